@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QImage>
+#include <QString>
+
+class QWidget;
+
+namespace testing_support {
+
+// Lays the widget out at its current size (or `width` × `height` when given),
+// renders it offscreen and returns the picture.
+QImage grabWidget(QWidget& widget, int width = 0, int height = 0);
+
+// Writes the grab as "<name>.png" into $QUORVANEM_GRAB_DIR (default: "grabs" in
+// the working folder) and returns the file path, or an empty text on failure.
+QString grabWidgetToPng(QWidget& widget, const QString& name, int width = 0, int height = 0);
+
+} // namespace testing_support

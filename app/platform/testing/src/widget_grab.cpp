@@ -1,0 +1,30 @@
+#include "quorvane/testing/widget_grab.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QWidget>
+
+namespace testing_support {
+
+QImage grabWidget(QWidget& widget, int width, int height)
+{
+    if (width > 0 && height > 0)
+        widget.resize(width, height);
+    widget.setAttribute(Qt::WA_DontShowOnScreen, true);
+    widget.show();
+    QApplication::processEvents();
+    return widget.grab().toImage();
+}
+
+QString grabWidgetToPng(QWidget& widget, const QString& name, int width, int height)
+{
+    const QString folder = qEnvironmentVariableIsSet("QUORVANEM_GRAB_DIR")
+                               ? qEnvironmentVariable("QUORVANEM_GRAB_DIR")
+                               : QDir::current().filePath("grabs");
+    if (!QDir().mkpath(folder))
+        return {};
+    const QString path = QDir(folder).filePath(name + ".png");
+    return grabWidget(widget, width, height).save(path, "PNG") ? path : QString();
+}
+
+} // namespace testing_support

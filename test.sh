@@ -1,0 +1,27 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the dev preset and runs every test, then builds
+# the native components with the sanitizers and runs their tests again.
+set -euo pipefail
+cd "$(dirname "$0")"
+
+bash scripts/bootstrap.sh
+source scripts/services.sh
+
+jobs=$(nproc)
+export QT_QPA_PLATFORM=offscreen
+export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
+export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
+export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:${LSAN_OPTIONS:-}"
+
+make_test_home
+trap 'stop_services; rm -rf "$QUORVANEM_TEST_HOME"' EXIT
+start_services
+
+for preset in dev asan; do
+  echo "== $preset: configure and build"
+  cmake --preset "$preset" >/dev/null
+  cmake --build --preset "$preset" -j "$jobs"
+  echo "== $preset: tests"
+  export QUORVANEM_GRAB_DIR="$PWD/build/$preset/grabs"
+  ctest --preset "$preset" -j "$jobs"
+done
