@@ -140,6 +140,17 @@ void packet_list_append(Packet_Array* array, PacketList* list, const Packet* pac
     ++array->count;
 }
 
+/* With no packet kept every slot is free: start over at slot 0, so that any block that fits is
+ * accepted and not only one that fits behind the old tail. */
+static void restart_empty(Packet_Array* array, PacketList* list)
+{
+    list->front = 0;
+    array->ring.head = 0;
+    array->ring.tail = 0;
+    array->ring.used = 0;
+    packet_list_invalidate_windows(list);
+}
+
 void packet_list_drop_front(Packet_Array* array, PacketList* list, uint64_t n)
 {
     if (n > array->count) {
@@ -153,13 +164,7 @@ void packet_list_drop_front(Packet_Array* array, PacketList* list, uint64_t n)
     list->front_sequence += n;
     array->count -= n;
     if (array->count == 0) {
-        /* Every slot is free again: start over at slot 0 so that any block that fits is
-         * accepted, not only one that fits behind the old tail. */
-        list->front = 0;
-        array->ring.head = 0;
-        array->ring.tail = 0;
-        array->ring.used = 0;
-        packet_list_invalidate_windows(list);
+        restart_empty(array, list);
     }
     publish_front(array, list);
 }
@@ -168,11 +173,7 @@ void packet_list_clear(Packet_Array* array, PacketList* list)
 {
     list->front_sequence += array->count;
     array->count = 0;
-    list->front = 0;
-    array->ring.head = 0;
-    array->ring.tail = 0;
-    array->ring.used = 0;
-    packet_list_invalidate_windows(list);
+    restart_empty(array, list);
     publish_front(array, list);
 }
 
