@@ -68,18 +68,29 @@ TEST(WithTimeout, GivesTheResultInTimeAndKeepsTheLoopTurning)
     EXPECT_GT(ticks.ticks(), 3);
 }
 
-TEST(WithTimeout, ThrowsTimeoutErrorWhenTheTaskIsLate)
+TEST(WithTimeout, ThrowsTimeoutErrorWhenTheTaskIsLateAndLetsItRunOn)
 {
     std::string message;
+    bool lateTaskEnded = false;
+    auto late = [&]() -> QCoro::Task<int> {
+        co_await QCoro::sleepFor(80ms);
+        lateTaskEnded = true;
+        co_return 1;
+    };
     auto body = [&]() -> QCoro::Task<> {
         try {
-            co_await common::withTimeout(valueAfter(2s, 1), 20ms, "Worker did not answer");
+            co_await common::withTimeout(late(), 20ms, "Worker did not answer");
         } catch (const common::TimeoutError& error) {
             message = error.what();
         }
     };
     ASSERT_TRUE(runToEnd(body(), 1s));
     EXPECT_EQ(message, "Worker did not answer");
+    EXPECT_FALSE(lateTaskEnded);
+
+    // The late task is not cancelled; its result goes nowhere.
+    ASSERT_TRUE(runToEnd(QCoro::sleepFor(150ms)));
+    EXPECT_TRUE(lateTaskEnded);
 }
 
 TEST(WithTimeout, PassesTheTaskErrorOnAndWorksForVoidTasks)

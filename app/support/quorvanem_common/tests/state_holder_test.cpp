@@ -51,6 +51,17 @@ public:
     void tick() { emitState(Tick{state().count}); }
 };
 
+struct Idle
+{};
+using PlainFamily = std::variant<Idle, Tick>;
+
+class PlainFamilyHolder : public common::StateHolder<PlainFamily>
+{
+public:
+    PlainFamilyHolder() : StateHolder(Idle{}) {}
+    void idle() { emitState(Idle{}); }
+};
+
 TEST(StateHolder, PublishesNewStatesToListeners)
 {
     ListCubit cubit;
@@ -88,6 +99,12 @@ TEST(StateHolder, SkipsAStateEqualToTheCurrentOneOnlyAfterTheFirstEmit)
     ticks.tick();
     ticks.tick();
     EXPECT_EQ(tickChanges.count(), 2);
+
+    PlainFamilyHolder family;
+    QSignalSpy familyChanges(&family, &common::StateHolderBase::stateChanged);
+    family.idle();
+    family.idle();
+    EXPECT_EQ(familyChanges.count(), 2);
 }
 
 TEST(StateHolder, EmitsNothingAfterClose)

@@ -7,10 +7,22 @@
 #include <QObject>
 #include <QPointer>
 #include <concepts>
+#include <type_traits>
 #include <utility>
 #include <variant>
 
 namespace common {
+
+namespace detail {
+// std::variant declares == for any alternatives, so ask the alternatives.
+template <typename T>
+struct ComparableState : std::bool_constant<std::equality_comparable<T>>
+{};
+template <typename... Ts>
+struct ComparableState<std::variant<Ts...>>
+    : std::bool_constant<(std::equality_comparable<Ts> && ...)>
+{};
+} // namespace detail
 
 class StateHolderBase : public QObject
 {
@@ -79,13 +91,14 @@ protected:
 
     // Publishes a new state. Dropped after close(); also dropped when the
     // state compares equal to the current one and something was already
-    // published, since listeners would only redraw the same thing. Returns
-    // whether the state was published.
+    // published, since listeners would only redraw the same thing. States
+    // without == (for a variant: any alternative without it) always publish.
+    // Returns whether the state was published.
     bool emitState(State next)
     {
         if (isClosed())
             return false;
-        if constexpr (std::equality_comparable<State>) {
+        if constexpr (detail::ComparableState<State>::value) {
             if (m_emitted && next == m_state)
                 return false;
         }
