@@ -61,6 +61,23 @@ void appendDouble(std::string& out, double value)
     appendNumberText(out, value);
 }
 
+// Writes "<open>item<separator>item<close>" for an array's items or an
+// object's members.
+template <typename Items, typename AppendItem>
+void appendJoined(std::string& out, char open, char close, std::string_view separator,
+                  const Items& items, AppendItem appendItem)
+{
+    out += open;
+    bool first = true;
+    for (const auto& item : items) {
+        if (!first)
+            out += separator;
+        first = false;
+        appendItem(item);
+    }
+    out += close;
+}
+
 std::size_t combine(std::size_t seed, std::size_t hash)
 {
     return seed ^ (hash + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
@@ -106,32 +123,17 @@ void appendJson(std::string& out, const Json& value)
     case Json::value_t::string:
         appendEscaped(out, value.get_ref<const std::string&>());
         return;
-    case Json::value_t::array: {
-        out += '[';
-        bool first = true;
-        for (const auto& item : value) {
-            if (!first)
-                out += ',';
-            first = false;
-            appendJson(out, item);
-        }
-        out += ']';
+    case Json::value_t::array:
+        appendJoined(out, '[', ']', ",", value,
+                     [&out](const Json& item) { appendJson(out, item); });
         return;
-    }
-    case Json::value_t::object: {
-        out += '{';
-        bool first = true;
-        for (const auto& [key, item] : value.items()) {
-            if (!first)
-                out += ',';
-            first = false;
-            appendEscaped(out, key);
+    case Json::value_t::object:
+        appendJoined(out, '{', '}', ",", value.items(), [&out](const auto& member) {
+            appendEscaped(out, member.key());
             out += ':';
-            appendJson(out, item);
-        }
-        out += '}';
+            appendJson(out, member.value());
+        });
         return;
-    }
     case Json::value_t::binary:
     case Json::value_t::discarded:
         break;
@@ -155,32 +157,17 @@ void appendJsonTextForm(std::string& out, const Json& value)
     case Json::value_t::number_float:
         appendNumberText(out, value.get<double>());
         return;
-    case Json::value_t::array: {
-        out += '[';
-        bool first = true;
-        for (const auto& item : value) {
-            if (!first)
-                out += ", ";
-            first = false;
-            appendJsonTextForm(out, item);
-        }
-        out += ']';
+    case Json::value_t::array:
+        appendJoined(out, '[', ']', ", ", value,
+                     [&out](const Json& item) { appendJsonTextForm(out, item); });
         return;
-    }
-    case Json::value_t::object: {
-        out += '{';
-        bool first = true;
-        for (const auto& [key, item] : value.items()) {
-            if (!first)
-                out += ", ";
-            first = false;
-            out += key;
+    case Json::value_t::object:
+        appendJoined(out, '{', '}', ", ", value.items(), [&out](const auto& member) {
+            out += member.key();
             out += ": ";
-            appendJsonTextForm(out, item);
-        }
-        out += '}';
+            appendJsonTextForm(out, member.value());
+        });
         return;
-    }
     case Json::value_t::binary:
     case Json::value_t::discarded:
         out += jsonKindName(value);

@@ -19,31 +19,20 @@ constexpr std::array<std::string_view, 19> kUnicodeSpaces = {
     "\xE2\x80\xA9", "\xE2\x80\xAF", "\xE2\x81\x9F", "\xE3\x80\x80"};
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-std::size_t spaceAtFront(std::string_view text)
+// Length of the white space character at the front (or back) of the text.
+std::size_t spaceAt(std::string_view text, bool front)
 {
     if (text.empty())
         return 0;
-    if (isAsciiBlank(static_cast<unsigned char>(text.front())))
+    if (isAsciiBlank(static_cast<unsigned char>(front ? text.front() : text.back())))
         return 1;
-    if (text.starts_with(kByteOrderMark))
+    auto hasAtEnd = [&](std::string_view space) {
+        return front ? text.starts_with(space) : text.ends_with(space);
+    };
+    if (hasAtEnd(kByteOrderMark))
         return kByteOrderMark.size();
     for (auto space : kUnicodeSpaces) {
-        if (text.starts_with(space))
-            return space.size();
-    }
-    return 0;
-}
-
-std::size_t spaceAtBack(std::string_view text)
-{
-    if (text.empty())
-        return 0;
-    if (isAsciiBlank(static_cast<unsigned char>(text.back())))
-        return 1;
-    if (text.ends_with(kByteOrderMark))
-        return kByteOrderMark.size();
-    for (auto space : kUnicodeSpaces) {
-        if (text.ends_with(space))
+        if (hasAtEnd(space))
             return space.size();
     }
     return 0;
@@ -53,9 +42,9 @@ std::size_t spaceAtBack(std::string_view text)
 
 std::string_view trimmed(std::string_view text)
 {
-    while (auto n = spaceAtFront(text))
+    while (auto n = spaceAt(text, true))
         text.remove_prefix(n);
-    while (auto n = spaceAtBack(text))
+    while (auto n = spaceAt(text, false))
         text.remove_suffix(n);
     return text;
 }
