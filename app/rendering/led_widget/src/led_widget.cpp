@@ -266,18 +266,19 @@ void LedWidget::startAlarmSound()
 {
     if (!m_options.enableSoundAlert || m_alarmTimer)
         return;
+    // Started before the first beep so that a result arriving at once finds it.
+    m_alarmTimer = m_clock->start(alarmIntervalMs, true, [this] { playAlertSound(); });
     std::weak_ptr<LedWidget*> alive = m_alive;
     playAlertSound([this, alive](bool played) {
         if (played || alive.expired() || !m_alarmTimer)
             return;
         m_retryTimer = m_clock->start(beepRetryMs, false, [this] {
-            // Clearing the timer destroys the lambda's owner: copy nothing after it.
-            auto self = std::move(m_retryTimer);
+            // Dropping the timer from its own callback is safe for every clock.
+            const std::unique_ptr<GaugeTimer> firing = std::move(m_retryTimer);
             if (m_alarmTimer)
                 playAlertSound();
         });
     });
-    m_alarmTimer = m_clock->start(alarmIntervalMs, true, [this] { playAlertSound(); });
 }
 
 void LedWidget::stopAlarmSound()
