@@ -190,9 +190,9 @@ void AnalogMeter::paintDial(QPainter& painter, double w, double h) const
     const double unitWidth = std::min(unitMetrics.horizontalAdvance(axis.unitText), d);
     painter.setFont(unitFont);
     painter.setPen(QColor(0x9E, 0x9E, 0x9E));
-    painter.drawText(
-        QPointF((w - unitWidth) / 2, (h - unitMetrics.height()) / 2 + 0.15 * h + unitMetrics.ascent()),
-        axis.unitText);
+    painter.drawText(QPointF((w - unitWidth) / 2,
+                             (h - unitMetrics.height()) / 2 + 0.15 * h + unitMetrics.ascent()),
+                     axis.unitText);
 
     for (const DialArc& arc :
          dialRingArcs(m_options.min, m_options.max, m_options.limits,

@@ -108,7 +108,9 @@ ScaleFormatter makeScaleFormatter(double min, double max)
             return toFixed(v, d);
         };
     }
-    return [d](double v) { return toFixed(v, d); };
+    return [d](double v) {
+        return toFixed(v, d);
+    };
 }
 
 double scaleMagnitude(double x)
@@ -155,15 +157,16 @@ std::vector<ScaleLabel> thinScaleLabels(std::vector<ScaleLabel> labels, double h
 {
     std::stable_sort(labels.begin(), labels.end(),
                      [](const ScaleLabel& a, const ScaleLabel& b) { return a.top < b.top; });
-    const double k =
-        std::clamp(2 - 30 * static_cast<double>(labels.size()) / height, 0.8, 1.5);
+    const double k = std::clamp(2 - 30 * static_cast<double>(labels.size()) / height, 0.8, 1.5);
     const double spacing = fontSize * k;
     std::vector<ScaleLabel> kept;
     std::vector<ScaleLabel> candidates;
     for (const ScaleLabel& label : labels)
         (label.isEdge ? kept : candidates).push_back(label);
     const double nice = calculateNiceStep(max - min);
-    auto onNice = [&](const ScaleLabel& l) { return isApproximateMultiple(l.value - min, nice); };
+    auto onNice = [&](const ScaleLabel& l) {
+        return isApproximateMultiple(l.value - min, nice);
+    };
     std::stable_sort(candidates.begin(), candidates.end(),
                      [&](const ScaleLabel& a, const ScaleLabel& b) {
                          const bool niceA = onNice(a);

@@ -19,8 +19,7 @@ QFont scaleTextStyle()
 
 } // namespace
 
-BarWidget::BarWidget(GaugeValueStream* valueController, BarWidgetOptions options,
-                     QWidget* parent)
+BarWidget::BarWidget(GaugeValueStream* valueController, BarWidgetOptions options, QWidget* parent)
     : QWidget(parent), m_options(std::move(options))
 {
     m_layout = new QBoxLayout(QBoxLayout::LeftToRight, this);
@@ -41,7 +40,8 @@ void BarWidget::setValueController(GaugeValueStream* valueController)
     disconnect(m_subscription);
     m_stream = valueController;
     if (m_stream)
-        m_subscription = connect(m_stream, &GaugeValueStream::valueAdded, this, &BarWidget::onValue);
+        m_subscription =
+            connect(m_stream, &GaugeValueStream::valueAdded, this, &BarWidget::onValue);
 }
 
 void BarWidget::setOptions(const BarWidgetOptions& options)
@@ -89,12 +89,14 @@ void BarWidget::applyState()
     m_scale->setVisible(o.showScale);
     if (o.axis == Qt::Vertical) {
         m_layout->setDirection(QBoxLayout::LeftToRight);
-        const int width = static_cast<int>(std::ceil(std::max(calculateMaxLabelWidth(), minStripExtent)));
+        const int width =
+            static_cast<int>(std::ceil(std::max(calculateMaxLabelWidth(), minStripExtent)));
         m_scale->setMinimumSize(width, 0);
         m_scale->setMaximumSize(width, QWIDGETSIZE_MAX);
     } else {
         m_layout->setDirection(QBoxLayout::TopToBottom);
-        const int height = static_cast<int>(std::ceil(std::max(calculateMaxLabelHeight(), minStripExtent)));
+        const int height =
+            static_cast<int>(std::ceil(std::max(calculateMaxLabelHeight(), minStripExtent)));
         m_scale->setMinimumSize(0, height);
         m_scale->setMaximumSize(QWIDGETSIZE_MAX, height);
     }

@@ -25,10 +25,9 @@ void Scale::setProperties(const ScaleProperties& properties)
 {
     if (sameScaleProperties(m_properties, properties))
         return;
-    const bool extentChanged = properties.textStyle != m_properties.textStyle ||
-                               properties.min != m_properties.min ||
-                               properties.max != m_properties.max ||
-                               properties.axis != m_properties.axis;
+    const bool extentChanged =
+        properties.textStyle != m_properties.textStyle || properties.min != m_properties.min ||
+        properties.max != m_properties.max || properties.axis != m_properties.axis;
     m_properties = properties;
     if (extentChanged)
         updateGeometry();
@@ -55,11 +54,10 @@ void Scale::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setRenderHint(QPainter::TextAntialiasing);
-    SeriesPainter series(
-        p.axis, scaleTicks(p.divisions, p.max, p.min), p.min, p.max,
-        makeScaleFormatter(p.min, p.max), p.textStyle, p.textColor,
-        {p.enableUpperLimit, p.enableLowerLimit, p.upperLimit, p.lowerLimit, p.upperLimitColor,
-         p.lowerLimitColor});
+    SeriesPainter series(p.axis, scaleTicks(p.divisions, p.max, p.min), p.min, p.max,
+                         makeScaleFormatter(p.min, p.max), p.textStyle, p.textColor,
+                         {p.enableUpperLimit, p.enableLowerLimit, p.upperLimit, p.lowerLimit,
+                          p.upperLimitColor, p.lowerLimitColor});
     series.paint(painter, size());
 }
 

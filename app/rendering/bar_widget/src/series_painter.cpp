@@ -14,8 +14,7 @@ SeriesPainter::SeriesPainter(Qt::Orientation axis, std::vector<double> ticks, do
     : m_axis(axis), m_ticks(std::move(ticks)), m_min(min), m_max(max),
       m_tickCount(static_cast<int>(m_ticks.size())), m_formatter(std::move(formatter)),
       m_textStyle(std::move(textStyle)), m_textColor(textColor), m_limits(std::move(limits))
-{
-}
+{}
 
 SeriesPainter::Layout SeriesPainter::layout(QSizeF size) const
 {
@@ -98,11 +97,9 @@ void SeriesPainter::paint(QPainter& painter, QSizeF size) const
     if (m_tickCount < 2 || !(m_max > m_min))
         return;
     const double p = (m_axis == Qt::Horizontal ? w : h) / (m_max - m_min);
-    if (m_limits.enableUpperLimit && m_min <= m_limits.upperLimit &&
-        m_limits.upperLimit <= m_max)
+    if (m_limits.enableUpperLimit && m_min <= m_limits.upperLimit && m_limits.upperLimit <= m_max)
         drawLimitMarker(painter, m_limits.upperLimitColor, size, m_limits.upperLimit, p);
-    if (m_limits.enableLowerLimit && m_min <= m_limits.lowerLimit &&
-        m_limits.lowerLimit <= m_max)
+    if (m_limits.enableLowerLimit && m_min <= m_limits.lowerLimit && m_limits.lowerLimit <= m_max)
         drawLimitMarker(painter, m_limits.lowerLimitColor, size, m_limits.lowerLimit, p);
 
     const Layout laidOut = layout(size);

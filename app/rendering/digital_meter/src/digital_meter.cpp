@@ -116,8 +116,8 @@ void DigitalMeter::rebuildCells()
     for (const auto& [id, entry] : m_options.meterSignals) {
         m_cellIndex.insert(id, static_cast<int>(cells.size()));
         m_units.insert(id, entry.unit);
-        cells.push_back(Cell{id, showNames && entry.name ? *entry.name : QString(),
-                             !entry.name.has_value()});
+        cells.push_back(
+            Cell{id, showNames && entry.name ? *entry.name : QString(), !entry.name.has_value()});
     }
     setCells(std::move(cells), m_options.missingSignalBuilder);
 }

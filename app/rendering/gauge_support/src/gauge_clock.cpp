@@ -8,8 +8,7 @@ namespace {
 class QtTimer final : public GaugeTimer
 {
 public:
-    QtTimer(int milliseconds, bool periodic, std::function<void()> callback)
-        : m_timer(new QTimer)
+    QtTimer(int milliseconds, bool periodic, std::function<void()> callback) : m_timer(new QTimer)
     {
         m_timer->setSingleShot(!periodic);
         m_timer->setTimerType(Qt::PreciseTimer);

@@ -32,8 +32,8 @@ QString toFixed(double value, int decimals)
     char buffer[352];
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
     QString text = QString::fromLatin1(buffer);
-    if (text.startsWith(QLatin1Char('-')) && text.count(QLatin1Char('0')) == text.size() - 1 -
-                                                    (text.contains(QLatin1Char('.')) ? 1 : 0))
+    if (text.startsWith(QLatin1Char('-')) &&
+        text.count(QLatin1Char('0')) == text.size() - 1 - (text.contains(QLatin1Char('.')) ? 1 : 0))
         text.remove(0, 1); // a tiny negative that rounds to zero
     return text;
 }

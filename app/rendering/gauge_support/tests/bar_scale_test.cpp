@@ -23,9 +23,9 @@ std::vector<QString> drawnLabels(Qt::Orientation axis, double min, double max, i
 
 TEST(BarScale, NiceNumbers)
 {
-    const std::pair<double, double> cases[] = {{50, 50},   {30, 50},   {0.5, 0.5}, {1000, 1000},
-                                               {1.4, 1},   {2.9, 2},   {6.9, 5},   {7, 10},
-                                               {0.03, 0.05}, {123456, 100000}};
+    const std::pair<double, double> cases[] = {
+        {50, 50}, {30, 50}, {0.5, 0.5}, {1000, 1000}, {1.4, 1},
+        {2.9, 2}, {6.9, 5}, {7, 10},    {0.03, 0.05}, {123456, 100000}};
     for (const auto& [x, nice] : cases)
         EXPECT_DOUBLE_EQ(niceNumber(x), nice) << x;
 }
@@ -71,10 +71,12 @@ TEST(BarScale, FormatterPicksExponentialKiloOrFixed)
         const char* text;
     };
     const Case cases[] = {
-        {0, 20000, 20000, "2.00e+4"}, {0, 20000, 10000, "1.00e+4"}, {0, 20000, 5000, "5000"},
-        {0, 2500, 2500, "2.5K"},      {0, 2500, 1000, "1.0K"},      {0, 2500, 500, "500"},
-        {-5000, 5000, 5000, "5.0K"},  {-5000, 5000, -5000, "-5000"}, {0, 0.005, 0, "0.0000"},
-        {0, 0.005, 0.005, "5.00e-3"}, {0, 100, 50, "50"},           {0, 1, 0.5, "0.5"},
+        {0, 20000, 20000, "2.00e+4"}, {0, 20000, 10000, "1.00e+4"},
+        {0, 20000, 5000, "5000"},     {0, 2500, 2500, "2.5K"},
+        {0, 2500, 1000, "1.0K"},      {0, 2500, 500, "500"},
+        {-5000, 5000, 5000, "5.0K"},  {-5000, 5000, -5000, "-5000"},
+        {0, 0.005, 0, "0.0000"},      {0, 0.005, 0.005, "5.00e-3"},
+        {0, 100, 50, "50"},           {0, 1, 0.5, "0.5"},
         {0, 90, 45, "45.0"},
     };
     for (const Case& c : cases)
@@ -84,9 +86,8 @@ TEST(BarScale, FormatterPicksExponentialKiloOrFixed)
 
 TEST(BarScale, ImportancePrefersRoundMantissas)
 {
-    const std::pair<double, double> cases[] = {{1, 10},   {20, 10}, {500, 10}, {30, 8},
-                                               {0.07, 8}, {2.5, 6}, {1.25, 4}, {1.1, 1},
-                                               {-20, 8},  {0, 8}};
+    const std::pair<double, double> cases[] = {{1, 10},  {20, 10},  {500, 10}, {30, 8},  {0.07, 8},
+                                               {2.5, 6}, {1.25, 4}, {1.1, 1},  {-20, 8}, {0, 8}};
     for (const auto& [value, importance] : cases)
         EXPECT_DOUBLE_EQ(calculateImportance(value), importance) << value;
     EXPECT_TRUE(isApproximateMultiple(50, 10));

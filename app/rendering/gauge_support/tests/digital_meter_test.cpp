@@ -89,12 +89,13 @@ TEST(DigitalMeter, NavigationStatusShowsItsName)
 {
     SignalValueStream stream;
     DigitalMeterOptions options = voltsAndMilliamps();
-    options.meterSignals.append({"/dev/IO/Navigation1/Sig/NMEAStatus", {QStringLiteral("Fix"), ""}});
+    options.meterSignals.append(
+        {"/dev/IO/Navigation1/Sig/NMEAStatus", {QStringLiteral("Fix"), ""}});
     DigitalMeter meter(&stream, options);
     const char* id = "/dev/IO/Navigation1/Sig/NMEAStatus";
     const std::pair<double, const char*> cases[] = {
-        {-1, "-"},         {0, "Not fixed"}, {1, "Standalone"}, {2, "DGPS"},
-        {3, "GPS PPS"},    {4, "RTK fixed"}, {5, "RTK float"},  {6, "Dead reckoning"},
+        {-1, "-"},      {0, "Not fixed"}, {1, "Standalone"}, {2, "DGPS"},
+        {3, "GPS PPS"}, {4, "RTK fixed"}, {5, "RTK float"},  {6, "Dead reckoning"},
     };
     for (const auto& [code, status] : cases) {
         stream.add({{id, code}});

@@ -129,7 +129,8 @@ TEST(GaugeGrabs, DigitalMeter)
     };
     auto* meter = new DigitalMeter(&stream, options);
     Frame frame(meter);
-    stream.add({{"a", 3.14159}, {"b", 120.5}, {"c", -12.25}, {"/d/IO/Navigation1/Sig/NMEAStatus", 4}});
+    stream.add(
+        {{"a", 3.14159}, {"b", 120.5}, {"c", -12.25}, {"/d/IO/Navigation1/Sig/NMEAStatus", 4}});
     grab(frame, "digital_meter_five", 700, 300);
 
     DigitalMeterOptions single = options;

@@ -46,7 +46,8 @@ const QColor lowerColor(Qt::blue);
 LedWidgetOptions options(AlertReset reset)
 {
     LedWidgetOptions o;
-    o.meterSignals = {{"ai0", {QStringLiteral("AI 0"), "V"}}, {"ai1", {QStringLiteral("AI 1"), "V"}}};
+    o.meterSignals = {{"ai0", {QStringLiteral("AI 0"), "V"}},
+                      {"ai1", {QStringLiteral("AI 1"), "V"}}};
     o.constraints = {400, 200};
     o.color = normal;
     o.enableUpperLimit = true;
@@ -91,8 +92,8 @@ struct Fixture
 TEST(LedGauge, AutoFollowsEachValueAndBeepsPerViolation)
 {
     Fixture f(AlertReset::automatic);
-    const std::pair<double, QColor> steps[] = {{9, normal}, {10, upperColor}, {11, upperColor},
-                                               {9, normal}};
+    const std::pair<double, QColor> steps[] = {
+        {9, normal}, {10, upperColor}, {11, upperColor}, {9, normal}};
     for (const auto& [v, color] : steps) {
         f.value(v);
         EXPECT_EQ(f.led->lightColor("ai0"), color) << v;

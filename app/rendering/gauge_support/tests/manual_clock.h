@@ -28,11 +28,10 @@ public:
         const std::int64_t target = m_now + milliseconds;
         while (true) {
             std::erase_if(m_entries, [](const auto& e) { return !e->alive; });
-            auto next = std::min_element(m_entries.begin(), m_entries.end(),
-                                         [](const auto& a, const auto& b) {
-                                             return a->due != b->due ? a->due < b->due
-                                                                     : a->order < b->order;
-                                         });
+            auto next = std::min_element(
+                m_entries.begin(), m_entries.end(), [](const auto& a, const auto& b) {
+                    return a->due != b->due ? a->due < b->due : a->order < b->order;
+                });
             if (next == m_entries.end() || (*next)->due > target)
                 break;
             std::shared_ptr<Entry> entry = *next;
@@ -51,8 +50,8 @@ public:
 
     int pendingTimers() const
     {
-        return static_cast<int>(
-            std::count_if(m_entries.begin(), m_entries.end(), [](const auto& e) { return e->alive; }));
+        return static_cast<int>(std::count_if(m_entries.begin(), m_entries.end(),
+                                              [](const auto& e) { return e->alive; }));
     }
 
 private:

@@ -8,8 +8,8 @@ using namespace gauges;
 
 TEST(VectorScope, FontSizeIsClampedBetween9And14)
 {
-    const std::pair<double, double> cases[] = {
-        {200, 9}, {495, 9}, {550, 10}, {660, 12}, {770, 14}, {2000, 14}};
+    const std::pair<double, double> cases[] = {{200, 9},  {495, 9},  {550, 10},
+                                               {660, 12}, {770, 14}, {2000, 14}};
     for (const auto& [width, size] : cases)
         EXPECT_DOUBLE_EQ(vectorScopeFontSize(width), size) << width;
 }
@@ -28,8 +28,8 @@ TEST(VectorScope, ScaleLabels)
 
 TEST(VectorScope, PhasorsPointByTheirAngles)
 {
-    auto data = std::make_shared<const VectorScopeData>(
-        VectorScopeData{{PhaseData{230, 5, 90, 0}}, 50.0});
+    auto data =
+        std::make_shared<const VectorScopeData>(VectorScopeData{{PhaseData{230, 5, 90, 0}}, 50.0});
     VectorScopePainter painter(data, 230, 5, {Qt::red}, 4);
     const QSizeF size(400, 400);
     const double r = 200 * 0.85;
@@ -52,7 +52,7 @@ TEST(VectorScope, ResultRows)
 {
     const auto rows = phaseResultRows(PhaseData{230, 5, 60, 0}, 2);
     const std::vector<std::pair<QString, QString>> expected{
-        {"U2 (V)", "230.00"}, {"I2 (A)", "5.000"},   {"Φ2 (°)", "60.00"},  {"cos(Φ2)", "0.50"},
+        {"U2 (V)", "230.00"}, {"I2 (A)", "5.000"},    {"Φ2 (°)", "60.00"},   {"cos(Φ2)", "0.50"},
         {"P2 (W)", "575.00"}, {"Q2 (var)", "995.93"}, {"S2 (VA)", "1150.00"}};
     EXPECT_EQ(rows, expected);
 }
@@ -80,8 +80,8 @@ TEST(VectorScope, PanelsSitAtTheirCorners)
     options.phaseColors = {Qt::red, Qt::yellow};
     VectorScope scope(&stream, options);
     testing_support::grabWidget(scope, 800, 500);
-    stream.add({{PhaseData{230, 5, 10, 0}, PhaseData{230, 5, 10, 120}, PhaseData{230, 5, 10, 240}},
-                50.0});
+    stream.add(
+        {{PhaseData{230, 5, 10, 0}, PhaseData{230, 5, 10, 120}, PhaseData{230, 5, 10, 240}}, 50.0});
     const double f = vectorScopeFontSize(800);
     for (int phase = 1; phase <= 3; ++phase) {
         ASSERT_NE(scope.resultsPanel(phase), nullptr) << phase;

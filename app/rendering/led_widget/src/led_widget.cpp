@@ -30,8 +30,7 @@ bool sameNumber(double a, double b)
 } // namespace
 
 LedWidget::LedWidget(SignalValueStream* valueController, LedWidgetOptions options,
-                     std::unique_ptr<AlertSoundClient> alert, GaugeClock* clock,
-                     QWidget* parent)
+                     std::unique_ptr<AlertSoundClient> alert, GaugeClock* clock, QWidget* parent)
     : MeterGridWidget(parent), m_options(std::move(options)), m_alert(std::move(alert)),
       m_clock(clock ? clock : &QtGaugeClock::instance()), m_stream(valueController),
       m_alive(std::make_shared<LedWidget*>(this))
@@ -92,8 +91,7 @@ void LedWidget::calculateGrid()
     if (m_charWidth <= 0)
         m_charWidth = 0.6;
     m_stateGrid = calculateMeterGrid(static_cast<int>(m_options.meterSignals.size()),
-                                     m_options.constraints.width(),
-                                     m_options.constraints.height());
+                                     m_options.constraints.width(), m_options.constraints.height());
 }
 
 void LedWidget::calculateSizes()

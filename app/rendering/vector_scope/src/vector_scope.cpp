@@ -27,8 +27,7 @@ double vectorScopeFontSize(double width)
 VectorScope::VectorScope(VectorScopeStream* valueController, VectorScopeOptions options,
                          QWidget* parent)
     : QWidget(parent), m_options(std::move(options)), m_stream(valueController),
-      m_data(std::make_shared<const VectorScopeData>(
-          VectorScopeData{{PhaseData{}}, std::nullopt}))
+      m_data(std::make_shared<const VectorScopeData>(VectorScopeData{{PhaseData{}}, std::nullopt}))
 {
     if (m_stream)
         connect(m_stream, &VectorScopeStream::dataAdded, this, &VectorScope::onData);
@@ -102,8 +101,7 @@ void VectorScope::layoutPanels()
         else
             m_frequencyPanel->setFrequency(m_data->frequency, f);
         const QSize size = m_frequencyPanel->sizeHint();
-        m_frequencyPanel->setGeometry(
-            QRect(QPoint(width() - margin - size.width(), margin), size));
+        m_frequencyPanel->setGeometry(QRect(QPoint(width() - margin - size.width(), margin), size));
         m_frequencyPanel->show();
     } else if (m_frequencyPanel) {
         m_frequencyPanel->hide();

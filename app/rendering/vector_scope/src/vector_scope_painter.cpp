@@ -69,8 +69,7 @@ VectorScopePainter::VectorScopePainter(VectorScopeSnapshot data, double voltageS
                                        int gridDivisions)
     : m_data(std::move(data)), m_voltageScale(voltageScale), m_currentScale(currentScale),
       m_phaseColors(std::move(phaseColors)), m_gridDivisions(gridDivisions)
-{
-}
+{}
 
 bool VectorScopePainter::shouldRepaint(const VectorScopePainter& old) const
 {
@@ -114,8 +113,7 @@ void VectorScopePainter::drawAxes(QPainter& painter, QPointF c, double r) const
     drawArrowhead(painter, QPointF(c.x(), c.y() - r - 10), 0, 6, axisColor);
 }
 
-void VectorScopePainter::drawScaleLabels(QPainter& painter, QPointF c, double r,
-                                         double g) const
+void VectorScopePainter::drawScaleLabels(QPainter& painter, QPointF c, double r, double g) const
 {
     for (int k = 1; k <= m_gridDivisions; ++k)
         drawText(painter, voltageScaleLabel(m_voltageScale, k, m_gridDivisions),
@@ -124,16 +122,14 @@ void VectorScopePainter::drawScaleLabels(QPainter& painter, QPointF c, double r,
              scaleLabelColor);
     for (int k = 1; k <= m_gridDivisions; ++k)
         drawText(painter, currentScaleLabel(m_currentScale, k, m_gridDivisions),
-                 QPointF(c.x() + 6, c.y() - k * r / m_gridDivisions - g / 2), g,
-                 scaleLabelColor);
+                 QPointF(c.x() + 6, c.y() - k * r / m_gridDivisions - g / 2), g, scaleLabelColor);
     drawText(painter, QStringLiteral("I [A]"), QPointF(c.x() + 6, c.y() - r - 15), g,
              scaleLabelColor);
 }
 
 void VectorScopePainter::drawAngleLabels(QPainter& painter, QPointF c, double r, double g)
 {
-    drawText(painter, QStringLiteral("0°"), QPointF(c.x() + 6, c.y() - r - 30), g,
-             angleLabelColor);
+    drawText(painter, QStringLiteral("0°"), QPointF(c.x() + 6, c.y() - r - 30), g, angleLabelColor);
     drawText(painter, QStringLiteral("90°"), QPointF(c.x() + r + 15, c.y() - g - 2), g,
              angleLabelColor);
     drawText(painter, QStringLiteral("-90°"), QPointF(c.x() - r - 35, c.y() - g - 2), g,
@@ -179,8 +175,7 @@ void VectorScopePainter::drawVectors(QPainter& painter, QPointF c, double r) con
     }
 }
 
-void drawArrowhead(QPainter& painter, QPointF tip, double angle, double size,
-                   const QColor& color)
+void drawArrowhead(QPainter& painter, QPointF tip, double angle, double size, const QColor& color)
 {
     const double a = angle * toRadians;
     const QPointF direction(std::sin(a), -std::cos(a));

@@ -15,7 +15,7 @@ namespace gauges {
 
 struct TickStyle
 {
-    double angularWidth = 1.0;   // degrees
+    double angularWidth = 1.0;    // degrees
     double lengthFraction = 0.08; // of the ring's diameter
 };
 

@@ -19,7 +19,7 @@ namespace gauges {
 struct LedWidgetOptions
 {
     MeterSignals meterSignals; // the unit is not shown
-    QSizeF constraints;   // the owner's maximum width and height; sizes the names
+    QSizeF constraints;        // the owner's maximum width and height; sizes the names
     QColor color = Qt::green;
     bool enableUpperLimit = false;
     double upperLimit = 0;

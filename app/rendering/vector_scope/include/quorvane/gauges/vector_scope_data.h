@@ -17,7 +17,10 @@ struct PhaseData
     double phi = 0;
     double voltageAngle = 0;
 
-    double activePower() const { return voltage * current * std::cos(phi * std::numbers::pi / 180); }
+    double activePower() const
+    {
+        return voltage * current * std::cos(phi * std::numbers::pi / 180);
+    }
     double reactivePower() const
     {
         return voltage * current * std::sin(phi * std::numbers::pi / 180);

@@ -50,8 +50,7 @@ private:
     int m_gridDivisions;
 };
 
-void drawArrowhead(QPainter& painter, QPointF tip, double angle, double size,
-                   const QColor& color);
+void drawArrowhead(QPainter& painter, QPointF tip, double angle, double size, const QColor& color);
 void drawDashedLine(QPainter& painter, QPointF from, QPointF to);
 
 } // namespace gauges

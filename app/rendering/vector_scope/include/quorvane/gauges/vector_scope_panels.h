@@ -43,8 +43,7 @@ class FrequencyInfoPanel : public QWidget
 {
     Q_OBJECT
 public:
-    FrequencyInfoPanel(std::optional<double> frequency, double fontSize,
-                       QWidget* parent = nullptr);
+    FrequencyInfoPanel(std::optional<double> frequency, double fontSize, QWidget* parent = nullptr);
 
     void setFrequency(std::optional<double> frequency, double fontSize);
     QString text() const;
