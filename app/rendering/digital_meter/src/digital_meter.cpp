@@ -88,16 +88,7 @@ void DigitalMeter::calculateGrid()
 
 void DigitalMeter::calculateSizes()
 {
-    bool anyName = false;
-    int longestName = 0;
-    for (const auto& entry : m_options.meterSignals) {
-        if (entry.second.name) {
-            anyName = true;
-            longestName = std::max(longestName, static_cast<int>(entry.second.name->size()));
-        }
-    }
-    if (anyName)
-        m_longestName = longestName;
+    m_longestName = longestMeterName(m_options.meterSignals).value_or(m_longestName);
     m_sizes = calculateDigitalMeterSizes(static_cast<int>(m_options.meterSignals.size()),
                                          m_stateGrid.cellWidth(), m_stateGrid.cellHeight(),
                                          m_lineLength, m_charWidth, m_longestName);

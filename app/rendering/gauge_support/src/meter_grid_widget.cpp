@@ -36,8 +36,12 @@ MeterGridWidget::~MeterGridWidget() = default;
 
 void MeterGridWidget::setCells(std::vector<Cell> cells, const MissingSignalBuilder& builder)
 {
-    for (QWidget* widget : m_missingWidgets)
-        delete widget; // children of this widget, removed before the new set
+    for (QWidget* widget : m_missingWidgets) {
+        if (widget) {
+            widget->hide();
+            widget->deleteLater(); // a child of this widget; it may be handling an event
+        }
+    }
     m_missingWidgets.clear();
     m_cells = std::move(cells);
     for (const Cell& c : m_cells) {

@@ -96,16 +96,7 @@ void LedWidget::calculateGrid()
 
 void LedWidget::calculateSizes()
 {
-    bool anyName = false;
-    int longestName = 0;
-    for (const auto& entry : m_options.meterSignals) {
-        if (entry.second.name) {
-            anyName = true;
-            longestName = std::max(longestName, static_cast<int>(entry.second.name->size()));
-        }
-    }
-    if (anyName)
-        m_longestName = longestName;
+    m_longestName = longestMeterName(m_options.meterSignals).value_or(m_longestName);
     double share = 1;
     if (m_options.meterSignals.size() == 1) {
         m_nameSize = 0;
