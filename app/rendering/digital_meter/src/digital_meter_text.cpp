@@ -45,10 +45,9 @@ int meterLineLengthFor(double value, int resolution, int longestUnit)
 QString formatMeterLine(double value, const QString& unit, int resolution, int lineLength,
                         int longestUnit)
 {
-    const QString number =
-        value >= 0 || std::isnan(value)
-            ? (std::isnan(value) ? QStringLiteral("-NaN") : toFixed(value, resolution))
-            : QLatin1Char('-') + toFixed(std::abs(value), resolution);
+    // A NaN fails the test for >= 0 and so takes the minus sign as well.
+    const QString number = value >= 0 ? toFixed(value, resolution)
+                                      : QLatin1Char('-') + toFixed(std::abs(value), resolution);
     const int field = lineLength - longestUnit - 1;
     return number.rightJustified(std::max(field, 0), QLatin1Char(' ')) + QLatin1Char(' ') +
            unit.leftJustified(longestUnit, QLatin1Char(' '));
