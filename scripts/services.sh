@@ -25,9 +25,10 @@ make_test_home() {
 }
 
 # A PulseAudio server of the test run's own, with a null sink as its only output,
-# so sound tests play for real without a sound card; what the sink plays can be
-# recorded from the capture source (a remap of its monitor, which Qt does not list). Works as root: the server
-# runs in user mode with its runtime, state and socket under the test home.
+# so sound tests play for real without a sound card. What the sink plays can be
+# recorded from the capture source, a remap of the sink's monitor (Qt does not
+# list monitors). Works as root: the server runs in user mode, without the default
+# configuration, with its runtime, state and socket under the test home.
 start_pulseaudio() {
   local dir="$QUORVANEM_TEST_HOME/pulse"
   mkdir -p "$dir/runtime" "$dir/state"
@@ -52,8 +53,8 @@ start_pulseaudio() {
     fi
     sleep 0.1
   done
+  # The sound tests then fail, each saying what is missing; the others still run.
   echo "services: the PulseAudio test server did not start; see $dir/server.log" >&2
-  return 1
 }
 
 start_services() {

@@ -101,7 +101,7 @@ private:
 
     QByteArray m_samples;
     QBuffer m_buffer;
-    // Declared last: the sink stops reading the buffer before the buffer goes.
+    // After the buffer: the sink stops reading it before the buffer goes.
     std::unique_ptr<QAudioSink> m_sink;
     QElapsedTimer m_started;
     bool m_finished = false;

@@ -5,6 +5,9 @@
 #include "qt_audio_player.h"
 #include "quorvane_alert/quorvane_alert_plugin_c_api.h"
 
+#include <QtGlobal>
+#include <exception>
+
 namespace quorvane_alert {
 
 namespace {
@@ -47,6 +50,9 @@ extern "C" void QuorvaneAlertPluginCApiRegisterWithRegistrar(QuorvanePluginRegis
     try {
         if (auto* wrapper = platform::PluginRegistrar::fromHandle(registrar))
             quorvane_alert::QuorvaneAlertPlugin::registerWithRegistrar(*wrapper);
+    } catch (const std::exception& e) {
+        qWarning("quorvane_alert_plugin: registration failed: %s", e.what());
     } catch (...) {
+        qWarning("quorvane_alert_plugin: registration failed");
     }
 }

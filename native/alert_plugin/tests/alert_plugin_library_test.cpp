@@ -52,11 +52,11 @@ std::vector<std::string> exportedSymbols(const QString& path)
 class AlertPluginLibraryTest : public ::testing::Test
 {
 protected:
-    MethodResponse playShortBeep()
+    MethodResponse call(const std::string& method = "playShortBeep")
     {
         std::optional<MethodResponse> response;
         MethodChannel(&messenger, "quorvane_alert")
-            .invokeMethod("playShortBeep", {}, [&](const MethodResponse& r) { response = r; });
+            .invokeMethod(method, {}, [&](const MethodResponse& r) { response = r; });
         EXPECT_TRUE(QTest::qWaitFor([&] { return response.has_value(); }, 5'000));
         return response.value_or(MethodNotImplemented{});
     }
@@ -84,21 +84,13 @@ TEST_F(AlertPluginLibraryTest, PlaysTheEmbeddedSoundThroughTheAudioServer)
     ASSERT_TRUE(monitor.start(monitorProblem)) << monitorProblem;
 
     ASSERT_TRUE(host.loadPlugin("libquorvane_alert_plugin.so", exportName));
-    const MethodResponse first = playShortBeep();
+    const MethodResponse first = call();
     ASSERT_TRUE(isSuccess(first)) << "first call: " << first.index();
     EXPECT_TRUE(monitor.waitForSound(4'000, 5'000)) << "the null sink heard nothing";
 
-    // Well within the sound's length plus 20 ms of the first play only when the
-    // machine is quick; either way the answer is success.
-    EXPECT_TRUE(isSuccess(playShortBeep()));
-
-    EXPECT_TRUE(std::holds_alternative<MethodNotImplemented>([&] {
-        std::optional<MethodResponse> response;
-        MethodChannel(&messenger, "quorvane_alert")
-            .invokeMethod("PlayShortBeep", {}, [&](const MethodResponse& r) { response = r; });
-        (void)QTest::qWaitFor([&] { return response.has_value(); }, 5'000);
-        return response.value_or(MethodSuccess{});
-    }()));
+    // Played again or throttled, the answer is success.
+    EXPECT_TRUE(isSuccess(call()));
+    EXPECT_TRUE(std::holds_alternative<MethodNotImplemented>(call("PlayShortBeep")));
 }
 
 TEST_F(AlertPluginLibraryTest, ARenamedLibraryCannotFindItsSound)
@@ -110,7 +102,7 @@ TEST_F(AlertPluginLibraryTest, ARenamedLibraryCannotFindItsSound)
 
     ASSERT_TRUE(host.loadPlugin(renamed, exportName));
     for (int i = 0; i < 2; ++i) {
-        const MethodResponse response = playShortBeep();
+        const MethodResponse response = call();
         const auto* error = std::get_if<MethodError>(&response);
         ASSERT_NE(error, nullptr) << "call " << i;
         EXPECT_EQ(error->code, "SOUND_PLAY_ERROR");
