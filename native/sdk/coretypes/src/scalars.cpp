@@ -191,29 +191,31 @@ private:
     Bool m_value;
 };
 
-class IntegerImpl final : public ImplementationOf<IInteger, INumber, ICoreType, IConvertible>
+// Integers and floats: the same object for two value kinds.
+template <class Intf, class V, CoreType Type>
+class NumberImpl final : public ImplementationOf<Intf, INumber, ICoreType, IConvertible>
 {
 public:
-    explicit IntegerImpl(Int value) : m_value(value) {}
+    explicit NumberImpl(V value) : m_value(value) {}
 
-    ErrCode getValue(Int* value) override
+    ErrCode getValue(V* value) override
     {
         OPENDAQ_PARAM_NOT_NULL(value);
         *value = m_value;
         return OPENDAQ_SUCCESS;
     }
-    ErrCode equalsValue(Int value, Bool* equal) override
+    ErrCode equalsValue(V value, Bool* equal) override
     {
         OPENDAQ_PARAM_NOT_NULL(equal);
         *equal = value == m_value ? True : False;
         return OPENDAQ_SUCCESS;
     }
     ErrCode getFloatValue(Float* value) override { return toFloat(value); }
-    ErrCode getIntValue(Int* value) override { return getValue(value); }
+    ErrCode getIntValue(Int* value) override { return toInt(value); }
     ErrCode getCoreType(CoreType* coreType) override
     {
         OPENDAQ_PARAM_NOT_NULL(coreType);
-        *coreType = ctInt;
+        *coreType = Type;
         return OPENDAQ_SUCCESS;
     }
     ErrCode toFloat(Float* val) override
@@ -222,7 +224,16 @@ public:
         *val = static_cast<Float>(m_value);
         return OPENDAQ_SUCCESS;
     }
-    ErrCode toInt(Int* val) override { return getValue(val); }
+    ErrCode toInt(Int* val) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(val);
+        if constexpr (std::is_same_v<V, Float>) {
+            return floatToInt(m_value, val);
+        } else {
+            *val = m_value;
+            return OPENDAQ_SUCCESS;
+        }
+    }
     ErrCode toBool(Bool* val) override
     {
         OPENDAQ_PARAM_NOT_NULL(val);
@@ -232,75 +243,29 @@ public:
     ErrCode getHashCode(SizeT* hashCode) override
     {
         OPENDAQ_PARAM_NOT_NULL(hashCode);
-        *hashCode = std::hash<Int>{}(m_value);
+        *hashCode = std::hash<V>{}(m_value);
         return OPENDAQ_SUCCESS;
     }
     ErrCode equals(IBaseObject* other, Bool* equal) const override
     {
-        return detail::equalsByValue<IInteger>(other, m_value, equal);
+        return detail::equalsByValue<Intf>(other, m_value, equal);
     }
 
 protected:
-    std::string toStdString() override { return std::to_string(m_value); }
+    std::string toStdString() override
+    {
+        if constexpr (std::is_same_v<V, Float>)
+            return detail::floatToText(m_value);
+        else
+            return std::to_string(m_value);
+    }
 
 private:
-    Int m_value;
+    V m_value;
 };
 
-class FloatImpl final : public ImplementationOf<IFloat, INumber, ICoreType, IConvertible>
-{
-public:
-    explicit FloatImpl(Float value) : m_value(value) {}
-
-    ErrCode getValue(Float* value) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(value);
-        *value = m_value;
-        return OPENDAQ_SUCCESS;
-    }
-    ErrCode equalsValue(Float value, Bool* equal) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(equal);
-        *equal = value == m_value ? True : False;
-        return OPENDAQ_SUCCESS;
-    }
-    ErrCode getFloatValue(Float* value) override { return getValue(value); }
-    ErrCode getIntValue(Int* value) override { return toInt(value); }
-    ErrCode getCoreType(CoreType* coreType) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(coreType);
-        *coreType = ctFloat;
-        return OPENDAQ_SUCCESS;
-    }
-    ErrCode toFloat(Float* val) override { return getValue(val); }
-    ErrCode toInt(Int* val) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(val);
-        return floatToInt(m_value, val);
-    }
-    ErrCode toBool(Bool* val) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(val);
-        *val = m_value != 0.0 ? True : False;
-        return OPENDAQ_SUCCESS;
-    }
-    ErrCode getHashCode(SizeT* hashCode) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(hashCode);
-        *hashCode = std::hash<Float>{}(m_value);
-        return OPENDAQ_SUCCESS;
-    }
-    ErrCode equals(IBaseObject* other, Bool* equal) const override
-    {
-        return detail::equalsByValue<IFloat>(other, m_value, equal);
-    }
-
-protected:
-    std::string toStdString() override { return detail::floatToText(m_value); }
-
-private:
-    Float m_value;
-};
+using IntegerImpl = NumberImpl<IInteger, Int, ctInt>;
+using FloatImpl = NumberImpl<IFloat, Float, ctFloat>;
 
 class RatioImpl final : public ImplementationOf<IRatio, ICoreType, IConvertible>
 {
