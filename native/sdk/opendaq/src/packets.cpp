@@ -144,54 +144,6 @@ void fillConstant(uint8_t* target, SizeT count, const NumberPtr& value)
         values[i] = constant;
 }
 
-template <template <class> class Fill, class... Args>
-void dispatchFill(SampleType type, Args&&... args)
-{
-    switch (type) {
-    case SampleType::Float32:
-        return Fill<float>::run(args...);
-    case SampleType::Float64:
-        return Fill<double>::run(args...);
-    case SampleType::UInt8:
-        return Fill<uint8_t>::run(args...);
-    case SampleType::Int8:
-        return Fill<int8_t>::run(args...);
-    case SampleType::UInt16:
-        return Fill<uint16_t>::run(args...);
-    case SampleType::Int16:
-        return Fill<int16_t>::run(args...);
-    case SampleType::UInt32:
-        return Fill<uint32_t>::run(args...);
-    case SampleType::Int32:
-        return Fill<int32_t>::run(args...);
-    case SampleType::UInt64:
-        return Fill<uint64_t>::run(args...);
-    case SampleType::Int64:
-        return Fill<int64_t>::run(args...);
-    default:
-        throw NotSupportedException("Implicit values need a numeric sample type.");
-    }
-}
-
-template <class T>
-struct LinearFill
-{
-    static void run(uint8_t* target, SizeT count, const NumberPtr& offset, const NumberPtr& start,
-                    const NumberPtr& delta)
-    {
-        fillLinear<T>(target, count, offset, start, delta);
-    }
-};
-
-template <class T>
-struct ConstantFill
-{
-    static void run(uint8_t* target, SizeT count, const NumberPtr& value)
-    {
-        fillConstant<T>(target, count, value);
-    }
-};
-
 NumberPtr ruleNumber(const DataRulePtr& rule, const char* name)
 {
     const auto parameters = rule.getParameters();
@@ -325,10 +277,16 @@ private:
         const SampleType type = m_descriptor.getSampleType();
         const auto rule = m_descriptor.getRule();
         if (m_ruleType == DataRuleType::Linear) {
-            dispatchFill<LinearFill>(type, values.data(), m_sampleCount, m_offset,
-                                     ruleNumber(rule, "start"), ruleNumber(rule, "delta"));
+            const auto start = ruleNumber(rule, "start");
+            const auto delta = ruleNumber(rule, "delta");
+            visitNumericSampleType(type, [&](auto t) {
+                fillLinear<typename decltype(t)::type>(values.data(), m_sampleCount, m_offset,
+                                                       start, delta);
+            });
         } else if (m_ruleType == DataRuleType::Constant) {
-            dispatchFill<ConstantFill>(type, values.data(), m_sampleCount, m_offset);
+            visitNumericSampleType(type, [&](auto t) {
+                fillConstant<typename decltype(t)::type>(values.data(), m_sampleCount, m_offset);
+            });
         } else if (m_ruleType == DataRuleType::Explicit) {
             const auto scaling = m_descriptor.getPostScaling();
             const auto parameters = scaling.getParameters();

@@ -10,59 +10,6 @@ namespace daq {
 
 namespace detail {
 
-template <SampleType Type>
-struct SampleTypeToCpp;
-template <>
-struct SampleTypeToCpp<SampleType::Float32>
-{
-    using Type = float;
-};
-template <>
-struct SampleTypeToCpp<SampleType::Float64>
-{
-    using Type = double;
-};
-template <>
-struct SampleTypeToCpp<SampleType::UInt8>
-{
-    using Type = uint8_t;
-};
-template <>
-struct SampleTypeToCpp<SampleType::Int8>
-{
-    using Type = int8_t;
-};
-template <>
-struct SampleTypeToCpp<SampleType::UInt16>
-{
-    using Type = uint16_t;
-};
-template <>
-struct SampleTypeToCpp<SampleType::Int16>
-{
-    using Type = int16_t;
-};
-template <>
-struct SampleTypeToCpp<SampleType::UInt32>
-{
-    using Type = uint32_t;
-};
-template <>
-struct SampleTypeToCpp<SampleType::Int32>
-{
-    using Type = int32_t;
-};
-template <>
-struct SampleTypeToCpp<SampleType::UInt64>
-{
-    using Type = uint64_t;
-};
-template <>
-struct SampleTypeToCpp<SampleType::Int64>
-{
-    using Type = int64_t;
-};
-
 // One sample converted; floating values outside the integer target saturate (NaN gives 0) so
 // that a bad sample never becomes undefined behaviour.
 template <class Out, class In>
@@ -102,39 +49,46 @@ inline void convertLoop(const void* source, Out* target, SizeT count)
 
 } // namespace detail
 
+// Calls f with std::type_identity<T> of the C++ type of a real numeric sample type, so that
+// one switch serves whole loops. NotSupportedException for the other sample types.
+template <class F>
+decltype(auto) visitNumericSampleType(SampleType type, F&& f)
+{
+    switch (type) {
+    case SampleType::Float32:
+        return f(std::type_identity<float>{});
+    case SampleType::Float64:
+        return f(std::type_identity<double>{});
+    case SampleType::UInt8:
+        return f(std::type_identity<uint8_t>{});
+    case SampleType::Int8:
+        return f(std::type_identity<int8_t>{});
+    case SampleType::UInt16:
+        return f(std::type_identity<uint16_t>{});
+    case SampleType::Int16:
+        return f(std::type_identity<int16_t>{});
+    case SampleType::UInt32:
+        return f(std::type_identity<uint32_t>{});
+    case SampleType::Int32:
+        return f(std::type_identity<int32_t>{});
+    case SampleType::UInt64:
+        return f(std::type_identity<uint64_t>{});
+    case SampleType::Int64:
+        return f(std::type_identity<int64_t>{});
+    default:
+        throw NotSupportedException(std::string("Samples of type ") + sampleTypeToString(type) +
+                                    " have no real numeric value.");
+    }
+}
+
 // Copies count samples of sourceType into target converted to Out (double, float, or an
-// integer type). The type is dispatched once per call, not per sample. NotSupportedException
-// for sample types without a real numeric value.
+// integer type). The type is dispatched once per call, not per sample.
 template <class Out>
 void convertSamples(SampleType sourceType, const void* source, Out* target, SizeT count)
 {
-    using namespace detail;
-    switch (sourceType) {
-    case SampleType::Float32:
-        return convertLoop<Out, float>(source, target, count);
-    case SampleType::Float64:
-        return convertLoop<Out, double>(source, target, count);
-    case SampleType::UInt8:
-        return convertLoop<Out, uint8_t>(source, target, count);
-    case SampleType::Int8:
-        return convertLoop<Out, int8_t>(source, target, count);
-    case SampleType::UInt16:
-        return convertLoop<Out, uint16_t>(source, target, count);
-    case SampleType::Int16:
-        return convertLoop<Out, int16_t>(source, target, count);
-    case SampleType::UInt32:
-        return convertLoop<Out, uint32_t>(source, target, count);
-    case SampleType::Int32:
-        return convertLoop<Out, int32_t>(source, target, count);
-    case SampleType::UInt64:
-        return convertLoop<Out, uint64_t>(source, target, count);
-    case SampleType::Int64:
-        return convertLoop<Out, int64_t>(source, target, count);
-    default:
-        throw NotSupportedException(std::string("Samples of type ") +
-                                    sampleTypeToString(sourceType) +
-                                    " cannot be converted to a number.");
-    }
+    visitNumericSampleType(sourceType, [&](auto in) {
+        detail::convertLoop<Out, typename decltype(in)::type>(source, target, count);
+    });
 }
 
 // The sample at index of a buffer of sourceType, converted.
