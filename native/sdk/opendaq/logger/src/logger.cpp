@@ -33,27 +33,17 @@ public:
     }
     ErrCode getOrAddComponent(IString* name, ILoggerComponent** component) override
     {
-        OPENDAQ_PARAM_NOT_NULL(name);
-        OPENDAQ_PARAM_NOT_NULL(component);
-        return daqTry([&] {
-            const std::string key = StringPtr(name).toStdString();
-            std::lock_guard lock(m_mutex);
-            const auto it = m_components.find(key);
-            *component =
-                it != m_components.end() ? it->second.addRefAndReturn() : addLocked(key).detach();
+        return pickComponent(name, component, [this](const auto& key, const auto& existing) {
+            return existing.assigned() ? existing : addLocked(key);
         });
     }
     ErrCode addComponent(IString* name, ILoggerComponent** component) override
     {
-        OPENDAQ_PARAM_NOT_NULL(name);
-        OPENDAQ_PARAM_NOT_NULL(component);
-        return daqTry([&] {
-            const std::string key = StringPtr(name).toStdString();
-            std::lock_guard lock(m_mutex);
-            if (m_components.count(key) != 0)
+        return pickComponent(name, component, [this](const auto& key, const auto& existing) {
+            if (existing.assigned())
                 throw AlreadyExistsException("The logger already has a component named \"" + key +
                                              "\".");
-            *component = addLocked(key).detach();
+            return addLocked(key);
         });
     }
     ErrCode removeComponent(IString* name) override
@@ -79,15 +69,10 @@ public:
     }
     ErrCode getComponent(IString* name, ILoggerComponent** component) override
     {
-        OPENDAQ_PARAM_NOT_NULL(name);
-        OPENDAQ_PARAM_NOT_NULL(component);
-        return daqTry([&] {
-            const std::string key = StringPtr(name).toStdString();
-            std::lock_guard lock(m_mutex);
-            const auto it = m_components.find(key);
-            if (it == m_components.end())
+        return pickComponent(name, component, [](const auto& key, const auto& existing) {
+            if (!existing.assigned())
                 throw notFound(key);
-            *component = it->second.addRefAndReturn();
+            return existing;
         });
     }
     ErrCode flush() override
@@ -117,6 +102,22 @@ protected:
     }
 
 private:
+    // Hands out what pick(name, component of that name or unassigned) returns, under the lock.
+    template <class Pick>
+    ErrCode pickComponent(IString* name, ILoggerComponent** component, Pick&& pick)
+    {
+        OPENDAQ_PARAM_NOT_NULL(name);
+        OPENDAQ_PARAM_NOT_NULL(component);
+        return daqTry([&] {
+            const std::string key = StringPtr(name).toStdString();
+            std::lock_guard lock(m_mutex);
+            const auto it = m_components.find(key);
+            const LoggerComponentPtr existing =
+                it != m_components.end() ? it->second : LoggerComponentPtr();
+            *component = LoggerComponentPtr(pick(key, existing)).detach();
+        });
+    }
+
     LoggerComponentPtr addLocked(const std::string& name)
     {
         auto component = detail::createLoggerComponent(name, m_sinks, m_level, m_flushLevel);
