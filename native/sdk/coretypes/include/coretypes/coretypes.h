@@ -3,6 +3,7 @@
 #include <coretypes/dict_ptr.h>
 #include <coretypes/error_info.h>
 #include <coretypes/exceptions.h>
+#include <coretypes/function_ptr.h>
 #include <coretypes/implementation.h>
 #include <coretypes/list_ptr.h>
 #include <coretypes/measurement_ptrs.h>

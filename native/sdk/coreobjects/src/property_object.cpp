@@ -1,0 +1,679 @@
+#include <coreobjects/property_object_ptr.h>
+#include <mutex>
+#include <tsl/ordered_map.h>
+
+namespace daq {
+
+namespace {
+
+class PropertyValueEventArgsImpl final : public ImplementationOf<IPropertyValueEventArgs>
+{
+public:
+    PropertyValueEventArgsImpl(PropertyPtr property, BaseObjectPtr value, BaseObjectPtr oldValue,
+                               PropertyEventType type, bool isUpdating)
+        : m_property(std::move(property)), m_value(std::move(value)),
+          m_oldValue(std::move(oldValue)), m_type(type), m_isUpdating(isUpdating)
+    {}
+
+    ErrCode getEventId(Int* id) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(id);
+        *id = 0;
+        return OPENDAQ_SUCCESS;
+    }
+    ErrCode getEventName(IString** name) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(name);
+        return daqTry([&] { *name = String("PropertyValueEvent").detach(); });
+    }
+    ErrCode getProperty(IProperty** property) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(property);
+        *property = m_property.addRefAndReturn();
+        return OPENDAQ_SUCCESS;
+    }
+    ErrCode getValue(IBaseObject** value) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(value);
+        *value = m_value.addRefAndReturn();
+        return OPENDAQ_SUCCESS;
+    }
+    ErrCode setValue(IBaseObject* value) override
+    {
+        m_value = value;
+        return OPENDAQ_SUCCESS;
+    }
+    ErrCode getOldValue(IBaseObject** value) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(value);
+        *value = m_oldValue.addRefAndReturn();
+        return OPENDAQ_SUCCESS;
+    }
+    ErrCode getPropertyEventType(PropertyEventType* type) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(type);
+        *type = m_type;
+        return OPENDAQ_SUCCESS;
+    }
+    ErrCode getIsUpdating(Bool* isUpdating) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(isUpdating);
+        *isUpdating = m_isUpdating ? True : False;
+        return OPENDAQ_SUCCESS;
+    }
+
+    const BaseObjectPtr& value() const { return m_value; }
+
+private:
+    PropertyPtr m_property;
+    BaseObjectPtr m_value;
+    BaseObjectPtr m_oldValue;
+    PropertyEventType m_type;
+    bool m_isUpdating;
+};
+
+struct PropertyEntry
+{
+    PropertyPtr property;
+    BaseObjectPtr value; // unassigned: the default holds
+    EventPtr onWrite;
+    EventPtr onRead;
+};
+
+[[noreturn]] void refuse(ErrCode code, const std::string& message)
+{
+    throwExceptionFromErrorCode(code, message);
+}
+
+bool isScalar(CoreType type)
+{
+    return type == ctBool || type == ctInt || type == ctFloat;
+}
+
+// Every item of a collection must have the declared core type (undefined and object: any).
+void checkItems(const ListPtr<IBaseObject>& items, CoreType expected, const std::string& name,
+                const char* what)
+{
+    if (expected == ctUndefined || expected == ctObject)
+        return;
+    for (const auto& item : items)
+        if (item.assigned() && item.getCoreType() != expected)
+            refuse(OPENDAQ_ERR_INVALIDTYPE, "An " + std::string(what) + " written to \"" + name +
+                                                "\" is not of type " + coreTypeToString(expected) +
+                                                ".");
+}
+
+BaseObjectPtr convertScalar(const BaseObjectPtr& value, CoreType target, const std::string& name)
+{
+    const CoreType source = value.getCoreType();
+    if (source == target)
+        return value;
+    if (!value.supportsInterface<IConvertible>())
+        refuse(OPENDAQ_ERR_CONVERSIONFAILED,
+               "The value cannot be converted to the type of \"" + name + "\".");
+    try {
+        switch (target) {
+        case ctBool:
+            return Boolean(value.toBool());
+        case ctInt:
+            return Integer(static_cast<Int>(value));
+        default:
+            return Floating(static_cast<Float>(value));
+        }
+    } catch (const DaqException&) {
+        refuse(OPENDAQ_ERR_CONVERSIONFAILED,
+               "The value cannot be converted to the type of \"" + name + "\".");
+    }
+}
+
+// The value as the property's type, or the reason it is refused.
+BaseObjectPtr convertToPropertyType(const PropertyPtr& property, const BaseObjectPtr& value)
+{
+    const std::string name = property.getName().toStdString();
+    const CoreType target = property.getValueType();
+    if (isScalar(target))
+        return convertScalar(value, target, name);
+    const CoreType source = value.getCoreType();
+    if (target == ctString && isScalar(source))
+        return String(value.toString());
+    if (target == ctRatio && source == ctInt)
+        return Ratio(static_cast<Int>(value), 1);
+    if (target == ctEnumeration && source == ctString) {
+        const auto current = property.getDefaultValue().asPtrOrNull<IEnumeration>();
+        if (current.assigned()) {
+            try {
+                return EnumerationWithType(current.getEnumerationType(), value.toString());
+            } catch (const DaqException&) {
+                refuse(OPENDAQ_ERR_INVALIDTYPE,
+                       "\"" + value.toString() + "\" is not an enumerator of \"" + name + "\".");
+            }
+        }
+    }
+    if (target == ctObject) {
+        if (!value.supportsInterface<IPropertyObject>())
+            refuse(OPENDAQ_ERR_CONVERSIONFAILED, "\"" + name + "\" holds a property object.");
+        return value;
+    }
+    if (source != target && target != ctUndefined)
+        refuse(OPENDAQ_ERR_CONVERSIONFAILED,
+               "The value cannot be converted to the type of \"" + name + "\".");
+    if (target == ctList) {
+        checkItems(value.asPtr<IList>(), property.getItemType(), name, "item");
+    } else if (target == ctDict) {
+        const auto dict = value.asPtr<IDict>();
+        checkItems(dict.getKeyList(), property.getKeyType(), name, "key");
+        checkItems(dict.getValueList(), property.getItemType(), name, "item");
+    } else if (target == ctStruct || target == ctEnumeration) {
+        const auto current = property.getDefaultValue();
+        const auto typeName = [](const BaseObjectPtr& v) {
+            if (const auto s = v.asPtrOrNull<IStruct>(); s.assigned())
+                return s.getStructType().getName().toStdString();
+            return v.asPtr<IEnumeration>().getEnumerationType().getName().toStdString();
+        };
+        if (current.assigned() && typeName(current) != typeName(value))
+            refuse(OPENDAQ_ERR_INVALIDTYPE,
+                   "The value of \"" + name + "\" is not of type \"" + typeName(current) + "\".");
+    }
+    return value;
+}
+
+void checkSelection(const PropertyPtr& property, const BaseObjectPtr& value)
+{
+    const auto selection = property.getSelectionValues();
+    if (!selection.assigned())
+        return;
+    const Int index = static_cast<Int>(value);
+    if (const auto list = selection.asPtrOrNull<IList>(); list.assigned()) {
+        if (index < 0 || static_cast<SizeT>(index) >= list.getCount())
+            refuse(OPENDAQ_ERR_OUTOFRANGE, "Selection index " + std::to_string(index) +
+                                               " is out of range for \"" +
+                                               property.getName().toStdString() + "\".");
+    } else if (!selection.asPtr<IDict>().hasKey(Integer(index))) {
+        refuse(OPENDAQ_ERR_OUTOFRANGE, "Selection key " + std::to_string(index) +
+                                           " is not a choice of \"" +
+                                           property.getName().toStdString() + "\".");
+    }
+}
+
+// Numbers beyond the limits are held at the limit.
+BaseObjectPtr clampToLimits(const PropertyPtr& property, const BaseObjectPtr& value)
+{
+    const CoreType type = value.getCoreType();
+    if (type != ctInt && type != ctFloat)
+        return value;
+    const auto min = property.getMinValue();
+    const auto max = property.getMaxValue();
+    const Float number = static_cast<Float>(value);
+    if (min.assigned() && number < min.getFloatValue())
+        return type == ctInt ? BaseObjectPtr(min.getIntValue())
+                             : BaseObjectPtr(min.getFloatValue());
+    if (max.assigned() && number > max.getFloatValue())
+        return type == ctInt ? BaseObjectPtr(max.getIntValue())
+                             : BaseObjectPtr(max.getFloatValue());
+    return value;
+}
+
+class PropertyObjectImpl final
+    : public ImplementationOf<IPropertyObject, IFreezable, IPropertyObjectInternal>
+{
+public:
+    explicit PropertyObjectImpl(StringPtr className)
+        : m_className(std::move(className)), m_onEndUpdate(Event())
+    {}
+
+    ErrCode getClassName(IString** className) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(className);
+        *className = m_className.addRefAndReturn();
+        return OPENDAQ_SUCCESS;
+    }
+
+    ErrCode addProperty(IProperty* property) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(property);
+        return daqTry([&] {
+            const auto prop = PropertyPtr(property);
+            const auto name = prop.getName().toStdString();
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_frozen)
+                    refuse(OPENDAQ_ERR_FROZEN, "The property object is frozen.");
+                if (m_entries.count(name) != 0)
+                    refuse(OPENDAQ_ERR_ALREADYEXISTS,
+                           "The property \"" + name + "\" already exists.");
+                m_entries.emplace(name, PropertyEntry{prop, BaseObjectPtr(), Event(), Event()});
+            }
+            auto params = Dict<IString, IBaseObject>();
+            params.set("Property", prop);
+            raiseCoreEvent(CoreEventIdPropertyAdded, "PropertyAdded", params);
+        });
+    }
+
+    ErrCode removeProperty(IString* name) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(name);
+        return daqTry([&] {
+            const auto key = StringPtr(name).toStdString();
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_frozen)
+                    refuse(OPENDAQ_ERR_FROZEN, "The property object is frozen.");
+                if (m_entries.erase(key) == 0)
+                    refuse(OPENDAQ_ERR_NOTFOUND, notPartText(key));
+            }
+            auto params = Dict<IString, IBaseObject>();
+            params.set("Name", String(key));
+            params.set("Path", String(""));
+            raiseCoreEvent(CoreEventIdPropertyRemoved, "PropertyRemoved", params);
+        });
+    }
+
+    ErrCode hasProperty(IString* name, Bool* hasProperty) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(name);
+        OPENDAQ_PARAM_NOT_NULL(hasProperty);
+        return daqTry([&] {
+            std::string rest;
+            const auto owner = ownerOf(StringPtr(name).toStdString(), rest, false);
+            if (!owner.assigned()) {
+                *hasProperty = False;
+                return;
+            }
+            if (owner.getObject() != static_cast<IPropertyObject*>(this)) {
+                *hasProperty = owner.hasProperty(String(rest)) ? True : False;
+                return;
+            }
+            std::lock_guard lock(m_mutex);
+            *hasProperty = m_entries.count(rest) != 0 ? True : False;
+        });
+    }
+
+    ErrCode getProperty(IString* name, IProperty** property) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(name);
+        OPENDAQ_PARAM_NOT_NULL(property);
+        return daqTry([&] {
+            std::string rest;
+            if (const auto owner = ownerOf(StringPtr(name).toStdString(), rest, true);
+                owner.getObject() != static_cast<IPropertyObject*>(this)) {
+                *property = owner.getProperty(String(rest)).detach();
+                return;
+            }
+            *property = entryCopy(rest).property.detach();
+        });
+    }
+
+    ErrCode getPropertyValue(IString* name, IBaseObject** value) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(name);
+        OPENDAQ_PARAM_NOT_NULL(value);
+        return daqTry([&] { *value = readValue(StringPtr(name).toStdString()).detach(); });
+    }
+
+    ErrCode setPropertyValue(IString* name, IBaseObject* value) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(name);
+        return daqTry([&] { return writeValue(StringPtr(name).toStdString(), value, false); });
+    }
+
+    ErrCode setProtectedPropertyValue(IString* name, IBaseObject* value) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(name);
+        return daqTry([&] { return writeValue(StringPtr(name).toStdString(), value, true); });
+    }
+
+    ErrCode clearPropertyValue(IString* name) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(name);
+        return daqTry([&]() -> ErrCode {
+            std::string rest;
+            const auto owner = ownerOf(StringPtr(name).toStdString(), rest, true);
+            if (owner.getObject() != static_cast<IPropertyObject*>(this)) {
+                owner.clearPropertyValue(String(rest));
+                return OPENDAQ_SUCCESS;
+            }
+            PropertyEntry entry;
+            {
+                std::lock_guard lock(m_mutex);
+                if (m_frozen)
+                    refuse(OPENDAQ_ERR_FROZEN, "The property object is frozen.");
+                auto it = findEntry(rest);
+                if (!it->second.value.assigned())
+                    return OPENDAQ_IGNORED;
+                entry = it->second;
+                it.value().value = nullptr;
+            }
+            const auto defaultValue = entry.property.getDefaultValue();
+            notifyWrite(entry, defaultValue, entry.value, PropertyEventType::Clear);
+            return OPENDAQ_SUCCESS;
+        });
+    }
+
+    ErrCode getPropertySelectionValue(IString* name, IBaseObject** value) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(name);
+        OPENDAQ_PARAM_NOT_NULL(value);
+        return daqTry([&] {
+            const auto key = StringPtr(name).toStdString();
+            std::string rest;
+            const auto owner = ownerOf(key, rest, true);
+            const auto property = owner.getProperty(String(rest));
+            const auto selection = property.getSelectionValues();
+            if (!selection.assigned())
+                refuse(OPENDAQ_ERR_INVALIDPROPERTY,
+                       "The property \"" + key + "\" is not a selection property.");
+            const auto index = owner.getPropertyValue(String(rest));
+            if (const auto list = selection.asPtrOrNull<IList>(); list.assigned())
+                *value = list.getItemAt(static_cast<SizeT>(static_cast<Int>(index))).detach();
+            else
+                *value = selection.asPtr<IDict>().get(index).detach();
+        });
+    }
+
+    ErrCode getVisibleProperties(IList** properties) override
+    {
+        return listProperties(properties, true);
+    }
+    ErrCode getAllProperties(IList** properties) override
+    {
+        return listProperties(properties, false);
+    }
+
+    ErrCode getOnPropertyValueWrite(IString* name, IEvent** event) override
+    {
+        return eventOf(name, event, &PropertyEntry::onWrite);
+    }
+    ErrCode getOnPropertyValueRead(IString* name, IEvent** event) override
+    {
+        return eventOf(name, event, &PropertyEntry::onRead);
+    }
+
+    ErrCode beginUpdate() override
+    {
+        std::lock_guard lock(m_mutex);
+        ++m_updateDepth;
+        return OPENDAQ_SUCCESS;
+    }
+
+    ErrCode endUpdate() override
+    {
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_updateDepth == 0)
+                return makeErrorInfo(OPENDAQ_ERR_INVALID_OPERATION,
+                                     "endUpdate without a matching beginUpdate.");
+            if (--m_updateDepth > 0)
+                return OPENDAQ_SUCCESS;
+        }
+        return daqTry([&] {
+            m_onEndUpdate.trigger(BaseObjectPtr(identity()), EventArgs(0, "EndUpdate"));
+            raiseCoreEvent(CoreEventIdPropertyObjectUpdateEnd, "PropertyObjectUpdateEnd",
+                           Dict<IString, IBaseObject>());
+        });
+    }
+
+    ErrCode getOnEndUpdate(IEvent** event) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(event);
+        *event = m_onEndUpdate.addRefAndReturn();
+        return OPENDAQ_SUCCESS;
+    }
+
+    ErrCode freeze() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_frozen = true;
+        return OPENDAQ_SUCCESS;
+    }
+    ErrCode isFrozen(Bool* frozen) const override
+    {
+        OPENDAQ_PARAM_NOT_NULL(frozen);
+        std::lock_guard lock(m_mutex);
+        *frozen = m_frozen ? True : False;
+        return OPENDAQ_SUCCESS;
+    }
+
+    ErrCode setCoreEventTrigger(IProcedure* trigger) override
+    {
+        std::lock_guard lock(m_mutex);
+        m_coreEventTrigger = trigger;
+        return OPENDAQ_SUCCESS;
+    }
+
+protected:
+    std::string toStdString() override
+    {
+        return m_className.getLength() > 0 ? m_className.toStdString() : "PropertyObject";
+    }
+    void internalDispose() override
+    {
+        std::lock_guard lock(m_mutex);
+        m_entries.clear();
+        m_coreEventTrigger = nullptr;
+    }
+
+private:
+    using Entries = tsl::ordered_map<std::string, PropertyEntry>;
+
+    static std::string notPartText(const std::string& name)
+    {
+        return "The property \"" + name + "\" is not part of the property object.";
+    }
+
+    Entries::iterator findEntry(const std::string& name)
+    {
+        const auto it = m_entries.find(name);
+        if (it == m_entries.end())
+            refuse(OPENDAQ_ERR_NOTFOUND, notPartText(name));
+        return it;
+    }
+
+    PropertyEntry entryCopy(const std::string& name)
+    {
+        std::lock_guard lock(m_mutex);
+        return findEntry(name)->second;
+    }
+
+    // The object that owns the last segment of a dotted path, and that segment in rest.
+    PropertyObjectPtr ownerOf(const std::string& path, std::string& rest, bool required)
+    {
+        const size_t dot = path.find('.');
+        if (dot == std::string::npos) {
+            rest = path;
+            return PropertyObjectPtr(static_cast<IPropertyObject*>(this));
+        }
+        const std::string head = path.substr(0, dot);
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_entries.count(head) == 0) {
+                if (!required)
+                    return PropertyObjectPtr();
+                refuse(OPENDAQ_ERR_NOTFOUND, notPartText(head));
+            }
+        }
+        const auto child = readValue(head).asPtrOrNull<IPropertyObject>();
+        if (!child.assigned()) {
+            if (!required)
+                return PropertyObjectPtr();
+            refuse(OPENDAQ_ERR_NOTFOUND, "\"" + head + "\" is not a property object.");
+        }
+        const auto owner = PropertyObjectPtr(child);
+        rest = path.substr(dot + 1);
+        return owner;
+    }
+
+    BaseObjectPtr readValue(const std::string& path)
+    {
+        std::string rest;
+        const auto owner = ownerOf(path, rest, true);
+        if (owner.getObject() != static_cast<IPropertyObject*>(this))
+            return owner.getPropertyValue(String(rest));
+
+        PropertyEntry entry = entryCopy(rest);
+        if (const auto target = entry.property.getReferencedPropertyName(); target.assigned())
+            return readValue(target.toStdString());
+        BaseObjectPtr value =
+            entry.value.assigned() ? entry.value : entry.property.getDefaultValue();
+        if (entry.onRead.getSubscriberCount() > 0) {
+            auto* args = createObject<IPropertyValueEventArgs, PropertyValueEventArgsImpl>(
+                entry.property, value, value, PropertyEventType::Read, false);
+            const auto argsPtr = PropertyValueEventArgsPtr::adopt(args);
+            entry.onRead.trigger(BaseObjectPtr(identity()), argsPtr);
+            value = argsPtr.getValue();
+        }
+        return value;
+    }
+
+    ErrCode writeValue(const std::string& path, IBaseObject* rawValue, bool isProtected)
+    {
+        std::string rest;
+        const auto owner = ownerOf(path, rest, true);
+        if (owner.getObject() != static_cast<IPropertyObject*>(this)) {
+            auto* ownerRaw = owner.getObject();
+            return checkErrorInfo(isProtected
+                                      ? ownerRaw->setProtectedPropertyValue(String(rest), rawValue)
+                                      : ownerRaw->setPropertyValue(String(rest), rawValue));
+        }
+
+        PropertyEntry entry = entryCopy(rest);
+        if (const auto target = entry.property.getReferencedPropertyName(); target.assigned())
+            return writeValue(target.toStdString(), rawValue, isProtected);
+        {
+            std::lock_guard lock(m_mutex);
+            if (m_frozen)
+                refuse(OPENDAQ_ERR_FROZEN, "The property object is frozen.");
+        }
+        if (entry.property.getReadOnly() && !isProtected)
+            refuse(OPENDAQ_ERR_ACCESSDENIED, "The property \"" + rest + "\" is read-only.");
+        if (rawValue == nullptr)
+            refuse(OPENDAQ_ERR_ARGUMENT_NULL, "A value must be given; clear the property instead.");
+
+        BaseObjectPtr value = convertToPropertyType(entry.property, BaseObjectPtr(rawValue));
+        checkSelection(entry.property, value);
+        value = clampToLimits(entry.property, value);
+        if (const auto validator = entry.property.getValidator(); validator.assigned())
+            checkErrorInfo(validator->validate(static_cast<IPropertyObject*>(this), value));
+
+        const BaseObjectPtr oldValue =
+            entry.value.assigned() ? entry.value : entry.property.getDefaultValue();
+        if (oldValue.equals(value))
+            return OPENDAQ_IGNORED;
+        {
+            std::lock_guard lock(m_mutex);
+            findEntry(rest).value().value = value;
+        }
+        notifyWrite(entry, value, oldValue, PropertyEventType::Update);
+        return OPENDAQ_SUCCESS;
+    }
+
+    // Raises the write event (a handler may replace the value) and the value-changed core event.
+    void notifyWrite(const PropertyEntry& entry, const BaseObjectPtr& value,
+                     const BaseObjectPtr& oldValue, PropertyEventType type)
+    {
+        const std::string name = entry.property.getName().toStdString();
+        BaseObjectPtr finalValue = value;
+        if (entry.onWrite.getSubscriberCount() > 0) {
+            bool updating = false;
+            {
+                std::lock_guard lock(m_mutex);
+                updating = m_updateDepth > 0;
+            }
+            auto* args = createObject<IPropertyValueEventArgs, PropertyValueEventArgsImpl>(
+                entry.property, value, oldValue, type, updating);
+            const auto argsPtr = PropertyValueEventArgsPtr::adopt(args);
+            try {
+                entry.onWrite.trigger(BaseObjectPtr(identity()), argsPtr);
+            } catch (...) {
+                // A refused write leaves the previous value in place.
+                std::lock_guard lock(m_mutex);
+                if (auto it = m_entries.find(name); it != m_entries.end())
+                    it.value().value = entry.value;
+                throw;
+            }
+            finalValue = argsPtr.getValue();
+            if (!finalValue.equals(value) && type == PropertyEventType::Update) {
+                std::lock_guard lock(m_mutex);
+                if (auto it = m_entries.find(name); it != m_entries.end())
+                    it.value().value = finalValue;
+            }
+        }
+        auto params = Dict<IString, IBaseObject>();
+        params.set("Name", String(name));
+        params.set("Value", finalValue);
+        raiseCoreEvent(CoreEventIdPropertyValueChanged, "PropertyValueChanged", params);
+    }
+
+    void raiseCoreEvent(Int id, const char* name, const DictPtr<IString, IBaseObject>& params)
+    {
+        ProcedurePtr trigger;
+        {
+            std::lock_guard lock(m_mutex);
+            trigger = m_coreEventTrigger;
+        }
+        if (trigger.assigned())
+            trigger(List<IBaseObject>({id, name, params}));
+    }
+
+    ErrCode listProperties(IList** properties, bool visibleOnly)
+    {
+        OPENDAQ_PARAM_NOT_NULL(properties);
+        return daqTry([&] {
+            auto list = List<IProperty>();
+            std::lock_guard lock(m_mutex);
+            for (const auto& [name, entry] : m_entries)
+                if (!visibleOnly || entry.property.getVisible())
+                    list.pushBack(entry.property);
+            *properties = list.detach();
+        });
+    }
+
+    ErrCode eventOf(IString* name, IEvent** event, EventPtr PropertyEntry::*member)
+    {
+        OPENDAQ_PARAM_NOT_NULL(name);
+        OPENDAQ_PARAM_NOT_NULL(event);
+        return daqTry([&] {
+            std::string rest;
+            const auto owner = ownerOf(StringPtr(name).toStdString(), rest, true);
+            if (owner.getObject() != static_cast<IPropertyObject*>(this)) {
+                *event =
+                    (member == &PropertyEntry::onWrite ? owner.getOnPropertyValueWrite(String(rest))
+                                                       : owner.getOnPropertyValueRead(String(rest)))
+                        .detach();
+                return;
+            }
+            *event = (entryCopy(rest).*member).detach();
+        });
+    }
+
+    mutable std::mutex m_mutex;
+    StringPtr m_className;
+    Entries m_entries;
+    EventPtr m_onEndUpdate;
+    ProcedurePtr m_coreEventTrigger;
+    int m_updateDepth = 0;
+    bool m_frozen = false;
+};
+
+} // namespace
+
+ErrCode createPropertyObject(IPropertyObject** obj)
+{
+    return daqTry([&] {
+        OPENDAQ_PARAM_NOT_NULL(obj);
+        *obj = createObject<IPropertyObject, PropertyObjectImpl>(String(""));
+        return OPENDAQ_SUCCESS;
+    });
+}
+
+PropertyObjectPtr PropertyObject()
+{
+    return PropertyObjectPtr::adopt(createObject<IPropertyObject, PropertyObjectImpl>(String("")));
+}
+
+PropertyObjectPtr PropertyObject(std::string_view className)
+{
+    return PropertyObjectPtr::adopt(
+        createObject<IPropertyObject, PropertyObjectImpl>(String(className)));
+}
+
+} // namespace daq

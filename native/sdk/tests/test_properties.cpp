@@ -1,0 +1,225 @@
+#include <coreobjects/property_object_ptr.h>
+#include <gtest/gtest.h>
+
+using namespace daq;
+
+namespace {
+
+TypeManagerPtr types()
+{
+    auto manager = TypeManager();
+    manager.addType(EnumerationType("Mode", List<IString>({"Idle", "Run"})));
+    return manager;
+}
+
+PropertyObjectPtr device(const TypeManagerPtr& manager)
+{
+    auto object = PropertyObject("Device");
+    object.addProperty(PropertyBuilder("Rate", ctInt)
+                           .setDefaultValue(100)
+                           .setMinValue(1)
+                           .setMaxValue(1000)
+                           .build());
+    object.addProperty(FloatProperty("Gain", 1.0));
+    object.addProperty(StringProperty("Name", "dev"));
+    object.addProperty(BoolProperty("Enabled", false));
+    object.addProperty(PropertyBuilder("Serial", ctString)
+                           .setDefaultValue(String("SN1"))
+                           .setReadOnly(true)
+                           .build());
+    object.addProperty(
+        PropertyBuilder("DeviceBehaviour", ctString)
+            .setDefaultValue(String("Standalone"))
+            .setValidator(Validator("value == 'Standalone' || value == 'QuorvaneDAQ' "))
+            .build());
+    object.addProperty(SelectionProperty(
+        "ClientType", List<IBaseObject>({"CONTROL", "EXCLUSIVE_CONTROL", "VIEW_ONLY"}), 0));
+    auto sparse = Dict<IInteger, IBaseObject>();
+    sparse.set(10, "Low");
+    sparse.set(20, "High");
+    object.addProperty(SparseSelectionProperty("Range", sparse, 10));
+    object.addProperty(ListProperty("Serials", List<IBaseObject>({"A"})));
+    object.addProperty(EnumerationProperty("Mode", Enumeration("Mode", "Idle", manager)));
+
+    auto tcp = PropertyObject();
+    tcp.addProperty(IntProperty("Port", 7420));
+    auto layers = PropertyObject();
+    layers.addProperty(ObjectProperty("TcpTransportLayer", tcp));
+    object.addProperty(ObjectProperty("TransportLayers", layers));
+    object.addProperty(ReferenceProperty("SampleRate", "Rate"));
+    return object;
+}
+
+struct WriteCase
+{
+    const char* name;
+    BaseObjectPtr value;
+    ErrCode expectedCode;
+    BaseObjectPtr expectedValue;
+};
+
+TEST(PropertyObject, WritesFollowTheRules)
+{
+    const auto manager = types();
+    const WriteCase cases[] = {
+        {"Rate", 250, OPENDAQ_SUCCESS, 250},
+        {"Rate", 250.0, OPENDAQ_SUCCESS, 250},
+        {"Rate", "12", OPENDAQ_SUCCESS, 12},
+        {"Rate", "fast", OPENDAQ_ERR_CONVERSIONFAILED, 100},
+        {"Rate", List<IBaseObject>(), OPENDAQ_ERR_CONVERSIONFAILED, 100},
+        {"Rate", 5000, OPENDAQ_SUCCESS, 1000},
+        {"Rate", 0, OPENDAQ_SUCCESS, 1},
+        {"Rate", 100, OPENDAQ_IGNORED, 100},
+        {"Gain", 2, OPENDAQ_SUCCESS, 2.0},
+        {"Enabled", "True", OPENDAQ_SUCCESS, true},
+        {"Name", 5, OPENDAQ_SUCCESS, "5"},
+        {"Serial", "SN2", OPENDAQ_ERR_ACCESSDENIED, "SN1"},
+        {"DeviceBehaviour", "QuorvaneDAQ", OPENDAQ_SUCCESS, "QuorvaneDAQ"},
+        {"DeviceBehaviour", "Rogue", OPENDAQ_ERR_COERCE_FAILED, "Standalone"},
+        {"ClientType", 2, OPENDAQ_SUCCESS, 2},
+        {"ClientType", 3, OPENDAQ_ERR_OUTOFRANGE, 0},
+        {"Range", 20, OPENDAQ_SUCCESS, 20},
+        {"Range", 15, OPENDAQ_ERR_OUTOFRANGE, 10},
+        {"Serials", List<IBaseObject>({"B", "C"}), OPENDAQ_SUCCESS, List<IBaseObject>({"B", "C"})},
+        {"Serials", List<IBaseObject>({1}), OPENDAQ_ERR_INVALIDTYPE, List<IBaseObject>({"A"})},
+        {"Mode", "Run", OPENDAQ_SUCCESS, Enumeration("Mode", "Run", manager)},
+        {"Mode", "Walk", OPENDAQ_ERR_INVALIDTYPE, Enumeration("Mode", "Idle", manager)},
+        {"Missing", 1, OPENDAQ_ERR_NOTFOUND, BaseObjectPtr()},
+        {"TransportLayers.TcpTransportLayer.Port", 7500, OPENDAQ_SUCCESS, 7500},
+        {"TransportLayers.Nothing.Port", 1, OPENDAQ_ERR_NOTFOUND, BaseObjectPtr()},
+        {"SampleRate", 42, OPENDAQ_SUCCESS, 42},
+    };
+    for (const auto& c : cases) {
+        const auto object = device(manager);
+        const ErrCode code = object->setPropertyValue(String(c.name), c.value);
+        EXPECT_EQ(code, c.expectedCode) << c.name << " <- " << c.value.toString();
+        if (OPENDAQ_FAILED(code)) {
+            EXPECT_TRUE(takeErrorInfoMessage().has_value()) << c.name;
+        }
+        if (c.expectedValue.assigned()) {
+            EXPECT_TRUE(object.getPropertyValue(c.name).equals(c.expectedValue))
+                << c.name << " holds " << object.getPropertyValue(c.name).toString();
+        }
+    }
+}
+
+TEST(PropertyObject, FrozenObjectsRefuseWritesAndProtectedWritesPassReadOnly)
+{
+    const auto object = device(types());
+    EXPECT_EQ(object.setProtectedPropertyValue("Serial", "SN9"), OPENDAQ_SUCCESS);
+    EXPECT_EQ(object.getPropertyValue("Serial"), BaseObjectPtr("SN9"));
+    object.freeze();
+    EXPECT_EQ(object->setPropertyValue(String("Rate"), Integer(5)), OPENDAQ_ERR_FROZEN);
+    clearErrorInfo();
+    EXPECT_THROW(object.addProperty(IntProperty("Late", 1)), FrozenException);
+    EXPECT_EQ(static_cast<Int>(object.getPropertyValue("Rate")), 100);
+}
+
+TEST(PropertyObject, ClearRestoresTheDefault)
+{
+    const auto object = device(types());
+    object.setPropertyValue("Gain", 3.5);
+    object.clearPropertyValue("Gain");
+    EXPECT_DOUBLE_EQ(static_cast<Float>(object.getPropertyValue("Gain")), 1.0);
+    EXPECT_EQ(object->clearPropertyValue(String("Gain")), OPENDAQ_IGNORED);
+}
+
+TEST(PropertyObject, PropertiesKeepDeclarationOrderAndVisibility)
+{
+    auto object = PropertyObject();
+    object.addProperty(IntProperty("B", 1));
+    object.addProperty(IntProperty("A", 1, false));
+    object.addProperty(IntProperty("C", 1));
+    std::vector<std::string> all;
+    for (const auto& property : object.getAllProperties())
+        all.push_back(property.getName().toStdString());
+    EXPECT_EQ(all, (std::vector<std::string>{"B", "A", "C"}));
+    EXPECT_EQ(object.getVisibleProperties().getCount(), 2u);
+    EXPECT_THROW(object.addProperty(IntProperty("A", 2)), AlreadyExistsException);
+    object.removeProperty("A");
+    EXPECT_FALSE(object.hasProperty("A"));
+    EXPECT_THROW(object.getProperty("A"), NotFoundException);
+}
+
+TEST(PropertyObject, PathsSelectionTextsAndPropertyTypes)
+{
+    const auto object = device(types());
+    EXPECT_TRUE(object.hasProperty("TransportLayers.TcpTransportLayer.Port"));
+    EXPECT_FALSE(object.hasProperty("TransportLayers.Udp.Port"));
+    EXPECT_EQ(static_cast<Int>(object.getPropertyValue("TransportLayers.TcpTransportLayer.Port")),
+              7420);
+    object.setPropertyValue("ClientType", 1);
+    EXPECT_EQ(object.getPropertySelectionValue("ClientType").toString(), "EXCLUSIVE_CONTROL");
+    EXPECT_EQ(object.getPropertySelectionValue("Range").toString(), "Low");
+
+    const std::pair<const char*, PropertyType> kinds[] = {
+        {"Rate", ptInt},
+        {"Gain", ptFloat},
+        {"Name", ptString},
+        {"Enabled", ptBool},
+        {"ClientType", ptSelection},
+        {"Range", ptSparseSelection},
+        {"Serials", ptList},
+        {"Mode", ptEnumeration},
+        {"TransportLayers", ptObject},
+        {"SampleRate", ptReference},
+    };
+    for (const auto& [name, kind] : kinds)
+        EXPECT_EQ(object.getProperty(name).getPropertyType(), kind) << name;
+    EXPECT_EQ(ptReference, 0x1000u);
+    EXPECT_EQ(ptSparseSelection, 0x1003u);
+}
+
+TEST(PropertyObject, CallablePropertiesHoldFunctionsAndProcedures)
+{
+    auto object = PropertyObject();
+    const auto saveInfo =
+        ProcedureInfo(List<IArgumentInfo>({ArgumentInfo("configurationName", ctString)}));
+    object.addProperty(FunctionProperty("Save", saveInfo));
+    object.addProperty(
+        FunctionProperty("GetCurrentConfiguration", FunctionInfo(ctString, {}, true)));
+    std::string saved;
+    object.setPropertyValue(
+        "Save", Procedure([&saved](const BaseObjectPtr& name) { saved = name.toString(); }));
+    object.setPropertyValue("GetCurrentConfiguration", Function([] { return "default"; }));
+
+    object.getPropertyValue("Save").asPtr<IProcedure>()("setupA");
+    EXPECT_EQ(saved, "setupA");
+    EXPECT_EQ(object.getPropertyValue("GetCurrentConfiguration").asPtr<IFunction>()().toString(),
+              "default");
+    EXPECT_TRUE(object.getProperty("GetCurrentConfiguration").getCallableInfo().isConst());
+    EXPECT_EQ(object.getProperty("Save").getPropertyType(), ptProcedure);
+    EXPECT_EQ(object->setPropertyValue(String("Save"), Integer(1)), OPENDAQ_ERR_CONVERSIONFAILED);
+    clearErrorInfo();
+}
+
+TEST(Validator, ExpressionsOverValue)
+{
+    struct Case
+    {
+        const char* expression;
+        BaseObjectPtr value;
+        bool accepted;
+    };
+    const Case cases[] = {
+        {"value == 'Standalone' || value == 'QuorvaneDAQ' ", "QuorvaneDAQ", true},
+        {"value == 'Standalone' || value == 'QuorvaneDAQ' ", "Other", false},
+        {"value > 0 && value <= 10", 10, true},
+        {"value > 0 && value <= 10", 0, false},
+        {"!(value == \"x\")", "y", true},
+        {"value != 3.5", 3.5, false},
+        {"value == True", true, true},
+    };
+    for (const auto& c : cases) {
+        const auto validator = Validator(c.expression);
+        const ErrCode code = validator->validate(nullptr, c.value);
+        EXPECT_EQ(OPENDAQ_SUCCEEDED(code), c.accepted)
+            << c.expression << " / " << c.value.toString();
+        clearErrorInfo();
+    }
+    EXPECT_THROW(Validator("value == "), ParseFailedException);
+    EXPECT_THROW(Validator("value == 'open"), ParseFailedException);
+    EXPECT_THROW(Validator("other == 1"), ParseFailedException);
+}
+
+} // namespace
