@@ -1,0 +1,162 @@
+#include "quorvane/chart/plot_painters.h"
+
+#include "quorvane/chart/paint_helpers.h"
+
+#include <QPainter>
+#include <algorithm>
+#include <cmath>
+
+namespace chart {
+namespace {
+
+// Bin axis labels (and so the histogram grid) keep at least this many pixels apart.
+constexpr double kPixelsPerBinLabel = 70;
+constexpr double kMarkerDash = 20;
+constexpr double kMarkerOverhang = 30;
+
+void drawCursor(QPainter& painter, QSizeF size, const std::optional<double>& cursorX,
+                const QPen& pen)
+{
+    if (!cursorX)
+        return;
+    painter.setPen(pen);
+    painter.drawLine(QPointF(*cursorX, 0), QPointF(*cursorX, size.height()));
+}
+
+QPen seriesPen(QPen pen)
+{
+    // Cosmetic: the stroke keeps its width whatever the transform, and the raster engine
+    // takes its fast path for thin lines.
+    pen.setCosmetic(true);
+    return pen;
+}
+
+} // namespace
+
+std::vector<double> lineGridPositions(double width, int gridLines)
+{
+    std::vector<double> xs;
+    if (gridLines < 0)
+        return xs;
+    for (int k = 1; k <= gridLines + 1; ++k)
+        xs.push_back(k * width / (gridLines + 1));
+    return xs;
+}
+
+PlotMapping linePlotMapping(const PlotSeries& series, const AxisRange& xRange, QSizeF size)
+{
+    PlotMapping m{xRange.min.value_or(0), xRange.max.value_or(0), series.yRange.min.value_or(0),
+                  series.yRange.max.value_or(0), size.width(), size.height()};
+    if (!xRange.min || !xRange.max || !series.yRange.min || !series.yRange.max) {
+        const auto b = findDataBoundaries(*series.data);
+        m.xMin = xRange.min.value_or(b.minX);
+        m.xMax = xRange.max.value_or(b.maxX);
+        m.yMin = series.yRange.min.value_or(b.minY);
+        m.yMax = series.yRange.max.value_or(b.maxY);
+    }
+    return m;
+}
+
+void paintLinePlot(QPainter& painter, QSizeF size, const LinePlotScene& scene)
+{
+    for (double x : lineGridPositions(size.width(), scene.gridLines))
+        drawDashedLine(painter, QPointF(x, 0), QPointF(x, size.height()), scene.gridPaint);
+
+    for (const auto& series : scene.series) {
+        if (!series.data || series.data->size() < 4)
+            continue;
+        const auto vertices = seriesVertices(*series.data, linePlotMapping(series, scene.xRange, size));
+        const auto segments = segmentPairs(vertices);
+        painter.setPen(seriesPen(series.pen));
+        painter.drawLines(segments.data(), static_cast<int>(segments.size() / 2));
+    }
+    drawCursor(painter, size, scene.cursorX, scene.cursorPaint);
+}
+
+std::vector<double> histogramGridPositions(double width, std::size_t binCount)
+{
+    std::vector<double> xs;
+    if (!(width > 0) || binCount == 0)
+        return xs;
+    const double binPixels = width / static_cast<double>(binCount);
+    const double binsPerLine = std::ceil(kPixelsPerBinLabel / binPixels);
+    const double lines = std::ceil(static_cast<double>(binCount) / binsPerLine);
+    for (double i = 0; i < lines; ++i)
+        xs.push_back(std::min(binsPerLine * binPixels * i + binPixels / 2, width));
+    return xs;
+}
+
+std::vector<HistogramBar> histogramBars(const PlotSeries& series, QSizeF size, double baseline,
+                                        std::optional<double> highlightedX)
+{
+    std::vector<HistogramBar> bars;
+    const double w = size.width();
+    const double h = size.height();
+    if (!series.data || series.data->size() < 2 || !series.yRange.min || !series.yRange.max ||
+        !(w > 0) || !(h > 0))
+        return bars;
+    const double yMin = *series.yRange.min;
+    const double yMax = *series.yRange.max;
+    const double span = yMax - yMin;
+    if (!(span > 0) || !std::isfinite(span))
+        return bars;
+
+    const auto& values = *series.data;
+    const std::size_t pairs = values.size() / 2;
+    const double barWidth = w / static_cast<double>(pairs);
+    const double gap = std::min(0.05 * barWidth, 0.5);
+    const bool fromBaseline = yMin < baseline;
+    const double reference = fromBaseline ? baseline : yMin;
+    const double ground = fromBaseline ? h / span * (baseline - yMin) : 0;
+
+    bars.reserve(pairs);
+    for (std::size_t k = 0; k < pairs; ++k) {
+        const double x = values[2 * k];
+        double y = values[2 * k + 1];
+        if (!std::isfinite(y))
+            continue;
+        y = std::clamp(y, yMin, yMax);
+        const double m = h / span * (y - reference);
+        const double low = m >= 0 ? ground : ground + m;
+        const double high = m >= 0 ? ground + m : ground;
+        const double left = static_cast<double>(k) * barWidth;
+        // Bars grow upwards from the bottom edge: flip into the widget's y-down pixels.
+        bars.push_back({QRectF(QPointF(left, h - high), QPointF(left + barWidth - gap, h - low)),
+                        highlightedX && *highlightedX == x});
+    }
+    return bars;
+}
+
+void paintHistogram(QPainter& painter, QSizeF size, const HistogramScene& scene)
+{
+    for (double x : histogramGridPositions(size.width(), scene.binCount))
+        drawDashedLine(painter, QPointF(x, 0), QPointF(x, size.height()), scene.gridPaint);
+
+    painter.setPen(Qt::NoPen);
+    for (const auto& series : scene.series) {
+        const QBrush normal(series.pen.color());
+        const QBrush highlight(getInverseColor(series.pen.color()));
+        for (const auto& bar : histogramBars(series, size, scene.baseline, scene.highlightedX))
+            painter.fillRect(bar.rect, bar.highlighted ? highlight : normal);
+    }
+    drawCursor(painter, size, scene.cursorX, scene.cursorPaint);
+}
+
+double markerPosition(const ChartLine& line, const MarkerScene& scene, double width)
+{
+    return (line.value - scene.xMin) / (scene.xMax - scene.xMin) * width;
+}
+
+void paintMarkerLines(QPainter& painter, QSizeF size, const MarkerScene& scene)
+{
+    const QPen red(Qt::red);
+    for (const auto& line : scene.lines) {
+        const double x = markerPosition(line, scene, size.width());
+        if (!std::isfinite(x))
+            continue;
+        drawDashedLine(painter, QPointF(x, 0), QPointF(x, size.height() + kMarkerOverhang), red,
+                       kMarkerDash);
+    }
+}
+
+} // namespace chart
