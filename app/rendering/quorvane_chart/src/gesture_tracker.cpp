@@ -57,6 +57,8 @@ void GestureTracker::pointerMove(int id, QPointF local, QPointF global, quint64 
     case Phase::possible:
         if (beyondSlop(local)) {
             startScale(timeMs);
+            // The travel that won the slop is the first update, so a pan loses nothing.
+            m_lastFocal = m_downLocal;
             updateScale(timeMs);
         }
         break;
