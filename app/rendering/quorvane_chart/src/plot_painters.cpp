@@ -5,6 +5,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <future>
 
 namespace chart {
 namespace {
@@ -13,6 +14,8 @@ namespace {
 constexpr double kPixelsPerBinLabel = 70;
 constexpr double kMarkerDash = 20;
 constexpr double kMarkerOverhang = 30;
+// Lists longer than this get their own thread while the strokes are worked out.
+constexpr std::size_t kParallelValues = 100'000;
 
 void drawCursor(QPainter& painter, QSizeF size, const std::optional<double>& cursorX,
                 const QPen& pen)
@@ -29,6 +32,28 @@ QPen seriesPen(QPen pen)
     // takes its fast path for thin lines.
     pen.setCosmetic(true);
     return pen;
+}
+
+// The strokes of every series. Big series are worked out side by side: the work is one
+// pass over each list, and the canvas only needs the results in order.
+std::vector<SeriesStrokes> lineStrokes(const LinePlotScene& scene, QSizeF size)
+{
+    const auto strokesOf = [&](const PlotSeries& series) {
+        if (!series.data || series.data->size() < 4)
+            return SeriesStrokes{};
+        return seriesStrokes(*series.data, linePlotMapping(series, scene.xRange, size),
+                             seriesPen(series.pen).widthF());
+    };
+    std::vector<SeriesStrokes> strokes(scene.series.size());
+    std::vector<std::future<SeriesStrokes>> pending(scene.series.size());
+    for (std::size_t k = 0; k < scene.series.size(); ++k) {
+        const auto& data = scene.series[k].data;
+        if (k > 0 && data && data->size() > kParallelValues)
+            pending[k] = std::async(std::launch::async, strokesOf, std::cref(scene.series[k]));
+    }
+    for (std::size_t k = 0; k < scene.series.size(); ++k)
+        strokes[k] = pending[k].valid() ? pending[k].get() : strokesOf(scene.series[k]);
+    return strokes;
 }
 
 } // namespace
@@ -62,13 +87,20 @@ void paintLinePlot(QPainter& painter, QSizeF size, const LinePlotScene& scene)
     for (double x : lineGridPositions(size.width(), scene.gridLines))
         drawDashedLine(painter, QPointF(x, 0), QPointF(x, size.height()), scene.gridPaint);
 
-    for (const auto& series : scene.series) {
-        if (!series.data || series.data->size() < 4)
-            continue;
-        const auto vertices = seriesVertices(*series.data, linePlotMapping(series, scene.xRange, size));
-        const auto segments = segmentPairs(vertices);
-        painter.setPen(seriesPen(series.pen));
-        painter.drawLines(segments.data(), static_cast<int>(segments.size() / 2));
+    const auto strokes = lineStrokes(scene, size);
+    for (std::size_t k = 0; k < scene.series.size(); ++k) {
+        const QPen pen = seriesPen(scene.series[k].pen);
+        if (!strokes[k].columns.empty()) {
+            // Whole pixels: smoothing would only slow the fill down.
+            const bool smooth = painter.testRenderHint(QPainter::Antialiasing);
+            painter.setRenderHint(QPainter::Antialiasing, false);
+            for (const QRect& column : strokes[k].columns)
+                painter.fillRect(column, pen.color());
+            painter.setRenderHint(QPainter::Antialiasing, smooth);
+        }
+        painter.setPen(pen);
+        painter.drawLines(strokes[k].segments.data(),
+                          static_cast<int>(strokes[k].segments.size() / 2));
     }
     drawCursor(painter, size, scene.cursorX, scene.cursorPaint);
 }

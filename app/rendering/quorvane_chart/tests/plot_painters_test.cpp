@@ -39,9 +39,9 @@ TEST(LineGeometry, NonFiniteSamplesBreakTheLine)
     EXPECT_EQ(segments[1], QPointF(300, 0));
 }
 
-// Far more pairs than columns: each column keeps its first, lowest, highest and last
-// pair, so the drawn vertical extent of every column is unchanged.
-TEST(LineGeometry, ReductionKeepsEveryColumnsExtremes)
+// Far more pairs than columns: each column becomes one run of pixels covering every
+// pair that falls in it.
+TEST(LineGeometry, DenseSeriesBecomeColumnsCoveringEveryPair)
 {
     std::vector<double> values;
     const int pairs = 100000;
@@ -50,37 +50,38 @@ TEST(LineGeometry, ReductionKeepsEveryColumnsExtremes)
         values.push_back(std::sin(i * 0.37) * (1 + i % 7));
     }
     const PlotMapping m{0, pairs - 1.0, -8, 8, 100, 100};
-    const auto reduced = seriesVertices(values, m);
-    EXPECT_LE(reduced.size(), 100u * 4 + 2);
-
-    std::vector<double> low(101, 1e9), high(101, -1e9), reducedLow(101, 1e9), reducedHigh(101, -1e9);
+    const auto strokes = seriesStrokes(values, m, 1);
+    EXPECT_TRUE(strokes.segments.empty());
+    ASSERT_EQ(strokes.columns.size(), 100u);
     for (int i = 0; i < pairs; ++i) {
-        const auto c = static_cast<std::size_t>(m.px(values[2 * i]));
-        low[c] = std::min(low[c], m.py(values[2 * i + 1]));
-        high[c] = std::max(high[c], m.py(values[2 * i + 1]));
+        const QPointF p(m.px(values[2 * i]), m.py(values[2 * i + 1]));
+        const auto c = std::min<std::size_t>(99, static_cast<std::size_t>(p.x()));
+        const QRect& column = strokes.columns[c];
+        ASSERT_EQ(column.left(), static_cast<int>(c));
+        ASSERT_EQ(column.width(), 1);
+        ASSERT_LE(column.top(), p.y() + 0.5) << i;
+        ASSERT_GE(column.bottom() + 1, p.y() - 0.5) << i;
     }
-    for (const auto& p : reduced) {
-        const auto c = static_cast<std::size_t>(p.x());
-        reducedLow[c] = std::min(reducedLow[c], p.y());
-        reducedHigh[c] = std::max(reducedHigh[c], p.y());
-    }
-    EXPECT_EQ(low, reducedLow);
-    EXPECT_EQ(high, reducedHigh);
-    EXPECT_EQ(reduced.front(), QPointF(0, m.py(values[1])));
-    EXPECT_EQ(reduced.back(), QPointF(m.px(values[2 * pairs - 2]), m.py(values.back())));
 }
 
-TEST(LineGeometry, ReductionKeepsOneNeighbourOutsideTheRange)
+TEST(LineGeometry, FewPairsStaySegmentsAndDenseOnesKeepTheirOutsideNeighbours)
 {
+    const PlotMapping few{0, 2, 0, 1, 200, 100};
+    const auto sparse = seriesStrokes(*series({0, 0, 1, 1, 2, 0}), few, 1);
+    EXPECT_TRUE(sparse.columns.empty());
+    EXPECT_EQ(sparse.segments.size(), 4u);
+
     std::vector<double> values;
     for (int i = 0; i < 10000; ++i) {
         values.push_back(i);
         values.push_back(i % 2);
     }
     const PlotMapping m{5000, 6000, 0, 1, 50, 100};
-    const auto reduced = seriesVertices(values, m);
-    EXPECT_DOUBLE_EQ(reduced.front().x(), m.px(4999));
-    EXPECT_DOUBLE_EQ(reduced.back().x(), m.px(6001));
+    const auto dense = seriesStrokes(values, m, 1);
+    EXPECT_EQ(dense.columns.size(), 50u);
+    ASSERT_EQ(dense.segments.size(), 4u);
+    EXPECT_DOUBLE_EQ(dense.segments.front().x(), m.px(4999));
+    EXPECT_DOUBLE_EQ(dense.segments.back().x(), m.px(6001));
 }
 
 TEST(LinePlot, GridLinesEndOnTheRightEdge)
