@@ -133,8 +133,7 @@ void layoutSingleAxis(const ChartConfig& config, const ChartDataMap& data, QSize
     auto ticks = autoTicks(shared.max, shared.min, extremes, size.height());
     const AxisRange range = yRangeOf(shared, ticks, extremes);
     layout.valueStrips.push_back(
-        {0, QString(),
-         QRectF(0, 0, kVerticalStripWidth, size.height() - kHorizontalStripHeight),
+        {0, QString(), QRectF(0, 0, kVerticalStripWidth, size.height() - kHorizontalStripHeight),
          valueStripScene(shared, std::move(ticks), range)});
     for (const auto& [id, props] : config.seriesProperties) {
         if (listOf(data, id))
@@ -239,10 +238,14 @@ FrameLayout layoutFrame(const ChartConfig& config, const ChartDataMap& data, QSi
             layout.histogram.baseline = config.histogramBaseline;
             layout.histogram.highlightedX = config.highlightedX;
             const auto& xAxis = config.xAxisProperties;
-            layout.binAxis = BarSeriesScene{xEnds.first,          xEnds.second,
-                                            xAxis.tickPaint,      xAxis.axisPaint,
-                                            static_cast<int>(binCount), xAxis.labelFormatter,
-                                            xAxis.labelStyle,     binWidth};
+            layout.binAxis = BarSeriesScene{xEnds.first,
+                                            xEnds.second,
+                                            xAxis.tickPaint,
+                                            xAxis.axisPaint,
+                                            static_cast<int>(binCount),
+                                            xAxis.labelFormatter,
+                                            xAxis.labelStyle,
+                                            binWidth};
         } else {
             layout.plot = PlotKind::line;
             layout.linePlot.series = plotSeries(config, data, layout);
@@ -261,9 +264,11 @@ FrameLayout layoutFrame(const ChartConfig& config, const ChartDataMap& data, QSi
         markers.xMax = xEnds.second;
         if (histogram) {
             const bool bins = binWidth != 0 && std::isfinite(binWidth);
-            markers.xMin = data.empty() ? 0 : (bins ? upToWholeBins(xEnds.first, binWidth) : xEnds.first);
-            markers.xMax = data.empty() ? kEmptyHistogramXMax
-                                        : (bins ? upToWholeBins(xEnds.second, binWidth) : xEnds.second);
+            markers.xMin =
+                data.empty() ? 0 : (bins ? upToWholeBins(xEnds.first, binWidth) : xEnds.first);
+            markers.xMax = data.empty()
+                               ? kEmptyHistogramXMax
+                               : (bins ? upToWholeBins(xEnds.second, binWidth) : xEnds.second);
         }
         const AxisRange yRange = markerYRange(config, layout);
         markers.yMin = yRange.min.value_or(0);

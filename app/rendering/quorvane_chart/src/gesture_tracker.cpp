@@ -147,8 +147,8 @@ void GestureTracker::startScale(quint64 timeMs)
     m_velocity = {};
     m_lastTimeMs = timeMs;
     rebaseScale();
-    call(m_handlers.scaleStart, ScaleStartDetails{m_base.focalGlobal, m_base.focal,
-                                                  static_cast<int>(m_pointers.size())});
+    call(m_handlers.scaleStart,
+         ScaleStartDetails{m_base.focalGlobal, m_base.focal, static_cast<int>(m_pointers.size())});
 }
 
 void GestureTracker::rebaseScale()
@@ -160,7 +160,9 @@ void GestureTracker::rebaseScale()
 void GestureTracker::updateScale(quint64 timeMs)
 {
     const Spread now = spread();
-    const auto ratio = [](double current, double base) { return base > 0 ? current / base : 1.0; };
+    const auto ratio = [](double current, double base) {
+        return base > 0 ? current / base : 1.0;
+    };
     ScaleUpdateDetails details;
     details.focalPoint = now.focalGlobal;
     details.localFocalPoint = now.focal;
@@ -171,7 +173,8 @@ void GestureTracker::updateScale(quint64 timeMs)
     details.rotation = m_pointers.size() >= 2 ? now.angle - m_base.angle : 0;
     details.pointerCount = static_cast<int>(m_pointers.size());
     if (timeMs > m_lastTimeMs)
-        m_velocity = details.focalPointDelta * (1000.0 / static_cast<double>(timeMs - m_lastTimeMs));
+        m_velocity =
+            details.focalPointDelta * (1000.0 / static_cast<double>(timeMs - m_lastTimeMs));
     m_lastTimeMs = timeMs;
     m_lastFocal = now.focal;
     call(m_handlers.scaleUpdate, details);
@@ -223,4 +226,3 @@ bool GestureTracker::beyondSlop(QPointF local) const
 }
 
 } // namespace chart::detail
-

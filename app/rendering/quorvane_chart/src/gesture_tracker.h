@@ -5,7 +5,6 @@
 #include <QObject>
 #include <QPointF>
 #include <QTimer>
-
 #include <functional>
 #include <map>
 

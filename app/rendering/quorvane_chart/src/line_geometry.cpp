@@ -136,7 +136,8 @@ private:
         const double centre = static_cast<double>(m_column->index) + 0.5;
         const int left = static_cast<int>(std::floor(centre - half));
         const int right = static_cast<int>(std::ceil(centre + half));
-        const int top = static_cast<int>(std::floor(std::clamp(m_column->top, -1e6, 1e6) - half + 0.5));
+        const int top =
+            static_cast<int>(std::floor(std::clamp(m_column->top, -1e6, 1e6) - half + 0.5));
         const int bottom =
             static_cast<int>(std::ceil(std::clamp(m_column->bottom, -1e6, 1e6) + half - 0.5));
         m_out.columns.emplace_back(QPoint(left, top), QPoint(right - 1, std::max(top, bottom - 1)));
@@ -209,17 +210,18 @@ SeriesStrokes seriesStrokes(std::span<const double> values, const PlotMapping& m
     long column = std::clamp(static_cast<long>(std::floor(m.px(pairs.x(i)))), 0L, lastColumn);
     while (i < to) {
         const double edge = static_cast<double>(column + 1);
-        const std::size_t j = column == lastColumn
-                                  ? to
-                                  : partitionPoint(pairs, i, to, [&](double x) { return m.px(x) < edge; });
+        const std::size_t j =
+            column == lastColumn
+                ? to
+                : partitionPoint(pairs, i, to, [&](double x) { return m.px(x) < edge; });
         if (j > i) {
             if (auto c = columnOf(pairs, i, j, column, m))
                 builder.column(*c);
             i = j;
         }
         if (i < to)
-            column = std::clamp(static_cast<long>(std::floor(m.px(pairs.x(i)))), column + 1,
-                                lastColumn);
+            column =
+                std::clamp(static_cast<long>(std::floor(m.px(pairs.x(i)))), column + 1, lastColumn);
     }
     if (to < count)
         builder.point(QPointF(m.px(pairs.x(to)), m.py(pairs.y(to))));

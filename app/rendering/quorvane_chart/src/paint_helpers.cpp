@@ -8,11 +8,7 @@ namespace chart {
 
 QString DataBoundaries::toString() const
 {
-    return QStringLiteral("min(%1,%2) max(%3,%4)")
-        .arg(minX)
-        .arg(minY)
-        .arg(maxX)
-        .arg(maxY);
+    return QStringLiteral("min(%1,%2) max(%3,%4)").arg(minX).arg(minY).arg(maxX).arg(maxY);
 }
 
 DataBoundaries findDataBoundaries(std::span<const double> values)

@@ -70,8 +70,9 @@ std::vector<double> lineGridPositions(double width, int gridLines)
 
 PlotMapping linePlotMapping(const PlotSeries& series, const AxisRange& xRange, QSizeF size)
 {
-    PlotMapping m{xRange.min.value_or(0), xRange.max.value_or(0), series.yRange.min.value_or(0),
-                  series.yRange.max.value_or(0), size.width(), size.height()};
+    PlotMapping m{
+        xRange.min.value_or(0),        xRange.max.value_or(0), series.yRange.min.value_or(0),
+        series.yRange.max.value_or(0), size.width(),           size.height()};
     if (!xRange.min || !xRange.max || !series.yRange.min || !series.yRange.max) {
         const auto b = findDataBoundaries(*series.data);
         m.xMin = xRange.min.value_or(b.minX);

@@ -50,9 +50,15 @@ void PlotView::installHandlers()
         if (m_callbacks.onScaleEnd)
             m_callbacks.onScaleEnd(d);
     };
-    handlers.longPressStart = [this](const LongPressStartDetails& d) { onLongPressStart(d); };
-    handlers.longPressMove = [this](const LongPressMoveUpdateDetails& d) { onLongPressMove(d); };
-    handlers.longPressEnd = [this](const LongPressEndDetails& d) { onLongPressEnd(d); };
+    handlers.longPressStart = [this](const LongPressStartDetails& d) {
+        onLongPressStart(d);
+    };
+    handlers.longPressMove = [this](const LongPressMoveUpdateDetails& d) {
+        onLongPressMove(d);
+    };
+    handlers.longPressEnd = [this](const LongPressEndDetails& d) {
+        onLongPressEnd(d);
+    };
     gestures().setHandlers(std::move(handlers));
     if (m_wheelZoom) {
         setWheelZoom([this](const ScaleUpdateDetails& d) {

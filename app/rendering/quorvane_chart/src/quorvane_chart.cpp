@@ -96,8 +96,9 @@ void QuorvaneChart::Children::apply(const FrameLayout& layout, const ChartConfig
 
     for (const auto& strip : layout.valueStrips) {
         SeriesView* view = valueStrip(strip.place);
-        view->setObjectName(strip.seriesId.isEmpty() ? QStringLiteral("valueStrip")
-                                                     : QStringLiteral("valueStrip:") + strip.seriesId);
+        view->setObjectName(strip.seriesId.isEmpty()
+                                ? QStringLiteral("valueStrip")
+                                : QStringLiteral("valueStrip:") + strip.seriesId);
         const SeriesProperties& props = strip.seriesId.isEmpty()
                                             ? *config.singleAxisProperties
                                             : config.seriesProperties.at(strip.seriesId);
@@ -108,9 +109,9 @@ void QuorvaneChart::Children::apply(const FrameLayout& layout, const ChartConfig
         view->raise();
     }
 
-    const detail::PlotCallbacks plotCallbacks{config.onScaleStart,     config.onScaleUpdate,
-                                              config.onScaleEnd,       config.onLongPressStart,
-                                              config.onCursorValues,   config.onLongPressEnd};
+    const detail::PlotCallbacks plotCallbacks{config.onScaleStart,   config.onScaleUpdate,
+                                              config.onScaleEnd,     config.onLongPressStart,
+                                              config.onCursorValues, config.onLongPressEnd};
     std::vector<QString> seriesIds;
     for (const auto& [id, props] : config.seriesProperties)
         seriesIds.push_back(id);

@@ -40,8 +40,8 @@ void drawTitle(QPainter& painter, QSizeF size, const SeriesScene& scene)
     if (!scene.showTitle || scene.title.isEmpty())
         return;
     TextStyle titleStyle = scene.labelStyle;
-    titleStyle.fontSize = scene.labelStyle.fontSize ? *scene.labelStyle.fontSize + 1
-                                                    : kDefaultFontSize;
+    titleStyle.fontSize =
+        scene.labelStyle.fontSize ? *scene.labelStyle.fontSize + 1 : kDefaultFontSize;
     const QFont font = titleStyle.font();
     const QFontMetricsF metrics(font);
     const QSizeF text = labelSize(metrics, scene.title, 1e6);
@@ -83,7 +83,7 @@ void drawMarks(QPainter& painter, const std::vector<AxisMark>& marks, const QPen
         const QSizeF size = labelSize(metrics, text, mark.maxLabelWidth);
         const double shift = mark.anchor == LabelAnchor::start ? 0
                              : mark.anchor == LabelAnchor::end ? -size.width()
-                                                                : -size.width() / 2;
+                                                               : -size.width() / 2;
         drawText(painter, style, QRectF(QPointF(mark.position + shift, kLabelGap), size), text,
                  Qt::AlignLeft | Qt::AlignTop);
     }
@@ -124,8 +124,8 @@ void paintHorizontal(QPainter& painter, QSizeF size, const SeriesScene& scene)
     drawTitle(painter, size, scene);
     painter.setFont(scene.labelStyle.font());
     if (scene.divisions > 0) {
-        drawMarks(painter, horizontalStripMarks(scene, size), scene.tickPaint,
-                  scene.labelFormatter, scene.labelStyle);
+        drawMarks(painter, horizontalStripMarks(scene, size), scene.tickPaint, scene.labelFormatter,
+                  scene.labelStyle);
         return;
     }
     const double pixelsPerUnit = w / (scene.max - scene.min);

@@ -20,7 +20,9 @@ StripView::StripView(Axis dragAxis, QWidget* parent) : GestureWidget(parent)
         if (m_callbacks.onScaleEnd)
             m_callbacks.onScaleEnd(d);
     };
-    handlers.tapUp = [endScale] { endScale(ScaleEndDetails{}); };
+    handlers.tapUp = [endScale] {
+        endScale(ScaleEndDetails{});
+    };
     handlers.doubleTap = [this] {
         qCDebug(lcChart) << "onDoubleTap";
         if (m_callbacks.onDoubleTap)

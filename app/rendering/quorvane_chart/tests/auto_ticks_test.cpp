@@ -39,8 +39,7 @@ INSTANTIATE_TEST_SUITE_P(
         // A rough step of exactly 1000 keeps exponent 2 and so a step of 1000, not 2000.
         TickCase{"RoughStepOfThousand", 8000, 0, 800, {1000, 2000, 3000, 4000, 5000, 6000, 7000}},
         TickCase{"SingleAxisExample", 5, -2, 300, {-1, 0, 1, 2, 3, 4}},
-        TickCase{"TooShortForAnyTick", 10, 0, 20, {}},
-        TickCase{"NoPixels", 10, 0, 0, {}}),
+        TickCase{"TooShortForAnyTick", 10, 0, 20, {}}, TickCase{"NoPixels", 10, 0, 0, {}}),
     [](const ::testing::TestParamInfo<TickCase>& info) { return info.param.name; });
 
 TEST(AutoTicksLimits, HugeOffsetWithTinySpanEndsQuickly)

@@ -28,7 +28,9 @@ inline SeriesProperties axis(const QString& name, std::optional<double> min = st
     props.showTitle = true;
     props.min = min;
     props.max = max;
-    props.labelFormatter = [](double value, double) { return QString::number(value); };
+    props.labelFormatter = [](double value, double) {
+        return QString::number(value);
+    };
     return props;
 }
 

@@ -29,7 +29,9 @@ struct Reports
 
 void hookStrip(SeriesProperties& props, Reports& reports, const QString& name)
 {
-    props.onDoubleTap = [&reports, name] { reports.events.push_back(name + ":doubleTap"); };
+    props.onDoubleTap = [&reports, name] {
+        reports.events.push_back(name + ":doubleTap");
+    };
     props.onScaleStart = [&reports, name](const ScaleStartDetails&) {
         reports.events.push_back(name + ":start");
     };
@@ -94,7 +96,10 @@ protected:
         QApplication::processEvents();
     }
 
-    QWidget* child(const char* name) { return chart.findChild<QWidget*>(QString::fromLatin1(name)); }
+    QWidget* child(const char* name)
+    {
+        return chart.findChild<QWidget*>(QString::fromLatin1(name));
+    }
 
     static void mouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButtons buttons)
     {
@@ -187,8 +192,8 @@ TEST_F(ChartGestures, DragOnThePlotReportsAScaleGesture)
     mouse(plot, QEvent::MouseMove, {140, 110}, Qt::LeftButton);
     mouse(plot, QEvent::MouseMove, {150, 110}, Qt::LeftButton);
     mouse(plot, QEvent::MouseButtonRelease, {150, 110}, Qt::NoButton);
-    EXPECT_EQ(reports.events, (std::vector<QString>{"plot:start", "plot:update", "plot:update",
-                                                    "plot:end"}));
+    EXPECT_EQ(reports.events,
+              (std::vector<QString>{"plot:start", "plot:update", "plot:update", "plot:end"}));
     ASSERT_EQ(reports.updates.size(), 2u);
     EXPECT_EQ(reports.updates[0].focalPointDelta, QPointF(40, 10));
     EXPECT_EQ(reports.updates[1].focalPointDelta, QPointF(10, 0));
@@ -219,7 +224,8 @@ TEST_F(ChartGestures, LongPressShowsTheCursorAndReportsValuesAtThePlotsWidth)
     // t = 12,500: a's pair at 12,100 is within 1000, b's nearest (14,000) is not.
     EXPECT_EQ(reports.cursor[0], (CursorValues{{"a", QPointF(12500, 2)}}));
     // t = 15,000: a's pair at 16,000 and b's at 14,000 both lie within 1000.
-    EXPECT_EQ(reports.cursor[1], (CursorValues{{"a", QPointF(15000, 3)}, {"b", QPointF(15000, 5)}}));
+    EXPECT_EQ(reports.cursor[1],
+              (CursorValues{{"a", QPointF(15000, 3)}, {"b", QPointF(15000, 5)}}));
 }
 
 TEST_F(ChartGestures, WithoutCursorALongPressReportsNothingOfTheCursor)

@@ -29,19 +29,22 @@ ChartConfig configFor(ChartType type)
 {
     ChartConfig config;
     config.chartType = type;
-    config.xAxisProperties = axis(type == ChartType::histogram || type == ChartType::fft
-                                      ? "Frequency [Hz]"
-                                      : "Time [s]");
+    config.xAxisProperties = axis(
+        type == ChartType::histogram || type == ChartType::fft ? "Frequency [Hz]" : "Time [s]");
     config.xAxisProperties.divisions = 5;
     config.xAxisProperties.gridPaint = QPen(QColor(0x55, 0x5a, 0x60));
-    config.xAxisProperties.labelFormatter = [](double v, double) { return QString::number(v, 'f', 0); };
+    config.xAxisProperties.labelFormatter = [](double v, double) {
+        return QString::number(v, 'f', 0);
+    };
     const char* names[] = {"AI1", "AI2"};
     for (int i = 0; i < 2; ++i) {
         auto props = axis(names[i]);
         props.linePaint = QPen(kColours[i], type == ChartType::histogram ? 1 : 2);
         props.backgroundColor = kBackground;
         props.labelStyle.color = kColours[i];
-        props.labelFormatter = [](double v, double) { return QString::number(v, 'g', 3); };
+        props.labelFormatter = [](double v, double) {
+            return QString::number(v, 'g', 3);
+        };
         config.seriesProperties.insert({names[i], props});
     }
     if (type == ChartType::singleAxis) {
@@ -102,7 +105,8 @@ TEST_P(ChartGrab, DrawsStripsPlotAndMarkersAtTwoSizes)
                                  .arg(QString::fromLatin1(c.name))
                                  .arg(size.width())
                                  .arg(size.height());
-        const QString path = testing_support::grabWidgetToPng(host, name, size.width(), size.height());
+        const QString path =
+            testing_support::grabWidgetToPng(host, name, size.width(), size.height());
         ASSERT_FALSE(path.isEmpty());
         const QImage image = testing_support::grabWidget(host);
         // The series' colour shows inside the plot area.

@@ -84,6 +84,50 @@ TEST(LineGeometry, FewPairsStaySegmentsAndDenseOnesKeepTheirOutsideNeighbours)
     EXPECT_DOUBLE_EQ(dense.segments.back().x(), m.px(6001));
 }
 
+// The columns draw the picture the full polyline draws (aliased, one pixel wide).
+TEST(LinePlot, DenseSeriesLooksLikeTheFullPolyline)
+{
+    auto values = std::make_shared<std::vector<double>>();
+    for (int i = 0; i < 200000; ++i) {
+        values->push_back(i);
+        values->push_back(std::sin(i * 3e-4) + 0.2 * std::sin(i * 0.9));
+    }
+    LinePlotScene scene;
+    scene.xRange = {0.0, 199999.0};
+    scene.series.push_back({"a", values, QPen(Qt::white), AxisRange{-1.5, 1.5}});
+    const QSize size(400, 200);
+
+    QImage reduced(size, QImage::Format_RGB32);
+    reduced.fill(Qt::black);
+    QPainter reducedPainter(&reduced);
+    paintLinePlot(reducedPainter, size, scene);
+    reducedPainter.end();
+
+    QImage full(size, QImage::Format_RGB32);
+    full.fill(Qt::black);
+    QPainter fullPainter(&full);
+    QPen pen(Qt::white);
+    pen.setCosmetic(true);
+    fullPainter.setPen(pen);
+    const auto segments =
+        segmentPairs(seriesVertices(*values, linePlotMapping(scene.series[0], scene.xRange, size)));
+    fullPainter.drawLines(segments.data(), static_cast<int>(segments.size() / 2));
+    fullPainter.end();
+
+    int lit = 0;
+    int differing = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const bool a = qGray(full.pixel(x, y)) > 128;
+            const bool b = qGray(reduced.pixel(x, y)) > 128;
+            lit += a;
+            differing += a != b;
+        }
+    }
+    EXPECT_GT(lit, 10000);
+    EXPECT_LT(differing, lit / 50) << differing << " of " << lit;
+}
+
 TEST(LinePlot, GridLinesEndOnTheRightEdge)
 {
     const std::vector<double> expected{100, 200, 300, 400, 500, 600, 700, 800};
@@ -159,8 +203,8 @@ TEST(Histogram, OnlyTheExactXIsHighlighted)
 TEST(Histogram, BadRangesDrawNothing)
 {
     const auto values = series({0, 1, 1, 2});
-    for (const AxisRange& range : {AxisRange{}, AxisRange{1.0, 1.0}, AxisRange{2.0, 1.0},
-                                   AxisRange{0.0, INFINITY}}) {
+    for (const AxisRange& range :
+         {AxisRange{}, AxisRange{1.0, 1.0}, AxisRange{2.0, 1.0}, AxisRange{0.0, INFINITY}}) {
         PlotSeries s{"a", values, QPen(), range};
         EXPECT_TRUE(histogramBars(s, QSizeF(100, 100), 0, std::nullopt).empty());
     }

@@ -3,7 +3,6 @@
 #include "quorvane/chart/chart_types.h"
 
 #include <QPen>
-
 #include <functional>
 #include <optional>
 #include <vector>

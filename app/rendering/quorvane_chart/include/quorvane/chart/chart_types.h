@@ -6,7 +6,6 @@
 #include <QFont>
 #include <QPen>
 #include <QString>
-
 #include <functional>
 #include <memory>
 #include <optional>

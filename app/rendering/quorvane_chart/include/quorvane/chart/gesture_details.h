@@ -2,7 +2,6 @@
 
 #include <QPointF>
 #include <QString>
-
 #include <utility>
 #include <vector>
 

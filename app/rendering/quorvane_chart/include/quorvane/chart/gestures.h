@@ -3,7 +3,6 @@
 #include "quorvane/chart/chart_types.h"
 
 #include <QString>
-
 #include <vector>
 
 namespace chart {

@@ -2,7 +2,6 @@
 
 #include <QPointF>
 #include <QRect>
-
 #include <span>
 #include <vector>
 

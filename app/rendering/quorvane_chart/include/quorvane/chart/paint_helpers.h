@@ -3,7 +3,6 @@
 #include <QColor>
 #include <QLineF>
 #include <QString>
-
 #include <span>
 #include <vector>
 

@@ -6,7 +6,6 @@
 #include <QPen>
 #include <QRectF>
 #include <QSizeF>
-
 #include <optional>
 #include <vector>
 

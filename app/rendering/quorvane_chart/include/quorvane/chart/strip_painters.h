@@ -3,7 +3,6 @@
 #include "quorvane/chart/chart_types.h"
 
 #include <QSizeF>
-
 #include <vector>
 
 class QPainter;
