@@ -2,6 +2,7 @@
 
 #include "quorvane/chart/paint_helpers.h"
 
+#include <QImage>
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
@@ -32,6 +33,44 @@ QPen seriesPen(QPen pen)
     // takes its fast path for thin lines.
     pen.setCosmetic(true);
     return pen;
+}
+
+void drawSegments(QPainter& painter, const QPen& pen, const std::vector<QPointF>& segments)
+{
+    if (segments.empty())
+        return;
+    painter.setPen(pen);
+    painter.drawLines(segments.data(), static_cast<int>(segments.size() / 2));
+}
+
+// Source over destination, both premultiplied.
+QRgb over(QRgb source, QRgb destination)
+{
+    const uint keep = 255 - qAlpha(source);
+    const auto channel = [&](int shift) {
+        return ((source >> shift) & 0xffu) + (((destination >> shift) & 0xffu) * keep + 127) / 255;
+    };
+    return (channel(24) << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
+}
+
+void fillColumns(uchar* bits, qsizetype bytesPerLine, QSize pixels, qreal ratio,
+                 const std::vector<QRect>& columns, const QColor& colour)
+{
+    const QRgb source = qPremultiply(colour.rgba());
+    const bool opaque = qAlpha(source) == 255;
+    for (const QRect& c : columns) {
+        const int x0 = std::max(0, static_cast<int>(std::floor(c.left() * ratio)));
+        const int x1 =
+            std::min(pixels.width(), static_cast<int>(std::ceil((c.right() + 1) * ratio)));
+        const int y0 = std::max(0, static_cast<int>(std::floor(c.top() * ratio)));
+        const int y1 =
+            std::min(pixels.height(), static_cast<int>(std::ceil((c.bottom() + 1) * ratio)));
+        for (int y = y0; y < y1; ++y) {
+            auto* line = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
+            for (int x = x0; x < x1; ++x)
+                line[x] = opaque ? source : over(source, line[x]);
+        }
+    }
 }
 
 // The strokes of every series. Big series are worked out side by side: the work is one
@@ -89,19 +128,29 @@ void paintLinePlot(QPainter& painter, QSizeF size, const LinePlotScene& scene)
         drawDashedLine(painter, QPointF(x, 0), QPointF(x, size.height()), scene.gridPaint);
 
     const auto strokes = lineStrokes(scene, size);
-    for (std::size_t k = 0; k < scene.series.size(); ++k) {
-        const QPen pen = seriesPen(scene.series[k].pen);
-        if (!strokes[k].columns.empty()) {
-            // Whole pixels: smoothing would only slow the fill down.
-            const bool smooth = painter.testRenderHint(QPainter::Antialiasing);
-            painter.setRenderHint(QPainter::Antialiasing, false);
-            for (const QRect& column : strokes[k].columns)
-                painter.fillRect(column, pen.color());
-            painter.setRenderHint(QPainter::Antialiasing, smooth);
+    const bool dense = std::any_of(strokes.begin(), strokes.end(),
+                                   [](const SeriesStrokes& s) { return !s.columns.empty(); });
+    if (!dense) {
+        for (std::size_t k = 0; k < scene.series.size(); ++k)
+            drawSegments(painter, seriesPen(scene.series[k].pen), strokes[k].segments);
+    } else {
+        // Dense columns are written straight into a layer of the plot's pixels: the raster
+        // engine would fill them row by row, one call per pixel.
+        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+        QImage layer((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        uchar* const bits = layer.bits();
+        layer.setDevicePixelRatio(ratio);
+        QPainter layerPainter(&layer);
+        layerPainter.setRenderHints(painter.renderHints());
+        for (std::size_t k = 0; k < scene.series.size(); ++k) {
+            const QPen pen = seriesPen(scene.series[k].pen);
+            fillColumns(bits, layer.bytesPerLine(), layer.size(), ratio, strokes[k].columns,
+                        pen.color());
+            drawSegments(layerPainter, pen, strokes[k].segments);
         }
-        painter.setPen(pen);
-        painter.drawLines(strokes[k].segments.data(),
-                          static_cast<int>(strokes[k].segments.size() / 2));
+        layerPainter.end();
+        painter.drawImage(QPointF(0, 0), layer);
     }
     drawCursor(painter, size, scene.cursorX, scene.cursorPaint);
 }
