@@ -78,6 +78,14 @@ std::optional<Column> columnOf(const Pairs& pairs, std::size_t from, std::size_t
     return Column{index, std::min(m.py(high), m.py(low)), std::max(m.py(high), m.py(low)), a, b};
 }
 
+// The column of pixel x, kept within [low, high]; x that is not a number goes to low.
+long columnAt(double x, long low, long high)
+{
+    const double clamped =
+        std::clamp(std::floor(x), static_cast<double>(low), static_cast<double>(high));
+    return std::isnan(clamped) ? low : static_cast<long>(clamped);
+}
+
 class StrokeBuilder
 {
 public:
@@ -207,7 +215,7 @@ SeriesStrokes seriesStrokes(std::span<const double> values, const PlotMapping& m
     const auto lastColumn = static_cast<long>(columns) - 1;
     std::size_t i = from;
     // Each pair belongs to the column its x falls in; the last column also takes x = xMax.
-    long column = std::clamp(static_cast<long>(std::floor(m.px(pairs.x(i)))), 0L, lastColumn);
+    long column = columnAt(m.px(pairs.x(i)), 0, lastColumn);
     while (i < to) {
         const double edge = static_cast<double>(column + 1);
         const std::size_t j =
@@ -220,8 +228,7 @@ SeriesStrokes seriesStrokes(std::span<const double> values, const PlotMapping& m
             i = j;
         }
         if (i < to)
-            column =
-                std::clamp(static_cast<long>(std::floor(m.px(pairs.x(i)))), column + 1, lastColumn);
+            column = columnAt(m.px(pairs.x(i)), column + 1, lastColumn);
     }
     if (to < count)
         builder.point(QPointF(m.px(pairs.x(to)), m.py(pairs.y(to))));
