@@ -6,6 +6,28 @@
 
 namespace chart::detail {
 
+// A handler that calls `callback` (a member that outlives the handler) when it is set.
+template <typename... Args>
+auto forwardTo(const std::function<void(const Args&...)>& callback)
+{
+    return [&callback](const Args&... args) {
+        if (callback)
+            callback(args...);
+    };
+}
+
+// Forwards the scale reports and turns a tap into a blank scale end.
+template <typename Callbacks>
+void forwardScale(GestureTracker::Handlers& handlers, const Callbacks& callbacks)
+{
+    handlers.scaleStart = forwardTo(callbacks.onScaleStart);
+    handlers.scaleUpdate = forwardTo(callbacks.onScaleUpdate);
+    handlers.scaleEnd = forwardTo(callbacks.onScaleEnd);
+    handlers.tapUp = [end = handlers.scaleEnd] {
+        end(ScaleEndDetails{});
+    };
+}
+
 // A chart surface (plot or axis strip): feeds its mouse and touch input to a gesture
 // tracker and turns Ctrl + wheel into scale updates when wheel zoom is on.
 class GestureWidget : public QWidget

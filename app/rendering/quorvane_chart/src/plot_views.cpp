@@ -34,22 +34,7 @@ PlotView::PlotView(bool wheelZoom, QWidget* parent) : GestureWidget(parent), m_w
 void PlotView::installHandlers()
 {
     GestureTracker::Handlers handlers;
-    handlers.tapUp = [this] {
-        if (m_callbacks.onScaleEnd)
-            m_callbacks.onScaleEnd(ScaleEndDetails{});
-    };
-    handlers.scaleStart = [this](const ScaleStartDetails& d) {
-        if (m_callbacks.onScaleStart)
-            m_callbacks.onScaleStart(d);
-    };
-    handlers.scaleUpdate = [this](const ScaleUpdateDetails& d) {
-        if (m_callbacks.onScaleUpdate)
-            m_callbacks.onScaleUpdate(d);
-    };
-    handlers.scaleEnd = [this](const ScaleEndDetails& d) {
-        if (m_callbacks.onScaleEnd)
-            m_callbacks.onScaleEnd(d);
-    };
+    forwardScale(handlers, m_callbacks);
     handlers.longPressStart = [this](const LongPressStartDetails& d) {
         onLongPressStart(d);
     };
@@ -60,12 +45,8 @@ void PlotView::installHandlers()
         onLongPressEnd(d);
     };
     gestures().setHandlers(std::move(handlers));
-    if (m_wheelZoom) {
-        setWheelZoom([this](const ScaleUpdateDetails& d) {
-            if (m_callbacks.onScaleUpdate)
-                m_callbacks.onScaleUpdate(d);
-        });
-    }
+    if (m_wheelZoom)
+        setWheelZoom(forwardTo(m_callbacks.onScaleUpdate));
 }
 
 void PlotView::setCallbacks(PlotCallbacks callbacks)

@@ -16,33 +16,16 @@ StripView::StripView(Axis dragAxis, QWidget* parent) : GestureWidget(parent)
     setDragAxis(dragAxis);
     gestures().setDoubleTapEnabled(true);
     GestureTracker::Handlers handlers;
-    const auto endScale = [this](const ScaleEndDetails& d) {
-        if (m_callbacks.onScaleEnd)
-            m_callbacks.onScaleEnd(d);
-    };
-    handlers.tapUp = [endScale] {
-        endScale(ScaleEndDetails{});
-    };
+    forwardScale(handlers, m_callbacks);
     handlers.doubleTap = [this] {
         qCDebug(lcChart) << "onDoubleTap";
         if (m_callbacks.onDoubleTap)
             m_callbacks.onDoubleTap();
     };
-    handlers.scaleStart = [this](const ScaleStartDetails& d) {
-        if (m_callbacks.onScaleStart)
-            m_callbacks.onScaleStart(d);
-    };
-    handlers.scaleUpdate = [this](const ScaleUpdateDetails& d) {
-        if (m_callbacks.onScaleUpdate)
-            m_callbacks.onScaleUpdate(d);
-    };
-    handlers.scaleEnd = endScale;
+    const auto endScale = handlers.tapUp;
     gestures().setHandlers(std::move(handlers));
-    setWheelZoom([this](const ScaleUpdateDetails& d) {
-        if (m_callbacks.onScaleUpdate)
-            m_callbacks.onScaleUpdate(d);
-    });
-    setOnPointerCancel([endScale] { endScale(ScaleEndDetails{}); });
+    setWheelZoom(forwardTo(m_callbacks.onScaleUpdate));
+    setOnPointerCancel(endScale);
 }
 
 void StripView::setCallbacks(StripCallbacks callbacks)
