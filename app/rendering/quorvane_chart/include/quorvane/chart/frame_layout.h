@@ -31,7 +31,7 @@ struct ValueStripLayout
     SeriesScene scene;
 };
 
-// Where every piece of the chart goes and which numbers it gets, for one data map and
+// Where each child view of the chart goes and which numbers it gets, for one data map and
 // one chart size.
 struct FrameLayout
 {
