@@ -10,20 +10,25 @@
 
 namespace {
 
-chart::LinePlotScene scene(int points, int seriesCount)
+// `band`: many periods per pixel column, so every column is filled nearly top to bottom
+// (the worst case for the pixel writes).
+chart::LinePlotScene scene(int points, int seriesCount, bool band = false)
 {
     chart::LinePlotScene scene;
     scene.xRange = {0.0, static_cast<double>(points - 1)};
     scene.gridLines = 7;
     scene.gridPaint = QPen(Qt::gray);
     std::mt19937 random(7);
-    std::normal_distribution<double> noise(0, 0.1);
+    std::normal_distribution<double> noise(0, 0.05);
     for (int s = 0; s < seriesCount; ++s) {
         auto values = std::make_shared<std::vector<double>>();
         values->reserve(2 * static_cast<std::size_t>(points));
         for (int i = 0; i < points; ++i) {
             values->push_back(i);
-            values->push_back(std::sin(i * 1e-3 * (s + 1)) + noise(random));
+            // The same picture at every point count: s + 1 periods across the plot.
+            const double periods = band ? 200.0 * (s + 1) * points / 1e6 : s + 1;
+            const double phase = 2 * M_PI * periods * i / points;
+            values->push_back(0.8 * std::sin(phase) + noise(random));
         }
         scene.series.push_back({QString::number(s), values, QPen(QColor::fromHsv(s * 40, 255, 255)),
                                 chart::AxisRange{-1.5, 1.5}});
@@ -31,9 +36,10 @@ chart::LinePlotScene scene(int points, int seriesCount)
     return scene;
 }
 
-void paintLinePlot(benchmark::State& state)
+void paint(benchmark::State& state, bool band)
 {
-    const auto plot = scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)));
+    const auto plot =
+        scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), band);
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     for (auto _ : state) {
         image.fill(Qt::black);
@@ -46,8 +52,19 @@ void paintLinePlot(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
 }
 
+void paintLinePlot(benchmark::State& state)
+{
+    paint(state, false);
+}
+
+void paintSolidBand(benchmark::State& state)
+{
+    paint(state, true);
+}
+
 } // namespace
 
+BENCHMARK(paintSolidBand)->ArgsProduct({{1000000}, {1, 8}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(paintLinePlot)
     ->ArgsProduct({{10000, 100000, 1000000}, {1, 8}, {0, 1}})
     ->Unit(benchmark::kMillisecond);
