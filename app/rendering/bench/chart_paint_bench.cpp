@@ -1,0 +1,88 @@
+// Paint time of the line plot at 1920x1080 for 10k, 100k and 1M points per series with
+// one and eight series, offscreen into an image, without and with antialiasing.
+#include "quorvane/chart/plot_painters.h"
+
+#include <QImage>
+#include <QPainter>
+#include <benchmark/benchmark.h>
+#include <cmath>
+#include <random>
+
+namespace {
+
+// `band`: many periods per pixel column, so every column is filled nearly top to bottom
+// (the worst case for the pixel writes).
+chart::LinePlotScene scene(int points, int seriesCount, bool band = false)
+{
+    chart::LinePlotScene scene;
+    scene.xRange = {0.0, static_cast<double>(points - 1)};
+    scene.gridLines = 7;
+    scene.gridPaint = QPen(Qt::gray);
+    std::mt19937 random(7);
+    std::normal_distribution<double> noise(0, 0.05);
+    for (int s = 0; s < seriesCount; ++s) {
+        auto values = std::make_shared<std::vector<double>>();
+        values->reserve(2 * static_cast<std::size_t>(points));
+        for (int i = 0; i < points; ++i) {
+            values->push_back(i);
+            // The same picture at every point count: s + 1 periods across the plot.
+            const double periods = band ? 200.0 * (s + 1) * points / 1e6 : s + 1;
+            const double phase = 2 * M_PI * periods * i / points;
+            values->push_back(0.8 * std::sin(phase) + noise(random));
+        }
+        scene.series.push_back({QString::number(s), values, QPen(QColor::fromHsv(s * 40, 255, 255)),
+                                chart::AxisRange{-1.5, 1.5}});
+    }
+    return scene;
+}
+
+void paint(benchmark::State& state, bool band)
+{
+    const auto plot =
+        scene(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)), band);
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    for (auto _ : state) {
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, state.range(2) != 0);
+        chart::paintLinePlot(painter, image.size(), plot);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0) * state.range(1));
+}
+
+void paintLinePlot(benchmark::State& state)
+{
+    paint(state, false);
+}
+
+void paintSolidBand(benchmark::State& state)
+{
+    paint(state, true);
+}
+
+} // namespace
+
+BENCHMARK(paintSolidBand)->ArgsProduct({{1000000}, {1, 8}, {0, 1}})->Unit(benchmark::kMillisecond);
+BENCHMARK(paintLinePlot)
+    ->ArgsProduct({{10000, 100000, 1000000}, {1, 8}, {0, 1}})
+    ->Unit(benchmark::kMillisecond);
+
+namespace {
+
+// The strokes of one series alone, without the canvas.
+void lineGeometry(benchmark::State& state)
+{
+    const auto plot = scene(static_cast<int>(state.range(0)), 1);
+    const chart::PlotMapping mapping =
+        chart::linePlotMapping(plot.series[0], plot.xRange, QSizeF(1920, 1080));
+    for (auto _ : state) {
+        auto strokes = chart::seriesStrokes(*plot.series[0].data, mapping, 1);
+        benchmark::DoNotOptimize(strokes.columns.data());
+    }
+}
+
+} // namespace
+
+BENCHMARK(lineGeometry)->Arg(10'000)->Arg(100'000)->Arg(1'000'000)->Unit(benchmark::kMillisecond);

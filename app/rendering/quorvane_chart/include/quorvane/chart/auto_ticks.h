@@ -1,0 +1,16 @@
+#pragma once
+
+#include <optional>
+#include <vector>
+
+namespace chart {
+
+// The most ticks a range may get; beyond it no list is returned.
+inline constexpr int kMaxAutoTicks = 50;
+
+// Tick values for the range `min`..`max` over `pixelLength` pixels, in increasing order:
+// steps of 2, 5 or 10 times a power of ten, none within 15 pixels of either end, at most
+// one per 50 pixels. No list when the range would need more than kMaxAutoTicks ticks.
+std::optional<std::vector<double>> calculateAutoTicks(double max, double min, double pixelLength);
+
+} // namespace chart

@@ -1,0 +1,52 @@
+#pragma once
+
+#include <QPointF>
+#include <QRect>
+#include <span>
+#include <vector>
+
+namespace chart {
+
+// How data units map to the plot's pixels: x from xMin at the left edge to xMax at the
+// right, y from yMin at the bottom to yMax at the top.
+struct PlotMapping
+{
+    double xMin;
+    double xMax;
+    double yMin;
+    double yMax;
+    double width;
+    double height;
+
+    double px(double x) const { return width / (xMax - xMin) * (x - xMin); }
+    double py(double y) const { return height - height / (yMax - yMin) * (y - yMin); }
+};
+
+// Above this many visible pairs per pixel column a series is drawn column by column.
+inline constexpr double kPairsPerColumnBeforeReduction = 4;
+
+// The polyline of one series in pixels (y down): every pair, in data order.
+std::vector<QPointF> seriesVertices(std::span<const double> values, const PlotMapping& mapping);
+
+// Consecutive segments p0-p1, p1-p2, ... as point pairs for one drawLines call. A segment
+// with a non-finite end is left out, so a gap in the data breaks the line there.
+std::vector<QPointF> segmentPairs(std::span<const QPointF> vertices);
+
+// What a series puts on the canvas: line segments (point pairs) and, for dense series,
+// one filled pixel column per plot column.
+struct SeriesStrokes
+{
+    std::vector<QPointF> segments;
+    std::vector<QRect> columns;
+};
+
+// Every pair as segments while the visible pairs are few. When they far outnumber the
+// pixel columns, each column becomes the vertical run of pixels the polyline covers in it
+// (its lowest and highest pair and where the line crosses the column's edges), which is
+// the same picture for a fraction of the work; lines that jump over empty columns and
+// those to the pairs just outside the x range stay segments. Non-finite samples in a
+// dense series are skipped.
+SeriesStrokes seriesStrokes(std::span<const double> values, const PlotMapping& mapping,
+                            double penWidth);
+
+} // namespace chart

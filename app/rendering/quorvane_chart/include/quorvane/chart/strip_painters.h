@@ -1,0 +1,77 @@
+#pragma once
+
+#include "quorvane/chart/chart_types.h"
+
+#include <QSizeF>
+#include <vector>
+
+class QPainter;
+
+namespace chart {
+
+// Width of a vertical axis strip and height of the horizontal one.
+inline constexpr double kVerticalStripWidth = 60;
+inline constexpr double kHorizontalStripHeight = 30;
+
+// The inputs of an axis strip (`Series`).
+struct SeriesScene
+{
+    Axis axis = Axis::vertical;
+    std::vector<double> ticks;
+    double min = 0;
+    double max = 1;
+    QPen tickPaint;
+    QPen axisPaint;
+    int divisions = 0;
+    LabelFormatter labelFormatter;
+    bool showTitle = false;
+    TextStyle labelStyle;
+    QString title;
+    QColor backgroundColor = Qt::transparent;
+};
+
+// The inputs of a histogram's bin axis (`BarSeries`).
+struct BarSeriesScene
+{
+    double min = 0;
+    double max = 0;
+    QPen tickPaint;
+    QPen axisPaint;
+    int binCount = 0;
+    LabelFormatter labelFormatter;
+    TextStyle labelStyle;
+    double binWidth = 0;
+};
+
+// How a label sits against its tick on a horizontal strip.
+enum class LabelAnchor
+{
+    start, // begins at the tick
+    centre,
+    end, // ends at the tick
+};
+
+// One tick of a strip with its label: `position` along the strip, `room` the width the
+// formatter is told about, `maxLabelWidth` the widest the label may be laid out.
+struct AxisMark
+{
+    double position;
+    double value;
+    double room;
+    double maxLabelWidth;
+    LabelAnchor anchor = LabelAnchor::centre;
+};
+
+// Tick values of a vertical strip in tick mode at their y (those outside are skipped).
+std::vector<AxisMark> verticalStripMarks(const SeriesScene& scene, QSizeF size);
+
+// The labelled ticks of a horizontal strip with `divisions` > 0.
+std::vector<AxisMark> horizontalStripMarks(const SeriesScene& scene, QSizeF size);
+
+// The labelled bin ticks of a bin axis: at most one per 70 pixels, centred on bins.
+std::vector<AxisMark> binAxisMarks(const BarSeriesScene& scene, double width);
+
+void paintSeries(QPainter& painter, QSizeF size, const SeriesScene& scene);
+void paintBarSeries(QPainter& painter, QSizeF size, const BarSeriesScene& scene);
+
+} // namespace chart

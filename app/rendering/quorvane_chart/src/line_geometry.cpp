@@ -1,0 +1,239 @@
+#include "quorvane/chart/line_geometry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <optional>
+
+namespace chart {
+namespace {
+
+// Pair index helpers over the interleaved list.
+struct Pairs
+{
+    std::span<const double> values;
+
+    std::size_t size() const { return values.size() / 2; }
+    double x(std::size_t i) const { return values[2 * i]; }
+    double y(std::size_t i) const { return values[2 * i + 1]; }
+};
+
+// First pair in [from, to) whose x does not satisfy `before` (x grows along the list).
+template <typename Before>
+std::size_t partitionPoint(const Pairs& pairs, std::size_t from, std::size_t to, Before before)
+{
+    while (from < to) {
+        const std::size_t mid = from + (to - from) / 2;
+        if (before(pairs.x(mid)))
+            from = mid + 1;
+        else
+            to = mid;
+    }
+    return from;
+}
+
+bool finite(QPointF p)
+{
+    return std::isfinite(p.x()) && std::isfinite(p.y());
+}
+
+// The pixels one plot column covers: from its lowest to its highest y.
+struct Column
+{
+    long index;
+    double top;
+    double bottom;
+    QPointF first;
+    QPointF last;
+
+    void include(double y)
+    {
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+    }
+};
+
+// First, last and vertical extent of the finite pairs [from, to) of one column.
+std::optional<Column> columnOf(const Pairs& pairs, std::size_t from, std::size_t to, long index,
+                               const PlotMapping& m)
+{
+    std::size_t first = from;
+    while (first < to && !std::isfinite(pairs.y(first)))
+        ++first;
+    if (first == to)
+        return std::nullopt;
+    std::size_t last = to - 1;
+    while (!std::isfinite(pairs.y(last)))
+        --last;
+    // The hot loop of dense series: plain selects, which skip NaN and vectorise.
+    const double* y = pairs.values.data() + 1;
+    double low = y[2 * first];
+    double high = low;
+    for (std::size_t i = first + 1; i <= last; ++i) {
+        const double v = y[2 * i];
+        low = v < low ? v : low;
+        high = v > high ? v : high;
+    }
+    const QPointF a(m.px(pairs.x(first)), m.py(pairs.y(first)));
+    const QPointF b(m.px(pairs.x(last)), m.py(pairs.y(last)));
+    return Column{index, std::min(m.py(high), m.py(low)), std::max(m.py(high), m.py(low)), a, b};
+}
+
+// The column of pixel x, kept within [low, high]; x that is not a number goes to low.
+long columnAt(double x, long low, long high)
+{
+    const double clamped =
+        std::clamp(std::floor(x), static_cast<double>(low), static_cast<double>(high));
+    return std::isnan(clamped) ? low : static_cast<long>(clamped);
+}
+
+class StrokeBuilder
+{
+public:
+    StrokeBuilder(double penWidth, SeriesStrokes& out) : m_penWidth(penWidth), m_out(out) {}
+
+    // A point outside the columns (the neighbours beyond the x range).
+    void point(QPointF p)
+    {
+        if (m_column) {
+            line(m_column->last, p);
+            flush();
+        } else if (m_loose) {
+            line(*m_loose, p);
+        }
+        m_loose = p;
+    }
+
+    void column(Column next)
+    {
+        if (m_column && next.index == m_column->index + 1) {
+            // The line crosses the shared edge inside both columns.
+            const QPointF a = m_column->last;
+            const QPointF b = next.first;
+            const double edge = static_cast<double>(next.index);
+            const double t = b.x() > a.x() ? (edge - a.x()) / (b.x() - a.x()) : 1;
+            const double y = a.y() + std::clamp(t, 0.0, 1.0) * (b.y() - a.y());
+            m_column->include(y);
+            next.include(y);
+            flush();
+        } else if (m_column) {
+            line(m_column->last, next.first);
+            flush();
+        } else if (m_loose) {
+            line(*m_loose, next.first);
+        }
+        m_loose.reset();
+        m_column = next;
+    }
+
+    void finish() { flush(); }
+
+private:
+    void line(QPointF a, QPointF b)
+    {
+        if (finite(a) && finite(b)) {
+            m_out.segments.push_back(a);
+            m_out.segments.push_back(b);
+        }
+    }
+
+    void flush()
+    {
+        if (!m_column)
+            return;
+        const double half = std::max(1.0, m_penWidth) / 2;
+        const double centre = static_cast<double>(m_column->index) + 0.5;
+        const int left = static_cast<int>(std::floor(centre - half));
+        const int right = static_cast<int>(std::ceil(centre + half));
+        const int top =
+            static_cast<int>(std::floor(std::clamp(m_column->top, -1e6, 1e6) - half + 0.5));
+        const int bottom =
+            static_cast<int>(std::ceil(std::clamp(m_column->bottom, -1e6, 1e6) + half - 0.5));
+        m_out.columns.emplace_back(QPoint(left, top), QPoint(right - 1, std::max(top, bottom - 1)));
+        m_column.reset();
+    }
+
+    double m_penWidth;
+    SeriesStrokes& m_out;
+    std::optional<Column> m_column;
+    std::optional<QPointF> m_loose;
+};
+
+} // namespace
+
+std::vector<QPointF> seriesVertices(std::span<const double> values, const PlotMapping& m)
+{
+    const Pairs pairs{values};
+    std::vector<QPointF> out;
+    out.reserve(pairs.size());
+    for (std::size_t i = 0; i < pairs.size(); ++i)
+        out.emplace_back(m.px(pairs.x(i)), m.py(pairs.y(i)));
+    return out;
+}
+
+std::vector<QPointF> segmentPairs(std::span<const QPointF> vertices)
+{
+    std::vector<QPointF> out;
+    if (vertices.size() < 2)
+        return out;
+    out.reserve(2 * (vertices.size() - 1));
+    bool previousFinite = finite(vertices[0]);
+    for (std::size_t i = 1; i < vertices.size(); ++i) {
+        const bool currentFinite = finite(vertices[i]);
+        if (previousFinite && currentFinite) {
+            out.push_back(vertices[i - 1]);
+            out.push_back(vertices[i]);
+        }
+        previousFinite = currentFinite;
+    }
+    return out;
+}
+
+SeriesStrokes seriesStrokes(std::span<const double> values, const PlotMapping& m, double penWidth)
+{
+    const Pairs pairs{values};
+    const std::size_t count = pairs.size();
+    SeriesStrokes out;
+    const double columns = std::ceil(m.width);
+    const bool mappable = std::isfinite(m.px(0)) && std::isfinite(m.py(0)) && columns >= 1 &&
+                          columns < 1e6 && m.xMax > m.xMin;
+    const double limit = kPairsPerColumnBeforeReduction * columns;
+    std::size_t from = 0;
+    std::size_t to = count;
+    if (mappable && static_cast<double>(count) > limit) {
+        from = partitionPoint(pairs, 0, count, [&](double x) { return x < m.xMin; });
+        to = partitionPoint(pairs, from, count, [&](double x) { return x <= m.xMax; });
+    }
+    if (!mappable || static_cast<double>(to - from) <= limit) {
+        out.segments = segmentPairs(seriesVertices(values, m));
+        return out;
+    }
+
+    out.columns.reserve(static_cast<std::size_t>(columns));
+    StrokeBuilder builder(penWidth, out);
+    if (from > 0)
+        builder.point(QPointF(m.px(pairs.x(from - 1)), m.py(pairs.y(from - 1))));
+    const auto lastColumn = static_cast<long>(columns) - 1;
+    std::size_t i = from;
+    // Each pair belongs to the column its x falls in; the last column also takes x = xMax.
+    long column = columnAt(m.px(pairs.x(i)), 0, lastColumn);
+    while (i < to) {
+        const double edge = static_cast<double>(column + 1);
+        const std::size_t j =
+            column == lastColumn
+                ? to
+                : partitionPoint(pairs, i, to, [&](double x) { return m.px(x) < edge; });
+        if (j > i) {
+            if (auto c = columnOf(pairs, i, j, column, m))
+                builder.column(*c);
+            i = j;
+        }
+        if (i < to)
+            column = columnAt(m.px(pairs.x(i)), column + 1, lastColumn);
+    }
+    if (to < count)
+        builder.point(QPointF(m.px(pairs.x(to)), m.py(pairs.y(to))));
+    builder.finish();
+    return out;
+}
+
+} // namespace chart

@@ -1,0 +1,265 @@
+#include "quorvane/chart/quorvane_chart.h"
+
+#include "plot_views.h"
+#include "quorvane/chart/frame_layout.h"
+#include "strip_views.h"
+
+#include <QLabel>
+
+namespace chart {
+
+using detail::BarSeriesView;
+using detail::HistogramView;
+using detail::LinePlotView;
+using detail::MarkerOverlay;
+using detail::SeriesView;
+
+// The chart's child views. They are made once and kept in their places, so their gesture
+// state survives every rebuild; a rebuild only hands them new numbers.
+class QuorvaneChart::Children
+{
+public:
+    explicit Children(QuorvaneChart* chart) : m_chart(chart) {}
+
+    void apply(const FrameLayout& layout, const ChartConfig& config, const ChartData& data);
+    void setCursorOverlay(QWidget* overlay);
+    void setGestureSettings(const GestureSettings& settings);
+
+private:
+    SeriesView* valueStrip(std::size_t place);
+    template <typename View>
+    View* lazy(QPointer<View>& view, const char* name);
+    void hideAll();
+    void placeOverlay();
+
+    QuorvaneChart* m_chart;
+    std::vector<QPointer<SeriesView>> m_valueStrips;
+    QPointer<LinePlotView> m_linePlot;
+    QPointer<HistogramView> m_histogram;
+    QPointer<SeriesView> m_timeStrip;
+    QPointer<BarSeriesView> m_binAxis;
+    QPointer<MarkerOverlay> m_markers;
+    QPointer<QLabel> m_message;
+    QPointer<QWidget> m_cursorOverlay;
+    std::optional<GestureSettings> m_settings;
+    detail::PlotView* m_activePlot = nullptr;
+};
+
+template <typename View>
+View* QuorvaneChart::Children::lazy(QPointer<View>& view, const char* name)
+{
+    if (!view) {
+        view = new View(m_chart);
+        view->setObjectName(QString::fromLatin1(name));
+        if constexpr (std::is_base_of_v<detail::GestureWidget, View>) {
+            if (m_settings)
+                view->gestures().setSettings(*m_settings);
+        }
+    }
+    return view;
+}
+
+SeriesView* QuorvaneChart::Children::valueStrip(std::size_t place)
+{
+    if (m_valueStrips.size() <= place)
+        m_valueStrips.resize(place + 1);
+    return lazy(m_valueStrips[place], "valueStrip");
+}
+
+void QuorvaneChart::Children::hideAll()
+{
+    for (auto& strip : m_valueStrips) {
+        if (strip)
+            strip->hide();
+    }
+    for (QWidget* w : std::initializer_list<QWidget*>{m_linePlot, m_histogram, m_timeStrip,
+                                                      m_binAxis, m_markers, m_message}) {
+        if (w)
+            w->hide();
+    }
+}
+
+void QuorvaneChart::Children::apply(const FrameLayout& layout, const ChartConfig& config,
+                                    const ChartData& data)
+{
+    hideAll();
+    if (!data)
+        return; // nothing before the first event
+    if (layout.missingSingleAxis) {
+        QLabel* message = lazy(m_message, "message");
+        message->setText(QString::fromLatin1(kMissingSingleAxisText));
+        message->setAlignment(Qt::AlignCenter);
+        message->setGeometry(m_chart->rect());
+        message->show();
+        return;
+    }
+
+    for (const auto& strip : layout.valueStrips) {
+        SeriesView* view = valueStrip(strip.place);
+        view->setObjectName(strip.seriesId.isEmpty()
+                                ? QStringLiteral("valueStrip")
+                                : QStringLiteral("valueStrip:") + strip.seriesId);
+        const SeriesProperties& props = strip.seriesId.isEmpty()
+                                            ? *config.singleAxisProperties
+                                            : config.seriesProperties.at(strip.seriesId);
+        view->setCallbacks(detail::StripCallbacks::of(props));
+        view->setScene(strip.scene);
+        view->setGeometry(strip.rect.toRect());
+        view->show();
+        view->raise();
+    }
+
+    const detail::PlotCallbacks plotCallbacks{config.onScaleStart,   config.onScaleUpdate,
+                                              config.onScaleEnd,     config.onLongPressStart,
+                                              config.onCursorValues, config.onLongPressEnd};
+    std::vector<QString> seriesIds;
+    for (const auto& [id, props] : config.seriesProperties)
+        seriesIds.push_back(id);
+
+    m_activePlot = nullptr;
+    if (layout.plot == PlotKind::line) {
+        LinePlotView* plot = lazy(m_linePlot, "plot");
+        plot->setScene(layout.linePlot);
+        m_activePlot = plot;
+    } else if (layout.plot == PlotKind::histogram) {
+        HistogramView* plot = lazy(m_histogram, "plot");
+        plot->setScene(layout.histogram);
+        m_activePlot = plot;
+    }
+    if (m_activePlot) {
+        m_activePlot->setCallbacks(plotCallbacks);
+        m_activePlot->setCursorEnabled(config.cursorEnabled);
+        m_activePlot->setCursorSource(data, layout.xRange, std::move(seriesIds));
+        m_activePlot->setGeometry(layout.plotRect.toRect());
+        m_activePlot->show();
+        m_activePlot->raise();
+        placeOverlay();
+    }
+
+    const auto xAxisCallbacks = detail::StripCallbacks::of(config.xAxisProperties);
+    if (layout.timeStrip) {
+        SeriesView* strip = lazy(m_timeStrip, "timeStrip");
+        strip->setCallbacks(xAxisCallbacks);
+        strip->setScene(*layout.timeStrip);
+        strip->setGeometry(layout.bottomStripRect.toRect());
+        strip->show();
+        strip->raise();
+    }
+    if (layout.binAxis) {
+        BarSeriesView* axis = lazy(m_binAxis, "binAxis");
+        axis->setCallbacks(xAxisCallbacks);
+        axis->setScene(*layout.binAxis);
+        axis->setGeometry(layout.bottomStripRect.toRect());
+        axis->show();
+        axis->raise();
+    }
+    if (layout.markers) {
+        MarkerOverlay* markers = lazy(m_markers, "markers");
+        markers->setScene(*layout.markers);
+        markers->setGeometry(layout.plotRect.toRect());
+        markers->show();
+        markers->raise();
+    }
+}
+
+void QuorvaneChart::Children::setCursorOverlay(QWidget* overlay)
+{
+    if (m_cursorOverlay && m_cursorOverlay != overlay)
+        m_cursorOverlay->deleteLater();
+    m_cursorOverlay = overlay;
+    if (m_cursorOverlay) {
+        m_cursorOverlay->setParent(m_chart);
+        m_cursorOverlay->hide();
+    }
+    placeOverlay();
+}
+
+void QuorvaneChart::Children::placeOverlay()
+{
+    // The overlay lives in whichever plot is shown; the other plot lets go of it.
+    for (detail::PlotView* plot : {static_cast<detail::PlotView*>(m_linePlot.data()),
+                                   static_cast<detail::PlotView*>(m_histogram.data())}) {
+        if (plot && plot != m_activePlot)
+            plot->setCursorOverlay(nullptr);
+    }
+    if (m_activePlot)
+        m_activePlot->setCursorOverlay(m_cursorOverlay);
+}
+
+void QuorvaneChart::Children::setGestureSettings(const GestureSettings& settings)
+{
+    m_settings = settings;
+    for (auto& strip : m_valueStrips) {
+        if (strip)
+            strip->gestures().setSettings(settings);
+    }
+    for (detail::GestureWidget* w : std::initializer_list<detail::GestureWidget*>{
+             m_linePlot, m_histogram, m_timeStrip, m_binAxis}) {
+        if (w)
+            w->gestures().setSettings(settings);
+    }
+}
+
+QuorvaneChart::QuorvaneChart(QWidget* parent)
+    : QWidget(parent), m_children(std::make_unique<Children>(this))
+{
+    setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+}
+
+QuorvaneChart::~QuorvaneChart() = default;
+
+void QuorvaneChart::setConfig(ChartConfig config)
+{
+    m_config = std::move(config);
+    rebuild();
+}
+
+void QuorvaneChart::setDataController(ChartDataController* controller)
+{
+    if (controller == m_controller)
+        return;
+    disconnect(m_dataConnection);
+    disconnect(m_closedConnection);
+    m_controller = controller;
+    if (!controller || controller->isClosed())
+        return;
+    m_dataConnection = connect(controller, &ChartDataController::dataAdded, this,
+                               [this](ChartData data) { onData(std::move(data)); });
+    m_closedConnection = connect(controller, &ChartDataController::closed, this, [this] {
+        disconnect(m_dataConnection);
+        disconnect(m_closedConnection);
+    });
+}
+
+void QuorvaneChart::setCursorOverlay(QWidget* overlay)
+{
+    m_children->setCursorOverlay(overlay);
+}
+
+void QuorvaneChart::setGestureSettings(const GestureSettings& settings)
+{
+    m_children->setGestureSettings(settings);
+}
+
+void QuorvaneChart::onData(ChartData data)
+{
+    m_data = std::move(data);
+    rebuild();
+}
+
+void QuorvaneChart::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    rebuild();
+}
+
+void QuorvaneChart::rebuild()
+{
+    if (!m_data) {
+        m_children->apply(FrameLayout{}, m_config, m_data);
+        return;
+    }
+    m_children->apply(layoutFrame(m_config, *m_data, size()), m_config, m_data);
+}
+
+} // namespace chart

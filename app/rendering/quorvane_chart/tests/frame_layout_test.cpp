@@ -1,0 +1,148 @@
+#include "chart_fixtures.h"
+#include "quorvane/chart/frame_layout.h"
+
+#include <gtest/gtest.h>
+
+namespace chart {
+namespace {
+
+using testing::axis;
+using testing::dataMap;
+using testing::series;
+
+ChartConfig threeSeries(ChartType type)
+{
+    ChartConfig config;
+    config.chartType = type;
+    config.xAxisProperties = axis("time");
+    config.xAxisProperties.divisions = 5;
+    for (const char* id : {"a", "b", "c"})
+        config.seriesProperties.insert({id, axis(id, 0.0, 10.0)});
+    return config;
+}
+
+TEST(FrameLayout, MissingSeriesKeepsItsPlace)
+{
+    const auto config = threeSeries(ChartType::multipleAxis);
+    const auto data = dataMap({{"a", series({0, 1, 1, 2})}, {"c", series({0, 3, 1, 4})}});
+    const auto layout = layoutFrame(config, *data, QSizeF(600, 300));
+    ASSERT_EQ(layout.valueStrips.size(), 2u);
+    EXPECT_EQ(layout.valueStrips[0].seriesId, "a");
+    EXPECT_EQ(layout.valueStrips[0].rect, QRectF(120, 0, 60, 270));
+    EXPECT_EQ(layout.valueStrips[1].seriesId, "c");
+    EXPECT_EQ(layout.valueStrips[1].rect, QRectF(0, 0, 60, 270));
+    EXPECT_EQ(layout.plotRect, QRectF(180, 0, 420, 270));
+    EXPECT_EQ(layout.bottomStripRect, QRectF(180, 270, 420, 30));
+    EXPECT_EQ(layout.plot, PlotKind::line);
+    EXPECT_EQ(layout.linePlot.series.size(), 2u);
+    // divisions 5 give a grid count of 7.
+    EXPECT_EQ(layout.linePlot.gridLines, 7);
+}
+
+TEST(FrameLayout, SingleAxisTicksUseTheWholeHeight)
+{
+    ChartConfig config;
+    config.chartType = ChartType::singleAxis;
+    config.singleAxisProperties = axis("shared");
+    config.seriesProperties.insert({"a", axis("a")});
+    config.seriesProperties.insert({"b", axis("b")});
+    const auto data = dataMap({{"a", series({0, 0, 1, 5})}, {"b", series({0, -2, 1, 1})}});
+    const auto layout = layoutFrame(config, *data, QSizeF(500, 300));
+    ASSERT_EQ(layout.valueStrips.size(), 1u);
+    const auto& strip = layout.valueStrips[0].scene;
+    EXPECT_EQ(strip.ticks, (std::vector<double>{-1, 0, 1, 2, 3, 4}));
+    EXPECT_EQ(strip.min, -1);
+    EXPECT_EQ(strip.max, 4);
+    ASSERT_EQ(layout.yRanges.size(), 2u);
+    for (const auto& [id, range] : layout.yRanges)
+        EXPECT_EQ(range, (AxisRange{-1.0, 4.0}));
+    EXPECT_EQ(layout.plotRect.left(), 60);
+}
+
+TEST(FrameLayout, SingleAxisWithoutItsPropertiesShowsTheMessage)
+{
+    ChartConfig config;
+    config.chartType = ChartType::singleAxis;
+    const auto layout = layoutFrame(config, *dataMap({}), QSizeF(500, 300));
+    EXPECT_TRUE(layout.missingSingleAxis);
+}
+
+TEST(FrameLayout, ExplicitTicksOnlyOutsideSingleAxis)
+{
+    auto config = threeSeries(ChartType::multipleAxis);
+    config.seriesProperties["a"].ticks = {-5, 0, 5, 20};
+    config.seriesProperties["a"].min.reset();
+    config.seriesProperties["a"].max.reset();
+    const auto data = dataMap({{"a", series({0, 1, 1, 2})}});
+    const auto layout = layoutFrame(config, *data, QSizeF(600, 300));
+    EXPECT_EQ(layout.valueStrips[0].scene.ticks, (std::vector<double>{-5, 0, 5, 20}));
+    EXPECT_EQ(layout.yRanges[0].second, (AxisRange{-5.0, 20.0}));
+}
+
+TEST(FrameLayout, WindowLengthEndsAtTheNewestX)
+{
+    auto config = threeSeries(ChartType::multipleAxis);
+    config.xAxisProperties.windowLength = 500;
+    const auto data = dataMap({{"a", series({11000, 1, 12000, 2})}});
+    const auto layout = layoutFrame(config, *data, QSizeF(600, 300));
+    EXPECT_EQ(layout.xRange, (AxisRange{11500.0, 12000.0}));
+    ASSERT_TRUE(layout.timeStrip);
+    EXPECT_EQ(layout.timeStrip->min, 11500);
+}
+
+TEST(FrameLayout, EmptyMapShowsOnlyTheSharedAxisAndMarkers)
+{
+    auto config = threeSeries(ChartType::histogram);
+    config.extraLines = {ChartLine{100}};
+    const auto layout = layoutFrame(config, *dataMap({}), QSizeF(600, 300));
+    EXPECT_EQ(layout.plot, PlotKind::none);
+    EXPECT_TRUE(layout.valueStrips.empty());
+    EXPECT_FALSE(layout.binAxis || layout.timeStrip);
+    ASSERT_TRUE(layout.markers);
+    EXPECT_EQ(layout.markers->xMin, 0);
+    EXPECT_EQ(layout.markers->xMax, 500);
+
+    ChartConfig single;
+    single.chartType = ChartType::singleAxis;
+    single.singleAxisProperties = axis("shared", -1.0, 1.0);
+    const auto shared = layoutFrame(single, *dataMap({}), QSizeF(600, 300));
+    ASSERT_EQ(shared.valueStrips.size(), 1u);
+    EXPECT_EQ(shared.valueStrips[0].scene.min, -1);
+    EXPECT_EQ(shared.plot, PlotKind::none);
+}
+
+TEST(FrameLayout, HistogramBinsAndMarkerRangeRoundedToWholeBins)
+{
+    auto config = threeSeries(ChartType::histogram);
+    config.xAxisProperties.min = 3;
+    config.xAxisProperties.max = 47;
+    config.extraLines = {ChartLine{20}};
+    const auto data = dataMap({{"a", series({0, 1, 10, 2, 20, 3, 30, 4, 40, 5})}});
+    const auto layout = layoutFrame(config, *data, QSizeF(600, 300));
+    ASSERT_TRUE(layout.binAxis);
+    EXPECT_EQ(layout.binAxis->binCount, 5);
+    EXPECT_EQ(layout.binAxis->binWidth, 10);
+    EXPECT_EQ(layout.plot, PlotKind::histogram);
+    EXPECT_EQ(layout.histogram.binCount, 5u);
+    ASSERT_TRUE(layout.markers);
+    EXPECT_EQ(layout.markers->xMin, 10);
+    EXPECT_EQ(layout.markers->xMax, 50);
+    EXPECT_EQ(layout.markers->yMin, 0);
+    EXPECT_EQ(layout.markers->yMax, 10);
+}
+
+TEST(FrameLayout, DegenerateDataDoesNotFail)
+{
+    auto config = threeSeries(ChartType::fft);
+    for (auto it = config.seriesProperties.begin(); it != config.seriesProperties.end(); ++it) {
+        it.value().min.reset();
+        it.value().max.reset();
+    }
+    const auto data = dataMap({{"a", series({})}, {"b", series({1, NAN})}, {"c", nullptr}});
+    const auto layout = layoutFrame(config, *data, QSizeF(100, 20));
+    EXPECT_EQ(layout.plotRect.width(), 0);
+    EXPECT_EQ(layout.plotRect.height(), 0);
+}
+
+} // namespace
+} // namespace chart

@@ -1,0 +1,252 @@
+#include "chart_fixtures.h"
+#include "quorvane/chart/gestures.h"
+#include "quorvane/chart/quorvane_chart.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QTest>
+#include <QWheelEvent>
+#include <gtest/gtest.h>
+
+namespace chart {
+namespace {
+
+using testing::axis;
+using testing::dataMap;
+using testing::series;
+
+constexpr int kShortTimeout = 30;
+
+// Everything the chart reported, in order.
+struct Reports
+{
+    std::vector<QString> events;
+    std::vector<ScaleUpdateDetails> updates;
+    std::vector<ScaleEndDetails> ends;
+    std::vector<CursorValues> cursor;
+};
+
+void hookStrip(SeriesProperties& props, Reports& reports, const QString& name)
+{
+    props.onDoubleTap = [&reports, name] {
+        reports.events.push_back(name + ":doubleTap");
+    };
+    props.onScaleStart = [&reports, name](const ScaleStartDetails&) {
+        reports.events.push_back(name + ":start");
+    };
+    props.onScaleUpdate = [&reports, name](const ScaleUpdateDetails& d) {
+        reports.events.push_back(name + ":update");
+        reports.updates.push_back(d);
+    };
+    props.onScaleEnd = [&reports, name](const ScaleEndDetails& d) {
+        reports.events.push_back(name + ":end");
+        reports.ends.push_back(d);
+    };
+}
+
+class ChartGestures : public ::testing::Test
+{
+protected:
+    void build(ChartType type, bool cursorEnabled)
+    {
+        ChartConfig config;
+        config.chartType = type;
+        config.cursorEnabled = cursorEnabled;
+        config.xAxisProperties = axis("time", 10000.0, 20000.0);
+        config.xAxisProperties.divisions = 5;
+        hookStrip(config.xAxisProperties, reports, "x");
+        for (const char* id : {"a", "b"}) {
+            auto props = axis(id, 0.0, 10.0);
+            hookStrip(props, reports, id);
+            config.seriesProperties.insert({id, props});
+        }
+        config.onScaleStart = [this](const ScaleStartDetails&) {
+            reports.events.push_back("plot:start");
+        };
+        config.onScaleUpdate = [this](const ScaleUpdateDetails& d) {
+            reports.events.push_back("plot:update");
+            reports.updates.push_back(d);
+        };
+        config.onScaleEnd = [this](const ScaleEndDetails& d) {
+            reports.events.push_back("plot:end");
+            reports.ends.push_back(d);
+        };
+        config.onLongPressStart = [this](const LongPressStartDetails&) {
+            reports.events.push_back("plot:longPressStart");
+        };
+        config.onCursorValues = [this](const LongPressMoveUpdateDetails&, const CursorValues& v) {
+            reports.events.push_back("plot:cursor");
+            reports.cursor.push_back(v);
+        };
+        config.onLongPressEnd = [this](const LongPressEndDetails&) {
+            reports.events.push_back("plot:longPressEnd");
+        };
+        chart.setConfig(std::move(config));
+        chart.setGestureSettings({18, kShortTimeout, kShortTimeout});
+        overlay = new QLabel("cursor");
+        chart.setCursorOverlay(overlay);
+        chart.setDataController(&controller);
+        // Two strips of 60 leave the plot 1200 wide.
+        chart.resize(1320, 330);
+        chart.setAttribute(Qt::WA_DontShowOnScreen);
+        chart.show();
+        controller.add(dataMap({{"a", series({10000, 1, 12100, 2, 16000, 3})},
+                                {"b", series({10000, 4, 14000, 5, 20000, 6})}}));
+        QApplication::processEvents();
+    }
+
+    QWidget* child(const char* name)
+    {
+        return chart.findChild<QWidget*>(QString::fromLatin1(name));
+    }
+
+    static void mouse(QWidget* w, QEvent::Type type, QPointF pos, Qt::MouseButtons buttons)
+    {
+        const Qt::MouseButton button = type == QEvent::MouseMove ? Qt::NoButton : Qt::LeftButton;
+        QMouseEvent event(type, pos, w->mapToGlobal(pos), button, buttons, Qt::NoModifier);
+        QApplication::sendEvent(w, &event);
+    }
+
+    static void wheel(QWidget* w, int angleY, Qt::KeyboardModifiers modifiers)
+    {
+        const QPointF pos(10, 20);
+        QWheelEvent event(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, angleY), Qt::NoButton,
+                          modifiers, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &event);
+    }
+
+    static void waitPast(int ms) { QTest::qWait(ms * 3); }
+
+    Reports reports;
+    ChartDataController controller;
+    QuorvaneChart chart;
+    QLabel* overlay = nullptr;
+};
+
+TEST_F(ChartGestures, CtrlWheelOverAStripScales)
+{
+    build(ChartType::multipleAxis, false);
+    QWidget* strip = child("valueStrip:a");
+    ASSERT_TRUE(strip);
+    wheel(strip, -100, Qt::ControlModifier); // scroll delta y = 100
+    wheel(strip, 100, Qt::ControlModifier);  // scroll delta y = -100
+    wheel(strip, -100, Qt::NoModifier);
+    ASSERT_EQ(reports.events, (std::vector<QString>{"a:update", "a:update"}));
+    EXPECT_DOUBLE_EQ(reports.updates[0].scale, 0.9);
+    EXPECT_DOUBLE_EQ(reports.updates[0].verticalScale, 0.9);
+    EXPECT_EQ(reports.updates[0].focalPointDelta, QPointF(0, -10));
+    EXPECT_EQ(reports.updates[0].localFocalPoint, QPointF(10, 20));
+    EXPECT_DOUBLE_EQ(reports.updates[1].scale, 1.1);
+    EXPECT_EQ(reports.updates[1].focalPointDelta, QPointF(0, 10));
+}
+
+TEST_F(ChartGestures, HistogramPlotHasNoWheelZoomButItsBinAxisHas)
+{
+    build(ChartType::histogram, false);
+    wheel(child("plot"), -100, Qt::ControlModifier);
+    EXPECT_TRUE(reports.events.empty());
+    wheel(child("binAxis"), -100, Qt::ControlModifier);
+    EXPECT_EQ(reports.events, (std::vector<QString>{"x:update"}));
+}
+
+TEST_F(ChartGestures, TapOnAStripEndsTheScaleWithBlankDetails)
+{
+    build(ChartType::multipleAxis, false);
+    QWidget* strip = child("timeStrip");
+    ASSERT_TRUE(strip);
+    mouse(strip, QEvent::MouseButtonPress, {50, 10}, Qt::LeftButton);
+    mouse(strip, QEvent::MouseButtonRelease, {50, 10}, Qt::NoButton);
+    EXPECT_TRUE(reports.events.empty()); // waits for a second tap
+    waitPast(kShortTimeout);
+    ASSERT_EQ(reports.events, (std::vector<QString>{"x:end"}));
+    EXPECT_EQ(reports.ends[0].velocity, QPointF());
+}
+
+TEST_F(ChartGestures, DoubleTapOnAStrip)
+{
+    build(ChartType::multipleAxis, false);
+    QWidget* strip = child("valueStrip:b");
+    for (int i = 0; i < 2; ++i) {
+        mouse(strip, QEvent::MouseButtonPress, {30, 100}, Qt::LeftButton);
+        mouse(strip, QEvent::MouseButtonRelease, {30, 100}, Qt::NoButton);
+    }
+    waitPast(kShortTimeout);
+    EXPECT_EQ(reports.events, (std::vector<QString>{"b:doubleTap"}));
+}
+
+TEST_F(ChartGestures, TapOnThePlotEndsTheScale)
+{
+    build(ChartType::multipleAxis, true);
+    mouse(child("plot"), QEvent::MouseButtonPress, {50, 10}, Qt::LeftButton);
+    mouse(child("plot"), QEvent::MouseButtonRelease, {50, 10}, Qt::NoButton);
+    EXPECT_EQ(reports.events, (std::vector<QString>{"plot:end"}));
+}
+
+TEST_F(ChartGestures, DragOnThePlotReportsAScaleGesture)
+{
+    build(ChartType::multipleAxis, false);
+    QWidget* plot = child("plot");
+    mouse(plot, QEvent::MouseButtonPress, {100, 100}, Qt::LeftButton);
+    mouse(plot, QEvent::MouseMove, {105, 100}, Qt::LeftButton); // within the slop
+    mouse(plot, QEvent::MouseMove, {140, 110}, Qt::LeftButton);
+    mouse(plot, QEvent::MouseMove, {150, 110}, Qt::LeftButton);
+    mouse(plot, QEvent::MouseButtonRelease, {150, 110}, Qt::NoButton);
+    EXPECT_EQ(reports.events,
+              (std::vector<QString>{"plot:start", "plot:update", "plot:update", "plot:end"}));
+    ASSERT_EQ(reports.updates.size(), 2u);
+    EXPECT_EQ(reports.updates[0].focalPointDelta, QPointF(40, 10));
+    EXPECT_EQ(reports.updates[1].focalPointDelta, QPointF(10, 0));
+    EXPECT_DOUBLE_EQ(reports.updates[1].scale, 1);
+    EXPECT_EQ(reports.updates[1].localFocalPoint, QPointF(150, 110));
+}
+
+TEST_F(ChartGestures, LongPressShowsTheCursorAndReportsValuesAtThePlotsWidth)
+{
+    build(ChartType::multipleAxis, true);
+    QWidget* plot = child("plot");
+    ASSERT_EQ(plot->width(), 1200);
+    mouse(plot, QEvent::MouseButtonPress, {300, 50}, Qt::LeftButton);
+    waitPast(kShortTimeout);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_EQ(overlay->geometry().right(), plot->width() - 1);
+    EXPECT_EQ(overlay->parentWidget(), plot);
+    mouse(plot, QEvent::MouseMove, {600, 50}, Qt::LeftButton);
+    // A data event keeps the cursor where it is.
+    controller.add(dataMap({{"a", series({10000, 1, 12100, 2, 16000, 3})}}));
+    EXPECT_TRUE(overlay->isVisible());
+    mouse(plot, QEvent::MouseButtonRelease, {600, 50}, Qt::NoButton);
+    EXPECT_FALSE(overlay->isVisible());
+
+    EXPECT_EQ(reports.events, (std::vector<QString>{"plot:longPressStart", "plot:cursor",
+                                                    "plot:cursor", "plot:longPressEnd"}));
+    ASSERT_EQ(reports.cursor.size(), 2u);
+    // t = 12,500: a's pair at 12,100 is within 1000, b's nearest (14,000) is not.
+    EXPECT_EQ(reports.cursor[0], (CursorValues{{"a", QPointF(12500, 2)}}));
+    // t = 15,000: a's pair at 16,000 and b's at 14,000 both lie within 1000.
+    EXPECT_EQ(reports.cursor[1],
+              (CursorValues{{"a", QPointF(15000, 3)}, {"b", QPointF(15000, 5)}}));
+}
+
+TEST_F(ChartGestures, WithoutCursorALongPressReportsNothingOfTheCursor)
+{
+    build(ChartType::multipleAxis, false);
+    QWidget* plot = child("plot");
+    mouse(plot, QEvent::MouseButtonPress, {300, 50}, Qt::LeftButton);
+    waitPast(kShortTimeout);
+    EXPECT_FALSE(overlay->isVisible());
+    mouse(plot, QEvent::MouseButtonRelease, {300, 50}, Qt::NoButton);
+    EXPECT_EQ(reports.events, (std::vector<QString>{"plot:end"}));
+}
+
+TEST(CursorValues, UsesThePlotWidthAndTheTolerance)
+{
+    const auto data = dataMap({{"a", series({12100, 7})}, {"b", series({14000, 8})}});
+    const auto values =
+        cursorValues(300, 1200, AxisRange{10000.0, 20000.0}, *data, {"a", "b", "missing"});
+    EXPECT_EQ(values, (CursorValues{{"a", QPointF(12500, 7)}}));
+    EXPECT_TRUE(cursorValues(300, 0, AxisRange{10000.0, 20000.0}, *data, {"a"}).empty());
+}
+
+} // namespace
+} // namespace chart

@@ -1,0 +1,273 @@
+#include "chart_fixtures.h"
+#include "quorvane/chart/line_geometry.h"
+#include "quorvane/chart/paint_helpers.h"
+#include "quorvane/chart/plot_painters.h"
+
+#include <QImage>
+#include <QPainter>
+#include <cmath>
+#include <gtest/gtest.h>
+
+namespace chart {
+namespace {
+
+using testing::series;
+
+TEST(LineGeometry, ThreePairsGiveTwoConsecutiveSegments)
+{
+    const auto values = series({0, 0, 1, 1, 2, 0});
+    const PlotMapping m{0, 2, 0, 1, 200, 100};
+    const auto segments = segmentPairs(seriesVertices(*values, m));
+    const std::vector<QPointF> expected{{0, 100}, {100, 0}, {100, 0}, {200, 100}};
+    EXPECT_EQ(segments, expected);
+}
+
+TEST(LineGeometry, FewerThanTwoPairsDrawNothing)
+{
+    const PlotMapping m{0, 2, 0, 1, 200, 100};
+    EXPECT_TRUE(segmentPairs(seriesVertices(*series({1, 1}), m)).empty());
+    EXPECT_TRUE(segmentPairs(seriesVertices(*series({}), m)).empty());
+}
+
+TEST(LineGeometry, NonFiniteSamplesBreakTheLine)
+{
+    const auto values = series({0, 0, 1, NAN, 2, 0, 3, 1});
+    const PlotMapping m{0, 3, 0, 1, 300, 100};
+    const auto segments = segmentPairs(seriesVertices(*values, m));
+    ASSERT_EQ(segments.size(), 2u);
+    EXPECT_EQ(segments[0], QPointF(200, 100));
+    EXPECT_EQ(segments[1], QPointF(300, 0));
+}
+
+// Far more pairs than columns: each column becomes one run of pixels covering every
+// pair that falls in it.
+TEST(LineGeometry, DenseSeriesBecomeColumnsCoveringEveryPair)
+{
+    std::vector<double> values;
+    const int pairs = 100000;
+    for (int i = 0; i < pairs; ++i) {
+        values.push_back(i);
+        values.push_back(std::sin(i * 0.37) * (1 + i % 7));
+    }
+    const PlotMapping m{0, pairs - 1.0, -8, 8, 100, 100};
+    const auto strokes = seriesStrokes(values, m, 1);
+    EXPECT_TRUE(strokes.segments.empty());
+    ASSERT_EQ(strokes.columns.size(), 100u);
+    for (int i = 0; i < pairs; ++i) {
+        const QPointF p(m.px(values[2 * i]), m.py(values[2 * i + 1]));
+        const auto c = std::min<std::size_t>(99, static_cast<std::size_t>(p.x()));
+        const QRect& column = strokes.columns[c];
+        ASSERT_EQ(column.left(), static_cast<int>(c));
+        ASSERT_EQ(column.width(), 1);
+        ASSERT_LE(column.top(), p.y() + 0.5) << i;
+        ASSERT_GE(column.bottom() + 1, p.y() - 0.5) << i;
+    }
+}
+
+TEST(LineGeometry, FewPairsStaySegmentsAndDenseOnesKeepTheirOutsideNeighbours)
+{
+    const PlotMapping few{0, 2, 0, 1, 200, 100};
+    const auto sparse = seriesStrokes(*series({0, 0, 1, 1, 2, 0}), few, 1);
+    EXPECT_TRUE(sparse.columns.empty());
+    EXPECT_EQ(sparse.segments.size(), 4u);
+
+    std::vector<double> values;
+    for (int i = 0; i < 10000; ++i) {
+        values.push_back(i);
+        values.push_back(i % 2);
+    }
+    const PlotMapping m{5000, 6000, 0, 1, 50, 100};
+    const auto dense = seriesStrokes(values, m, 1);
+    EXPECT_EQ(dense.columns.size(), 50u);
+    ASSERT_EQ(dense.segments.size(), 4u);
+    EXPECT_DOUBLE_EQ(dense.segments.front().x(), m.px(4999));
+    EXPECT_DOUBLE_EQ(dense.segments.back().x(), m.px(6001));
+}
+
+// The columns draw the picture the full polyline draws (aliased, one pixel wide).
+TEST(LinePlot, DenseSeriesLooksLikeTheFullPolyline)
+{
+    auto values = std::make_shared<std::vector<double>>();
+    for (int i = 0; i < 200000; ++i) {
+        values->push_back(i);
+        values->push_back(std::sin(i * 3e-4) + 0.2 * std::sin(i * 0.9));
+    }
+    LinePlotScene scene;
+    scene.xRange = {0.0, 199999.0};
+    scene.series.push_back({"a", values, QPen(Qt::white), AxisRange{-1.5, 1.5}});
+    const QSize size(400, 200);
+
+    QImage reduced(size, QImage::Format_RGB32);
+    reduced.fill(Qt::black);
+    QPainter reducedPainter(&reduced);
+    paintLinePlot(reducedPainter, size, scene);
+    reducedPainter.end();
+
+    QImage full(size, QImage::Format_RGB32);
+    full.fill(Qt::black);
+    QPainter fullPainter(&full);
+    QPen pen(Qt::white);
+    pen.setCosmetic(true);
+    fullPainter.setPen(pen);
+    const auto segments =
+        segmentPairs(seriesVertices(*values, linePlotMapping(scene.series[0], scene.xRange, size)));
+    fullPainter.drawLines(segments.data(), static_cast<int>(segments.size() / 2));
+    fullPainter.end();
+
+    int lit = 0;
+    int differing = 0;
+    for (int y = 0; y < size.height(); ++y) {
+        for (int x = 0; x < size.width(); ++x) {
+            const bool a = qGray(full.pixel(x, y)) > 128;
+            const bool b = qGray(reduced.pixel(x, y)) > 128;
+            lit += a;
+            differing += a != b;
+        }
+    }
+    EXPECT_GT(lit, 10000);
+    EXPECT_LT(differing, lit / 50) << differing << " of " << lit;
+}
+
+TEST(LinePlot, GridLinesEndOnTheRightEdge)
+{
+    const std::vector<double> expected{100, 200, 300, 400, 500, 600, 700, 800};
+    EXPECT_EQ(lineGridPositions(800, 7), expected);
+    EXPECT_TRUE(lineGridPositions(800, -3).empty());
+}
+
+TEST(LinePlot, MissingRangeEndsComeFromTheSeries)
+{
+    PlotSeries s{"a", series({0, 2, 1, 2, 3, 2}), QPen(), AxisRange{std::nullopt, 10.0}};
+    const auto m = linePlotMapping(s, AxisRange{}, QSizeF(100, 100));
+    EXPECT_EQ(m.xMin, 0);
+    EXPECT_EQ(m.xMax, 3);
+    EXPECT_EQ(m.yMin, 1);
+    EXPECT_EQ(m.yMax, 10);
+}
+
+TEST(Histogram, TenBinsOnFiveHundredPixelsLeaveHalfAPixelGap)
+{
+    std::vector<double> values;
+    for (int k = 0; k < 10; ++k) {
+        values.push_back(k * 100.0);
+        values.push_back(1);
+    }
+    PlotSeries s{"a", std::make_shared<const std::vector<double>>(values), QPen(Qt::green),
+                 AxisRange{0.0, 2.0}};
+    const auto bars = histogramBars(s, QSizeF(500, 200), 0, std::nullopt);
+    ASSERT_EQ(bars.size(), 10u);
+    for (std::size_t k = 0; k < bars.size(); ++k) {
+        EXPECT_DOUBLE_EQ(bars[k].rect.left(), 50.0 * k);
+        EXPECT_DOUBLE_EQ(bars[k].rect.width(), 49.5);
+        EXPECT_DOUBLE_EQ(bars[k].rect.top(), 100);
+        EXPECT_DOUBLE_EQ(bars[k].rect.bottom(), 200);
+    }
+}
+
+TEST(Histogram, NarrowBinsGetAGapOfFivePercent)
+{
+    std::vector<double> values;
+    for (int k = 0; k < 100; ++k) {
+        values.push_back(k);
+        values.push_back(1);
+    }
+    PlotSeries s{"a", std::make_shared<const std::vector<double>>(values), QPen(),
+                 AxisRange{0.0, 1.0}};
+    const auto bars = histogramBars(s, QSizeF(500, 100), 0, std::nullopt);
+    EXPECT_DOUBLE_EQ(bars[0].rect.width(), 5 - 0.25);
+}
+
+TEST(Histogram, BarsGrowBothWaysFromTheBaseline)
+{
+    // Range -80..0 on 80 pixels, baseline -60 at 20 pixels from the bottom.
+    PlotSeries s{"a", series({0, -40, 1, -70, 2, -100, 3, NAN}), QPen(), AxisRange{-80.0, 0.0}};
+    const auto bars = histogramBars(s, QSizeF(40, 80), -60, std::nullopt);
+    ASSERT_EQ(bars.size(), 3u); // the NaN bin is skipped
+    EXPECT_DOUBLE_EQ(bars[0].rect.bottom(), 60);
+    EXPECT_DOUBLE_EQ(bars[0].rect.top(), 40); // up to -40
+    EXPECT_DOUBLE_EQ(bars[1].rect.top(), 60);
+    EXPECT_DOUBLE_EQ(bars[1].rect.bottom(), 70); // down to -70
+    EXPECT_DOUBLE_EQ(bars[2].rect.bottom(), 80); // clamped to -80
+}
+
+TEST(Histogram, OnlyTheExactXIsHighlighted)
+{
+    PlotSeries s{"a", series({999.5, 1, 1000.0, 1, 1000.5, 1}), QPen(), AxisRange{0.0, 1.0}};
+    const auto bars = histogramBars(s, QSizeF(30, 10), 0, 1000.0);
+    ASSERT_EQ(bars.size(), 3u);
+    EXPECT_FALSE(bars[0].highlighted);
+    EXPECT_TRUE(bars[1].highlighted);
+    EXPECT_FALSE(bars[2].highlighted);
+}
+
+TEST(Histogram, BadRangesDrawNothing)
+{
+    const auto values = series({0, 1, 1, 2});
+    for (const AxisRange& range :
+         {AxisRange{}, AxisRange{1.0, 1.0}, AxisRange{2.0, 1.0}, AxisRange{0.0, INFINITY}}) {
+        PlotSeries s{"a", values, QPen(), range};
+        EXPECT_TRUE(histogramBars(s, QSizeF(100, 100), 0, std::nullopt).empty());
+    }
+    PlotSeries s{"a", values, QPen(), AxisRange{0.0, 2.0}};
+    EXPECT_TRUE(histogramBars(s, QSizeF(0, 100), 0, std::nullopt).empty());
+}
+
+TEST(Histogram, GridStandsOnLabelledBinCentres)
+{
+    const auto xs = histogramGridPositions(700, 100);
+    ASSERT_EQ(xs.size(), 10u);
+    EXPECT_DOUBLE_EQ(xs[0], 3.5);
+    EXPECT_DOUBLE_EQ(xs[1], 73.5);
+    EXPECT_DOUBLE_EQ(xs[9], 633.5);
+    EXPECT_TRUE(histogramGridPositions(700, 0).empty());
+}
+
+TEST(PaintHelpers, FindDataBoundaries)
+{
+    const auto flat = findDataBoundaries(*series({0, 2, 1, 2, 3, 2}));
+    EXPECT_EQ(flat.minX, 0);
+    EXPECT_EQ(flat.maxX, 3);
+    EXPECT_EQ(flat.minY, 1);
+    EXPECT_EQ(flat.maxY, 3);
+    const auto negative = findDataBoundaries(*series({0, -4, 1, -4}));
+    EXPECT_EQ(negative.minY, -6);
+    EXPECT_EQ(negative.maxY, -2);
+    const auto empty = findDataBoundaries({});
+    EXPECT_EQ(empty.minX, INFINITY);
+    EXPECT_EQ(empty.maxX, -INFINITY);
+    EXPECT_EQ(flat.toString(), "min(0,1) max(3,3)");
+}
+
+TEST(PaintHelpers, InverseOfRedIsCyan)
+{
+    EXPECT_EQ(getInverseColor(QColor(255, 0, 0)), QColor(0, 255, 255));
+    EXPECT_EQ(getInverseColor(QColor(255, 0, 0, 128)).alpha(), 128);
+}
+
+TEST(PaintHelpers, DashesLeaveTheShortRemainderEmpty)
+{
+    const auto grid = dashedLineSegments(QPointF(0, 0), QPointF(0, 40));
+    ASSERT_EQ(grid.size(), 2u);
+    EXPECT_EQ(grid[1], QLineF(0, 16, 0, 24));
+    const auto marker = dashedLineSegments(QPointF(5, 0), QPointF(5, 60), 20);
+    ASSERT_EQ(marker.size(), 2u);
+    EXPECT_EQ(marker[1], QLineF(5, 28, 5, 48));
+}
+
+TEST(Markers, OutsideTheRangeFallsOutsideThePlot)
+{
+    MarkerScene scene{{ChartLine{50}, ChartLine{150}}, 0, 100, 0, 1};
+    EXPECT_DOUBLE_EQ(markerPosition(scene.lines[0], scene, 400), 200);
+    EXPECT_GT(markerPosition(scene.lines[1], scene, 400), 400);
+
+    QImage image(400, 100, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    QPainter painter(&image);
+    paintMarkerLines(painter, image.size(), scene);
+    painter.end();
+    EXPECT_EQ(QColor(image.pixel(200, 10)), QColor(Qt::red));
+    EXPECT_EQ(QColor(image.pixel(200, 24)), QColor(Qt::black)); // between dashes
+}
+
+} // namespace
+} // namespace chart
