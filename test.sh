@@ -8,6 +8,8 @@ bash scripts/bootstrap.sh
 source scripts/services.sh
 
 jobs=$(nproc)
+# The compiler cache stays in the real home: the tests get a throwaway one below.
+export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
 export QT_QPA_PLATFORM=offscreen
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"

@@ -11,7 +11,7 @@ packages=(
   libspdlog-dev libfmt-dev libstb-dev libhowardhinnant-date-dev libtsl-ordered-map-dev
   libfftw3-dev libzip-dev libssh-dev libqrencode-dev
   xvfb xauth openssh-server pulseaudio pulseaudio-utils dbus
-  fonts-dejavu-core
+  fonts-dejavu-core fonts-paratype
 )
 
 missing=()

@@ -24,6 +24,39 @@ make_test_home() {
   chmod 700 "$XDG_RUNTIME_DIR"
 }
 
+# A PulseAudio server of the test run's own, with a null sink as its only output,
+# so sound tests play for real without a sound card. What the sink plays can be
+# recorded from the capture source, a remap of the sink's monitor (Qt does not
+# list monitors). Works as root: the server runs in user mode, without the default
+# configuration, with its runtime, state and socket under the test home.
+start_pulseaudio() {
+  local dir="$QUORVANEM_TEST_HOME/pulse"
+  mkdir -p "$dir/runtime" "$dir/state"
+  chmod 700 "$dir" "$dir/runtime"
+  local socket="$dir/native"
+  PULSE_RUNTIME_PATH="$dir/runtime" PULSE_STATE_PATH="$dir/state" \
+    pulseaudio -n --daemonize=no --use-pid-file=no --exit-idle-time=-1 --disable-shm=yes \
+    --log-target=file:"$dir/server.log" \
+    -L "module-null-sink sink_name=quorvanem_null rate=44100 channels=2" \
+    -L "module-native-protocol-unix socket=$socket auth-anonymous=1" \
+    -L "module-remap-source master=quorvanem_null.monitor source_name=quorvanem_null_capture" &
+  QUORVANEM_SERVICE_PIDS+=($!)
+
+  export PULSE_SERVER="unix:$socket"
+  export QUORVANEM_PULSE_CAPTURE_SOURCE=quorvanem_null_capture
+  export PULSE_RUNTIME_PATH="$dir/runtime"
+  export PULSE_STATE_PATH="$dir/state"
+  local tries
+  for tries in $(seq 50); do
+    if pactl info >/dev/null 2>&1; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  # The sound tests then fail, each saying what is missing; the others still run.
+  echo "services: the PulseAudio test server did not start; see $dir/server.log" >&2
+}
+
 start_services() {
-  :
+  start_pulseaudio
 }

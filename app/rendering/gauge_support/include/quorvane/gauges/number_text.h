@@ -1,0 +1,16 @@
+#pragma once
+
+#include <QString>
+
+namespace gauges {
+
+// Fixed-point text with `decimals` (clamped to 0..20) decimals; "NaN", "Infinity"
+// and "-Infinity" for the special values. Exact ties round away from zero, and a
+// negative zero prints as zero.
+QString toFixed(double value, int decimals);
+
+// Exponential text with `decimals` fraction digits and an exponent without
+// leading zeros, as in 1.23e+4 or 5.00e-3.
+QString toExponential(double value, int decimals);
+
+} // namespace gauges

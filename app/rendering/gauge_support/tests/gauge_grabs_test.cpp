@@ -1,0 +1,219 @@
+// Offscreen pictures of every gauge in its main states, with a few pixel checks.
+#include "manual_clock.h"
+#include "quorvane/gauges/analog_meter.h"
+#include "quorvane/gauges/bar_widget.h"
+#include "quorvane/gauges/digital_meter.h"
+#include "quorvane/gauges/gauge_fonts.h"
+#include "quorvane/gauges/led_widget.h"
+#include "quorvane/gauges/vector_scope.h"
+#include "quorvane/testing/widget_grab.h"
+
+#include <QLabel>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+using namespace gauges;
+
+namespace {
+
+// A dark frame around a gauge, as the instruments show it.
+class Frame : public QWidget
+{
+public:
+    explicit Frame(QWidget* gauge)
+    {
+        setAutoFillBackground(true);
+        QPalette p = palette();
+        p.setColor(QPalette::Window, QColor(0x21, 0x21, 0x21));
+        setPalette(p);
+        auto* layout = new QVBoxLayout(this);
+        layout->setContentsMargins(0, 0, 0, 0);
+        gauge->setParent(this);
+        layout->addWidget(gauge);
+    }
+};
+
+void grab(QWidget& widget, const char* name, int w, int h)
+{
+    EXPECT_FALSE(testing_support::grabWidgetToPng(widget, name, w, h).isEmpty()) << name;
+}
+
+QColor pixel(QWidget& widget, int x, int y)
+{
+    return widget.grab().toImage().pixelColor(x, y);
+}
+
+} // namespace
+
+TEST(GaugeGrabs, BarGauge)
+{
+    GaugeValueStream stream;
+    BarWidgetOptions options;
+    options.barColor = QColor(0x42, 0xA5, 0xF5);
+    options.enableUpperLimit = true;
+    options.upperLimit = 80;
+    options.upperLimitColor = QColor(0xE5, 0x39, 0x35);
+    options.enableLowerLimit = true;
+    options.lowerLimit = 20;
+    options.lowerLimitColor = QColor(0xFF, 0xB3, 0x00);
+    options.divisions = 4;
+    auto* gauge = new BarWidget(&stream, options);
+    Frame frame(gauge);
+    stream.add(55.0);
+    grab(frame, "bar_vertical_normal", 160, 400);
+    // the fill reaches 55 % of the bar's height in the base colour
+    EXPECT_EQ(pixel(*gauge, 20, 400 - 100), options.barColor);
+    EXPECT_NE(pixel(*gauge, 20, 400 - 240), options.barColor);
+    stream.add(120.0);
+    grab(frame, "bar_vertical_above_range", 160, 400);
+    EXPECT_EQ(pixel(*gauge, 10, 200), options.upperLimitColor);
+    stream.add(-10.0);
+    grab(frame, "bar_vertical_below_range", 160, 400);
+
+    options.axis = Qt::Horizontal;
+    options.min = 0;
+    options.max = 2500;
+    options.upperLimit = 2000;
+    options.lowerLimit = 500;
+    options.divisions = 5;
+    gauge->setOptions(options);
+    stream.add(1200.0);
+    grab(frame, "bar_horizontal_normal", 500, 120);
+    stream.add(2200.0);
+    grab(frame, "bar_horizontal_upper", 500, 120);
+}
+
+TEST(GaugeGrabs, AnalogMeter)
+{
+    GaugeValueStream stream;
+    AnalogMeterOptions options;
+    options.axis = defaultRadialAxis("V");
+    options.needles = {defaultNeedle()};
+    options.decimals = 0;
+    options.limits = {true, 80, QColor(0xE5, 0x39, 0x35), true, 15, QColor(0xFF, 0xB3, 0x00)};
+    auto* meter = new AnalogMeter(&stream, options);
+    Frame frame(meter);
+    stream.add(QVariant::fromValue(ValueMap{{"act", 50.0}}));
+    grab(frame, "analog_meter_mid", 400, 400);
+    // straight up from the pivot: the needle
+    EXPECT_EQ(pixel(*meter, 200, 120), QColor(0xFF, 0x57, 0x22));
+    stream.add(QVariant::fromValue(ValueMap{{"act", 90.0}}));
+    grab(frame, "analog_meter_upper", 400, 400);
+    stream.add(QVariant::fromValue(ValueMap{{"act", -5.0}}));
+    grab(frame, "analog_meter_below", 400, 400);
+}
+
+TEST(GaugeGrabs, DigitalMeter)
+{
+    SignalValueStream stream;
+    DigitalMeterOptions options;
+    options.meterSignals = {{"a", {QStringLiteral("Voltage AI1"), "V"}},
+                            {"b", {QStringLiteral("Current with a very long name"), "mA"}},
+                            {"c", {QStringLiteral("Temperature"), "°C"}},
+                            {"/d/IO/Navigation1/Sig/NMEAStatus", {QStringLiteral("GPS fix"), ""}},
+                            {"e", {std::nullopt, ""}}};
+    options.constraints = {700, 300};
+    options.enableUpperLimit = true;
+    options.upperLimit = 100;
+    options.upperLimitColor = QColor(0xE5, 0x39, 0x35);
+    options.enableLowerLimit = true;
+    options.lowerLimit = -10;
+    options.lowerLimitColor = QColor(0xFF, 0xB3, 0x00);
+    options.valueStyle = monoFont(12, 700);
+    options.nameStyle = nameFont(12);
+    options.missingSignalBuilder = [](const QString& id, QWidget* parent) {
+        auto* label = new QLabel(id + " not found", parent);
+        label->setStyleSheet("color: red");
+        label->setAlignment(Qt::AlignCenter);
+        return label;
+    };
+    auto* meter = new DigitalMeter(&stream, options);
+    Frame frame(meter);
+    stream.add(
+        {{"a", 3.14159}, {"b", 120.5}, {"c", -12.25}, {"/d/IO/Navigation1/Sig/NMEAStatus", 4}});
+    grab(frame, "digital_meter_five", 700, 300);
+
+    DigitalMeterOptions single = options;
+    single.meterSignals = {{"a", {QStringLiteral("Voltage"), "V"}}};
+    single.constraints = {400, 150};
+    auto* one = new DigitalMeter(&stream, single);
+    Frame oneFrame(one);
+    stream.add({{"a", 230.5}});
+    grab(oneFrame, "digital_meter_single", 400, 150);
+
+    DigitalMeterOptions flat = options;
+    flat.constraints = {1000, 90};
+    auto* wide = new DigitalMeter(&stream, flat);
+    Frame wideFrame(wide);
+    stream.add({{"a", 3.14159}, {"b", 12.5}, {"c", 21.0}});
+    grab(wideFrame, "digital_meter_names_beside", 1000, 90);
+}
+
+TEST(GaugeGrabs, LedGauge)
+{
+    ManualClock clock;
+    SignalValueStream stream;
+    LedWidgetOptions options;
+    options.meterSignals = {{"a", {QStringLiteral("Pressure"), ""}},
+                            {"b", {QStringLiteral("Temperature"), ""}},
+                            {"c", {QStringLiteral("Level"), ""}},
+                            {"d", {std::nullopt, ""}}};
+    options.constraints = {600, 300};
+    options.color = QColor(0x43, 0xA0, 0x47);
+    options.enableUpperLimit = true;
+    options.upperLimit = 10;
+    options.upperLimitColor = QColor(0xE5, 0x39, 0x35);
+    options.enableLowerLimit = true;
+    options.lowerLimit = 0;
+    options.lowerLimitColor = QColor(0xFF, 0xB3, 0x00);
+    options.nameStyle = nameFont(12);
+    options.resetType = AlertReset::user;
+    options.missingSignalBuilder = [](const QString& id, QWidget* parent) {
+        auto* label = new QLabel(id + " not found", parent);
+        label->setStyleSheet("color: red");
+        label->setAlignment(Qt::AlignCenter);
+        return label;
+    };
+    auto* led = new LedWidget(&stream, options, nullptr, &clock);
+    Frame frame(led);
+    stream.add({{"a", 5}, {"b", 12}, {"c", -1}});
+    stream.add({{"b", 5}}); // held in the alarm colour
+    grab(frame, "led_grid_held", 600, 300);
+    EXPECT_EQ(led->lightColor("b"), options.upperLimitColor);
+    // the lights are centred in their cells
+    EXPECT_EQ(pixel(*led, static_cast<int>(led->valueBox(0).center().x()),
+                    static_cast<int>(led->valueBox(0).center().y())),
+              options.color);
+
+    LedWidgetOptions single = options;
+    single.meterSignals = {{"a", {QStringLiteral("Pressure"), ""}}};
+    single.constraints = {200, 200};
+    auto* one = new LedWidget(&stream, single, nullptr, &clock);
+    Frame oneFrame(one);
+    stream.add({{"a", 11}});
+    grab(oneFrame, "led_single_alarm", 200, 200);
+    // one light: 10 pixels above the cell's centre, radius min(197, 200) / 2 - 10
+    EXPECT_EQ(pixel(*one, 98, 100 - 10 - 85), options.upperLimitColor);
+    EXPECT_NE(pixel(*one, 98, 100 - 10 + 92), options.upperLimitColor);
+}
+
+TEST(GaugeGrabs, VectorScope)
+{
+    VectorScopeStream stream;
+    VectorScopeOptions options;
+    options.voltageScale = 230;
+    options.currentScale = 6;
+    options.phaseColors = {QColor(0xE5, 0x39, 0x35), QColor(0xFD, 0xD8, 0x35),
+                           QColor(0x42, 0xA5, 0xF5)};
+    options.title = QStringLiteral("Vector scope");
+    VectorScope scope(&stream, options);
+    grab(scope, "vector_scope_empty", 800, 500);
+    stream.add({{PhaseData{230, 5, 30, 0}, PhaseData{225, 4, 20, 120}, PhaseData{232, 3, 45, 240}},
+                49.9876});
+    grab(scope, "vector_scope_three_phase", 800, 500);
+    VectorScopeOptions onePhase = options;
+    onePhase.gridDivisions = 0;
+    VectorScope plain(&stream, onePhase);
+    stream.add({{PhaseData{230, 5, 90, 0}}, std::nullopt});
+    grab(plain, "vector_scope_one_phase_no_rings", 500, 500);
+}
