@@ -14,6 +14,8 @@ class ObjectLeakListener : public testing::EmptyTestEventListener
     void OnTestEnd(const testing::TestInfo&) override
     {
         EXPECT_EQ(daq::getTrackedObjectCount(), m_objectsAtStart) << "SDK objects leaked";
+        const auto stale = daq::takeErrorInfoMessage();
+        EXPECT_FALSE(stale.has_value()) << "unreported error: " << stale.value_or("");
     }
 
     daq::SizeT m_objectsAtStart = 0;

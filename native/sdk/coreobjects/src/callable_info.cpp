@@ -4,13 +4,6 @@ namespace daq {
 
 namespace {
 
-ErrCode outType(CoreType value, CoreType* target)
-{
-    OPENDAQ_PARAM_NOT_NULL(target);
-    *target = value;
-    return OPENDAQ_SUCCESS;
-}
-
 class ArgumentInfoImpl final : public ImplementationOf<IArgumentInfo>
 {
 public:
@@ -21,15 +14,10 @@ public:
             throw InvalidParameterException("An argument needs a name.");
     }
 
-    ErrCode getName(IString** name) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(name);
-        *name = m_name.addRefAndReturn();
-        return OPENDAQ_SUCCESS;
-    }
-    ErrCode getType(CoreType* type) override { return outType(m_type, type); }
-    ErrCode getItemType(CoreType* type) override { return outType(m_itemType, type); }
-    ErrCode getKeyType(CoreType* type) override { return outType(m_keyType, type); }
+    ErrCode getName(IString** name) override { return writeOut(name, m_name.addRefAndReturn()); }
+    ErrCode getType(CoreType* type) override { return writeOut(type, m_type); }
+    ErrCode getItemType(CoreType* type) override { return writeOut(type, m_itemType); }
+    ErrCode getKeyType(CoreType* type) override { return writeOut(type, m_keyType); }
     ErrCode equals(IBaseObject* other, Bool* equal) const override
     {
         OPENDAQ_PARAM_NOT_NULL(equal);
@@ -67,18 +55,14 @@ public:
         m_arguments.as<IFreezable>()->freeze();
     }
 
-    ErrCode getReturnType(CoreType* type) override { return outType(m_returnType, type); }
+    ErrCode getReturnType(CoreType* type) override { return writeOut(type, m_returnType); }
     ErrCode getArguments(IList** arguments) override
     {
-        OPENDAQ_PARAM_NOT_NULL(arguments);
-        *arguments = m_arguments.addRefAndReturn();
-        return OPENDAQ_SUCCESS;
+        return writeOut(arguments, m_arguments.addRefAndReturn());
     }
     ErrCode isConst(Bool* constFlag) override
     {
-        OPENDAQ_PARAM_NOT_NULL(constFlag);
-        *constFlag = m_const ? True : False;
-        return OPENDAQ_SUCCESS;
+        return writeOut(constFlag, m_const ? True : False);
     }
     ErrCode equals(IBaseObject* other, Bool* equal) const override
     {

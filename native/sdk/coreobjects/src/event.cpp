@@ -95,17 +95,10 @@ class EventArgsImpl final : public ImplementationOf<IEventArgs>
 public:
     EventArgsImpl(Int id, StringPtr name) : m_id(id), m_name(std::move(name)) {}
 
-    ErrCode getEventId(Int* id) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(id);
-        *id = m_id;
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode getEventId(Int* id) override { return writeOut(id, m_id); }
     ErrCode getEventName(IString** name) override
     {
-        OPENDAQ_PARAM_NOT_NULL(name);
-        *name = m_name.addRefAndReturn();
-        return OPENDAQ_SUCCESS;
+        return writeOut(name, m_name.addRefAndReturn());
     }
 
 private:

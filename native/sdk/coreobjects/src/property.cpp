@@ -7,23 +7,7 @@ namespace {
 template <class Ptr>
 ErrCode outPtr(const Ptr& value, typename Ptr::InterfaceType** target)
 {
-    OPENDAQ_PARAM_NOT_NULL(target);
-    *target = value.addRefAndReturn();
-    return OPENDAQ_SUCCESS;
-}
-
-ErrCode outType(CoreType value, CoreType* target)
-{
-    OPENDAQ_PARAM_NOT_NULL(target);
-    *target = value;
-    return OPENDAQ_SUCCESS;
-}
-
-ErrCode outFlag(bool value, Bool* target)
-{
-    OPENDAQ_PARAM_NOT_NULL(target);
-    *target = value ? True : False;
-    return OPENDAQ_SUCCESS;
+    return writeOut(target, value.addRefAndReturn());
 }
 
 NumberPtr numberOrNull(const BaseObjectPtr& value, const char* what)
@@ -49,17 +33,18 @@ public:
     {
         return outPtr(m_description, description);
     }
-    ErrCode getValueType(CoreType* type) override { return outType(m_valueType, type); }
-    ErrCode getKeyType(CoreType* type) override { return outType(m_keyType, type); }
-    ErrCode getItemType(CoreType* type) override { return outType(m_itemType, type); }
-    ErrCode getPropertyType(PropertyType* type) override
+    ErrCode getValueType(CoreType* type) override { return writeOut(type, m_valueType); }
+    ErrCode getKeyType(CoreType* type) override { return writeOut(type, m_keyType); }
+    ErrCode getItemType(CoreType* type) override { return writeOut(type, m_itemType); }
+    ErrCode getPropertyType(PropertyType* type) override { return writeOut(type, m_propertyType); }
+    ErrCode getReadOnly(Bool* readOnly) override
     {
-        OPENDAQ_PARAM_NOT_NULL(type);
-        *type = m_propertyType;
-        return OPENDAQ_SUCCESS;
+        return writeOut(readOnly, m_readOnly ? True : False);
     }
-    ErrCode getReadOnly(Bool* readOnly) override { return outFlag(m_readOnly, readOnly); }
-    ErrCode getVisible(Bool* visible) override { return outFlag(m_visible, visible); }
+    ErrCode getVisible(Bool* visible) override
+    {
+        return writeOut(visible, m_visible ? True : False);
+    }
     ErrCode getUnit(IUnit** unit) override { return outPtr(m_unit, unit); }
     ErrCode getMinValue(INumber** min) override { return outPtr(m_min, min); }
     ErrCode getMaxValue(INumber** max) override { return outPtr(m_max, max); }

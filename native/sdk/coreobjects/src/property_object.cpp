@@ -15,12 +15,7 @@ public:
           m_oldValue(std::move(oldValue)), m_type(type), m_isUpdating(isUpdating)
     {}
 
-    ErrCode getEventId(Int* id) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(id);
-        *id = 0;
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode getEventId(Int* id) override { return writeOut(id, 0); }
     ErrCode getEventName(IString** name) override
     {
         OPENDAQ_PARAM_NOT_NULL(name);
@@ -28,15 +23,11 @@ public:
     }
     ErrCode getProperty(IProperty** property) override
     {
-        OPENDAQ_PARAM_NOT_NULL(property);
-        *property = m_property.addRefAndReturn();
-        return OPENDAQ_SUCCESS;
+        return writeOut(property, m_property.addRefAndReturn());
     }
     ErrCode getValue(IBaseObject** value) override
     {
-        OPENDAQ_PARAM_NOT_NULL(value);
-        *value = m_value.addRefAndReturn();
-        return OPENDAQ_SUCCESS;
+        return writeOut(value, m_value.addRefAndReturn());
     }
     ErrCode setValue(IBaseObject* value) override
     {
@@ -45,21 +36,15 @@ public:
     }
     ErrCode getOldValue(IBaseObject** value) override
     {
-        OPENDAQ_PARAM_NOT_NULL(value);
-        *value = m_oldValue.addRefAndReturn();
-        return OPENDAQ_SUCCESS;
+        return writeOut(value, m_oldValue.addRefAndReturn());
     }
     ErrCode getPropertyEventType(PropertyEventType* type) override
     {
-        OPENDAQ_PARAM_NOT_NULL(type);
-        *type = m_type;
-        return OPENDAQ_SUCCESS;
+        return writeOut(type, m_type);
     }
     ErrCode getIsUpdating(Bool* isUpdating) override
     {
-        OPENDAQ_PARAM_NOT_NULL(isUpdating);
-        *isUpdating = m_isUpdating ? True : False;
-        return OPENDAQ_SUCCESS;
+        return writeOut(isUpdating, m_isUpdating ? True : False);
     }
 
     const BaseObjectPtr& value() const { return m_value; }
@@ -223,9 +208,7 @@ public:
 
     ErrCode getClassName(IString** className) override
     {
-        OPENDAQ_PARAM_NOT_NULL(className);
-        *className = m_className.addRefAndReturn();
-        return OPENDAQ_SUCCESS;
+        return writeOut(className, m_className.addRefAndReturn());
     }
 
     ErrCode addProperty(IProperty* property) override
@@ -414,9 +397,7 @@ public:
 
     ErrCode getOnEndUpdate(IEvent** event) override
     {
-        OPENDAQ_PARAM_NOT_NULL(event);
-        *event = m_onEndUpdate.addRefAndReturn();
-        return OPENDAQ_SUCCESS;
+        return writeOut(event, m_onEndUpdate.addRefAndReturn());
     }
 
     ErrCode freeze() override

@@ -245,9 +245,7 @@ public:
 
     ErrCode getExpression(IString** expression) override
     {
-        OPENDAQ_PARAM_NOT_NULL(expression);
-        *expression = m_expression.addRefAndReturn();
-        return OPENDAQ_SUCCESS;
+        return writeOut(expression, m_expression.addRefAndReturn());
     }
     ErrCode validate(IBaseObject*, IBaseObject* value) override
     {

@@ -52,12 +52,7 @@ public:
         *obj = m_items[index].addRefAndReturn();
         return OPENDAQ_SUCCESS;
     }
-    ErrCode getCount(SizeT* size) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(size);
-        *size = m_items.size();
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode getCount(SizeT* size) override { return writeOut(size, m_items.size()); }
     ErrCode setItemAt(SizeT index, IBaseObject* obj) override
     {
         if (const ErrCode code = checkWritable(obj); OPENDAQ_FAILED(code))
@@ -114,18 +109,8 @@ public:
         m_items.clear();
         return OPENDAQ_SUCCESS;
     }
-    ErrCode getElementInterfaceId(IntfID* id) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(id);
-        *id = m_elementId;
-        return OPENDAQ_SUCCESS;
-    }
-    ErrCode getCoreType(CoreType* coreType) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(coreType);
-        *coreType = ctList;
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode getElementInterfaceId(IntfID* id) override { return writeOut(id, m_elementId); }
+    ErrCode getCoreType(CoreType* coreType) override { return writeOut(coreType, ctList); }
     ErrCode freeze() override
     {
         m_frozen = true;
@@ -133,9 +118,7 @@ public:
     }
     ErrCode isFrozen(Bool* frozen) const override
     {
-        OPENDAQ_PARAM_NOT_NULL(frozen);
-        *frozen = m_frozen ? True : False;
-        return OPENDAQ_SUCCESS;
+        return writeOut(frozen, m_frozen ? True : False);
     }
     // Equal when both are lists with equal items in the same order.
     ErrCode equals(IBaseObject* other, Bool* equal) const override
@@ -248,12 +231,7 @@ public:
         m_items.clear();
         return OPENDAQ_SUCCESS;
     }
-    ErrCode getCount(SizeT* size) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(size);
-        *size = m_items.size();
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode getCount(SizeT* size) override { return writeOut(size, m_items.size()); }
     ErrCode hasKey(IBaseObject* key, Bool* hasKey) override
     {
         OPENDAQ_PARAM_NOT_NULL(key);
@@ -270,24 +248,9 @@ public:
     {
         return collect(values, m_valueId, [](const auto& entry) { return entry.second; });
     }
-    ErrCode getKeyInterfaceId(IntfID* id) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(id);
-        *id = m_keyId;
-        return OPENDAQ_SUCCESS;
-    }
-    ErrCode getValueInterfaceId(IntfID* id) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(id);
-        *id = m_valueId;
-        return OPENDAQ_SUCCESS;
-    }
-    ErrCode getCoreType(CoreType* coreType) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(coreType);
-        *coreType = ctDict;
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode getKeyInterfaceId(IntfID* id) override { return writeOut(id, m_keyId); }
+    ErrCode getValueInterfaceId(IntfID* id) override { return writeOut(id, m_valueId); }
+    ErrCode getCoreType(CoreType* coreType) override { return writeOut(coreType, ctDict); }
     ErrCode freeze() override
     {
         m_frozen = true;
@@ -295,9 +258,7 @@ public:
     }
     ErrCode isFrozen(Bool* frozen) const override
     {
-        OPENDAQ_PARAM_NOT_NULL(frozen);
-        *frozen = m_frozen ? True : False;
-        return OPENDAQ_SUCCESS;
+        return writeOut(frozen, m_frozen ? True : False);
     }
     // Equal when both hold equal values under equal keys; order does not matter.
     ErrCode equals(IBaseObject* other, Bool* equal) const override

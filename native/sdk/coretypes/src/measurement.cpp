@@ -19,21 +19,14 @@ public:
           m_quantity(String(textOf(quantity)))
     {}
 
-    ErrCode getId(Int* id) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(id);
-        *id = m_id;
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode getId(Int* id) override { return writeOut(id, m_id); }
     ErrCode getSymbol(IString** symbol) override { return out(m_symbol, symbol); }
     ErrCode getName(IString** name) override { return out(m_name, name); }
     ErrCode getQuantity(IString** quantity) override { return out(m_quantity, quantity); }
 
     ErrCode getHashCode(SizeT* hashCode) override
     {
-        OPENDAQ_PARAM_NOT_NULL(hashCode);
-        *hashCode = std::hash<Int>{}(m_id) ^ m_symbol.getHashCode();
-        return OPENDAQ_SUCCESS;
+        return writeOut(hashCode, std::hash<Int>{}(m_id) ^ m_symbol.getHashCode());
     }
     // Units are values: equal when all four parts are.
     ErrCode equals(IBaseObject* other, Bool* equal) const override
@@ -54,9 +47,7 @@ protected:
 private:
     static ErrCode out(const StringPtr& value, IString** target)
     {
-        OPENDAQ_PARAM_NOT_NULL(target);
-        *target = value.addRefAndReturn();
-        return OPENDAQ_SUCCESS;
+        return writeOut(target, value.addRefAndReturn());
     }
 
     Int m_id;
@@ -79,15 +70,11 @@ public:
 
     ErrCode getLowValue(INumber** value) override
     {
-        OPENDAQ_PARAM_NOT_NULL(value);
-        *value = m_low.addRefAndReturn();
-        return OPENDAQ_SUCCESS;
+        return writeOut(value, m_low.addRefAndReturn());
     }
     ErrCode getHighValue(INumber** value) override
     {
-        OPENDAQ_PARAM_NOT_NULL(value);
-        *value = m_high.addRefAndReturn();
-        return OPENDAQ_SUCCESS;
+        return writeOut(value, m_high.addRefAndReturn());
     }
     ErrCode equals(IBaseObject* other, Bool* equal) const override
     {

@@ -53,24 +53,9 @@ public:
         : m_text(text != nullptr ? std::string(text, length) : std::string())
     {}
 
-    ErrCode getCharPtr(ConstCharPtr* value) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(value);
-        *value = m_text.c_str();
-        return OPENDAQ_SUCCESS;
-    }
-    ErrCode getLength(SizeT* size) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(size);
-        *size = m_text.size();
-        return OPENDAQ_SUCCESS;
-    }
-    ErrCode getCoreType(CoreType* coreType) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(coreType);
-        *coreType = ctString;
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode getCharPtr(ConstCharPtr* value) override { return writeOut(value, m_text.c_str()); }
+    ErrCode getLength(SizeT* size) override { return writeOut(size, m_text.size()); }
+    ErrCode getCoreType(CoreType* coreType) override { return writeOut(coreType, ctString); }
     ErrCode toFloat(Float* val) override
     {
         OPENDAQ_PARAM_NOT_NULL(val);
@@ -104,9 +89,7 @@ public:
     }
     ErrCode getHashCode(SizeT* hashCode) override
     {
-        OPENDAQ_PARAM_NOT_NULL(hashCode);
-        *hashCode = std::hash<std::string>{}(m_text);
-        return OPENDAQ_SUCCESS;
+        return writeOut(hashCode, std::hash<std::string>{}(m_text));
     }
     ErrCode equals(IBaseObject* other, Bool* equal) const override
     {
@@ -142,43 +125,16 @@ class BooleanImpl final : public ImplementationOf<IBoolean, ICoreType, IConverti
 public:
     explicit BooleanImpl(Bool value) : m_value(value != False ? True : False) {}
 
-    ErrCode getValue(Bool* value) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(value);
-        *value = m_value;
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode getValue(Bool* value) override { return writeOut(value, m_value); }
     ErrCode equalsValue(Bool value, Bool* equal) override
     {
-        OPENDAQ_PARAM_NOT_NULL(equal);
-        *equal = (value != False) == (m_value != False) ? True : False;
-        return OPENDAQ_SUCCESS;
+        return writeOut(equal, (value != False) == (m_value != False) ? True : False);
     }
-    ErrCode getCoreType(CoreType* coreType) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(coreType);
-        *coreType = ctBool;
-        return OPENDAQ_SUCCESS;
-    }
-    ErrCode toFloat(Float* val) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(val);
-        *val = m_value != False ? 1.0 : 0.0;
-        return OPENDAQ_SUCCESS;
-    }
-    ErrCode toInt(Int* val) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(val);
-        *val = m_value != False ? 1 : 0;
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode getCoreType(CoreType* coreType) override { return writeOut(coreType, ctBool); }
+    ErrCode toFloat(Float* val) override { return writeOut(val, m_value != False ? 1.0 : 0.0); }
+    ErrCode toInt(Int* val) override { return writeOut(val, m_value != False ? 1 : 0); }
     ErrCode toBool(Bool* val) override { return getValue(val); }
-    ErrCode getHashCode(SizeT* hashCode) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(hashCode);
-        *hashCode = m_value;
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode getHashCode(SizeT* hashCode) override { return writeOut(hashCode, m_value); }
     ErrCode equals(IBaseObject* other, Bool* equal) const override
     {
         return detail::equalsByValue<IBoolean>(other, m_value, equal);
@@ -198,32 +154,15 @@ class NumberImpl final : public ImplementationOf<Intf, INumber, ICoreType, IConv
 public:
     explicit NumberImpl(V value) : m_value(value) {}
 
-    ErrCode getValue(V* value) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(value);
-        *value = m_value;
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode getValue(V* value) override { return writeOut(value, m_value); }
     ErrCode equalsValue(V value, Bool* equal) override
     {
-        OPENDAQ_PARAM_NOT_NULL(equal);
-        *equal = value == m_value ? True : False;
-        return OPENDAQ_SUCCESS;
+        return writeOut(equal, value == m_value ? True : False);
     }
     ErrCode getFloatValue(Float* value) override { return toFloat(value); }
     ErrCode getIntValue(Int* value) override { return toInt(value); }
-    ErrCode getCoreType(CoreType* coreType) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(coreType);
-        *coreType = Type;
-        return OPENDAQ_SUCCESS;
-    }
-    ErrCode toFloat(Float* val) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(val);
-        *val = static_cast<Float>(m_value);
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode getCoreType(CoreType* coreType) override { return writeOut(coreType, Type); }
+    ErrCode toFloat(Float* val) override { return writeOut(val, static_cast<Float>(m_value)); }
     ErrCode toInt(Int* val) override
     {
         OPENDAQ_PARAM_NOT_NULL(val);
@@ -234,17 +173,10 @@ public:
             return OPENDAQ_SUCCESS;
         }
     }
-    ErrCode toBool(Bool* val) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(val);
-        *val = m_value != 0 ? True : False;
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode toBool(Bool* val) override { return writeOut(val, m_value != 0 ? True : False); }
     ErrCode getHashCode(SizeT* hashCode) override
     {
-        OPENDAQ_PARAM_NOT_NULL(hashCode);
-        *hashCode = std::hash<V>{}(m_value);
-        return OPENDAQ_SUCCESS;
+        return writeOut(hashCode, std::hash<V>{}(m_value));
     }
     ErrCode equals(IBaseObject* other, Bool* equal) const override
     {
@@ -276,17 +208,10 @@ public:
             throw InvalidParameterException("The denominator of a ratio must not be zero.");
     }
 
-    ErrCode getNumerator(Int* numerator) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(numerator);
-        *numerator = m_numerator;
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode getNumerator(Int* numerator) override { return writeOut(numerator, m_numerator); }
     ErrCode getDenominator(Int* denominator) override
     {
-        OPENDAQ_PARAM_NOT_NULL(denominator);
-        *denominator = m_denominator;
-        return OPENDAQ_SUCCESS;
+        return writeOut(denominator, m_denominator);
     }
     ErrCode simplify(IRatio** simplifiedRatio) override
     {
@@ -305,17 +230,10 @@ public:
         }
         return createRatio(simplifiedRatio, numerator, denominator);
     }
-    ErrCode getCoreType(CoreType* coreType) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(coreType);
-        *coreType = ctRatio;
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode getCoreType(CoreType* coreType) override { return writeOut(coreType, ctRatio); }
     ErrCode toFloat(Float* val) override
     {
-        OPENDAQ_PARAM_NOT_NULL(val);
-        *val = static_cast<Float>(m_numerator) / static_cast<Float>(m_denominator);
-        return OPENDAQ_SUCCESS;
+        return writeOut(val, static_cast<Float>(m_numerator) / static_cast<Float>(m_denominator));
     }
     ErrCode toInt(Int* val) override
     {
@@ -325,17 +243,11 @@ public:
         *val = m_numerator / m_denominator;
         return OPENDAQ_SUCCESS;
     }
-    ErrCode toBool(Bool* val) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(val);
-        *val = m_numerator != 0 ? True : False;
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode toBool(Bool* val) override { return writeOut(val, m_numerator != 0 ? True : False); }
     ErrCode getHashCode(SizeT* hashCode) override
     {
-        OPENDAQ_PARAM_NOT_NULL(hashCode);
-        *hashCode = std::hash<Int>{}(m_numerator)*31 + std::hash<Int>{}(m_denominator);
-        return OPENDAQ_SUCCESS;
+        return writeOut(hashCode,
+                        std::hash<Int>{}(m_numerator)*31 + std::hash<Int>{}(m_denominator));
     }
     // Equal when both terms are equal: 1/2 and 2/4 differ until simplified.
     ErrCode equals(IBaseObject* other, Bool* equal) const override
@@ -371,35 +283,17 @@ class ComplexNumberImpl final : public ImplementationOf<IComplexNumber, ICoreTyp
 public:
     explicit ComplexNumberImpl(ComplexFloat64 value) : m_value(value) {}
 
-    ErrCode getValue(ComplexFloat64* value) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(value);
-        *value = m_value;
-        return OPENDAQ_SUCCESS;
-    }
-    ErrCode getReal(Float* real) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(real);
-        *real = m_value.real;
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode getValue(ComplexFloat64* value) override { return writeOut(value, m_value); }
+    ErrCode getReal(Float* real) override { return writeOut(real, m_value.real); }
     ErrCode getImaginary(Float* imaginary) override
     {
-        OPENDAQ_PARAM_NOT_NULL(imaginary);
-        *imaginary = m_value.imaginary;
-        return OPENDAQ_SUCCESS;
+        return writeOut(imaginary, m_value.imaginary);
     }
-    ErrCode getCoreType(CoreType* coreType) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(coreType);
-        *coreType = ctComplexNumber;
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode getCoreType(CoreType* coreType) override { return writeOut(coreType, ctComplexNumber); }
     ErrCode getHashCode(SizeT* hashCode) override
     {
-        OPENDAQ_PARAM_NOT_NULL(hashCode);
-        *hashCode = std::hash<Float>{}(m_value.real) * 31 + std::hash<Float>{}(m_value.imaginary);
-        return OPENDAQ_SUCCESS;
+        return writeOut(hashCode, std::hash<Float>{}(m_value.real) * 31 +
+                                      std::hash<Float>{}(m_value.imaginary));
     }
     ErrCode equals(IBaseObject* other, Bool* equal) const override
     {
@@ -422,24 +316,9 @@ class BinaryDataImpl final : public ImplementationOf<IBinaryData, ICoreType>
 public:
     explicit BinaryDataImpl(SizeT size) : m_bytes(size) {}
 
-    ErrCode getAddress(void** data) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(data);
-        *data = m_bytes.data();
-        return OPENDAQ_SUCCESS;
-    }
-    ErrCode getSize(SizeT* size) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(size);
-        *size = m_bytes.size();
-        return OPENDAQ_SUCCESS;
-    }
-    ErrCode getCoreType(CoreType* coreType) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(coreType);
-        *coreType = ctBinaryData;
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode getAddress(void** data) override { return writeOut(data, m_bytes.data()); }
+    ErrCode getSize(SizeT* size) override { return writeOut(size, m_bytes.size()); }
+    ErrCode getCoreType(CoreType* coreType) override { return writeOut(coreType, ctBinaryData); }
 
 private:
     std::vector<uint8_t> m_bytes;

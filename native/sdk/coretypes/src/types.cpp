@@ -12,17 +12,13 @@ namespace {
 
 ErrCode outString(const StringPtr& value, IString** target)
 {
-    OPENDAQ_PARAM_NOT_NULL(target);
-    *target = value.addRefAndReturn();
-    return OPENDAQ_SUCCESS;
+    return writeOut(target, value.addRefAndReturn());
 }
 
 template <class Intf, class Ptr>
 ErrCode outObject(const Ptr& value, Intf** target)
 {
-    OPENDAQ_PARAM_NOT_NULL(target);
-    *target = value.addRefAndReturn();
-    return OPENDAQ_SUCCESS;
+    return writeOut(target, value.addRefAndReturn());
 }
 
 // Types are equal when they have the same kind and name; a type manager holds one per name.
@@ -43,12 +39,7 @@ public:
         : m_coreType(coreType), m_name(String(coreTypeToString(coreType)))
     {}
     ErrCode getName(IString** typeName) override { return outString(m_name, typeName); }
-    ErrCode getCoreType(CoreType* coreType) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(coreType);
-        *coreType = m_coreType;
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode getCoreType(CoreType* coreType) override { return writeOut(coreType, m_coreType); }
     ErrCode equals(IBaseObject* other, Bool* equal) const override
     {
         return typeEquals<ISimpleType>(other, m_name, equal);
@@ -111,12 +102,7 @@ public:
                                                        m_name.toStdString() +
                                                        "\" has no enumerator \"" + wanted + "\".");
     }
-    ErrCode getCount(SizeT* count) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(count);
-        *count = m_enumerators.size();
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode getCount(SizeT* count) override { return writeOut(count, m_enumerators.size()); }
     ErrCode equals(IBaseObject* other, Bool* equal) const override
     {
         return typeEquals<IEnumerationType>(other, m_name, equal);
@@ -158,23 +144,11 @@ public:
 
     ErrCode getEnumerationType(IEnumerationType** type) override { return outObject(m_type, type); }
     ErrCode getValue(IString** value) override { return outString(m_value, value); }
-    ErrCode getIntValue(Int* value) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(value);
-        *value = m_number;
-        return OPENDAQ_SUCCESS;
-    }
-    ErrCode getCoreType(CoreType* coreType) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(coreType);
-        *coreType = ctEnumeration;
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode getIntValue(Int* value) override { return writeOut(value, m_number); }
+    ErrCode getCoreType(CoreType* coreType) override { return writeOut(coreType, ctEnumeration); }
     ErrCode getHashCode(SizeT* hashCode) override
     {
-        OPENDAQ_PARAM_NOT_NULL(hashCode);
-        *hashCode = m_value.getHashCode();
-        return OPENDAQ_SUCCESS;
+        return writeOut(hashCode, m_value.getHashCode());
     }
     ErrCode equals(IBaseObject* other, Bool* equal) const override
     {
@@ -363,12 +337,7 @@ public:
         OPENDAQ_PARAM_NOT_NULL(dictionary);
         return daqTry([&] { *dictionary = m_fields.dictionary().detach(); });
     }
-    ErrCode getCoreType(CoreType* coreType) override
-    {
-        OPENDAQ_PARAM_NOT_NULL(coreType);
-        *coreType = ctStruct;
-        return OPENDAQ_SUCCESS;
-    }
+    ErrCode getCoreType(CoreType* coreType) override { return writeOut(coreType, ctStruct); }
 
 protected:
     std::string toStdString() override

@@ -14,6 +14,16 @@ SizeT getTrackedObjectCount();
 
 ErrCode createString(IString** obj, ConstCharPtr str);
 
+// Writes value into an out parameter, the common tail of a getter.
+template <class T, class V>
+ErrCode writeOut(T* target, V&& value)
+{
+    if (target == nullptr)
+        return makeErrorInfo(OPENDAQ_ERR_ARGUMENT_NULL, "The out parameter must not be null.");
+    *target = static_cast<T>(std::forward<V>(value));
+    return OPENDAQ_SUCCESS;
+}
+
 namespace detail {
 
 void objectCreated();
