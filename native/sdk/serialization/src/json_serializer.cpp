@@ -1,0 +1,395 @@
+#include "json_intf_ids.h"
+
+#include <cmath>
+#include <coreobjects/callable_info.h>
+#include <coretypes/dict_ptr.h>
+#include <coretypes/exceptions.h>
+#include <coretypes/json_serializer.h>
+#include <coretypes/list_ptr.h>
+#include <coretypes/measurement_ptrs.h>
+#include <coretypes/type_ptrs.h>
+#include <nlohmann/json.hpp>
+#include <opendaq/data_descriptor_ptr.h>
+#include <opendaq/data_rule_ptr.h>
+#include <opendaq/dimension_ptr.h>
+
+namespace daq {
+
+namespace {
+
+using Json = nlohmann::ordered_json;
+
+Json toJson(const BaseObjectPtr& object);
+
+Json tagged(std::string_view id)
+{
+    Json out = Json::object();
+    out["__type"] = id;
+    return out;
+}
+
+template <class Enum>
+Json number(Enum value)
+{
+    return static_cast<Int>(value);
+}
+
+Json floatJson(Float value)
+{
+    if (!std::isfinite(value))
+        throw NotSerializableException("A float that is NaN or infinite has no JSON form.");
+    return value;
+}
+
+Json text(const StringPtr& string)
+{
+    return string.assigned() ? Json(string.toStdString()) : Json(nullptr);
+}
+
+Json listValues(const ListPtr<IBaseObject>& list)
+{
+    Json values = Json::array();
+    for (SizeT i = 0; i < list.getCount(); ++i)
+        values.push_back(toJson(list.getItemAt(i)));
+    return values;
+}
+
+Json listJson(const ListPtr<IBaseObject>& list)
+{
+    Json out = tagged("List");
+    const IntfID itemId = list.getElementInterfaceId();
+    if (!serialization::isUntypedIntfId(itemId))
+        out["itemIntfID"] = serialization::intfIdToJson(itemId);
+    out["values"] = listValues(list);
+    return out;
+}
+
+// Dictionaries that are members of another object (parameters, fields, enumerators) leave out
+// their interface ids: their owner's reader knows the types.
+Json dictJson(const DictPtr<IBaseObject, IBaseObject>& dict, bool withIntfIds = false)
+{
+    Json out = tagged("Dict");
+    if (withIntfIds) {
+        IntfID keyId;
+        IntfID valueId;
+        checkErrorInfo(dict->getKeyInterfaceId(&keyId));
+        checkErrorInfo(dict->getValueInterfaceId(&valueId));
+        if (!serialization::isUntypedIntfId(keyId))
+            out["keyIntfID"] = serialization::intfIdToJson(keyId);
+        if (!serialization::isUntypedIntfId(valueId))
+            out["valueIntfID"] = serialization::intfIdToJson(valueId);
+    }
+    Json values = Json::array();
+    const auto keys = dict.getKeyList();
+    const auto items = dict.getValueList();
+    for (SizeT i = 0; i < keys.getCount(); ++i) {
+        Json entry = Json::object();
+        entry["key"] = toJson(keys.getItemAt(i));
+        entry["value"] = toJson(items.getItemAt(i));
+        values.push_back(std::move(entry));
+    }
+    out["values"] = std::move(values);
+    return out;
+}
+
+Json unitJson(const UnitPtr& unit)
+{
+    Json out = tagged("Unit");
+    if (unit.getId() != -1)
+        out["id"] = unit.getId();
+    for (const auto& [key, value] :
+         {std::pair{"symbol", unit.getSymbol()}, std::pair{"name", unit.getName()},
+          std::pair{"quantity", unit.getQuantity()}}) {
+        if (value.assigned() && value.getLength() > 0)
+            out[key] = value.toStdString();
+    }
+    return out;
+}
+
+Json argumentJson(const ArgumentInfoPtr& argument)
+{
+    Json out = tagged("ArgumentInfo");
+    out["name"] = text(argument.getName());
+    out["type"] = number(argument.getType());
+    if (argument.getType() == ctList || argument.getType() == ctDict)
+        out["itemType"] = number(argument.getItemType());
+    if (argument.getType() == ctDict)
+        out["keyType"] = number(argument.getKeyType());
+    return out;
+}
+
+Json callableJson(const CallableInfoPtr& callable)
+{
+    Json out = tagged("CallableInfo");
+    // The arguments go as a bare array, the form readers of callable descriptions expect.
+    Json arguments = Json::array();
+    const auto list = callable.getArguments();
+    if (list.assigned()) {
+        for (SizeT i = 0; i < list.getCount(); ++i)
+            arguments.push_back(argumentJson(list.getItemAt(i)));
+    }
+    out["arguments"] = std::move(arguments);
+    out["returnType"] = number(callable.getReturnType());
+    out["const"] = callable.isConst();
+    return out;
+}
+
+Json structTypeJson(const StructTypePtr& type)
+{
+    Json out = tagged("StructType");
+    out["typeName"] = text(type.getName());
+    out["fieldNames"] = listValues(type.getFieldNames());
+    out["fieldDefaultValues"] = listValues(type.getFieldDefaultValues());
+    out["fieldTypes"] = listValues(type.getFieldTypes());
+    return out;
+}
+
+Json enumerationTypeJson(const EnumerationTypePtr& type)
+{
+    Json out = tagged("EnumerationType");
+    out["typeName"] = text(type.getName());
+    out["enumerators"] = dictJson(type.getAsDictionary());
+    return out;
+}
+
+template <class Ptr>
+Json ruleJson(std::string_view id, const Ptr& rule)
+{
+    Json out = tagged(id);
+    out["ruleType"] = number(rule.getType());
+    out["params"] = dictJson(rule.getParameters());
+    return out;
+}
+
+Json scalingJson(const ScalingPtr& scaling)
+{
+    Json out = tagged("Scaling");
+    out["inputSampleType"] = number(scaling.getInputSampleType());
+    out["outputSampleType"] = number(scaling.getOutputSampleType());
+    out["ruleType"] = number(scaling.getType());
+    out["params"] = dictJson(scaling.getParameters());
+    return out;
+}
+
+Json dimensionJson(const DimensionPtr& dimension)
+{
+    Json out = tagged("Dimension");
+    out["name"] = text(dimension.getName());
+    if (dimension.getUnit().assigned())
+        out["unit"] = unitJson(dimension.getUnit());
+    out["rule"] = ruleJson("DimensionRule", dimension.getRule());
+    return out;
+}
+
+// Members that are not set are left out, so a reader sees exactly what was built.
+Json descriptorJson(const DataDescriptorPtr& descriptor)
+{
+    Json out = tagged("DataDescriptor");
+    const auto putIf = [&out](const char* key, const BaseObjectPtr& value) {
+        if (value.assigned())
+            out[key] = toJson(value);
+    };
+    putIf("name", descriptor.getName());
+    const auto dimensions = descriptor.getDimensions();
+    if (dimensions.assigned() && !dimensions.empty())
+        out["dimensions"] = listJson(dimensions);
+    out["sampleType"] = number(descriptor.getSampleType());
+    putIf("unit", descriptor.getUnit());
+    putIf("valueRange", descriptor.getValueRange());
+    putIf("rule", descriptor.getRule());
+    putIf("origin", descriptor.getOrigin());
+    putIf("tickResolution", descriptor.getTickResolution());
+    putIf("postScaling", descriptor.getPostScaling());
+    const auto metadata = descriptor.getMetadata();
+    if (metadata.assigned() && metadata.getCount() > 0)
+        out["metadata"] = dictJson(metadata);
+    const auto fields = descriptor.getStructFields();
+    if (fields.assigned() && !fields.empty())
+        out["structFields"] = listJson(fields);
+    return out;
+}
+
+// One entry per kind: the first whose interface the object has writes it.
+struct Kind
+{
+    std::string_view id;
+    bool (*matches)(const BaseObjectPtr&);
+    Json (*write)(const BaseObjectPtr&);
+};
+
+template <class Intf>
+bool has(const BaseObjectPtr& object)
+{
+    return object.supportsInterface<Intf>();
+}
+
+const Kind kinds[] = {
+    {"Ratio", has<IRatio>,
+     [](const BaseObjectPtr& o) {
+         const RatioPtr ratio = o.asPtr<IRatio>();
+         Json out = tagged("Ratio");
+         out["num"] = ratio.getNumerator();
+         out["den"] = ratio.getDenominator();
+         return out;
+     }},
+    {"ComplexNumber", has<IComplexNumber>,
+     [](const BaseObjectPtr& o) {
+         const ComplexNumberPtr complex = o.asPtr<IComplexNumber>();
+         Json out = tagged("ComplexNumber");
+         out["real"] = floatJson(complex.getReal());
+         out["imaginary"] = floatJson(complex.getImaginary());
+         return out;
+     }},
+    {"Unit", has<IUnit>,
+     [](const BaseObjectPtr& o) {
+         return unitJson(o.asPtr<IUnit>());
+     }},
+    {"Range", has<IRange>,
+     [](const BaseObjectPtr& o) {
+         const RangePtr range = o.asPtr<IRange>();
+         Json out = tagged("Range");
+         out["low"] = toJson(range.getLowValue());
+         out["high"] = toJson(range.getHighValue());
+         return out;
+     }},
+    {"Enumeration", has<IEnumeration>,
+     [](const BaseObjectPtr& o) {
+         const EnumerationPtr value = o.asPtr<IEnumeration>();
+         Json out = tagged("Enumeration");
+         out["typeName"] = text(value.getEnumerationType().getName());
+         out["value"] = text(value.getValue());
+         return out;
+     }},
+    {"Struct", has<IStruct>,
+     [](const BaseObjectPtr& o) {
+         const StructPtr value = o.asPtr<IStruct>();
+         Json out = tagged("Struct");
+         out["typeName"] = text(value.getStructType().getName());
+         out["fields"] = dictJson(value.getAsDictionary());
+         return out;
+     }},
+    {"StructType", has<IStructType>,
+     [](const BaseObjectPtr& o) {
+         return structTypeJson(o.asPtr<IStructType>());
+     }},
+    {"EnumerationType", has<IEnumerationType>,
+     [](const BaseObjectPtr& o) {
+         return enumerationTypeJson(o.asPtr<IEnumerationType>());
+     }},
+    {"SimpleType", has<ISimpleType>,
+     [](const BaseObjectPtr& o) {
+         Json out = tagged("SimpleType");
+         out["coreType"] = number(o.asPtr<ISimpleType>().getCoreType());
+         return out;
+     }},
+    {"List", has<IList>,
+     [](const BaseObjectPtr& o) {
+         return listJson(o.asPtr<IList>());
+     }},
+    {"Dict", has<IDict>,
+     [](const BaseObjectPtr& o) {
+         return dictJson(o.asPtr<IDict>(), true);
+     }},
+    {"ArgumentInfo", has<IArgumentInfo>,
+     [](const BaseObjectPtr& o) {
+         return argumentJson(o.asPtr<IArgumentInfo>());
+     }},
+    {"CallableInfo", has<ICallableInfo>,
+     [](const BaseObjectPtr& o) {
+         return callableJson(o.asPtr<ICallableInfo>());
+     }},
+    {"DataRule", has<IDataRule>,
+     [](const BaseObjectPtr& o) {
+         return ruleJson("DataRule", o.asPtr<IDataRule>());
+     }},
+    {"DimensionRule", has<IDimensionRule>,
+     [](const BaseObjectPtr& o) {
+         return ruleJson("DimensionRule", o.asPtr<IDimensionRule>());
+     }},
+    {"Scaling", has<IScaling>,
+     [](const BaseObjectPtr& o) {
+         return scalingJson(o.asPtr<IScaling>());
+     }},
+    {"Dimension", has<IDimension>,
+     [](const BaseObjectPtr& o) {
+         return dimensionJson(o.asPtr<IDimension>());
+     }},
+    {"DataDescriptor", has<IDataDescriptor>,
+     [](const BaseObjectPtr& o) {
+         return descriptorJson(o.asPtr<IDataDescriptor>());
+     }},
+};
+
+const Kind* findKind(const BaseObjectPtr& object)
+{
+    for (const Kind& kind : kinds) {
+        if (kind.matches(object))
+            return &kind;
+    }
+    return nullptr;
+}
+
+Json toJson(const BaseObjectPtr& object)
+{
+    if (!object.assigned())
+        return nullptr;
+    if (const auto value = object.asPtrOrNull<IBoolean>(); value.assigned())
+        return value.getValue();
+    if (const auto value = object.asPtrOrNull<IInteger>(); value.assigned())
+        return value.getValue();
+    if (const auto value = object.asPtrOrNull<IFloat>(); value.assigned())
+        return floatJson(value.getValue());
+    if (const auto value = object.asPtrOrNull<IString>(); value.assigned())
+        return value.toStdString();
+    if (const Kind* kind = findKind(object))
+        return kind->write(object);
+    throw NotSerializableException("The object \"" + object.toString() +
+                                   "\" cannot be written as JSON.");
+}
+
+} // namespace
+
+JsonSerializer::JsonSerializer(bool pretty) : m_pretty(pretty) {}
+JsonSerializer::~JsonSerializer() = default;
+JsonSerializer::JsonSerializer(JsonSerializer&&) noexcept = default;
+JsonSerializer& JsonSerializer::operator=(JsonSerializer&&) noexcept = default;
+
+void JsonSerializer::serialize(const BaseObjectPtr& object)
+{
+    // Texts are passed through byte for byte; invalid UTF-8 is replaced rather than refused.
+    m_output = toJson(object).dump(m_pretty ? 4 : -1, ' ', false, Json::error_handler_t::replace);
+}
+
+StringPtr JsonSerializer::getOutput() const
+{
+    return String(m_output);
+}
+
+const std::string& JsonSerializer::getOutputString() const
+{
+    return m_output;
+}
+
+std::string getSerializeId(const BaseObjectPtr& object)
+{
+    if (!object.assigned())
+        return {};
+    const Kind* kind = findKind(object);
+    return kind ? std::string(kind->id) : std::string();
+}
+
+bool isSerializable(const BaseObjectPtr& object)
+{
+    return !object.assigned() || object.supportsInterface<IBoolean>() ||
+           object.supportsInterface<IInteger>() || object.supportsInterface<IFloat>() ||
+           object.supportsInterface<IString>() || findKind(object) != nullptr;
+}
+
+std::string toJsonString(const BaseObjectPtr& object)
+{
+    JsonSerializer serializer;
+    serializer.serialize(object);
+    return serializer.getOutputString();
+}
+
+} // namespace daq
