@@ -1,4 +1,7 @@
 #include <coreobjects/callable_info.h>
+#include <coreobjects/property_object_ptr.h>
+#include <coreobjects/property_ptr.h>
+#include <coreobjects/validator.h>
 #include <coretypes/coretypes.h>
 #include <coretypes/json_deserializer.h>
 #include <coretypes/json_serializer.h>
@@ -84,10 +87,40 @@ DataDescriptorPtr spectrumDescriptor()
         .build();
 }
 
+PropertyObjectPtr settingsObject()
+{
+    const auto child = PropertyObject();
+    child.addProperty(BoolProperty("Enabled", false));
+    child.setPropertyValue("Enabled", true);
+
+    const auto object = PropertyObject("Settings");
+    object.addProperty(PropertyBuilder("Rate", ctInt)
+                           .setDescription("Samples per second")
+                           .setDefaultValue(1000)
+                           .setMinValue(1)
+                           .setMaxValue(100000)
+                           .setUnit(Unit("Hz"))
+                           .setSuggestedValues(List<IBaseObject>({100, 1000, 10000}))
+                           .setValidator(Validator("value > 0"))
+                           .build());
+    object.addProperty(StringProperty("Label", "ch"));
+    object.addProperty(
+        PropertyBuilder("Gain", ctFloat).setDefaultValue(1.0).setReadOnly(true).build());
+    object.addProperty(SelectionProperty("Range", List<IBaseObject>({"1 V", "10 V"}), 1));
+    object.addProperty(ObjectProperty("Trigger", child));
+    object.addProperty(ReferenceProperty("RateAlias", "Rate"));
+    object.addProperty(FunctionProperty("Reset", ProcedureInfo()));
+    object.setPropertyValue("Rate", 2000);
+    object.setProtectedPropertyValue("Gain", 2.5);
+    return object;
+}
+
 struct GoldenCase
 {
     const char* file;
     std::function<BaseObjectPtr()> make;
+    // Kinds compared by identity come back as an equal text instead.
+    bool comparesByValue = true;
 };
 
 // Every kind the system exchanges, each frozen in a golden text.
@@ -203,6 +236,15 @@ const GoldenCase goldenCases[] = {
      [] {
          return spectrumDescriptor();
      }},
+    {"property_int.json", [] { return settingsObject().getProperty("Rate"); }, false},
+    {"property_selection.json", [] { return settingsObject().getProperty("Range"); }, false},
+    {"property_function.json",
+     [] {
+         return FunctionProperty(
+             "Scale", FunctionInfo(ctFloat, List<IArgumentInfo>({ArgumentInfo("x", ctFloat)})));
+     },
+     false},
+    {"property_object.json", [] { return settingsObject(); }, false},
 };
 
 class GoldenTexts : public testing::TestWithParam<GoldenCase>
@@ -219,7 +261,9 @@ TEST_P(GoldenTexts, WriteByteForByteAndReadBackEqual)
     const auto manager = managerWithTypes();
     const BaseObjectPtr back = JsonDeserializer().deserialize(expected, manager);
     ASSERT_TRUE(back.assigned());
-    EXPECT_TRUE(object.equals(back.getObject())) << param.file << ": " << toJsonString(back);
+    if (param.comparesByValue) {
+        EXPECT_TRUE(object.equals(back.getObject())) << param.file << ": " << toJsonString(back);
+    }
     EXPECT_EQ(toJsonString(back), expected);
 }
 
@@ -457,6 +501,25 @@ INSTANTIATE_TEST_SUITE_P(Json, MalformedTexts, testing::ValuesIn(malformedCases)
                              }
                              return name;
                          });
+
+TEST(JsonDeserializer, RestoresPropertyObjectValuesAndBehaviour)
+{
+    const PropertyObjectPtr back =
+        JsonDeserializer().deserialize(toJsonString(settingsObject())).asPtr<IPropertyObject>();
+    EXPECT_EQ(back.getClassName(), "Settings");
+    EXPECT_EQ(back.getPropertyValue("Rate"), BaseObjectPtr(2000));
+    EXPECT_EQ(back.getPropertyValue("RateAlias"), BaseObjectPtr(2000));
+    EXPECT_EQ(back.getPropertyValue("Gain"), BaseObjectPtr(2.5));
+    EXPECT_EQ(back.getPropertyValue("Trigger.Enabled"), BaseObjectPtr(true));
+    EXPECT_EQ(back.getPropertySelectionValue("Range"), BaseObjectPtr("10 V"));
+    EXPECT_TRUE(back.getProperty("Gain").getReadOnly());
+    // The validator and limits still guard the restored object.
+    EXPECT_EQ(back.setPropertyValue("Rate", 5), OPENDAQ_SUCCESS);
+    EXPECT_EQ(back.getPropertyValue("Rate"), BaseObjectPtr(5));
+    EXPECT_EQ(back.setPropertyValue("Rate", 1000000), OPENDAQ_SUCCESS);
+    EXPECT_EQ(back.getPropertyValue("Rate"), BaseObjectPtr(100000));
+    EXPECT_THROW(back.setPropertyValue("Gain", 3.0), DaqException);
+}
 
 TEST(JsonDeserializer, AcceptsNestingUpToTheLimit)
 {

@@ -3,6 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <coreobjects/callable_info.h>
+#include <coreobjects/property_object_ptr.h>
+#include <coreobjects/property_ptr.h>
+#include <coreobjects/validator.h>
 #include <coretypes/dict_ptr.h>
 #include <coretypes/exceptions.h>
 #include <coretypes/json_deserializer.h>
@@ -454,6 +457,72 @@ BaseObjectPtr readDataDescriptor(Reader& reader, const Json& json, std::string_v
     return builder.build();
 }
 
+bool boolMember(const Json& object, const char* key, std::string_view id, bool fallback)
+{
+    const Json* json = optionalMember(object, key);
+    if (!json)
+        return fallback;
+    if (!json->is_boolean())
+        wrongType(key, id, "a boolean", *json);
+    return json->get<bool>();
+}
+
+BaseObjectPtr readProperty(Reader& reader, const Json& json, std::string_view id)
+{
+    auto builder =
+        PropertyBuilder(stringMember(json, "name", id), coreTypeMember(json, "valueType", id));
+    if (optionalMember(json, "keyType"))
+        builder.setKeyType(coreTypeMember(json, "keyType", id));
+    if (optionalMember(json, "itemType"))
+        builder.setItemType(coreTypeMember(json, "itemType", id));
+    builder.setDescription(optionalString(json, "description", id));
+    builder.setUnit(objectMember<UnitPtr>(reader, json, "unit", id, false));
+    builder.setMinValue(objectMember<NumberPtr>(reader, json, "minValue", id, false));
+    builder.setMaxValue(objectMember<NumberPtr>(reader, json, "maxValue", id, false));
+    if (const Json* value = optionalMember(json, "defaultValue"))
+        builder.setDefaultValue(reader.value(*value));
+    builder.setSuggestedValues(
+        listMember(reader, json, "suggestedValues", id, IBaseObject::Id, false));
+    builder.setVisible(boolMember(json, "visible", id, true));
+    builder.setReadOnly(boolMember(json, "readOnly", id, false));
+    if (const Json* value = optionalMember(json, "selectionValues"))
+        builder.setSelectionValues(reader.value(*value));
+    if (optionalMember(json, "referencedProperty"))
+        builder.setReferencedProperty(stringMember(json, "referencedProperty", id));
+    if (const Json* validator = optionalMember(json, "validator")) {
+        if (!validator->is_object())
+            wrongType("validator", id, "a Validator", *validator);
+        builder.setValidator(Validator(stringMember(*validator, "EvalStr", "Validator")));
+    }
+    builder.setCallableInfo(objectMember<CallableInfoPtr>(reader, json, "callableInfo", id, false));
+    return builder.build();
+}
+
+BaseObjectPtr readPropertyObject(Reader& reader, const Json& json, std::string_view id)
+{
+    const auto object = PropertyObject(optionalString(json, "className", id));
+    if (optionalMember(json, "properties")) {
+        for (const Json& item : arrayMember(json, "properties", id)) {
+            const auto property = reader.value(item).asPtrOrNull<IProperty>();
+            if (!property.assigned())
+                throw DeserializeException("The properties of PropertyObject must be Property "
+                                           "objects.");
+            object.addProperty(property);
+        }
+    }
+    if (const Json* values = optionalMember(json, "propValues")) {
+        if (!values->is_object())
+            wrongType("propValues", id, "an object", *values);
+        for (const auto& [name, value] : values->items()) {
+            // Read-only values were written by their owner; they are restored the same way.
+            const ErrCode code =
+                object.setProtectedPropertyValue(String(name), reader.value(value));
+            checkErrorInfo(code);
+        }
+    }
+    return object;
+}
+
 const std::unordered_map<std::string_view, ReadFn>& readers()
 {
     static const std::unordered_map<std::string_view, ReadFn> table{
@@ -475,6 +544,8 @@ const std::unordered_map<std::string_view, ReadFn>& readers()
         {"Scaling", readScaling},
         {"Dimension", readDimension},
         {"DataDescriptor", readDataDescriptor},
+        {"Property", readProperty},
+        {"PropertyObject", readPropertyObject},
     };
     return table;
 }

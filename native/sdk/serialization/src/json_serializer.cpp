@@ -2,6 +2,9 @@
 
 #include <cmath>
 #include <coreobjects/callable_info.h>
+#include <coreobjects/property_object_ptr.h>
+#include <coreobjects/property_ptr.h>
+#include <coreobjects/validator.h>
 #include <coretypes/dict_ptr.h>
 #include <coretypes/exceptions.h>
 #include <coretypes/json_serializer.h>
@@ -209,6 +212,66 @@ Json descriptorJson(const DataDescriptorPtr& descriptor)
     return out;
 }
 
+Json propertyJson(const PropertyPtr& property)
+{
+    Json out = tagged("Property");
+    out["name"] = text(property.getName());
+    out["valueType"] = number(property.getValueType());
+    if (property.getKeyType() != ctUndefined)
+        out["keyType"] = number(property.getKeyType());
+    if (property.getItemType() != ctUndefined)
+        out["itemType"] = number(property.getItemType());
+    const auto putIf = [&out](const char* key, const BaseObjectPtr& value) {
+        if (value.assigned())
+            out[key] = toJson(value);
+    };
+    if (const auto description = property.getDescription();
+        description.assigned() && description.getLength() > 0)
+        out["description"] = description.toStdString();
+    putIf("unit", property.getUnit());
+    putIf("minValue", property.getMinValue());
+    putIf("maxValue", property.getMaxValue());
+    putIf("defaultValue", property.getDefaultValue());
+    putIf("suggestedValues", property.getSuggestedValues());
+    out["visible"] = property.getVisible();
+    out["readOnly"] = property.getReadOnly();
+    putIf("selectionValues", property.getSelectionValues());
+    putIf("referencedProperty", property.getReferencedPropertyName());
+    if (const auto validator = property.getValidator(); validator.assigned()) {
+        Json json = tagged("Validator");
+        json["EvalStr"] = text(validator.getExpression());
+        out["validator"] = std::move(json);
+    }
+    putIf("callableInfo", property.getCallableInfo());
+    return out;
+}
+
+// Values that differ from their property's default; callables and references carry none of
+// their own, and a child object travels inside its property's default.
+Json propertyObjectJson(const PropertyObjectPtr& object)
+{
+    Json out = tagged("PropertyObject");
+    if (const auto className = object.getClassName();
+        className.assigned() && className.getLength() > 0)
+        out["className"] = className.toStdString();
+    Json values = Json::object();
+    Json properties = Json::array();
+    const auto all = object.getAllProperties();
+    for (SizeT i = 0; i < all.getCount(); ++i) {
+        const PropertyPtr property = all.getItemAt(i);
+        properties.push_back(propertyJson(property));
+        const CoreType type = property.getValueType();
+        if (type == ctFunc || type == ctProc || property.getReferencedPropertyName().assigned())
+            continue;
+        const BaseObjectPtr value = object.getPropertyValue(property.getName());
+        if (!value.equals(property.getDefaultValue().getObject()))
+            values[property.getName().toStdString()] = toJson(value);
+    }
+    out["propValues"] = std::move(values);
+    out["properties"] = std::move(properties);
+    return out;
+}
+
 // One entry per kind: the first whose interface the object has writes it.
 struct Kind
 {
@@ -313,6 +376,14 @@ const Kind kinds[] = {
     {"Dimension", has<IDimension>,
      [](const BaseObjectPtr& o) {
          return dimensionJson(o.asPtr<IDimension>());
+     }},
+    {"Property", has<IProperty>,
+     [](const BaseObjectPtr& o) {
+         return propertyJson(o.asPtr<IProperty>());
+     }},
+    {"PropertyObject", has<IPropertyObject>,
+     [](const BaseObjectPtr& o) {
+         return propertyObjectJson(o.asPtr<IPropertyObject>());
      }},
     {"DataDescriptor", has<IDataDescriptor>,
      [](const BaseObjectPtr& o) {
