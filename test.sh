@@ -27,3 +27,15 @@ for preset in dev asan; do
   export QUORVANEM_GRAB_DIR="$PWD/build/$preset/grabs"
   ctest --preset "$preset" -j "$jobs"
 done
+
+echo "== fuzz: JSON deserializer, bounded run"
+cmake --preset fuzz >/dev/null
+cmake --build --preset fuzz -j "$jobs" --target daq_sdk_json_fuzz
+mkdir -p build/fuzz/corpus
+if ! build/fuzz/bin/daq_sdk_json_fuzz -max_total_time="${QUORVANEM_FUZZ_SECONDS:-60}" \
+  -max_len=4096 -timeout=10 -rss_limit_mb=2048 -artifact_prefix=build/fuzz/ \
+  build/fuzz/corpus native/sdk/tests/data/json >build/fuzz/fuzz.log 2>&1; then
+  cat build/fuzz/fuzz.log
+  exit 1
+fi
+tail -n 4 build/fuzz/fuzz.log
