@@ -18,6 +18,7 @@
 #include <opendaq/data_descriptor_ptr.h>
 #include <opendaq/data_rule_ptr.h>
 #include <opendaq/dimension_ptr.h>
+#include <type_traits>
 #include <unordered_map>
 
 namespace daq {
@@ -316,36 +317,46 @@ BaseObjectPtr readEnumeration(Reader& reader, const Json& json, std::string_view
                        reader.typeManager(id));
 }
 
+// A "Dict" member with text keys and values of the interface Value (any value, null included,
+// for IBaseObject).
+template <class Value>
+DictPtr<IString, Value> textKeyedDictMember(Reader& reader, const Json& object, const char* key,
+                                            std::string_view id)
+{
+    const auto source = dictMember(reader, object, key, id);
+    auto typed = Dict<IString, Value>();
+    const auto keys = source.getKeyList();
+    const auto values = source.getValueList();
+    for (SizeT i = 0; i < keys.getCount(); ++i) {
+        const auto name = keys.getItemAt(i).template asPtrOrNull<IString>();
+        const BaseObjectPtr value = values.getItemAt(i);
+        if (!name.assigned())
+            throw DeserializeException("A key of the member \"" + std::string(key) + "\" of " +
+                                       std::string(id) + " is not a text.");
+        if constexpr (std::is_same_v<Value, IBaseObject>) {
+            typed.set(name, value);
+        } else {
+            if (!value.assigned() || !value.template supportsInterface<Value>())
+                throw DeserializeException("A value of the member \"" + std::string(key) +
+                                           "\" of " + std::string(id) + " has the wrong kind.");
+            typed.set(name, value.template asPtr<Value>());
+        }
+    }
+    return typed;
+}
+
 BaseObjectPtr readStruct(Reader& reader, const Json& json, std::string_view id)
 {
-    const auto fields = dictMember(reader, json, "fields", id);
-    const auto typed = Dict<IString, IBaseObject>();
-    const auto keys = fields.getKeyList();
-    const auto values = fields.getValueList();
-    for (SizeT i = 0; i < keys.getCount(); ++i) {
-        const auto name = keys.getItemAt(i).asPtrOrNull<IString>();
-        if (!name.assigned())
-            throw DeserializeException("A field name of Struct is not a text.");
-        typed.set(name, values.getItemAt(i));
-    }
-    return Struct(stringMember(json, "typeName", id), typed, reader.typeManager(id));
+    return Struct(stringMember(json, "typeName", id),
+                  textKeyedDictMember<IBaseObject>(reader, json, "fields", id),
+                  reader.typeManager(id));
 }
 
 BaseObjectPtr readEnumerationType(Reader& reader, const Json& json, std::string_view id)
 {
-    const auto enumerators = dictMember(reader, json, "enumerators", id);
-    const auto typed = Dict<IString, IInteger>();
-    const auto keys = enumerators.getKeyList();
-    const auto values = enumerators.getValueList();
-    for (SizeT i = 0; i < keys.getCount(); ++i) {
-        const auto name = keys.getItemAt(i).asPtrOrNull<IString>();
-        const auto value = values.getItemAt(i).asPtrOrNull<IInteger>();
-        if (!name.assigned() || !value.assigned())
-            throw DeserializeException("The enumerators of EnumerationType must map texts to "
-                                       "integers.");
-        typed.set(name, value);
-    }
-    return EnumerationTypeWithValues(stringMember(json, "typeName", id), typed);
+    return EnumerationTypeWithValues(
+        stringMember(json, "typeName", id),
+        textKeyedDictMember<IInteger>(reader, json, "enumerators", id));
 }
 
 BaseObjectPtr readStructType(Reader& reader, const Json& json, std::string_view id)
@@ -439,21 +450,8 @@ BaseObjectPtr readDataDescriptor(Reader& reader, const Json& json, std::string_v
             listMember(reader, json, "structFields", id, IDataDescriptor::Id, false);
         fields.assigned())
         builder.setStructFields(fields);
-    if (optionalMember(json, "metadata")) {
-        const auto metadata = dictMember(reader, json, "metadata", id);
-        const auto typed = Dict<IString, IString>();
-        const auto keys = metadata.getKeyList();
-        const auto values = metadata.getValueList();
-        for (SizeT i = 0; i < keys.getCount(); ++i) {
-            const auto key = keys.getItemAt(i).asPtrOrNull<IString>();
-            const auto value = values.getItemAt(i).asPtrOrNull<IString>();
-            if (!key.assigned() || !value.assigned())
-                throw DeserializeException("The metadata of DataDescriptor must map texts to "
-                                           "texts.");
-            typed.set(key, value);
-        }
-        builder.setMetadata(typed);
-    }
+    if (optionalMember(json, "metadata"))
+        builder.setMetadata(textKeyedDictMember<IString>(reader, json, "metadata", id));
     return builder.build();
 }
 
