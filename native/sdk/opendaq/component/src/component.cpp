@@ -1,6 +1,5 @@
-#include "component_impl.h"
-
 #include <array>
+#include <opendaq/component_impl.h>
 
 namespace daq {
 

@@ -22,9 +22,10 @@ TagsPtr createTagsFor(std::function<void(const ListPtr<IString>&)> onChanged);
 ComponentStatusContainerPtr createStatusContainerFor(
     std::function<void(const StringPtr&, const EnumerationPtr&, const StringPtr&)> onChanged);
 
-#define DAQ_COMPONENT_ALIVE()                                                                      \
-    if (m_removed.load())                                                                          \
+#define DAQ_COMPONENT_ALIVE_IN(component)                                                          \
+    if ((component)->removed())                                                                    \
         return makeErrorInfo(OPENDAQ_ERR_COMPONENT_REMOVED, "The component has been removed.");
+#define DAQ_COMPONENT_ALIVE() DAQ_COMPONENT_ALIVE_IN(this)
 
 /*
  * A component over its own property object, to which the IPropertyObject calls go. Property
