@@ -1,7 +1,7 @@
 #include <coretypes/implementation.h>
 #include <gtest/gtest.h>
 #include <mutex>
-#include <opendaq/component.h>
+#include <opendaq/device_impl.h>
 #include <thread>
 
 using namespace daq;
@@ -31,8 +31,10 @@ public:
                        {},
                        std::this_thread::get_id()};
             const auto params = core.getParameters();
-            for (const auto& key : params.getKeyList())
-                r.params[key.toStdString()] = params.get(key).toString();
+            for (const auto& key : params.getKeyList()) {
+                const auto value = params.get(key);
+                r.params[key.toStdString()] = value.assigned() ? value.toString() : "null";
+            }
             std::lock_guard lock(m_mutex);
             m_received.push_back(std::move(r));
         });
@@ -63,6 +65,12 @@ struct Case
     std::map<std::string, std::string> params;
 };
 
+int referencesOf(IBaseObject* object)
+{
+    object->addRef();
+    return object->releaseRef();
+}
+
 struct Fixture
 {
     ContextPtr context = Context();
@@ -85,7 +93,9 @@ void runTable(Fixture& fixture, const std::vector<Case>& cases)
 {
     Recorder recorder(fixture.context);
     for (const auto& c : cases) {
-        const auto before = getTrackedObjectCount();
+        const auto sender = fixture.root.findComponent(c.sender);
+        ASSERT_TRUE(sender.assigned()) << c.operation;
+        const int before = referencesOf(sender);
         std::thread::id worker;
         std::thread thread([&] {
             worker = std::this_thread::get_id();
@@ -100,8 +110,8 @@ void runTable(Fixture& fixture, const std::vector<Case>& cases)
         EXPECT_EQ(r.sender, c.sender) << c.operation;
         EXPECT_EQ(r.params, c.params) << c.operation;
         EXPECT_EQ(r.thread, worker) << c.operation;
-        // Whatever the event referenced while handlers ran has been given back.
-        EXPECT_LE(getTrackedObjectCount(), before + 1) << c.operation;
+        // The references the event took on its sender while handlers ran are given back.
+        EXPECT_EQ(referencesOf(sender), before) << c.operation;
     }
 }
 
@@ -169,6 +179,86 @@ TEST(CoreEvents, ComponentOperationsRaiseTheirEvents)
                   {{"Id", "other"}}},
              });
     (void)ok;
+}
+
+// A device that makes "Scaler" blocks, as a module's device would.
+class BlockDevice final : public GenericDevice<>
+{
+public:
+    using GenericDevice<>::GenericDevice;
+
+protected:
+    FunctionBlockPtr onAddFunctionBlock(const StringPtr& typeId, const PropertyObjectPtr&) override
+    {
+        return FunctionBlock(FunctionBlockType(typeId, typeId, ""), m_context, m_functionBlocks,
+                             "Scaler_1");
+    }
+};
+
+TEST(CoreEvents, DeviceOperationsRaiseTheirEvents)
+{
+    Fixture f;
+    const auto device =
+        DevicePtr::adopt(createObject<IDevice, BlockDevice>(f.context, f.root, String("dev")));
+    f.root.addItem(device);
+    const auto signal = Signal(f.context, device.getItem("Sig"), "sig");
+    device.getItem("Sig").asPtr<IFolderConfig>().addItem(signal);
+    const auto port = InputPort(f.context, f.root, "port");
+    f.root.addItem(port);
+    FunctionBlockPtr block;
+    runTable(
+        f,
+        {
+            {"add block",
+             [&] { block = device.addFunctionBlock("Scaler"); },
+             40,
+             "ComponentAdded",
+             "/root/dev/FB",
+             {{"Component", "daq::IFunctionBlock"}}},
+            {"remove block",
+             [&] { device.removeFunctionBlock(block); },
+             50,
+             "ComponentRemoved",
+             "/root/dev/FB",
+             {{"Id", "Scaler_1"}}},
+            {"connect",
+             [&] { port.connect(signal); },
+             60,
+             "SignalConnected",
+             "/root/port",
+             {{"Signal", "daq::ISignal"}}},
+            {"disconnect", [&] { port.disconnect(); }, 70, "SignalDisconnected", "/root/port", {}},
+            {"lock",
+             [&] { device.lock(); },
+             160,
+             "DeviceLockStateChanged",
+             "/root/dev",
+             {{"IsLocked", "True"}}},
+            {"unlock",
+             [&] { device.unlock(); },
+             160,
+             "DeviceLockStateChanged",
+             "/root/dev",
+             {{"IsLocked", "False"}}},
+            {"mode",
+             [&] { device.setOperationMode(OperationModeType::Idle); },
+             180,
+             "DeviceOperationModeChanged",
+             "/root/dev",
+             {{"OperationMode", "1"}}},
+            {"descriptor",
+             [&] { signal.setDescriptor(nullptr); },
+             80,
+             "DataDescriptorChanged",
+             "/root/dev/Sig/sig",
+             {{"DataDescriptor", "null"}}},
+            {"public",
+             [&] { signal.setPublic(false); },
+             100,
+             "AttributeChanged",
+             "/root/dev/Sig/sig",
+             {{"AttributeName", "Public"}, {"Public", "False"}}},
+        });
 }
 
 TEST(CoreEvents, UnchangedWritesRaiseNothingAndOwnEventSeesOnlyItsComponent)
