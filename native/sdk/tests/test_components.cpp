@@ -1,3 +1,5 @@
+#include "component_test_support.h"
+
 #include <coretypes/errors.h>
 #include <gtest/gtest.h>
 #include <mutex>
@@ -5,6 +7,8 @@
 #include <thread>
 
 using namespace daq;
+using daq::testing::codeOf;
+using daq::testing::localIds;
 
 namespace {
 
@@ -30,24 +34,6 @@ struct Tree
     ~Tree() { root.dispose(); }
 };
 
-std::vector<std::string> ids(const ListPtr<IComponent>& items)
-{
-    std::vector<std::string> out;
-    for (const auto& item : items)
-        out.push_back(item.getLocalId().toStdString());
-    return out;
-}
-
-ErrCode codeOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const DaqException& e) {
-        return e.getErrCode();
-    }
-    return OPENDAQ_SUCCESS;
-}
-
 TEST(ComponentTree, GlobalIdsJoinLocalIdsFromTheRoot)
 {
     Tree tree;
@@ -60,16 +46,17 @@ TEST(ComponentTree, GlobalIdsJoinLocalIdsFromTheRoot)
 TEST(ComponentTree, GetItemsListsVisibleDirectItemsByDefault)
 {
     Tree tree;
-    EXPECT_EQ(ids(tree.ai.getItems()), (std::vector<std::string>{"ch0"}));
-    EXPECT_EQ(ids(tree.ai.getItems(search::Any())), (std::vector<std::string>{"ch0", "hidden"}));
-    EXPECT_EQ(ids(tree.root.getItems(search::Recursive(search::Any()))),
+    EXPECT_EQ(localIds(tree.ai.getItems()), (std::vector<std::string>{"ch0"}));
+    EXPECT_EQ(localIds(tree.ai.getItems(search::Any())),
+              (std::vector<std::string>{"ch0", "hidden"}));
+    EXPECT_EQ(localIds(tree.root.getItems(search::Recursive(search::Any()))),
               (std::vector<std::string>{"Dev", "IO", "AI", "ch0", "hidden"}));
-    EXPECT_EQ(ids(tree.root.getItems(search::Recursive(search::Visible()))),
+    EXPECT_EQ(localIds(tree.root.getItems(search::Recursive(search::Visible()))),
               (std::vector<std::string>{"Dev", "IO", "AI", "ch0"}));
     const auto onlyChannels = search::Custom(Function([](const BaseObjectPtr& component) {
         return component.asPtr<IComponent>().getLocalId().toStdString().starts_with("ch");
     }));
-    EXPECT_EQ(ids(tree.root.getItems(search::Recursive(onlyChannels))),
+    EXPECT_EQ(localIds(tree.root.getItems(search::Recursive(onlyChannels))),
               (std::vector<std::string>{"ch0"}));
     EXPECT_FALSE(tree.ai.isEmpty());
 }

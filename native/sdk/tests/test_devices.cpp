@@ -1,35 +1,21 @@
+#include "component_test_support.h"
+
 #include <gtest/gtest.h>
 #include <opendaq/device_impl.h>
 
 using namespace daq;
+using daq::testing::codeOf;
+using daq::testing::localIds;
 
 namespace {
 
-std::vector<std::string> ids(const ListPtr<IComponent>& items)
-{
-    std::vector<std::string> out;
-    for (const auto& item : items)
-        out.push_back(item.getLocalId().toStdString());
-    return out;
-}
-
 template <class Item>
-std::vector<std::string> globalIds(const ListPtr<Item>& items)
+std::vector<std::string> globalIdsOf(const ListPtr<Item>& items)
 {
     std::vector<std::string> out;
     for (const auto& item : items)
         out.push_back(item.getGlobalId().toStdString());
     return out;
-}
-
-ErrCode codeOf(const std::function<void()>& call)
-{
-    try {
-        call();
-    } catch (const DaqException& e) {
-        return e.getErrCode();
-    }
-    return OPENDAQ_SUCCESS;
 }
 
 // A device as a module writes one: a channel with a signal and a port, one function block type.
@@ -100,11 +86,11 @@ struct Fixture
 TEST(Devices, DefaultFoldersExist)
 {
     Fixture f;
-    EXPECT_EQ(ids(f.root.getItems()),
+    EXPECT_EQ(localIds(f.root.getItems()),
               (std::vector<std::string>{"Dev", "IO", "FB", "Sig", "Srv", "Synchronization"}));
     EXPECT_TRUE(f.root.getItem("Synchronization").supportsInterface<ISyncComponent>());
     const auto channel = f.dev.getChannels()[0];
-    EXPECT_EQ(ids(channel.getItems()), (std::vector<std::string>{"Sig", "IP", "FB"}));
+    EXPECT_EQ(localIds(channel.getItems()), (std::vector<std::string>{"Sig", "IP", "FB"}));
     EXPECT_EQ(channel.getGlobalId().toStdString(), "/quorvanem/Dev/Dev1/IO/AI/ch0");
     EXPECT_TRUE(f.root.findComponent("Dev/Dev1/IO/AI/ch0") ==
                 f.dev.findComponent("/quorvanem/Dev/Dev1/IO/AI/ch0"));
@@ -113,17 +99,17 @@ TEST(Devices, DefaultFoldersExist)
 TEST(Devices, ListingsFindTheirKindWhereOpenDaqKeepsIt)
 {
     Fixture f;
-    EXPECT_EQ(globalIds(f.root.getDevices()), (std::vector<std::string>{"/quorvanem/Dev/Dev1"}));
+    EXPECT_EQ(globalIdsOf(f.root.getDevices()), (std::vector<std::string>{"/quorvanem/Dev/Dev1"}));
     EXPECT_TRUE(f.root.getChannels().empty());
-    EXPECT_EQ(globalIds(f.root.getChannelsRecursive()),
+    EXPECT_EQ(globalIdsOf(f.root.getChannelsRecursive()),
               (std::vector<std::string>{"/quorvanem/Dev/Dev1/IO/AI/ch0"}));
-    EXPECT_EQ(globalIds(f.root.getSignalsRecursive()),
+    EXPECT_EQ(globalIdsOf(f.root.getSignalsRecursive()),
               (std::vector<std::string>{"/quorvanem/Dev/Dev1/IO/AI/ch0/Sig/AI0"}));
     const auto channel = f.dev.getChannels()[0];
     EXPECT_EQ(channel.getSignals().getCount(), 1u);
     EXPECT_EQ(channel.getInputPorts().getCount(), 1u);
     EXPECT_EQ(channel.getFunctionBlockType().getName().toStdString(), "Analog input");
-    EXPECT_EQ(ids(f.dev.getCustomComponents()), (std::vector<std::string>{"Custom"}));
+    EXPECT_EQ(localIds(f.dev.getCustomComponents()), (std::vector<std::string>{"Custom"}));
     // Hidden signals drop out of the default listing but not out of Any.
     channel.getSignals()[0].setVisible(false);
     EXPECT_TRUE(f.root.getSignalsRecursive().empty());

@@ -35,28 +35,28 @@ public:
 
     ErrCode getDevices(IList** out, ISearchFilter* filter) override
     {
-        return listOut<IDevice>(out, m_devices, filter, false);
+        return listItemsOut<IDevice>(out, m_devices, filter, false);
     }
     ErrCode getFunctionBlocks(IList** out, ISearchFilter* filter) override
     {
-        return listOut<IFunctionBlock>(out, m_functionBlocks, filter, false);
+        return listItemsOut<IFunctionBlock>(out, m_functionBlocks, filter, false);
     }
     ErrCode getChannels(IList** out, ISearchFilter* filter) override
     {
         // Channels may sit in folders below "IO": always searched through.
-        return listOut<IChannel>(out, m_ioFolder, filter, true);
+        return listItemsOut<IChannel>(out, m_ioFolder, filter, true);
     }
     ErrCode getChannelsRecursive(IList** out, ISearchFilter* filter) override
     {
-        return listOut<IChannel>(out, self(), filter, true);
+        return listItemsOut<IChannel>(out, self(), filter, true);
     }
     ErrCode getSignals(IList** out, ISearchFilter* filter) override
     {
-        return listOut<ISignal>(out, m_signals, filter, false);
+        return listItemsOut<ISignal>(out, m_signals, filter, false);
     }
     ErrCode getSignalsRecursive(IList** out, ISearchFilter* filter) override
     {
-        return listOut<ISignal>(out, self(), filter, true);
+        return listItemsOut<ISignal>(out, self(), filter, true);
     }
     ErrCode getCustomComponents(IList** out) override
     {
@@ -257,14 +257,6 @@ protected:
     void addChannel(const ChannelPtr& channel) { m_ioFolder.addItem(channel); }
     void addSignal(const SignalPtr& signal) { m_signals.addItem(signal); }
     void addCustomComponent(const ComponentPtr& component) { this->addItemChecked(component); }
-
-    template <class Item>
-    static ErrCode listOut(IList** out, IFolder* folder, ISearchFilter* filter, bool recursive)
-    {
-        OPENDAQ_PARAM_NOT_NULL(out);
-        return daqTry(
-            [&] { *out = itemsOfKind<Item>(folder, SearchFilterPtr(filter), recursive).detach(); });
-    }
 
     FolderConfigPtr m_devices;
     FolderConfigPtr m_ioFolder;

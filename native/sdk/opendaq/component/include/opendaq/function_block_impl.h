@@ -21,6 +21,15 @@ ListPtr<Item> itemsOfKind(IFolder* folderObject, const SearchFilterPtr& filter, 
     return out;
 }
 
+// itemsOfKind into an out parameter.
+template <class Item>
+ErrCode listItemsOut(IList** out, IFolder* folder, ISearchFilter* filter, bool recursive)
+{
+    OPENDAQ_PARAM_NOT_NULL(out);
+    return daqTry(
+        [&] { *out = itemsOfKind<Item>(folder, SearchFilterPtr(filter), recursive).detach(); });
+}
+
 // The folder a component makes for itself while it is being constructed; it must not take a
 // reference to the half-built owner.
 FolderConfigPtr defaultFolder(const ContextPtr& context, IComponent* owner, const char* localId);
@@ -55,20 +64,20 @@ public:
     }
     ErrCode getInputPorts(IList** ports, ISearchFilter* filter) override
     {
-        return listOut<IInputPort>(ports, m_inputPorts, filter, false);
+        return listItemsOut<IInputPort>(ports, m_inputPorts, filter, false);
     }
     ErrCode getSignals(IList** signals, ISearchFilter* filter) override
     {
-        return listOut<ISignal>(signals, m_signals, filter, false);
+        return listItemsOut<ISignal>(signals, m_signals, filter, false);
     }
     ErrCode getSignalsRecursive(IList** signals, ISearchFilter* filter) override
     {
-        return listOut<ISignal>(signals, static_cast<IFolder*>(static_cast<Intf*>(this)), filter,
-                                true);
+        return listItemsOut<ISignal>(signals, static_cast<IFolder*>(static_cast<Intf*>(this)),
+                                     filter, true);
     }
     ErrCode getFunctionBlocks(IList** blocks, ISearchFilter* filter) override
     {
-        return listOut<IFunctionBlock>(blocks, m_functionBlocks, filter, false);
+        return listItemsOut<IFunctionBlock>(blocks, m_functionBlocks, filter, false);
     }
     ErrCode getAvailableFunctionBlockTypes(IDict** types) override
     {
@@ -113,14 +122,6 @@ protected:
         return nullptr;
     }
     virtual void onRemoveFunctionBlock(const FunctionBlockPtr&) {}
-
-    template <class Item>
-    static ErrCode listOut(IList** out, IFolder* folder, ISearchFilter* filter, bool recursive)
-    {
-        OPENDAQ_PARAM_NOT_NULL(out);
-        return daqTry(
-            [&] { *out = itemsOfKind<Item>(folder, SearchFilterPtr(filter), recursive).detach(); });
-    }
 
     // Modules add their outputs and ports through these.
     void addSignal(const SignalPtr& signal) { m_signals.addItem(signal); }
