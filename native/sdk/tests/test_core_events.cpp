@@ -205,6 +205,11 @@ TEST(CoreEvents, DeviceOperationsRaiseTheirEvents)
     device.getItem("Sig").asPtr<IFolderConfig>().addItem(signal);
     const auto port = InputPort(f.context, f.root, "port");
     f.root.addItem(port);
+    const auto connectionType = EnumerationType(
+        "ConnectionStatusType", List<IString>({String("Connected"), String("Reconnecting")}));
+    const auto reconnecting = EnumerationWithType(connectionType, "Reconnecting");
+    device.getConnectionStatusContainer().addStatus(
+        "ConfigurationStatus", EnumerationWithType(connectionType, "Connected"));
     FunctionBlockPtr block;
     runTable(
         f,

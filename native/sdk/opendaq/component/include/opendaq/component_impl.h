@@ -334,6 +334,10 @@ protected:
         return std::find(m_locked.begin(), m_locked.end(), attribute) != m_locked.end();
     }
 
+    // Whatever calls back into the component from objects that may outlive it (tags, status
+    // containers) checks this first.
+    std::weak_ptr<int> aliveToken() const { return m_alive; }
+
     ContextPtr m_context;
     std::mutex m_mutex;
     std::atomic<bool> m_removed{false};

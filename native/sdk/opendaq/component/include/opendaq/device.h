@@ -59,6 +59,10 @@ struct IDevice : IFolder
     virtual ErrCode getLogFileInfos(IList** logFileInfos) = 0;
     // At most size characters from offset of the log file; size -1 reads to its end.
     virtual ErrCode getLog(IString** log, IString* id, Int size, Int offset) = 0;
+    // Statuses of the device's connections ("ConfigurationStatus" and streaming statuses);
+    // setting one raises ConnectionStatusChanged {"StatusName", "ProtocolType", "Value",
+    // "Message"} with the protocol type Configuration 0 or Streaming 1.
+    virtual ErrCode getConnectionStatusContainer(IComponentStatusContainer** container) = 0;
 };
 
 class DevicePtr;
@@ -151,6 +155,12 @@ public:
         IList* infos = nullptr;
         checkErrorInfo(self()->getLogFileInfos(&infos));
         return ListPtr<IBaseObject>::adopt(infos);
+    }
+    ComponentStatusContainerPtr getConnectionStatusContainer() const
+    {
+        IComponentStatusContainer* container = nullptr;
+        checkErrorInfo(self()->getConnectionStatusContainer(&container));
+        return ComponentStatusContainerPtr::adopt(container);
     }
     StringPtr getLog(const StringPtr& id, Int size = -1, Int offset = 0) const
     {

@@ -27,6 +27,19 @@ public:
         m_signals = defaultFolder(context, owner, "Sig");
         m_servers = defaultFolder(context, owner, "Srv");
         m_sync = createSyncComponent(context, owner);
+        std::weak_ptr<int> alive = this->aliveToken();
+        m_connectionStatuses = createStatusContainerFor([this, alive](const StringPtr& name,
+                                                                      const EnumerationPtr& value,
+                                                                      const StringPtr& message) {
+            if (alive.expired())
+                return;
+            const Int protocol = name.toStdString() == "ConfigurationStatus" ? 0 : 1;
+            this->raise(CoreEventIdConnectionStatusChanged,
+                        coreEventParams({{"StatusName", name},
+                                         {"ProtocolType", Integer(protocol)},
+                                         {"Value", value},
+                                         {"Message", message}}));
+        });
         for (const ComponentPtr& folder :
              {ComponentPtr(m_devices), ComponentPtr(m_ioFolder), ComponentPtr(m_functionBlocks),
               ComponentPtr(m_signals), ComponentPtr(m_servers), ComponentPtr(m_sync)})
@@ -182,6 +195,10 @@ public:
         OPENDAQ_PARAM_NOT_NULL(infos);
         return daqTry([&] { *infos = onGetLogFileInfos().detach(); });
     }
+    ErrCode getConnectionStatusContainer(IComponentStatusContainer** container) override
+    {
+        return writeOut(container, m_connectionStatuses.addRefAndReturn());
+    }
     ErrCode getLog(IString** log, IString* id, Int size, Int offset) override
     {
         OPENDAQ_PARAM_NOT_NULL(log);
@@ -264,6 +281,7 @@ protected:
     FolderConfigPtr m_signals;
     FolderConfigPtr m_servers;
     SyncComponentPtr m_sync;
+    ComponentStatusContainerPtr m_connectionStatuses;
 
 private:
     static ErrCode lockedError()
