@@ -145,6 +145,9 @@ public:
 
     int getReferenceCount() const { return m_refCount.load(std::memory_order_relaxed); }
 
+    // See m_refCount; only createObject calls it.
+    void dropConstructionReference() { m_refCount.fetch_sub(1, std::memory_order_acq_rel); }
+
 protected:
     // The text form; the main interface's name unless a value has a better one.
     virtual std::string toStdString()
@@ -171,7 +174,10 @@ private:
             internalDispose();
     }
 
-    std::atomic<int> m_refCount{0};
+    // Starts with a reference held by the construction, so that an object that hands itself
+    // out while it is being built (a component raising an event) is not destroyed when that
+    // reference is given back; createObject drops it once it holds its own.
+    std::atomic<int> m_refCount{1};
     std::atomic<bool> m_disposed{false};
 };
 
@@ -182,6 +188,7 @@ Intf* createObject(Args&&... args)
     auto* object = new Impl(std::forward<Args>(args)...);
     Intf* intf = static_cast<Intf*>(object);
     intf->addRef();
+    object->dropConstructionReference();
     return intf;
 }
 

@@ -1,0 +1,325 @@
+#pragma once
+
+#include <opendaq/device.h>
+#include <opendaq/function_block_impl.h>
+
+namespace daq {
+
+SyncComponentPtr createSyncComponent(const ContextPtr& context, IComponent* owner);
+
+/*
+ * The base of devices written in modules: default folders, locks, operation modes, log files
+ * and custom components, with the overridables a module replaces.
+ */
+template <class Intf = IDevice, class... Extra>
+class GenericDevice : public FolderImpl<Intf, Extra...>
+{
+    using Base = FolderImpl<Intf, Extra...>;
+
+public:
+    GenericDevice(const ContextPtr& context, IComponent* parent, const StringPtr& localId)
+        : Base(context, parent, localId)
+    {
+        auto* owner = static_cast<IComponent*>(static_cast<Intf*>(this));
+        m_devices = defaultFolder(context, owner, "Dev");
+        m_ioFolder = defaultFolder(context, owner, "IO");
+        m_functionBlocks = defaultFolder(context, owner, "FB");
+        m_signals = defaultFolder(context, owner, "Sig");
+        m_servers = defaultFolder(context, owner, "Srv");
+        m_sync = createSyncComponent(context, owner);
+        std::weak_ptr<int> alive = this->aliveToken();
+        m_connectionStatuses = createStatusContainerFor([this, alive](const StringPtr& name,
+                                                                      const EnumerationPtr& value,
+                                                                      const StringPtr& message) {
+            if (alive.expired())
+                return;
+            const Int protocol = name.toStdString() == "ConfigurationStatus" ? 0 : 1;
+            this->raise(CoreEventIdConnectionStatusChanged,
+                        coreEventParams({{"StatusName", name},
+                                         {"ProtocolType", Integer(protocol)},
+                                         {"Value", value},
+                                         {"Message", message}}));
+        });
+        for (const ComponentPtr& folder :
+             {ComponentPtr(m_devices), ComponentPtr(m_ioFolder), ComponentPtr(m_functionBlocks),
+              ComponentPtr(m_signals), ComponentPtr(m_servers), ComponentPtr(m_sync)})
+            this->addDefaultItem(folder);
+    }
+
+    ErrCode getDevices(IList** out, ISearchFilter* filter) override
+    {
+        return listItemsOut<IDevice>(out, m_devices, filter, false);
+    }
+    ErrCode getFunctionBlocks(IList** out, ISearchFilter* filter) override
+    {
+        return listItemsOut<IFunctionBlock>(out, m_functionBlocks, filter, false);
+    }
+    ErrCode getChannels(IList** out, ISearchFilter* filter) override
+    {
+        // Channels may sit in folders below "IO": always searched through.
+        return listItemsOut<IChannel>(out, m_ioFolder, filter, true);
+    }
+    ErrCode getChannelsRecursive(IList** out, ISearchFilter* filter) override
+    {
+        return listItemsOut<IChannel>(out, self(), filter, true);
+    }
+    ErrCode getSignals(IList** out, ISearchFilter* filter) override
+    {
+        return listItemsOut<ISignal>(out, m_signals, filter, false);
+    }
+    ErrCode getSignalsRecursive(IList** out, ISearchFilter* filter) override
+    {
+        return listItemsOut<ISignal>(out, self(), filter, true);
+    }
+    ErrCode getCustomComponents(IList** out) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(out);
+        return daqTry([&] {
+            auto list = List<IComponent>();
+            for (const auto& item : this->children())
+                if (!isDefaultItem(item))
+                    list.pushBack(item);
+            *out = list.detach();
+        });
+    }
+    ErrCode getInfo(IBaseObject** info) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(info);
+        return daqTry([&] { *info = onGetInfo().detach(); });
+    }
+    ErrCode getAvailableDevices(IList** out) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(out);
+        return daqTry([&] { *out = onGetAvailableDevices().detach(); });
+    }
+    ErrCode getAvailableDeviceTypes(IDict** out) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(out);
+        return daqTry([&] { *out = onGetAvailableDeviceTypes().detach(); });
+    }
+    ErrCode addDevice(IDevice** device, IString* connectionString, IPropertyObject* config) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(device);
+        OPENDAQ_PARAM_NOT_NULL(connectionString);
+        DAQ_COMPONENT_ALIVE();
+        return daqTry([&] {
+            const auto added = onAddDevice(borrowAs<StringPtr>(connectionString),
+                                           borrowAs<PropertyObjectPtr>(config));
+            if (!added.assigned())
+                throw NotFoundException("No device answers \"" +
+                                        borrowAs<StringPtr>(connectionString).toStdString() +
+                                        "\".");
+            m_devices.addItem(added);
+            *device = DevicePtr(added).detach();
+        });
+    }
+    ErrCode removeDevice(IDevice* device) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(device);
+        DAQ_COMPONENT_ALIVE();
+        return daqTry([&] {
+            const auto item = DevicePtr(device);
+            onRemoveDevice(item);
+            m_devices.removeItem(item);
+        });
+    }
+    ErrCode getAvailableFunctionBlockTypes(IDict** types) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(types);
+        return daqTry([&] { *types = onGetAvailableFunctionBlockTypes().detach(); });
+    }
+    ErrCode addFunctionBlock(IFunctionBlock** block, IString* typeId,
+                             IPropertyObject* config) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(block);
+        OPENDAQ_PARAM_NOT_NULL(typeId);
+        DAQ_COMPONENT_ALIVE();
+        return daqTry([&] {
+            const auto added = onAddFunctionBlock(borrowAs<StringPtr>(typeId),
+                                                  borrowAs<PropertyObjectPtr>(config));
+            if (!added.assigned())
+                throw NotFoundException("No function block of type \"" +
+                                        borrowAs<StringPtr>(typeId).toStdString() + "\".");
+            m_functionBlocks.addItem(added);
+            *block = FunctionBlockPtr(added).detach();
+        });
+    }
+    ErrCode removeFunctionBlock(IFunctionBlock* block) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(block);
+        DAQ_COMPONENT_ALIVE();
+        return daqTry([&] {
+            const auto item = FunctionBlockPtr(block);
+            onRemoveFunctionBlock(item);
+            m_functionBlocks.removeItem(item);
+        });
+    }
+    ErrCode lock() override { return setLocked(true); }
+    ErrCode unlock() override { return setLocked(false); }
+    ErrCode isLocked(Bool* locked) override { return writeOut(locked, m_locked.load()); }
+    ErrCode getAvailableOperationModes(IList** modes) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(modes);
+        return daqTry([&] {
+            auto list = List<IInteger>();
+            for (const auto mode : onGetAvailableOperationModes())
+                list.pushBack(Integer(static_cast<Int>(mode)));
+            *modes = list.detach();
+        });
+    }
+    ErrCode getOperationMode(OperationModeType* mode) override
+    {
+        return writeOut(mode, m_mode.load());
+    }
+    ErrCode setOperationMode(OperationModeType mode) override
+    {
+        DAQ_COMPONENT_ALIVE();
+        return daqTry([&] { applyOperationMode(mode, true); });
+    }
+    ErrCode setOperationModeRecursive(OperationModeType mode) override
+    {
+        DAQ_COMPONENT_ALIVE();
+        return daqTry([&] {
+            applyOperationMode(mode, true);
+            for (const auto& sub : itemsOfKind<IDevice>(m_devices, search::Any(), true)) {
+                for (const auto& offered : sub.getAvailableOperationModes())
+                    if (static_cast<Int>(offered) == static_cast<Int>(mode)) {
+                        sub.setOperationMode(mode);
+                        break;
+                    }
+            }
+        });
+    }
+    ErrCode getLogFileInfos(IList** infos) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(infos);
+        return daqTry([&] { *infos = onGetLogFileInfos().detach(); });
+    }
+    ErrCode getConnectionStatusContainer(IComponentStatusContainer** container) override
+    {
+        return writeOut(container, m_connectionStatuses.addRefAndReturn());
+    }
+    ErrCode getLog(IString** log, IString* id, Int size, Int offset) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(log);
+        OPENDAQ_PARAM_NOT_NULL(id);
+        if (size < -1 || offset < 0)
+            return makeErrorInfo(OPENDAQ_ERR_INVALIDPARAMETER,
+                                 "The log size must be -1 or more and the offset 0 or more.");
+        return daqTry([&] { *log = onGetLog(borrowAs<StringPtr>(id), size, offset).detach(); });
+    }
+
+    ErrCode setPropertyValue(IString* name, IBaseObject* value) override
+    {
+        if (m_locked.load())
+            return lockedError();
+        return Base::setPropertyValue(name, value);
+    }
+    ErrCode clearPropertyValue(IString* name) override
+    {
+        if (m_locked.load())
+            return lockedError();
+        return Base::clearPropertyValue(name);
+    }
+
+protected:
+    virtual BaseObjectPtr onGetInfo() { return nullptr; }
+    virtual ListPtr<IBaseObject> onGetAvailableDevices() { return List<IBaseObject>(); }
+    virtual DictPtr<IString, IBaseObject> onGetAvailableDeviceTypes()
+    {
+        return Dict<IString, IBaseObject>();
+    }
+    // The new sub-device (parent: the "Dev" folder) or null when nothing answers.
+    virtual DevicePtr onAddDevice(const StringPtr&, const PropertyObjectPtr&)
+    {
+        if (!allowAddDevicesFromModules())
+            throw NotSupportedException("The device does not take sub-devices.");
+        throw NotImplementedException("Sub-devices come from modules, which are not loaded.");
+    }
+    virtual void onRemoveDevice(const DevicePtr&) {}
+    virtual DictPtr<IString, IFunctionBlockType> onGetAvailableFunctionBlockTypes()
+    {
+        return Dict<IString, IFunctionBlockType>();
+    }
+    virtual FunctionBlockPtr onAddFunctionBlock(const StringPtr&, const PropertyObjectPtr&)
+    {
+        if (!allowAddFunctionBlocksFromModules())
+            throw NotSupportedException("The device does not take function blocks.");
+        throw NotImplementedException("Function blocks come from modules, which are not loaded.");
+    }
+    virtual void onRemoveFunctionBlock(const FunctionBlockPtr&) {}
+    virtual std::vector<OperationModeType> onGetAvailableOperationModes()
+    {
+        return {OperationModeType::Idle, OperationModeType::Operation,
+                OperationModeType::SafeOperation};
+    }
+    // Called before the mode is taken; throw to refuse it.
+    virtual void onOperationModeChanged(OperationModeType) {}
+    virtual ListPtr<IBaseObject> onGetLogFileInfos() { return List<IBaseObject>(); }
+    virtual StringPtr onGetLog(const StringPtr& id, Int, Int)
+    {
+        throw NotFoundException("No log file \"" + id.toStdString() + "\".");
+    }
+    virtual bool allowAddDevicesFromModules() { return false; }
+    virtual bool allowAddFunctionBlocksFromModules() { return false; }
+    // Applies a saved configuration; the base keeps nothing beyond its properties.
+    virtual void loadConfiguration(const PropertyObjectPtr&) {}
+    // Takes the state of a serialized device; serialization is elsewhere, so the base does
+    // nothing.
+    virtual void updateObject(const BaseObjectPtr&) {}
+
+    IFolder* self() { return static_cast<IFolder*>(static_cast<Intf*>(this)); }
+
+    // Channels and custom components go here.
+    void addChannel(const ChannelPtr& channel) { m_ioFolder.addItem(channel); }
+    void addSignal(const SignalPtr& signal) { m_signals.addItem(signal); }
+    void addCustomComponent(const ComponentPtr& component) { this->addItemChecked(component); }
+
+    FolderConfigPtr m_devices;
+    FolderConfigPtr m_ioFolder;
+    FolderConfigPtr m_functionBlocks;
+    FolderConfigPtr m_signals;
+    FolderConfigPtr m_servers;
+    SyncComponentPtr m_sync;
+    ComponentStatusContainerPtr m_connectionStatuses;
+
+private:
+    static ErrCode lockedError()
+    {
+        return makeErrorInfo(OPENDAQ_ERR_DEVICE_LOCKED, "The device is locked.");
+    }
+    bool isDefaultItem(const ComponentPtr& item) const
+    {
+        return item == m_devices || item == m_ioFolder || item == m_functionBlocks ||
+               item == m_signals || item == m_servers || item == m_sync;
+    }
+    ErrCode setLocked(bool locked)
+    {
+        DAQ_COMPONENT_ALIVE();
+        if (m_locked.exchange(locked) == locked)
+            return OPENDAQ_IGNORED;
+        return daqTry([&] {
+            this->raise(CoreEventIdDeviceLockStateChanged,
+                        coreEventParams({{"IsLocked", Boolean(locked)}}));
+        });
+    }
+    void applyOperationMode(OperationModeType mode, bool raiseEvent)
+    {
+        const auto offered = onGetAvailableOperationModes();
+        if (std::find(offered.begin(), offered.end(), mode) == offered.end())
+            throw InvalidParameterException("The device does not offer the operation mode " +
+                                            std::to_string(static_cast<Int>(mode)) + ".");
+        if (m_mode.load() == mode)
+            return;
+        onOperationModeChanged(mode);
+        m_mode.store(mode);
+        if (raiseEvent)
+            this->raise(CoreEventIdDeviceOperationModeChanged,
+                        coreEventParams({{"OperationMode", Integer(static_cast<Int>(mode))}}));
+    }
+
+    std::atomic<bool> m_locked{false};
+    std::atomic<OperationModeType> m_mode{OperationModeType::Operation};
+};
+
+} // namespace daq

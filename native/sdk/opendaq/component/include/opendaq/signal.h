@@ -1,0 +1,151 @@
+#pragma once
+
+#include <opendaq/component.h>
+#include <opendaq/data_descriptor_ptr.h>
+
+namespace daq {
+
+// A named stream of values. Signals do not carry packets yet; connections are where readers
+// will attach.
+struct ISignal : IComponent
+{
+    DAQ_INTERFACE(ISignal, IComponent)
+    virtual ErrCode getDescriptor(IDataDescriptor** descriptor) = 0;
+    // Raises DataDescriptorChanged {"DataDescriptor": descriptor}.
+    virtual ErrCode setDescriptor(IDataDescriptor* descriptor) = 0;
+    virtual ErrCode getDomainSignal(ISignal** signal) = 0;
+    virtual ErrCode setDomainSignal(ISignal* signal) = 0;
+    virtual ErrCode getRelatedSignals(IList** signals) = 0;
+    virtual ErrCode setRelatedSignals(IList* signals) = 0;
+    virtual ErrCode getPublic(Bool* isPublic) = 0;
+    virtual ErrCode setPublic(Bool isPublic) = 0;
+    virtual ErrCode getStreamed(Bool* streamed) = 0;
+    virtual ErrCode setStreamed(Bool streamed) = 0;
+    // The last value sent; null while nothing was sent.
+    virtual ErrCode getLastValue(IBaseObject** value) = 0;
+    // The input ports connected to the signal.
+    virtual ErrCode getConnections(IList** ports) = 0;
+};
+
+struct IInputPort : IComponent
+{
+    DAQ_INTERFACE(IInputPort, IComponent)
+    // Raises SignalConnected {"Signal": signal} from the port; a signal the port does not
+    // accept is refused with OPENDAQ_ERR_SIGNAL_NOT_ACCEPTED semantics (InvalidParameter).
+    virtual ErrCode connect(ISignal* signal) = 0;
+    // Raises SignalDisconnected from the port; ignored when nothing is connected.
+    virtual ErrCode disconnect() = 0;
+    virtual ErrCode getSignal(ISignal** signal) = 0;
+    virtual ErrCode acceptsSignal(ISignal* signal, Bool* accepts) = 0;
+    virtual ErrCode getRequiresSignal(Bool* requiresSignal) = 0;
+};
+
+// What signals and ports tell each other about their connections.
+struct ISignalPrivate : IBaseObject
+{
+    DAQ_INTERFACE(ISignalPrivate, IBaseObject)
+    virtual ErrCode addConnection(IInputPort* port) = 0;
+    virtual ErrCode removeConnection(IInputPort* port) = 0;
+};
+
+class SignalPtr : public ComponentPtrBase<ISignal>
+{
+public:
+    using ComponentPtrBase<ISignal>::ComponentPtrBase;
+    DataDescriptorPtr getDescriptor() const
+    {
+        IDataDescriptor* descriptor = nullptr;
+        checkErrorInfo(self()->getDescriptor(&descriptor));
+        return DataDescriptorPtr::adopt(descriptor);
+    }
+    void setDescriptor(const DataDescriptorPtr& descriptor) const
+    {
+        checkErrorInfo(self()->setDescriptor(descriptor));
+    }
+    SignalPtr getDomainSignal() const;
+    void setDomainSignal(ISignal* signal) const { checkErrorInfo(self()->setDomainSignal(signal)); }
+    ListPtr<IBaseObject> getRelatedSignals() const
+    {
+        IList* list = nullptr;
+        checkErrorInfo(self()->getRelatedSignals(&list));
+        return ListPtr<IBaseObject>::adopt(list);
+    }
+    void setRelatedSignals(const ListPtr<IBaseObject>& signals) const
+    {
+        checkErrorInfo(self()->setRelatedSignals(signals));
+    }
+    bool getPublic() const
+    {
+        Bool value = False;
+        checkErrorInfo(self()->getPublic(&value));
+        return value != False;
+    }
+    void setPublic(bool value) const { checkErrorInfo(self()->setPublic(value)); }
+    bool getStreamed() const
+    {
+        Bool value = False;
+        checkErrorInfo(self()->getStreamed(&value));
+        return value != False;
+    }
+    void setStreamed(bool value) const { checkErrorInfo(self()->setStreamed(value)); }
+    BaseObjectPtr getLastValue() const
+    {
+        IBaseObject* value = nullptr;
+        checkErrorInfo(self()->getLastValue(&value));
+        return BaseObjectPtr::adopt(value);
+    }
+    ListPtr<IBaseObject> getConnections() const
+    {
+        IList* list = nullptr;
+        checkErrorInfo(self()->getConnections(&list));
+        return ListPtr<IBaseObject>::adopt(list);
+    }
+};
+
+template <>
+struct InterfaceToSmartPtr<ISignal>
+{
+    using SmartPtr = SignalPtr;
+};
+
+inline SignalPtr SignalPtr::getDomainSignal() const
+{
+    ISignal* signal = nullptr;
+    checkErrorInfo(self()->getDomainSignal(&signal));
+    return SignalPtr::adopt(signal);
+}
+
+class InputPortPtr : public ComponentPtrBase<IInputPort>
+{
+public:
+    using ComponentPtrBase<IInputPort>::ComponentPtrBase;
+    void connect(ISignal* signal) const { checkErrorInfo(self()->connect(signal)); }
+    void disconnect() const { checkErrorInfo(self()->disconnect()); }
+    SignalPtr getSignal() const
+    {
+        ISignal* signal = nullptr;
+        checkErrorInfo(self()->getSignal(&signal));
+        return SignalPtr::adopt(signal);
+    }
+    bool acceptsSignal(ISignal* signal) const
+    {
+        Bool accepts = False;
+        checkErrorInfo(self()->acceptsSignal(signal, &accepts));
+        return accepts != False;
+    }
+};
+
+template <>
+struct InterfaceToSmartPtr<IInputPort>
+{
+    using SmartPtr = InputPortPtr;
+};
+
+ErrCode createSignal(ISignal** obj, IContext* context, IComponent* parent, IString* localId);
+SignalPtr Signal(const ContextPtr& context, const ComponentPtr& parent, const StringPtr& localId);
+// A port that accepts the signals the function (ISignal → Bool) accepts; every signal when
+// the function is null.
+InputPortPtr InputPort(const ContextPtr& context, const ComponentPtr& parent,
+                       const StringPtr& localId, const FunctionPtr& acceptsSignal = nullptr);
+
+} // namespace daq
