@@ -222,4 +222,86 @@ TEST(Validator, ExpressionsOverValue)
     EXPECT_THROW(Validator("other == 1"), ParseFailedException);
 }
 
+PropertyObjectPtr coercedObject()
+{
+    auto object = PropertyObject();
+    object.addProperty(PropertyBuilder("Level", ctInt)
+                           .setDefaultValue(5)
+                           .setCoercer(Coercer("if(value > 10, 10, value)"))
+                           .setValidator(Validator("value >= 0"))
+                           .build());
+    object.addProperty(PropertyBuilder("Scaled", ctFloat)
+                           .setDefaultValue(1.0)
+                           .setCoercer(Coercer("val * 2 - 1"))
+                           .build());
+    object.addProperty(PropertyBuilder("Label", ctString)
+                           .setDefaultValue(String("a"))
+                           .setCoercer(Coercer("if(value == '', 'none', value + '!')"))
+                           .build());
+    // Its result is a text, which an integer property cannot hold.
+    object.addProperty(PropertyBuilder("Broken", ctInt)
+                           .setDefaultValue(0)
+                           .setCoercer(Coercer("if(value > 1, 'many', value)"))
+                           .build());
+    object.addProperty(PropertyBuilder("Ratio", ctInt)
+                           .setDefaultValue(1)
+                           .setCoercer(Coercer("100 / value"))
+                           .build());
+    return object;
+}
+
+TEST(Coercer, RewritesWritesBeforeTheValidator)
+{
+    const WriteCase cases[] = {
+        {"Level", Integer(7), OPENDAQ_SUCCESS, Integer(7)},
+        {"Level", Integer(25), OPENDAQ_SUCCESS, Integer(10)},
+        {"Level", String("12"), OPENDAQ_SUCCESS, Integer(10)},
+        {"Level", Integer(-3), OPENDAQ_ERR_COERCE_FAILED, Integer(5)},
+        {"Level", Integer(5), OPENDAQ_IGNORED, Integer(5)},
+        {"Scaled", Floating(2.5), OPENDAQ_SUCCESS, Floating(4.0)},
+        {"Label", String("x"), OPENDAQ_SUCCESS, String("x!")},
+        {"Label", String(""), OPENDAQ_SUCCESS, String("none")},
+        {"Broken", Integer(1), OPENDAQ_SUCCESS, Integer(1)},
+        {"Broken", Integer(3), OPENDAQ_ERR_COERCE_FAILED, Integer(0)},
+        {"Ratio", Integer(0), OPENDAQ_ERR_COERCE_FAILED, Integer(1)},
+        {"Ratio", Integer(4), OPENDAQ_SUCCESS, Integer(25)},
+    };
+    for (const auto& c : cases) {
+        auto object = coercedObject();
+        const ErrCode code = object->setPropertyValue(String(c.name), c.value);
+        clearErrorInfo();
+        EXPECT_EQ(code, c.expectedCode) << c.name << " = " << c.value.toString();
+        EXPECT_EQ(object.getPropertyValue(c.name), c.expectedValue)
+            << c.name << " = " << c.value.toString();
+    }
+}
+
+TEST(Coercer, ExpressionsAndParseErrors)
+{
+    struct Case
+    {
+        const char* expression;
+        BaseObjectPtr value;
+        BaseObjectPtr expected;
+    };
+    const Case cases[] = {
+        {"if(value > 5, 5, value)", Integer(9), Floating(5.0)},
+        {"if(value > 5, 5, value)", Integer(3), Integer(3)},
+        {"-value + 2 * 3", Integer(1), Floating(5.0)},
+        {"(value + 1) * 2", Floating(0.5), Floating(3.0)},
+        {"if(value && True, 'on', 'off')", Boolean(false), String("off")},
+    };
+    for (const auto& c : cases) {
+        const auto coercer = Coercer(c.expression);
+        EXPECT_EQ(coercer.getEval(), c.expression);
+        EXPECT_EQ(coercer.coerce(nullptr, c.value), c.expected) << c.expression;
+    }
+    EXPECT_THROW(Coercer("value * 'x'").coerce(nullptr, Integer(1)), CoerceFailedException);
+    EXPECT_THROW(Coercer("if(value > 1, 1)"), ParseFailedException);
+    EXPECT_THROW(Coercer("value +"), ParseFailedException);
+    EXPECT_THROW(Coercer("other"), ParseFailedException);
+    EXPECT_EQ(coercedObject().getProperty("Level").getCoercer().getEval(),
+              "if(value > 10, 10, value)");
+}
+
 } // namespace

@@ -59,6 +59,7 @@ public:
         return outPtr(m_callableInfo, callable);
     }
     ErrCode getValidator(IValidator** validator) override { return outPtr(m_validator, validator); }
+    ErrCode getCoercer(ICoercer** coercer) override { return outPtr(m_coercer, coercer); }
     ErrCode getReferencedPropertyName(IString** name) override
     {
         return outPtr(m_referenced, name);
@@ -89,6 +90,7 @@ private:
     ListPtr<IBaseObject> m_suggested;
     CallableInfoPtr m_callableInfo;
     ValidatorPtr m_validator;
+    CoercerPtr m_coercer;
     StringPtr m_referenced;
 };
 
@@ -111,6 +113,7 @@ PropertyImpl::PropertyImpl(const PropertyBuilderPtr& b)
     m_suggested = b.m_suggested;
     m_callableInfo = b.m_callableInfo;
     m_validator = b.m_validator;
+    m_coercer = b.m_coercer;
 
     if (b.m_referenced) {
         m_referenced = String(*b.m_referenced);

@@ -162,6 +162,23 @@ BaseObjectPtr convertToPropertyType(const PropertyPtr& property, const BaseObjec
     return value;
 }
 
+// The coercer's result, converted back to the property's type; either failing fails the write.
+BaseObjectPtr coerceValue(const PropertyPtr& property, const CoercerPtr& coercer,
+                          const BaseObjectPtr& value)
+{
+    IBaseObject* raw = nullptr;
+    if (OPENDAQ_FAILED(coercer->coerce(nullptr, value, &raw)))
+        refuse(OPENDAQ_ERR_COERCE_FAILED, "The value of \"" + property.getName().toStdString() +
+                                              "\" cannot be coerced: " +
+                                              coercer.getEval().toStdString());
+    try {
+        return convertToPropertyType(property, BaseObjectPtr::adopt(raw));
+    } catch (const DaqException&) {
+        refuse(OPENDAQ_ERR_COERCE_FAILED, "The coerced value does not fit \"" +
+                                              property.getName().toStdString() + "\".");
+    }
+}
+
 void checkSelection(const PropertyPtr& property, const BaseObjectPtr& value)
 {
     const auto selection = property.getSelectionValues();
@@ -530,6 +547,8 @@ private:
             refuse(OPENDAQ_ERR_ARGUMENT_NULL, "A value must be given; clear the property instead.");
 
         BaseObjectPtr value = convertToPropertyType(entry.property, BaseObjectPtr(rawValue));
+        if (const auto coercer = entry.property.getCoercer(); coercer.assigned())
+            value = coerceValue(entry.property, coercer, value);
         checkSelection(entry.property, value);
         value = clampToLimits(entry.property, value);
         if (const auto validator = entry.property.getValidator(); validator.assigned())

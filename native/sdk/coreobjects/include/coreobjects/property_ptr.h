@@ -48,6 +48,7 @@ public:
         return out<CallableInfoPtr>(&IProperty::getCallableInfo);
     }
     ValidatorPtr getValidator() const { return out<ValidatorPtr>(&IProperty::getValidator); }
+    CoercerPtr getCoercer() const { return out<CoercerPtr>(&IProperty::getCoercer); }
     StringPtr getReferencedPropertyName() const
     {
         return out<StringPtr>(&IProperty::getReferencedPropertyName);
@@ -156,6 +157,11 @@ public:
         m_validator = validator;
         return *this;
     }
+    PropertyBuilderPtr& setCoercer(const CoercerPtr& coercer)
+    {
+        m_coercer = coercer;
+        return *this;
+    }
     PropertyBuilderPtr& setReferencedProperty(std::string_view name)
     {
         m_referenced = std::string(name);
@@ -183,6 +189,7 @@ private:
     ListPtr<IBaseObject> m_suggested;
     CallableInfoPtr m_callableInfo;
     ValidatorPtr m_validator;
+    CoercerPtr m_coercer;
     std::optional<std::string> m_referenced;
 };
 
