@@ -1,5 +1,6 @@
 #include <coreobjects/property_object_ptr.h>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace daq;
 
@@ -302,6 +303,80 @@ TEST(Coercer, ExpressionsAndParseErrors)
     EXPECT_THROW(Coercer("other"), ParseFailedException);
     EXPECT_EQ(coercedObject().getProperty("Level").getCoercer().getEval(),
               "if(value > 10, 10, value)");
+}
+
+TEST(EvalValue, VisibleAndReadOnlyFollowSiblingValues)
+{
+    auto object = PropertyObject();
+    object.addProperty(SelectionProperty("Mode", List<IBaseObject>({"Off", "Manual", "Auto"}), 0));
+    object.addProperty(PropertyBuilder("Gain", ctFloat)
+                           .setDefaultValue(1.0)
+                           .setVisible(EvalValue("$Mode == 1"))
+                           .build());
+    object.addProperty(PropertyBuilder("Target", ctInt)
+                           .setDefaultValue(0)
+                           .setReadOnly(EvalValue("$Mode != 2"))
+                           .build());
+    object.addProperty(PropertyBuilder("Orphan", ctInt)
+                           .setDefaultValue(0)
+                           .setVisible(false)
+                           .setVisible(EvalValue("$Missing == 1"))
+                           .build());
+
+    struct Case
+    {
+        Int mode;
+        std::vector<std::string> visible;
+        ErrCode targetWrite;
+    };
+    const Case cases[] = {
+        {0, {"Mode", "Target"}, OPENDAQ_ERR_ACCESSDENIED},
+        {1, {"Mode", "Gain", "Target"}, OPENDAQ_ERR_ACCESSDENIED},
+        {2, {"Mode", "Target"}, OPENDAQ_SUCCESS},
+    };
+    Int written = 0;
+    for (const auto& c : cases) {
+        object.setPropertyValue("Mode", c.mode);
+        std::vector<std::string> names;
+        for (const auto& property : object.getVisibleProperties())
+            names.push_back(property.getName().toStdString());
+        EXPECT_EQ(names, c.visible) << "Mode " << c.mode;
+        const ErrCode code = object->setPropertyValue(String("Target"), Integer(++written));
+        clearErrorInfo();
+        EXPECT_EQ(code, c.targetWrite) << "Mode " << c.mode;
+    }
+    EXPECT_EQ(object.getPropertyValue("Target"), Integer(written));
+    EXPECT_EQ(object.getProperty("Gain").getVisibleEval().getEval(), "$Mode == 1");
+    EXPECT_EQ(object.getAllProperties().getCount(), 4u);
+    // A protected write ignores a computed read-only flag, as it does a fixed one.
+    object.setPropertyValue("Mode", 0);
+    EXPECT_EQ(object->setProtectedPropertyValue(String("Target"), Integer(9)), OPENDAQ_SUCCESS);
+}
+
+TEST(EvalValue, SiblingsInValidatorsCoercersAndPaths)
+{
+    auto object = PropertyObject();
+    auto limits = PropertyObject();
+    limits.addProperty(IntProperty("Max", 8));
+    object.addProperty(ObjectProperty("Limits", limits));
+    object.addProperty(PropertyBuilder("Level", ctInt)
+                           .setDefaultValue(0)
+                           .setCoercer(Coercer("if(value > $Limits.Max, $Limits.Max, value)"))
+                           .build());
+    object.addProperty(PropertyBuilder("Floor", ctInt)
+                           .setDefaultValue(0)
+                           .setValidator(Validator("value <= $Level"))
+                           .build());
+
+    EXPECT_EQ(object->setPropertyValue(String("Level"), Integer(20)), OPENDAQ_SUCCESS);
+    EXPECT_EQ(object.getPropertyValue("Level"), Integer(8));
+    EXPECT_EQ(object->setPropertyValue(String("Floor"), Integer(9)), OPENDAQ_ERR_COERCE_FAILED);
+    clearErrorInfo();
+    EXPECT_EQ(object->setPropertyValue(String("Floor"), Integer(8)), OPENDAQ_SUCCESS);
+    EXPECT_EQ(EvalValue("$Level * 2").evaluate(object), Floating(16.0));
+    EXPECT_THROW(EvalValue("$Nothing").evaluate(object), CoerceFailedException);
+    EXPECT_THROW(EvalValue("$Level").evaluate(nullptr), CoerceFailedException);
+    EXPECT_THROW(EvalValue("$ == 1"), ParseFailedException);
 }
 
 } // namespace

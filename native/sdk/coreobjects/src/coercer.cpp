@@ -14,16 +14,17 @@ public:
     {}
 
     ErrCode getEval(IString** eval) override { return writeOut(eval, m_eval.addRefAndReturn()); }
-    ErrCode coerce(IBaseObject*, IBaseObject* value, IBaseObject** result) override
+    ErrCode coerce(IBaseObject* propObj, IBaseObject* value, IBaseObject** result) override
     {
         if (result == nullptr)
             return OPENDAQ_ERR_ARGUMENT_NULL;
         return daqTry([&]() -> ErrCode {
             const BaseObjectPtr input(value);
-            const expression::Operand operand = expression::operandOf(input);
-            const expression::Operand output = m_tree->evaluate(operand);
+            const expression::Scope scope = expression::scopeOf(propObj, input);
+            const expression::Operand output = m_tree->evaluate(scope);
             // An untouched value keeps its own type (an Int stays an Int, a list stays a list).
-            const BaseObjectPtr coerced = output == operand ? input : expression::objectOf(output);
+            const BaseObjectPtr coerced =
+                output == scope.value ? input : expression::objectOf(output);
             *result = coerced.addRefAndReturn();
             return OPENDAQ_SUCCESS;
         });

@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <charconv>
+#include <coreobjects/property_object_ptr.h>
 #include <vector>
 
 namespace daq::expression {
@@ -24,6 +25,7 @@ struct Token
         Number,
         Text,
         Name,
+        Sibling,
         Operator,
         End
     } kind;
@@ -53,6 +55,14 @@ std::vector<Token> tokenize(std::string_view source)
                 throw ParseFailedException("Bad number in the expression.");
             i = static_cast<size_t>(result.ptr - source.data());
             tokens.push_back(token);
+        } else if (c == '$') {
+            const size_t start = ++i;
+            while (i < source.size() && (std::isalnum(static_cast<unsigned char>(source[i])) ||
+                                         source[i] == '_' || source[i] == '.'))
+                ++i;
+            if (i == start)
+                throw ParseFailedException("\"$\" must be followed by a property name.");
+            tokens.push_back({Token::Sibling, std::string(source.substr(start, i - start))});
         } else if (std::isalpha(static_cast<unsigned char>(c)) || c == '_') {
             const size_t start = i;
             while (i < source.size() &&
@@ -78,21 +88,33 @@ std::vector<Token> tokenize(std::string_view source)
 struct Constant : Node
 {
     explicit Constant(Operand operand) : m_operand(std::move(operand)) {}
-    Operand evaluate(const Operand&) const override { return m_operand; }
+    Operand evaluate(const Scope&) const override { return m_operand; }
     Operand m_operand;
+};
+
+struct SiblingReference : Node
+{
+    explicit SiblingReference(std::string name) : m_name(std::move(name)) {}
+    Operand evaluate(const Scope& scope) const override
+    {
+        if (!scope.lookup)
+            throw CoerceFailedException("\"$" + m_name + "\" has no property object to read.");
+        return scope.lookup(m_name);
+    }
+    std::string m_name;
 };
 
 struct ValueReference : Node
 {
-    Operand evaluate(const Operand& value) const override { return value; }
+    Operand evaluate(const Scope& scope) const override { return scope.value; }
 };
 
 struct Not : Node
 {
     explicit Not(std::unique_ptr<Node> operand) : m_operand(std::move(operand)) {}
-    Operand evaluate(const Operand& value) const override
+    Operand evaluate(const Scope& scope) const override
     {
-        return !truthOf(m_operand->evaluate(value));
+        return !truthOf(m_operand->evaluate(scope));
     }
     std::unique_ptr<Node> m_operand;
 };
@@ -103,14 +125,14 @@ struct Binary : Node
         : m_op(std::move(op)), m_left(std::move(left)), m_right(std::move(right))
     {}
 
-    Operand evaluate(const Operand& value) const override
+    Operand evaluate(const Scope& scope) const override
     {
         if (m_op == "&&")
-            return truthOf(m_left->evaluate(value)) && truthOf(m_right->evaluate(value));
+            return truthOf(m_left->evaluate(scope)) && truthOf(m_right->evaluate(scope));
         if (m_op == "||")
-            return truthOf(m_left->evaluate(value)) || truthOf(m_right->evaluate(value));
-        const Operand left = m_left->evaluate(value);
-        const Operand right = m_right->evaluate(value);
+            return truthOf(m_left->evaluate(scope)) || truthOf(m_right->evaluate(scope));
+        const Operand left = m_left->evaluate(scope);
+        const Operand right = m_right->evaluate(scope);
         // Operands of different kinds are never equal and never ordered.
         if (left.index() != right.index())
             return m_op == "!=";
@@ -138,10 +160,10 @@ struct Arithmetic : Node
         : m_op(op), m_left(std::move(left)), m_right(std::move(right))
     {}
 
-    Operand evaluate(const Operand& value) const override
+    Operand evaluate(const Scope& scope) const override
     {
-        const Operand left = m_left->evaluate(value);
-        const Operand right = m_right->evaluate(value);
+        const Operand left = m_left->evaluate(scope);
+        const Operand right = m_right->evaluate(scope);
         if (m_op == '+' && left.index() == 1 && right.index() == 1)
             return std::get<std::string>(left) + std::get<std::string>(right);
         const auto* a = std::get_if<double>(&left);
@@ -170,9 +192,9 @@ struct Arithmetic : Node
 struct Negate : Node
 {
     explicit Negate(std::unique_ptr<Node> operand) : m_operand(std::move(operand)) {}
-    Operand evaluate(const Operand& value) const override
+    Operand evaluate(const Scope& scope) const override
     {
-        const Operand operand = m_operand->evaluate(value);
+        const Operand operand = m_operand->evaluate(scope);
         if (const auto* number = std::get_if<double>(&operand))
             return -*number;
         throw CoerceFailedException("Only numbers can be negated.");
@@ -187,10 +209,10 @@ struct Conditional : Node
         : m_condition(std::move(condition)), m_then(std::move(then)),
           m_otherwise(std::move(otherwise))
     {}
-    Operand evaluate(const Operand& value) const override
+    Operand evaluate(const Scope& scope) const override
     {
-        return truthOf(m_condition->evaluate(value)) ? m_then->evaluate(value)
-                                                     : m_otherwise->evaluate(value);
+        return truthOf(m_condition->evaluate(scope)) ? m_then->evaluate(scope)
+                                                     : m_otherwise->evaluate(scope);
     }
     std::unique_ptr<Node> m_condition;
     std::unique_ptr<Node> m_then;
@@ -290,6 +312,8 @@ private:
             return std::make_unique<Constant>(token.number);
         case Token::Text:
             return std::make_unique<Constant>(token.text);
+        case Token::Sibling:
+            return std::make_unique<SiblingReference>(token.text);
         case Token::Name:
             if (token.text == "value" || token.text == "Value" || token.text == "val")
                 return std::make_unique<ValueReference>();
@@ -336,6 +360,21 @@ Operand operandOf(const BaseObjectPtr& value)
     default:
         return value.assigned() ? value.toString() : std::string();
     }
+}
+
+Scope scopeOf(IBaseObject* owner, const BaseObjectPtr& value)
+{
+    Scope scope(value.assigned() ? operandOf(value) : Operand(false));
+    const auto object = BaseObjectPtr(owner).asPtrOrNull<IPropertyObject>();
+    if (object.assigned())
+        scope.lookup = [object](const std::string& name) {
+            try {
+                return operandOf(object.getPropertyValue(String(name)));
+            } catch (const DaqException& e) {
+                throw CoerceFailedException("\"$" + name + "\" cannot be read: " + e.what());
+            }
+        };
+    return scope;
 }
 
 BaseObjectPtr objectOf(const Operand& operand)

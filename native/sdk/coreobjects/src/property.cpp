@@ -60,6 +60,8 @@ public:
     }
     ErrCode getValidator(IValidator** validator) override { return outPtr(m_validator, validator); }
     ErrCode getCoercer(ICoercer** coercer) override { return outPtr(m_coercer, coercer); }
+    ErrCode getReadOnlyEval(IEvalValue** eval) override { return outPtr(m_readOnlyEval, eval); }
+    ErrCode getVisibleEval(IEvalValue** eval) override { return outPtr(m_visibleEval, eval); }
     ErrCode getReferencedPropertyName(IString** name) override
     {
         return outPtr(m_referenced, name);
@@ -91,6 +93,8 @@ private:
     CallableInfoPtr m_callableInfo;
     ValidatorPtr m_validator;
     CoercerPtr m_coercer;
+    EvalValuePtr m_readOnlyEval;
+    EvalValuePtr m_visibleEval;
     StringPtr m_referenced;
 };
 
@@ -114,6 +118,8 @@ PropertyImpl::PropertyImpl(const PropertyBuilderPtr& b)
     m_callableInfo = b.m_callableInfo;
     m_validator = b.m_validator;
     m_coercer = b.m_coercer;
+    m_readOnlyEval = b.m_readOnlyEval;
+    m_visibleEval = b.m_visibleEval;
 
     if (b.m_referenced) {
         m_referenced = String(*b.m_referenced);

@@ -1,6 +1,7 @@
 #include <coreobjects/property_object_ptr.h>
 #include <mutex>
 #include <tsl/ordered_map.h>
+#include <vector>
 
 namespace daq {
 
@@ -163,19 +164,19 @@ BaseObjectPtr convertToPropertyType(const PropertyPtr& property, const BaseObjec
 }
 
 // The coercer's result, converted back to the property's type; either failing fails the write.
-BaseObjectPtr coerceValue(const PropertyPtr& property, const CoercerPtr& coercer,
-                          const BaseObjectPtr& value)
+BaseObjectPtr coerceValue(IBaseObject* owner, const PropertyPtr& property,
+                          const CoercerPtr& coercer, const BaseObjectPtr& value)
 {
     IBaseObject* raw = nullptr;
-    if (OPENDAQ_FAILED(coercer->coerce(nullptr, value, &raw)))
-        refuse(OPENDAQ_ERR_COERCE_FAILED, "The value of \"" + property.getName().toStdString() +
-                                              "\" cannot be coerced: " +
-                                              coercer.getEval().toStdString());
+    if (OPENDAQ_FAILED(coercer->coerce(owner, value, &raw)))
+        refuse(OPENDAQ_ERR_COERCE_FAILED,
+               "The value of \"" + property.getName().toStdString() +
+                   "\" cannot be coerced: " + coercer.getEval().toStdString());
     try {
         return convertToPropertyType(property, BaseObjectPtr::adopt(raw));
     } catch (const DaqException&) {
-        refuse(OPENDAQ_ERR_COERCE_FAILED, "The coerced value does not fit \"" +
-                                              property.getName().toStdString() + "\".");
+        refuse(OPENDAQ_ERR_COERCE_FAILED,
+               "The coerced value does not fit \"" + property.getName().toStdString() + "\".");
     }
 }
 
@@ -541,14 +542,15 @@ private:
             if (m_frozen)
                 refuse(OPENDAQ_ERR_FROZEN, "The property object is frozen.");
         }
-        if (entry.property.getReadOnly() && !isProtected)
+        if (!isProtected && flagOf(entry.property, entry.property.getReadOnlyEval(), false))
             refuse(OPENDAQ_ERR_ACCESSDENIED, "The property \"" + rest + "\" is read-only.");
         if (rawValue == nullptr)
             refuse(OPENDAQ_ERR_ARGUMENT_NULL, "A value must be given; clear the property instead.");
 
         BaseObjectPtr value = convertToPropertyType(entry.property, BaseObjectPtr(rawValue));
         if (const auto coercer = entry.property.getCoercer(); coercer.assigned())
-            value = coerceValue(entry.property, coercer, value);
+            value =
+                coerceValue(static_cast<IPropertyObject*>(this), entry.property, coercer, value);
         checkSelection(entry.property, value);
         value = clampToLimits(entry.property, value);
         if (const auto validator = entry.property.getValidator(); validator.assigned())
@@ -614,15 +616,37 @@ private:
             trigger(List<IBaseObject>({id, name, params}));
     }
 
+    // A flag's expression, computed against this object, or the property's fixed flag.
+    bool flagOf(const PropertyPtr& property, const EvalValuePtr& eval, bool visibleFlag)
+    {
+        const bool fixed = visibleFlag ? property.getVisible() : property.getReadOnly();
+        if (!eval.assigned())
+            return fixed;
+        IBaseObject* result = nullptr;
+        if (OPENDAQ_FAILED(eval->evaluate(identity(), &result))) {
+            // An expression that cannot be computed (e.g. its sibling was removed) leaves the
+            // fixed flag in charge rather than failing every listing and write.
+            clearErrorInfo();
+            return fixed;
+        }
+        return BaseObjectPtr::adopt(result).toBool();
+    }
+
     ErrCode listProperties(IList** properties, bool visibleOnly)
     {
         OPENDAQ_PARAM_NOT_NULL(properties);
         return daqTry([&] {
+            std::vector<PropertyPtr> all;
+            {
+                std::lock_guard lock(m_mutex);
+                for (const auto& [name, entry] : m_entries)
+                    all.push_back(entry.property);
+            }
+            // Visibility may read sibling values, so it is decided outside the lock.
             auto list = List<IProperty>();
-            std::lock_guard lock(m_mutex);
-            for (const auto& [name, entry] : m_entries)
-                if (!visibleOnly || entry.property.getVisible())
-                    list.pushBack(entry.property);
+            for (const auto& property : all)
+                if (!visibleOnly || flagOf(property, property.getVisibleEval(), true))
+                    list.pushBack(property);
             *properties = list.detach();
         });
     }

@@ -17,10 +17,11 @@ public:
     {
         return writeOut(expression, m_expression.addRefAndReturn());
     }
-    ErrCode validate(IBaseObject*, IBaseObject* value) override
+    ErrCode validate(IBaseObject* propObj, IBaseObject* value) override
     {
         return daqTry([&]() -> ErrCode {
-            if (expression::truthOf(m_tree->evaluate(expression::operandOf(BaseObjectPtr(value)))))
+            if (expression::truthOf(
+                    m_tree->evaluate(expression::scopeOf(propObj, BaseObjectPtr(value)))))
                 return OPENDAQ_SUCCESS;
             return makeErrorInfo(OPENDAQ_ERR_COERCE_FAILED,
                                  "The value failed validation: " + m_expression.toStdString());

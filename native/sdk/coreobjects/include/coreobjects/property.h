@@ -2,6 +2,7 @@
 
 #include <coreobjects/callable_info.h>
 #include <coreobjects/coercer.h>
+#include <coreobjects/eval_value.h>
 #include <coreobjects/event.h>
 #include <coreobjects/validator.h>
 #include <optional>
@@ -47,8 +48,12 @@ struct IProperty : IBaseObject
     virtual ErrCode getKeyType(CoreType* type) = 0;
     virtual ErrCode getItemType(CoreType* type) = 0;
     virtual ErrCode getPropertyType(PropertyType* type) = 0;
+    // The fixed flags; a property whose flag follows an expression reports its default here.
     virtual ErrCode getReadOnly(Bool* readOnly) = 0;
     virtual ErrCode getVisible(Bool* visible) = 0;
+    // Expressions over sibling properties that decide the flags in their owning object, or null.
+    virtual ErrCode getReadOnlyEval(IEvalValue** eval) = 0;
+    virtual ErrCode getVisibleEval(IEvalValue** eval) = 0;
     virtual ErrCode getUnit(IUnit** unit) = 0;
     virtual ErrCode getMinValue(INumber** min) = 0;
     virtual ErrCode getMaxValue(INumber** max) = 0;

@@ -49,6 +49,8 @@ public:
     }
     ValidatorPtr getValidator() const { return out<ValidatorPtr>(&IProperty::getValidator); }
     CoercerPtr getCoercer() const { return out<CoercerPtr>(&IProperty::getCoercer); }
+    EvalValuePtr getReadOnlyEval() const { return out<EvalValuePtr>(&IProperty::getReadOnlyEval); }
+    EvalValuePtr getVisibleEval() const { return out<EvalValuePtr>(&IProperty::getVisibleEval); }
     StringPtr getReferencedPropertyName() const
     {
         return out<StringPtr>(&IProperty::getReferencedPropertyName);
@@ -115,6 +117,17 @@ public:
     PropertyBuilderPtr& setVisible(bool visible)
     {
         m_visible = visible;
+        return *this;
+    }
+    // Flags that follow sibling properties of the owning object, e.g. EvalValue("$Mode == 1").
+    PropertyBuilderPtr& setReadOnly(const EvalValuePtr& readOnly)
+    {
+        m_readOnlyEval = readOnly;
+        return *this;
+    }
+    PropertyBuilderPtr& setVisible(const EvalValuePtr& visible)
+    {
+        m_visibleEval = visible;
         return *this;
     }
     PropertyBuilderPtr& setUnit(const UnitPtr& unit)
@@ -190,6 +203,8 @@ private:
     CallableInfoPtr m_callableInfo;
     ValidatorPtr m_validator;
     CoercerPtr m_coercer;
+    EvalValuePtr m_readOnlyEval;
+    EvalValuePtr m_visibleEval;
     std::optional<std::string> m_referenced;
 };
 
