@@ -251,6 +251,26 @@ PropertyObjectPtr coercedObject()
     return object;
 }
 
+TEST(PropertyObject, ReferencesThatLeadBackToThemselvesAreRefused)
+{
+    auto object = PropertyObject();
+    object.addProperty(ReferenceProperty("Self", "Self"));
+    object.addProperty(ReferenceProperty("A", "B"));
+    object.addProperty(ReferenceProperty("B", "A"));
+    object.addProperty(IntProperty("Value", 1));
+    object.addProperty(ReferenceProperty("First", "Second"));
+    object.addProperty(ReferenceProperty("Second", "Value"));
+    for (const char* name : {"Self", "A", "B"}) {
+        IBaseObject* value = nullptr;
+        EXPECT_EQ(object->getPropertyValue(String(name), &value), OPENDAQ_ERR_INVALIDSTATE) << name;
+        EXPECT_EQ(object->setPropertyValue(String(name), Integer(2)), OPENDAQ_ERR_INVALIDSTATE)
+            << name;
+        clearErrorInfo();
+    }
+    object.setPropertyValue("First", 5);
+    EXPECT_EQ(object.getPropertyValue("Value"), Integer(5));
+}
+
 TEST(Coercer, RewritesWritesBeforeTheValidator)
 {
     const WriteCase cases[] = {
@@ -301,6 +321,10 @@ TEST(Coercer, ExpressionsAndParseErrors)
     EXPECT_THROW(Coercer("if(value > 1, 1)"), ParseFailedException);
     EXPECT_THROW(Coercer("value +"), ParseFailedException);
     EXPECT_THROW(Coercer("other"), ParseFailedException);
+    EXPECT_NO_THROW(Coercer(std::string(100, '(') + "value" + std::string(100, ')')));
+    EXPECT_THROW(Coercer(std::string(5000, '(') + "value" + std::string(5000, ')')),
+                 ParseFailedException);
+    EXPECT_THROW(Coercer(std::string(5000, '-') + "value"), ParseFailedException);
     EXPECT_EQ(coercedObject().getProperty("Level").getCoercer().getEval(),
               "if(value > 10, 10, value)");
 }

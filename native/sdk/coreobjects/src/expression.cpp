@@ -296,6 +296,15 @@ private:
     }
     std::unique_ptr<Node> parseUnary()
     {
+        // Expressions come from files and peers too: bound the recursion they can cause.
+        if (++m_depth > maxDepth)
+            throw ParseFailedException("The expression is nested too deeply.");
+        auto node = parsePrimary();
+        --m_depth;
+        return node;
+    }
+    std::unique_ptr<Node> parsePrimary()
+    {
         if (accept("!"))
             return std::make_unique<Not>(parseUnary());
         if (accept("-"))
@@ -339,6 +348,8 @@ private:
 
     std::vector<Token> m_tokens;
     size_t m_at = 0;
+    static constexpr size_t maxDepth = 200;
+    size_t m_depth = 0;
 };
 
 } // namespace

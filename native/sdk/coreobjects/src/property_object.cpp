@@ -467,6 +467,23 @@ private:
         return it;
     }
 
+    // Where a reference leads; references that lead back to themselves would recurse forever.
+    std::string referenceTarget(const std::string& name, const StringPtr& target)
+    {
+        std::lock_guard lock(m_mutex);
+        std::string next = target.toStdString();
+        for (size_t hops = 0; hops <= m_entries.size(); ++hops) {
+            const auto it = m_entries.find(next);
+            if (it == m_entries.end())
+                return target.toStdString();
+            const auto further = it->second.property.getReferencedPropertyName();
+            if (!further.assigned())
+                return target.toStdString();
+            next = further.toStdString();
+        }
+        refuse(OPENDAQ_ERR_INVALIDSTATE, "The reference \"" + name + "\" leads back to itself.");
+    }
+
     PropertyEntry entryCopy(const std::string& name)
     {
         std::lock_guard lock(m_mutex);
@@ -510,7 +527,7 @@ private:
 
         PropertyEntry entry = entryCopy(rest);
         if (const auto target = entry.property.getReferencedPropertyName(); target.assigned())
-            return readValue(target.toStdString());
+            return readValue(referenceTarget(rest, target));
         BaseObjectPtr value =
             entry.value.assigned() ? entry.value : entry.property.getDefaultValue();
         if (entry.onRead.getSubscriberCount() > 0) {
@@ -536,7 +553,7 @@ private:
 
         PropertyEntry entry = entryCopy(rest);
         if (const auto target = entry.property.getReferencedPropertyName(); target.assigned())
-            return writeValue(target.toStdString(), rawValue, isProtected);
+            return writeValue(referenceTarget(rest, target), rawValue, isProtected);
         {
             std::lock_guard lock(m_mutex);
             if (m_frozen)
