@@ -1,5 +1,6 @@
 #include <coreobjects/property_object_ptr.h>
 #include <gtest/gtest.h>
+#include <vector>
 
 using namespace daq;
 
@@ -220,6 +221,186 @@ TEST(Validator, ExpressionsOverValue)
     EXPECT_THROW(Validator("value == "), ParseFailedException);
     EXPECT_THROW(Validator("value == 'open"), ParseFailedException);
     EXPECT_THROW(Validator("other == 1"), ParseFailedException);
+}
+
+PropertyObjectPtr coercedObject()
+{
+    auto object = PropertyObject();
+    object.addProperty(PropertyBuilder("Level", ctInt)
+                           .setDefaultValue(5)
+                           .setCoercer(Coercer("if(value > 10, 10, value)"))
+                           .setValidator(Validator("value >= 0"))
+                           .build());
+    object.addProperty(PropertyBuilder("Scaled", ctFloat)
+                           .setDefaultValue(1.0)
+                           .setCoercer(Coercer("val * 2 - 1"))
+                           .build());
+    object.addProperty(PropertyBuilder("Label", ctString)
+                           .setDefaultValue(String("a"))
+                           .setCoercer(Coercer("if(value == '', 'none', value + '!')"))
+                           .build());
+    // Its result is a text, which an integer property cannot hold.
+    object.addProperty(PropertyBuilder("Broken", ctInt)
+                           .setDefaultValue(0)
+                           .setCoercer(Coercer("if(value > 1, 'many', value)"))
+                           .build());
+    object.addProperty(PropertyBuilder("Ratio", ctInt)
+                           .setDefaultValue(1)
+                           .setCoercer(Coercer("100 / value"))
+                           .build());
+    return object;
+}
+
+TEST(PropertyObject, ReferencesThatLeadBackToThemselvesAreRefused)
+{
+    auto object = PropertyObject();
+    object.addProperty(ReferenceProperty("Self", "Self"));
+    object.addProperty(ReferenceProperty("A", "B"));
+    object.addProperty(ReferenceProperty("B", "A"));
+    object.addProperty(IntProperty("Value", 1));
+    object.addProperty(ReferenceProperty("First", "Second"));
+    object.addProperty(ReferenceProperty("Second", "Value"));
+    for (const char* name : {"Self", "A", "B"}) {
+        IBaseObject* value = nullptr;
+        EXPECT_EQ(object->getPropertyValue(String(name), &value), OPENDAQ_ERR_INVALIDSTATE) << name;
+        EXPECT_EQ(object->setPropertyValue(String(name), Integer(2)), OPENDAQ_ERR_INVALIDSTATE)
+            << name;
+        clearErrorInfo();
+    }
+    object.setPropertyValue("First", 5);
+    EXPECT_EQ(object.getPropertyValue("Value"), Integer(5));
+}
+
+TEST(Coercer, RewritesWritesBeforeTheValidator)
+{
+    const WriteCase cases[] = {
+        {"Level", Integer(7), OPENDAQ_SUCCESS, Integer(7)},
+        {"Level", Integer(25), OPENDAQ_SUCCESS, Integer(10)},
+        {"Level", String("12"), OPENDAQ_SUCCESS, Integer(10)},
+        {"Level", Integer(-3), OPENDAQ_ERR_COERCE_FAILED, Integer(5)},
+        {"Level", Integer(5), OPENDAQ_IGNORED, Integer(5)},
+        {"Scaled", Floating(2.5), OPENDAQ_SUCCESS, Floating(4.0)},
+        {"Label", String("x"), OPENDAQ_SUCCESS, String("x!")},
+        {"Label", String(""), OPENDAQ_SUCCESS, String("none")},
+        {"Broken", Integer(1), OPENDAQ_SUCCESS, Integer(1)},
+        {"Broken", Integer(3), OPENDAQ_ERR_COERCE_FAILED, Integer(0)},
+        {"Ratio", Integer(0), OPENDAQ_ERR_COERCE_FAILED, Integer(1)},
+        {"Ratio", Integer(4), OPENDAQ_SUCCESS, Integer(25)},
+    };
+    for (const auto& c : cases) {
+        auto object = coercedObject();
+        const ErrCode code = object->setPropertyValue(String(c.name), c.value);
+        clearErrorInfo();
+        EXPECT_EQ(code, c.expectedCode) << c.name << " = " << c.value.toString();
+        EXPECT_EQ(object.getPropertyValue(c.name), c.expectedValue)
+            << c.name << " = " << c.value.toString();
+    }
+}
+
+TEST(Coercer, ExpressionsAndParseErrors)
+{
+    struct Case
+    {
+        const char* expression;
+        BaseObjectPtr value;
+        BaseObjectPtr expected;
+    };
+    const Case cases[] = {
+        {"if(value > 5, 5, value)", Integer(9), Floating(5.0)},
+        {"if(value > 5, 5, value)", Integer(3), Integer(3)},
+        {"-value + 2 * 3", Integer(1), Floating(5.0)},
+        {"(value + 1) * 2", Floating(0.5), Floating(3.0)},
+        {"if(value && True, 'on', 'off')", Boolean(false), String("off")},
+    };
+    for (const auto& c : cases) {
+        const auto coercer = Coercer(c.expression);
+        EXPECT_EQ(coercer.getEval(), c.expression);
+        EXPECT_EQ(coercer.coerce(nullptr, c.value), c.expected) << c.expression;
+    }
+    EXPECT_THROW(Coercer("value * 'x'").coerce(nullptr, Integer(1)), CoerceFailedException);
+    EXPECT_THROW(Coercer("if(value > 1, 1)"), ParseFailedException);
+    EXPECT_THROW(Coercer("value +"), ParseFailedException);
+    EXPECT_THROW(Coercer("other"), ParseFailedException);
+    EXPECT_NO_THROW(Coercer(std::string(100, '(') + "value" + std::string(100, ')')));
+    EXPECT_THROW(Coercer(std::string(5000, '(') + "value" + std::string(5000, ')')),
+                 ParseFailedException);
+    EXPECT_THROW(Coercer(std::string(5000, '-') + "value"), ParseFailedException);
+    EXPECT_EQ(coercedObject().getProperty("Level").getCoercer().getEval(),
+              "if(value > 10, 10, value)");
+}
+
+TEST(EvalValue, VisibleAndReadOnlyFollowSiblingValues)
+{
+    auto object = PropertyObject();
+    object.addProperty(SelectionProperty("Mode", List<IBaseObject>({"Off", "Manual", "Auto"}), 0));
+    object.addProperty(PropertyBuilder("Gain", ctFloat)
+                           .setDefaultValue(1.0)
+                           .setVisible(EvalValue("$Mode == 1"))
+                           .build());
+    object.addProperty(PropertyBuilder("Target", ctInt)
+                           .setDefaultValue(0)
+                           .setReadOnly(EvalValue("$Mode != 2"))
+                           .build());
+    object.addProperty(PropertyBuilder("Orphan", ctInt)
+                           .setDefaultValue(0)
+                           .setVisible(false)
+                           .setVisible(EvalValue("$Missing == 1"))
+                           .build());
+
+    struct Case
+    {
+        Int mode;
+        std::vector<std::string> visible;
+        ErrCode targetWrite;
+    };
+    const Case cases[] = {
+        {0, {"Mode", "Target"}, OPENDAQ_ERR_ACCESSDENIED},
+        {1, {"Mode", "Gain", "Target"}, OPENDAQ_ERR_ACCESSDENIED},
+        {2, {"Mode", "Target"}, OPENDAQ_SUCCESS},
+    };
+    Int written = 0;
+    for (const auto& c : cases) {
+        object.setPropertyValue("Mode", c.mode);
+        std::vector<std::string> names;
+        for (const auto& property : object.getVisibleProperties())
+            names.push_back(property.getName().toStdString());
+        EXPECT_EQ(names, c.visible) << "Mode " << c.mode;
+        const ErrCode code = object->setPropertyValue(String("Target"), Integer(++written));
+        clearErrorInfo();
+        EXPECT_EQ(code, c.targetWrite) << "Mode " << c.mode;
+    }
+    EXPECT_EQ(object.getPropertyValue("Target"), Integer(written));
+    EXPECT_EQ(object.getProperty("Gain").getVisibleEval().getEval(), "$Mode == 1");
+    EXPECT_EQ(object.getAllProperties().getCount(), 4u);
+    // A protected write ignores a computed read-only flag, as it does a fixed one.
+    object.setPropertyValue("Mode", 0);
+    EXPECT_EQ(object->setProtectedPropertyValue(String("Target"), Integer(9)), OPENDAQ_SUCCESS);
+}
+
+TEST(EvalValue, SiblingsInValidatorsCoercersAndPaths)
+{
+    auto object = PropertyObject();
+    auto limits = PropertyObject();
+    limits.addProperty(IntProperty("Max", 8));
+    object.addProperty(ObjectProperty("Limits", limits));
+    object.addProperty(PropertyBuilder("Level", ctInt)
+                           .setDefaultValue(0)
+                           .setCoercer(Coercer("if(value > $Limits.Max, $Limits.Max, value)"))
+                           .build());
+    object.addProperty(PropertyBuilder("Floor", ctInt)
+                           .setDefaultValue(0)
+                           .setValidator(Validator("value <= $Level"))
+                           .build());
+
+    EXPECT_EQ(object->setPropertyValue(String("Level"), Integer(20)), OPENDAQ_SUCCESS);
+    EXPECT_EQ(object.getPropertyValue("Level"), Integer(8));
+    EXPECT_EQ(object->setPropertyValue(String("Floor"), Integer(9)), OPENDAQ_ERR_COERCE_FAILED);
+    clearErrorInfo();
+    EXPECT_EQ(object->setPropertyValue(String("Floor"), Integer(8)), OPENDAQ_SUCCESS);
+    EXPECT_EQ(EvalValue("$Level * 2").evaluate(object), Floating(16.0));
+    EXPECT_THROW(EvalValue("$Nothing").evaluate(object), CoerceFailedException);
+    EXPECT_THROW(EvalValue("$Level").evaluate(nullptr), CoerceFailedException);
+    EXPECT_THROW(EvalValue("$ == 1"), ParseFailedException);
 }
 
 } // namespace

@@ -521,6 +521,21 @@ TEST(JsonDeserializer, RestoresPropertyObjectValuesAndBehaviour)
     EXPECT_THROW(back.setPropertyValue("Gain", 3.0), DaqException);
 }
 
+TEST(JsonDeserializer, RestoresCoercers)
+{
+    const auto object = PropertyObject();
+    object.addProperty(PropertyBuilder("Level", ctInt)
+                           .setDefaultValue(0)
+                           .setCoercer(Coercer("if(value > 10, 10, value)"))
+                           .build());
+    const std::string json = toJsonString(object);
+    EXPECT_NE(json.find("\"coercer\""), std::string::npos) << json;
+    const PropertyObjectPtr back = JsonDeserializer().deserialize(json).asPtr<IPropertyObject>();
+    EXPECT_EQ(back.getProperty("Level").getCoercer().getEval(), "if(value > 10, 10, value)");
+    back.setPropertyValue("Level", 25);
+    EXPECT_EQ(back.getPropertyValue("Level"), BaseObjectPtr(10));
+}
+
 TEST(JsonDeserializer, AcceptsNestingUpToTheLimit)
 {
     EXPECT_NO_THROW(JsonDeserializer().deserialize(nested(JsonDeserializer::maxNestingDepth)));

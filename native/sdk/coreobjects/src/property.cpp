@@ -59,6 +59,9 @@ public:
         return outPtr(m_callableInfo, callable);
     }
     ErrCode getValidator(IValidator** validator) override { return outPtr(m_validator, validator); }
+    ErrCode getCoercer(ICoercer** coercer) override { return outPtr(m_coercer, coercer); }
+    ErrCode getReadOnlyEval(IEvalValue** eval) override { return outPtr(m_readOnlyEval, eval); }
+    ErrCode getVisibleEval(IEvalValue** eval) override { return outPtr(m_visibleEval, eval); }
     ErrCode getReferencedPropertyName(IString** name) override
     {
         return outPtr(m_referenced, name);
@@ -89,6 +92,9 @@ private:
     ListPtr<IBaseObject> m_suggested;
     CallableInfoPtr m_callableInfo;
     ValidatorPtr m_validator;
+    CoercerPtr m_coercer;
+    EvalValuePtr m_readOnlyEval;
+    EvalValuePtr m_visibleEval;
     StringPtr m_referenced;
 };
 
@@ -111,6 +117,9 @@ PropertyImpl::PropertyImpl(const PropertyBuilderPtr& b)
     m_suggested = b.m_suggested;
     m_callableInfo = b.m_callableInfo;
     m_validator = b.m_validator;
+    m_coercer = b.m_coercer;
+    m_readOnlyEval = b.m_readOnlyEval;
+    m_visibleEval = b.m_visibleEval;
 
     if (b.m_referenced) {
         m_referenced = String(*b.m_referenced);

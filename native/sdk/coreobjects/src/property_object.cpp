@@ -1,6 +1,7 @@
 #include <coreobjects/property_object_ptr.h>
 #include <mutex>
 #include <tsl/ordered_map.h>
+#include <vector>
 
 namespace daq {
 
@@ -160,6 +161,23 @@ BaseObjectPtr convertToPropertyType(const PropertyPtr& property, const BaseObjec
                    "The value of \"" + name + "\" is not of type \"" + typeName(current) + "\".");
     }
     return value;
+}
+
+// The coercer's result, converted back to the property's type; either failing fails the write.
+BaseObjectPtr coerceValue(IBaseObject* owner, const PropertyPtr& property,
+                          const CoercerPtr& coercer, const BaseObjectPtr& value)
+{
+    IBaseObject* raw = nullptr;
+    if (OPENDAQ_FAILED(coercer->coerce(owner, value, &raw)))
+        refuse(OPENDAQ_ERR_COERCE_FAILED,
+               "The value of \"" + property.getName().toStdString() +
+                   "\" cannot be coerced: " + coercer.getEval().toStdString());
+    try {
+        return convertToPropertyType(property, BaseObjectPtr::adopt(raw));
+    } catch (const DaqException&) {
+        refuse(OPENDAQ_ERR_COERCE_FAILED,
+               "The coerced value does not fit \"" + property.getName().toStdString() + "\".");
+    }
 }
 
 void checkSelection(const PropertyPtr& property, const BaseObjectPtr& value)
@@ -449,6 +467,23 @@ private:
         return it;
     }
 
+    // Where a reference leads; references that lead back to themselves would recurse forever.
+    std::string referenceTarget(const std::string& name, const StringPtr& target)
+    {
+        std::lock_guard lock(m_mutex);
+        std::string next = target.toStdString();
+        for (size_t hops = 0; hops <= m_entries.size(); ++hops) {
+            const auto it = m_entries.find(next);
+            if (it == m_entries.end())
+                return target.toStdString();
+            const auto further = it->second.property.getReferencedPropertyName();
+            if (!further.assigned())
+                return target.toStdString();
+            next = further.toStdString();
+        }
+        refuse(OPENDAQ_ERR_INVALIDSTATE, "The reference \"" + name + "\" leads back to itself.");
+    }
+
     PropertyEntry entryCopy(const std::string& name)
     {
         std::lock_guard lock(m_mutex);
@@ -492,7 +527,7 @@ private:
 
         PropertyEntry entry = entryCopy(rest);
         if (const auto target = entry.property.getReferencedPropertyName(); target.assigned())
-            return readValue(target.toStdString());
+            return readValue(referenceTarget(rest, target));
         BaseObjectPtr value =
             entry.value.assigned() ? entry.value : entry.property.getDefaultValue();
         if (entry.onRead.getSubscriberCount() > 0) {
@@ -518,18 +553,21 @@ private:
 
         PropertyEntry entry = entryCopy(rest);
         if (const auto target = entry.property.getReferencedPropertyName(); target.assigned())
-            return writeValue(target.toStdString(), rawValue, isProtected);
+            return writeValue(referenceTarget(rest, target), rawValue, isProtected);
         {
             std::lock_guard lock(m_mutex);
             if (m_frozen)
                 refuse(OPENDAQ_ERR_FROZEN, "The property object is frozen.");
         }
-        if (entry.property.getReadOnly() && !isProtected)
+        if (!isProtected && flagOf(entry.property, entry.property.getReadOnlyEval(), false))
             refuse(OPENDAQ_ERR_ACCESSDENIED, "The property \"" + rest + "\" is read-only.");
         if (rawValue == nullptr)
             refuse(OPENDAQ_ERR_ARGUMENT_NULL, "A value must be given; clear the property instead.");
 
         BaseObjectPtr value = convertToPropertyType(entry.property, BaseObjectPtr(rawValue));
+        if (const auto coercer = entry.property.getCoercer(); coercer.assigned())
+            value =
+                coerceValue(static_cast<IPropertyObject*>(this), entry.property, coercer, value);
         checkSelection(entry.property, value);
         value = clampToLimits(entry.property, value);
         if (const auto validator = entry.property.getValidator(); validator.assigned())
@@ -595,15 +633,37 @@ private:
             trigger(List<IBaseObject>({id, name, params}));
     }
 
+    // A flag's expression, computed against this object, or the property's fixed flag.
+    bool flagOf(const PropertyPtr& property, const EvalValuePtr& eval, bool visibleFlag)
+    {
+        const bool fixed = visibleFlag ? property.getVisible() : property.getReadOnly();
+        if (!eval.assigned())
+            return fixed;
+        IBaseObject* result = nullptr;
+        if (OPENDAQ_FAILED(eval->evaluate(identity(), &result))) {
+            // An expression that cannot be computed (e.g. its sibling was removed) leaves the
+            // fixed flag in charge rather than failing every listing and write.
+            clearErrorInfo();
+            return fixed;
+        }
+        return BaseObjectPtr::adopt(result).toBool();
+    }
+
     ErrCode listProperties(IList** properties, bool visibleOnly)
     {
         OPENDAQ_PARAM_NOT_NULL(properties);
         return daqTry([&] {
+            std::vector<PropertyPtr> all;
+            {
+                std::lock_guard lock(m_mutex);
+                for (const auto& [name, entry] : m_entries)
+                    all.push_back(entry.property);
+            }
+            // Visibility may read sibling values, so it is decided outside the lock.
             auto list = List<IProperty>();
-            std::lock_guard lock(m_mutex);
-            for (const auto& [name, entry] : m_entries)
-                if (!visibleOnly || entry.property.getVisible())
-                    list.pushBack(entry.property);
+            for (const auto& property : all)
+                if (!visibleOnly || flagOf(property, property.getVisibleEval(), true))
+                    list.pushBack(property);
             *properties = list.detach();
         });
     }

@@ -1,6 +1,7 @@
 #include "json_read_support.h"
 
 #include <coreobjects/callable_info.h>
+#include <coreobjects/coercer.h>
 #include <coreobjects/property_object_ptr.h>
 #include <coreobjects/property_ptr.h>
 #include <coreobjects/validator.h>
@@ -193,6 +194,11 @@ BaseObjectPtr readProperty(Reader& reader, const Json& json, std::string_view id
         if (!validator->is_object())
             wrongType("validator", id, "a Validator", *validator);
         builder.setValidator(Validator(stringMember(*validator, "EvalStr", "Validator")));
+    }
+    if (const Json* coercer = optionalMember(json, "coercer")) {
+        if (!coercer->is_object())
+            wrongType("coercer", id, "a Coercer", *coercer);
+        builder.setCoercer(Coercer(stringMember(*coercer, "EvalStr", "Coercer")));
     }
     builder.setCallableInfo(objectMember<CallableInfoPtr>(reader, json, "callableInfo", id, false));
     return builder.build();

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <coreobjects/callable_info.h>
+#include <coreobjects/coercer.h>
 #include <coreobjects/property_object_ptr.h>
 #include <coreobjects/property_ptr.h>
 #include <coreobjects/validator.h>
@@ -241,6 +242,11 @@ Json propertyJson(const PropertyPtr& property)
         Json json = tagged("Validator");
         json["EvalStr"] = text(validator.getExpression());
         out["validator"] = std::move(json);
+    }
+    if (const auto coercer = property.getCoercer(); coercer.assigned()) {
+        Json json = tagged("Coercer");
+        json["EvalStr"] = text(coercer.getEval());
+        out["coercer"] = std::move(json);
     }
     putIf("callableInfo", property.getCallableInfo());
     return out;

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <coreobjects/callable_info.h>
+#include <coreobjects/coercer.h>
+#include <coreobjects/eval_value.h>
 #include <coreobjects/event.h>
 #include <coreobjects/validator.h>
 #include <optional>
@@ -46,8 +48,12 @@ struct IProperty : IBaseObject
     virtual ErrCode getKeyType(CoreType* type) = 0;
     virtual ErrCode getItemType(CoreType* type) = 0;
     virtual ErrCode getPropertyType(PropertyType* type) = 0;
+    // The fixed flags; a property whose flag follows an expression reports its default here.
     virtual ErrCode getReadOnly(Bool* readOnly) = 0;
     virtual ErrCode getVisible(Bool* visible) = 0;
+    // Expressions over sibling properties that decide the flags in their owning object, or null.
+    virtual ErrCode getReadOnlyEval(IEvalValue** eval) = 0;
+    virtual ErrCode getVisibleEval(IEvalValue** eval) = 0;
     virtual ErrCode getUnit(IUnit** unit) = 0;
     virtual ErrCode getMinValue(INumber** min) = 0;
     virtual ErrCode getMaxValue(INumber** max) = 0;
@@ -57,6 +63,7 @@ struct IProperty : IBaseObject
     virtual ErrCode getSuggestedValues(IList** values) = 0;
     virtual ErrCode getCallableInfo(ICallableInfo** callable) = 0;
     virtual ErrCode getValidator(IValidator** validator) = 0;
+    virtual ErrCode getCoercer(ICoercer** coercer) = 0;
     // For a reference property: the name of the sibling property it stands for.
     virtual ErrCode getReferencedPropertyName(IString** name) = 0;
 };
@@ -77,7 +84,8 @@ struct IPropertyValueEventArgs : IEventArgs
  * Named, typed values. Names may be dotted paths into child property objects
  * ("TransportLayers.Tcp.Port"). A write checks, in order: the property exists (NOTFOUND), the
  * object is not frozen (FROZEN), the property is writable (ACCESSDENIED, unless protected), the
- * value converts to the value type (CONVERSIONFAILED; INVALIDTYPE for wrong items or keys), a
+ * value converts to the value type (CONVERSIONFAILED; INVALIDTYPE for wrong items or keys), the
+ * coercer can rewrite it and its result converts too (COERCE_FAILED), a
  * selection index or key exists (OUTOFRANGE), the validator accepts it (COERCE_FAILED); numbers
  * are then clamped to min and max. Writing the value already held returns OPENDAQ_IGNORED and
  * raises nothing.

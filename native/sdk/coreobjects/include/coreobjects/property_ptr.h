@@ -48,6 +48,9 @@ public:
         return out<CallableInfoPtr>(&IProperty::getCallableInfo);
     }
     ValidatorPtr getValidator() const { return out<ValidatorPtr>(&IProperty::getValidator); }
+    CoercerPtr getCoercer() const { return out<CoercerPtr>(&IProperty::getCoercer); }
+    EvalValuePtr getReadOnlyEval() const { return out<EvalValuePtr>(&IProperty::getReadOnlyEval); }
+    EvalValuePtr getVisibleEval() const { return out<EvalValuePtr>(&IProperty::getVisibleEval); }
     StringPtr getReferencedPropertyName() const
     {
         return out<StringPtr>(&IProperty::getReferencedPropertyName);
@@ -116,6 +119,17 @@ public:
         m_visible = visible;
         return *this;
     }
+    // Flags that follow sibling properties of the owning object, e.g. EvalValue("$Mode == 1").
+    PropertyBuilderPtr& setReadOnly(const EvalValuePtr& readOnly)
+    {
+        m_readOnlyEval = readOnly;
+        return *this;
+    }
+    PropertyBuilderPtr& setVisible(const EvalValuePtr& visible)
+    {
+        m_visibleEval = visible;
+        return *this;
+    }
     PropertyBuilderPtr& setUnit(const UnitPtr& unit)
     {
         m_unit = unit;
@@ -156,6 +170,11 @@ public:
         m_validator = validator;
         return *this;
     }
+    PropertyBuilderPtr& setCoercer(const CoercerPtr& coercer)
+    {
+        m_coercer = coercer;
+        return *this;
+    }
     PropertyBuilderPtr& setReferencedProperty(std::string_view name)
     {
         m_referenced = std::string(name);
@@ -183,6 +202,9 @@ private:
     ListPtr<IBaseObject> m_suggested;
     CallableInfoPtr m_callableInfo;
     ValidatorPtr m_validator;
+    CoercerPtr m_coercer;
+    EvalValuePtr m_readOnlyEval;
+    EvalValuePtr m_visibleEval;
     std::optional<std::string> m_referenced;
 };
 
