@@ -4,6 +4,7 @@
 #include <cstring>
 #include <gtest/gtest.h>
 #include <opendaq/context.h>
+#include <opendaq/sample_conversion.h>
 #include <opendaq/signal.h>
 #include <vector>
 
@@ -55,7 +56,10 @@ struct SignalPair
         const auto domain = DataPacket(time.getDescriptor(), samples.size(), nextTick);
         nextTick += static_cast<int64_t>(samples.size()) * delta;
         const auto packet = DataPacketWithDomain(domain, value.getDescriptor(), samples.size());
-        fillPacket(packet, samples);
+        visitNumericSampleType(packet.getDataDescriptor().getSampleType(), [&](auto type) {
+            using T = typename decltype(type)::type;
+            fillPacket(packet, std::vector<T>(samples.begin(), samples.end()));
+        });
         time.sendPacket(domain);
         value.sendPacket(packet);
         return packet;
