@@ -39,12 +39,13 @@ struct SignalPair
 {
     ContextPtr context = Context();
     SignalPtr time = Signal(context, nullptr, "time");
-    SignalPtr value = Signal(context, nullptr, "value");
+    SignalPtr value;
     int64_t delta;
     int64_t nextTick = 0;
 
-    explicit SignalPair(SampleType type = SampleType::Float64, int64_t tickDelta = 1)
-        : delta(tickDelta)
+    explicit SignalPair(SampleType type = SampleType::Float64, int64_t tickDelta = 1,
+                        const char* name = "value")
+        : value(Signal(context, nullptr, name)), delta(tickDelta)
     {
         time.setDescriptor(timeDescriptor(delta));
         value.setDescriptor(valueDescriptor(type));
