@@ -60,6 +60,9 @@ TEST(MultiReader, FirstReadIsAnEventWithNoSamples)
     EXPECT_EQ(events.get(String("/other")).getType(), PacketType::Event);
 
     EXPECT_EQ(reader.getAvailableCount(), 2u);
+    // Asking for nothing needs no buffers.
+    count = 0;
+    EXPECT_EQ(reader.read(nullptr, &count).getReadStatus(), ReadStatus::Ok);
     const auto read = readAll(reader, 2, 4);
     EXPECT_EQ(read.status, ReadStatus::Ok);
     EXPECT_EQ(read.values[0], (std::vector<double>{1, 2}));

@@ -153,7 +153,7 @@ public:
                 return;
             }
             const SizeT n = std::min(wanted, readable());
-            for (SizeT i = 0; i < m_inputs.size(); ++i)
+            for (SizeT i = 0; n > 0 && i < m_inputs.size(); ++i)
                 copy(*m_inputs[i], n, values[i], domain == nullptr ? nullptr : domain[i]);
             *count = n;
             *status = makeStatus(ReadStatus::Ok, nullptr);
