@@ -25,6 +25,7 @@ public:
         }
         return daqTry([&] {
             raise(CoreEventIdDataDescriptorChanged, coreEventParams({{"DataDescriptor", value}}));
+            send(DataDescriptorChangedEventPacket(value, nullptr));
         });
     }
     ErrCode getDomainSignal(ISignal** signal) override
@@ -76,30 +77,71 @@ public:
     {
         return setSignalFlag("Streamed", m_streamed, streamed != False);
     }
-    ErrCode getLastValue(IBaseObject** value) override { return writeOut(value, nullptr); }
+    // Computed on demand from the last data packet, so sending stays a queue push.
+    ErrCode getLastValue(IBaseObject** value) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(value);
+        return daqTry([&] {
+            DataPacketPtr last;
+            {
+                std::lock_guard lock(m_mutex);
+                last = m_lastDataPacket;
+            }
+            *value = last.assigned() ? last.getLastValue(typeManager()).detach() : nullptr;
+        });
+    }
     ErrCode getConnections(IList** ports) override
     {
         return daqTry([&] {
             auto list = List<IBaseObject>();
             std::lock_guard lock(m_mutex);
-            for (auto* port : m_connections)
-                list.pushBack(BaseObjectPtr(static_cast<IBaseObject*>(port)));
+            for (const auto& connection : m_connections)
+                list.pushBack(BaseObjectPtr(static_cast<IBaseObject*>(connection.port)));
             *ports = list.detach();
         });
     }
+    ErrCode sendPacket(IPacket* packet) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(packet);
+        DAQ_COMPONENT_ALIVE();
+        return daqTry([&] {
+            const auto value = borrowAs<PacketPtr>(packet);
+            if (value.getType() == PacketType::Data) {
+                auto data = value.asPtr<IDataPacket>();
+                if (data.getSampleCount() > 0) {
+                    std::lock_guard lock(m_mutex);
+                    m_lastDataPacket = std::move(data);
+                }
+            }
+            send(value);
+        });
+    }
 
-    // The ports are held weakly: a port tells the signal when it lets go.
-    ErrCode addConnection(IInputPort* port) override
+    // The ports are held weakly: a port tells the signal when it lets go. Their queues are
+    // held strongly, so a send never races a port's destruction.
+    ErrCode addConnection(IInputPort* port, IConnection* connection) override
     {
         OPENDAQ_PARAM_NOT_NULL(port);
-        std::lock_guard lock(m_mutex);
-        m_connections.push_back(port);
-        return OPENDAQ_SUCCESS;
+        OPENDAQ_PARAM_NOT_NULL(connection);
+        return daqTry([&] {
+            const auto queue = borrowAs<ConnectionPtr>(connection);
+            DataDescriptorPtr descriptor;
+            SignalPtr domainSignal;
+            {
+                std::lock_guard lock(m_mutex);
+                m_connections.push_back({port, queue});
+                descriptor = m_descriptor;
+                domainSignal = m_domainSignal;
+            }
+            const auto domainDescriptor =
+                domainSignal.assigned() ? domainSignal.getDescriptor() : DataDescriptorPtr();
+            queue.enqueue(DataDescriptorChangedEventPacket(descriptor, domainDescriptor));
+        });
     }
     ErrCode removeConnection(IInputPort* port) override
     {
         std::lock_guard lock(m_mutex);
-        std::erase(m_connections, port);
+        std::erase_if(m_connections, [port](const auto& item) { return item.port == port; });
         return OPENDAQ_SUCCESS;
     }
 
@@ -111,9 +153,33 @@ protected:
         m_domainSignal = nullptr;
         m_related.clear();
         m_descriptor = nullptr;
+        m_lastDataPacket = nullptr;
     }
 
 private:
+    struct PortConnection
+    {
+        IInputPort* port;
+        ConnectionPtr queue;
+    };
+
+    void send(const PacketPtr& packet)
+    {
+        std::vector<ConnectionPtr> queues;
+        {
+            std::lock_guard lock(m_mutex);
+            queues.clear();
+            for (const auto& connection : m_connections)
+                queues.push_back(connection.queue);
+        }
+        for (const auto& queue : queues)
+            queue.enqueue(packet);
+    }
+    TypeManagerPtr typeManager()
+    {
+        return m_context.assigned() ? m_context.getTypeManager() : TypeManagerPtr();
+    }
+
     template <class V>
     ListPtr<IBaseObject> copyOf(const std::vector<V>& items)
     {
@@ -141,7 +207,8 @@ private:
     DataDescriptorPtr m_descriptor;
     SignalPtr m_domainSignal;
     std::vector<SignalPtr> m_related;
-    std::vector<IInputPort*> m_connections;
+    std::vector<PortConnection> m_connections;
+    DataPacketPtr m_lastDataPacket;
     std::atomic<bool> m_public{true};
     std::atomic<bool> m_streamed{true};
 };
@@ -162,14 +229,16 @@ public:
             const auto value = borrowAs<SignalPtr>(signal);
             if (!accepts(value))
                 throw InvalidParameterException("The input port does not accept the signal.");
+            const auto connection = Connection();
             SignalPtr previous;
             {
                 std::lock_guard lock(m_mutex);
                 previous = std::exchange(m_signal, value);
+                m_connection = connection;
             }
             if (previous.assigned())
                 previous.as<ISignalPrivate>()->removeConnection(this);
-            value.as<ISignalPrivate>()->addConnection(this);
+            checkErrorInfo(value.as<ISignalPrivate>()->addConnection(this, connection));
             raise(CoreEventIdSignalConnected, coreEventParams({{"Signal", value}}));
         });
     }
@@ -197,6 +266,11 @@ public:
     {
         return writeOut(requiresSignal, true);
     }
+    ErrCode getConnection(IConnection** connection) override
+    {
+        std::lock_guard lock(m_mutex);
+        return writeOut(connection, m_connection.addRefAndReturn());
+    }
 
 protected:
     void onRemoved() override { release(); }
@@ -217,6 +291,7 @@ private:
         {
             std::lock_guard lock(m_mutex);
             previous = std::exchange(m_signal, nullptr);
+            m_connection = nullptr;
         }
         if (!previous.assigned())
             return false;
@@ -226,6 +301,7 @@ private:
 
     FunctionPtr m_accepts;
     SignalPtr m_signal;
+    ConnectionPtr m_connection;
 };
 
 } // namespace

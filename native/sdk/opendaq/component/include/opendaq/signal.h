@@ -1,17 +1,19 @@
 #pragma once
 
 #include <opendaq/component.h>
+#include <opendaq/connection.h>
 #include <opendaq/data_descriptor_ptr.h>
 
 namespace daq {
 
-// A named stream of values. Signals do not carry packets yet; connections are where readers
-// will attach.
+// A named stream of values. Packets sent on a signal go into the connection of every input
+// port connected to it; a new connection starts with a DATA_DESCRIPTOR_CHANGED event.
 struct ISignal : IComponent
 {
     DAQ_INTERFACE(ISignal, IComponent)
     virtual ErrCode getDescriptor(IDataDescriptor** descriptor) = 0;
-    // Raises DataDescriptorChanged {"DataDescriptor": descriptor}.
+    // Raises DataDescriptorChanged {"DataDescriptor": descriptor} and sends the
+    // DATA_DESCRIPTOR_CHANGED event packet to every connection.
     virtual ErrCode setDescriptor(IDataDescriptor* descriptor) = 0;
     virtual ErrCode getDomainSignal(ISignal** signal) = 0;
     virtual ErrCode setDomainSignal(ISignal* signal) = 0;
@@ -21,10 +23,12 @@ struct ISignal : IComponent
     virtual ErrCode setPublic(Bool isPublic) = 0;
     virtual ErrCode getStreamed(Bool* streamed) = 0;
     virtual ErrCode setStreamed(Bool streamed) = 0;
-    // The last value sent; null while nothing was sent.
+    // The last sample of the last data packet sent; null while none was sent.
     virtual ErrCode getLastValue(IBaseObject** value) = 0;
     // The input ports connected to the signal.
     virtual ErrCode getConnections(IList** ports) = 0;
+    // Enqueues the packet on every connection.
+    virtual ErrCode sendPacket(IPacket* packet) = 0;
 };
 
 struct IInputPort : IComponent
@@ -38,13 +42,16 @@ struct IInputPort : IComponent
     virtual ErrCode getSignal(ISignal** signal) = 0;
     virtual ErrCode acceptsSignal(ISignal* signal, Bool* accepts) = 0;
     virtual ErrCode getRequiresSignal(Bool* requiresSignal) = 0;
+    // The packet queue of the current connection; null while nothing is connected.
+    virtual ErrCode getConnection(IConnection** connection) = 0;
 };
 
 // What signals and ports tell each other about their connections.
 struct ISignalPrivate : IBaseObject
 {
     DAQ_INTERFACE(ISignalPrivate, IBaseObject)
-    virtual ErrCode addConnection(IInputPort* port) = 0;
+    // connection is the port's packet queue; the signal enqueues into it.
+    virtual ErrCode addConnection(IInputPort* port, IConnection* connection) = 0;
     virtual ErrCode removeConnection(IInputPort* port) = 0;
 };
 
@@ -100,6 +107,7 @@ public:
         checkErrorInfo(self()->getConnections(&list));
         return ListPtr<IBaseObject>::adopt(list);
     }
+    void sendPacket(const PacketPtr& packet) const { checkErrorInfo(self()->sendPacket(packet)); }
 };
 
 template <>
@@ -132,6 +140,12 @@ public:
         Bool accepts = False;
         checkErrorInfo(self()->acceptsSignal(signal, &accepts));
         return accepts != False;
+    }
+    ConnectionPtr getConnection() const
+    {
+        IConnection* connection = nullptr;
+        checkErrorInfo(self()->getConnection(&connection));
+        return ConnectionPtr::adopt(connection);
     }
 };
 

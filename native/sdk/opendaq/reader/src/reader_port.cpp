@@ -1,0 +1,20 @@
+#include "reader_port.h"
+
+namespace daq::detail {
+
+ReaderPort::ReaderPort(const SignalPtr& signal)
+{
+    if (!signal.assigned())
+        throw ArgumentNullException("A reader needs a signal.");
+    m_port = InputPort(signal.getContext(), nullptr, "readInputPort");
+    m_port.connect(signal);
+    m_connection = m_port.getConnection();
+}
+
+ReaderPort::~ReaderPort()
+{
+    // The signal may be gone or removed already; the port lets go either way.
+    m_port->disconnect();
+}
+
+} // namespace daq::detail
