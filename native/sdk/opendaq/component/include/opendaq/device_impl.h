@@ -82,7 +82,7 @@ public:
             *out = list.detach();
         });
     }
-    ErrCode getInfo(IBaseObject** info) override
+    ErrCode getInfo(IPropertyObject** info) override
     {
         OPENDAQ_PARAM_NOT_NULL(info);
         return daqTry([&] { *info = onGetInfo().detach(); });
@@ -223,11 +223,11 @@ public:
     }
 
 protected:
-    virtual BaseObjectPtr onGetInfo() { return nullptr; }
+    virtual DeviceInfoPtr onGetInfo() { return nullptr; }
     virtual ListPtr<IBaseObject> onGetAvailableDevices() { return List<IBaseObject>(); }
-    virtual DictPtr<IString, IBaseObject> onGetAvailableDeviceTypes()
+    virtual DictPtr<IString, IDeviceType> onGetAvailableDeviceTypes()
     {
-        return Dict<IString, IBaseObject>();
+        return Dict<IString, IDeviceType>();
     }
     // The new sub-device (parent: the "Dev" folder) or null when nothing answers.
     virtual DevicePtr onAddDevice(const StringPtr&, const PropertyObjectPtr&)
