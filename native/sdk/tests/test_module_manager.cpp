@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <gtest/gtest.h>
+#include <opendaq/device_impl.h>
 #include <opendaq/logger_factory.h>
 #include <opendaq/module_manager.h>
 #include <unistd.h>
@@ -138,4 +139,33 @@ TEST_F(ModuleManagerTest, MissingFoldersAndEmptyPathsLoadNothing)
     EXPECT_EQ(empty.getModules().getCount(), 0u);
     EXPECT_EQ(codeOf([&] { empty.createDevice(String("testdev://A"), nullptr); }),
               OPENDAQ_ERR_NOTFOUND);
+}
+
+namespace {
+
+class HubDevice final : public GenericDevice<>
+{
+public:
+    using GenericDevice<>::GenericDevice;
+
+protected:
+    bool allowAddDevicesFromModules() override { return true; }
+    bool allowAddFunctionBlocksFromModules() override { return true; }
+};
+
+} // namespace
+
+TEST_F(ModuleManagerTest, DevicesThatAllowModulesAddThroughTheContextsManager)
+{
+    m_manager.loadModules(m_context);
+    auto hub = DevicePtr::adopt(createObject<IDevice, HubDevice>(m_context, nullptr, "hub"));
+    const auto added = hub.addDevice(String("testdev://B"));
+    EXPECT_EQ(added.getGlobalId().toStdString(), "/hub/Dev/testdev");
+    EXPECT_EQ(hub.getDevices().getCount(), 1u);
+    EXPECT_EQ(codeOf([&] { hub.addDevice(String("nothing://x")); }), OPENDAQ_ERR_NOTFOUND);
+    const auto block = hub.addFunctionBlock(String("TestScaler"));
+    EXPECT_EQ(block.getGlobalId().toStdString(), "/hub/FB/TestScaler");
+
+    auto lone = DevicePtr::adopt(createObject<IDevice, HubDevice>(Context(), nullptr, "lone"));
+    EXPECT_EQ(codeOf([&] { lone.addDevice(String("testdev://B")); }), OPENDAQ_ERR_NOTIMPLEMENTED);
 }
