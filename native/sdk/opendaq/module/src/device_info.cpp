@@ -1,5 +1,7 @@
 #include <opendaq/device_info.h>
 
+#include <algorithm>
+
 namespace daq {
 
 namespace {

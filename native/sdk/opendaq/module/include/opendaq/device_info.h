@@ -3,6 +3,8 @@
 #include <coreobjects/property_object_ptr.h>
 #include <coreobjects/property_ptr.h>
 #include <coretypes/list_ptr.h>
+#include <string>
+#include <vector>
 
 namespace daq {
 
