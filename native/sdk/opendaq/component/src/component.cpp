@@ -1,5 +1,7 @@
 #include <array>
+#include <mutex>
 #include <opendaq/component_impl.h>
+#include <opendaq/logger_factory.h>
 
 namespace daq {
 
@@ -32,11 +34,23 @@ private:
 class ContextImpl final : public ImplementationOf<IContext>
 {
 public:
-    explicit ContextImpl(ITypeManager* typeManager)
+    ContextImpl(ITypeManager* typeManager, LoggerPtr logger, BaseObjectPtr moduleManager)
         : m_onCoreEvent(Event()),
           m_typeManager(typeManager != nullptr ? borrowAs<TypeManagerPtr>(typeManager)
-                                               : TypeManager())
+                                               : TypeManager()),
+          m_logger(logger.assigned() ? std::move(logger) : LoggerWithSinks(List<ILoggerSink>())),
+          m_moduleManager(std::move(moduleManager))
     {}
+    ErrCode getLogger(ILogger** logger) override
+    {
+        std::lock_guard lock(m_mutex);
+        return writeOut(logger, m_logger.addRefAndReturn());
+    }
+    ErrCode getModuleManager(IBaseObject** manager) override
+    {
+        std::lock_guard lock(m_mutex);
+        return writeOut(manager, m_moduleManager.addRefAndReturn());
+    }
     ErrCode getOnCoreEvent(IEvent** event) override
     {
         return writeOut(event, m_onCoreEvent.addRefAndReturn());
@@ -47,11 +61,23 @@ public:
     }
 
 protected:
-    void internalDispose() override { m_onCoreEvent.as<IEvent>()->clear(); }
+    void internalDispose() override
+    {
+        m_onCoreEvent.as<IEvent>()->clear();
+        // Released outside the lock: the manager's modules may reach the context on their way.
+        BaseObjectPtr manager;
+        {
+            std::lock_guard lock(m_mutex);
+            manager = std::move(m_moduleManager);
+        }
+    }
 
 private:
     EventPtr m_onCoreEvent;
     TypeManagerPtr m_typeManager;
+    std::mutex m_mutex;
+    LoggerPtr m_logger;
+    BaseObjectPtr m_moduleManager;
 };
 
 class TagsImpl final : public ImplementationOf<ITags>
@@ -297,12 +323,21 @@ CoreEventArgsPtr CoreEventArgs(Int id, const DictPtr<IString, IBaseObject>& para
 
 ErrCode createContext(IContext** obj, ITypeManager* typeManager)
 {
-    return createObjectChecked<IContext, ContextImpl>(obj, typeManager);
+    return createObjectChecked<IContext, ContextImpl>(obj, typeManager, LoggerPtr(),
+                                                      BaseObjectPtr());
 }
 
 ContextPtr Context(const TypeManagerPtr& typeManager)
 {
-    return ContextPtr::adopt(createObject<IContext, ContextImpl>(typeManager.getObject()));
+    return ContextPtr::adopt(
+        createObject<IContext, ContextImpl>(typeManager.getObject(), LoggerPtr(), BaseObjectPtr()));
+}
+
+ContextPtr Context(const LoggerPtr& logger, const TypeManagerPtr& typeManager,
+                   const BaseObjectPtr& moduleManager)
+{
+    return ContextPtr::adopt(
+        createObject<IContext, ContextImpl>(typeManager.getObject(), logger, moduleManager));
 }
 
 ErrCode createComponent(IComponent** obj, IContext* context, IComponent* parent, IString* localId)

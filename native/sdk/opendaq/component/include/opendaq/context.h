@@ -5,6 +5,7 @@
 #include <coretypes/coretypes.h>
 #include <coretypes/dict_ptr.h>
 #include <coretypes/type_ptrs.h>
+#include <opendaq/logger.h>
 
 namespace daq {
 
@@ -39,13 +40,16 @@ struct ICoreEventArgs : IEventArgs
     virtual ErrCode getParameters(IDict** parameters) = 0;
 };
 
-// What every component shares: the core event that reports each change in the tree, and the
-// type manager.
+// What every component shares: the core event that reports each change in the tree, the type
+// manager, the logger and the module manager.
 struct IContext : IBaseObject
 {
     DAQ_INTERFACE(IContext, IBaseObject)
     virtual ErrCode getOnCoreEvent(IEvent** event) = 0;
     virtual ErrCode getTypeManager(ITypeManager** manager) = 0;
+    virtual ErrCode getLogger(ILogger** logger) = 0;
+    // An IModuleManager (opendaq/module_manager.h), or null when the context has none.
+    virtual ErrCode getModuleManager(IBaseObject** manager) = 0;
 };
 
 class CoreEventArgsPtr : public ObjectPtr<ICoreEventArgs>
@@ -101,6 +105,18 @@ public:
         checkErrorInfo(object()->getTypeManager(&manager));
         return TypeManagerPtr::adopt(manager);
     }
+    LoggerPtr getLogger() const
+    {
+        ILogger* logger = nullptr;
+        checkErrorInfo(object()->getLogger(&logger));
+        return LoggerPtr::adopt(logger);
+    }
+    BaseObjectPtr getModuleManager() const
+    {
+        IBaseObject* manager = nullptr;
+        checkErrorInfo(object()->getModuleManager(&manager));
+        return BaseObjectPtr::adopt(manager);
+    }
 };
 
 template <>
@@ -113,7 +129,14 @@ ErrCode createCoreEventArgs(ICoreEventArgs** obj, Int id, IDict* parameters);
 // Arguments named after their id; parameters may be null (an empty dictionary).
 CoreEventArgsPtr CoreEventArgs(Int id, const DictPtr<IString, IBaseObject>& parameters);
 ErrCode createContext(IContext** obj, ITypeManager* typeManager);
-// A context over the given type manager, or a new one when it is null.
+// A context over the given type manager, or a new one when it is null; its logger writes nowhere.
 ContextPtr Context(const TypeManagerPtr& typeManager = nullptr);
+/*
+ * A context with its logger (null: one that writes nowhere), type manager (null: a new one) and
+ * module manager (may be null). The module manager's modules hold the context, so the owner of
+ * both disposes the context at its end: disposing drops the logger, module manager and handlers.
+ */
+ContextPtr Context(const LoggerPtr& logger, const TypeManagerPtr& typeManager,
+                   const BaseObjectPtr& moduleManager);
 
 } // namespace daq

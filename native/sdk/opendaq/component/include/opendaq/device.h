@@ -1,5 +1,7 @@
 #pragma once
 
+#include <opendaq/device_info.h>
+#include <opendaq/device_type.h>
 #include <opendaq/function_block.h>
 
 namespace daq {
@@ -34,7 +36,8 @@ struct IDevice : IFolder
     virtual ErrCode getSignals(IList** signals, ISearchFilter* searchFilter) = 0;
     virtual ErrCode getSignalsRecursive(IList** signals, ISearchFilter* searchFilter) = 0;
     virtual ErrCode getCustomComponents(IList** customComponents) = 0;
-    virtual ErrCode getInfo(IBaseObject** info) = 0;
+    // A property object of class "DeviceInfo" (see DeviceInfoPtr); null when the device has none.
+    virtual ErrCode getInfo(IPropertyObject** info) = 0;
     virtual ErrCode getAvailableDevices(IList** availableDevices) = 0;
     virtual ErrCode getAvailableDeviceTypes(IDict** deviceTypes) = 0;
     virtual ErrCode addDevice(IDevice** device, IString* connectionString,
@@ -155,6 +158,24 @@ public:
         IList* infos = nullptr;
         checkErrorInfo(self()->getLogFileInfos(&infos));
         return ListPtr<IBaseObject>::adopt(infos);
+    }
+    DeviceInfoPtr getInfo() const
+    {
+        IPropertyObject* info = nullptr;
+        checkErrorInfo(self()->getInfo(&info));
+        return DeviceInfoPtr(PropertyObjectPtr::adopt(info));
+    }
+    ListPtr<IBaseObject> getAvailableDevices() const
+    {
+        IList* devices = nullptr;
+        checkErrorInfo(self()->getAvailableDevices(&devices));
+        return ListPtr<IBaseObject>::adopt(devices);
+    }
+    DictPtr<IString, IDeviceType> getAvailableDeviceTypes() const
+    {
+        IDict* types = nullptr;
+        checkErrorInfo(self()->getAvailableDeviceTypes(&types));
+        return DictPtr<IString, IDeviceType>::adopt(types);
     }
     ComponentStatusContainerPtr getConnectionStatusContainer() const
     {

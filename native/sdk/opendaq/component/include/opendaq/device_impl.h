@@ -2,6 +2,7 @@
 
 #include <opendaq/device.h>
 #include <opendaq/function_block_impl.h>
+#include <opendaq/module_manager.h>
 
 namespace daq {
 
@@ -82,7 +83,7 @@ public:
             *out = list.detach();
         });
     }
-    ErrCode getInfo(IBaseObject** info) override
+    ErrCode getInfo(IPropertyObject** info) override
     {
         OPENDAQ_PARAM_NOT_NULL(info);
         return daqTry([&] { *info = onGetInfo().detach(); });
@@ -223,29 +224,31 @@ public:
     }
 
 protected:
-    virtual BaseObjectPtr onGetInfo() { return nullptr; }
+    virtual DeviceInfoPtr onGetInfo() { return nullptr; }
     virtual ListPtr<IBaseObject> onGetAvailableDevices() { return List<IBaseObject>(); }
-    virtual DictPtr<IString, IBaseObject> onGetAvailableDeviceTypes()
+    virtual DictPtr<IString, IDeviceType> onGetAvailableDeviceTypes()
     {
-        return Dict<IString, IBaseObject>();
+        return Dict<IString, IDeviceType>();
     }
     // The new sub-device (parent: the "Dev" folder) or null when nothing answers.
-    virtual DevicePtr onAddDevice(const StringPtr&, const PropertyObjectPtr&)
+    virtual DevicePtr onAddDevice(const StringPtr& connectionString,
+                                  const PropertyObjectPtr& config)
     {
         if (!allowAddDevicesFromModules())
             throw NotSupportedException("The device does not take sub-devices.");
-        throw NotImplementedException("Sub-devices come from modules, which are not loaded.");
+        return moduleManager().createDevice(connectionString, m_devices, config);
     }
     virtual void onRemoveDevice(const DevicePtr&) {}
     virtual DictPtr<IString, IFunctionBlockType> onGetAvailableFunctionBlockTypes()
     {
         return Dict<IString, IFunctionBlockType>();
     }
-    virtual FunctionBlockPtr onAddFunctionBlock(const StringPtr&, const PropertyObjectPtr&)
+    virtual FunctionBlockPtr onAddFunctionBlock(const StringPtr& typeId,
+                                                const PropertyObjectPtr& config)
     {
         if (!allowAddFunctionBlocksFromModules())
             throw NotSupportedException("The device does not take function blocks.");
-        throw NotImplementedException("Function blocks come from modules, which are not loaded.");
+        return moduleManager().createFunctionBlock(typeId, m_functionBlocks, typeId, config);
     }
     virtual void onRemoveFunctionBlock(const FunctionBlockPtr&) {}
     virtual std::vector<OperationModeType> onGetAvailableOperationModes()
@@ -269,6 +272,16 @@ protected:
     virtual void updateObject(const BaseObjectPtr&) {}
 
     IFolder* self() { return static_cast<IFolder*>(static_cast<Intf*>(this)); }
+
+    // The context's module manager; NotImplemented when the context has none.
+    ModuleManagerPtr moduleManager() const
+    {
+        const auto manager =
+            this->m_context.assigned() ? this->m_context.getModuleManager() : BaseObjectPtr();
+        if (!manager.assigned())
+            throw NotImplementedException("The context has no module manager.");
+        return manager.template asPtr<IModuleManager>();
+    }
 
     // Channels and custom components go here.
     void addChannel(const ChannelPtr& channel) { m_ioFolder.addItem(channel); }

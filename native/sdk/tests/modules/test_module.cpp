@@ -1,0 +1,3 @@
+#include "test_module.h"
+
+DEFINE_MODULE_EXPORTS(daq::testing::TestModule)
