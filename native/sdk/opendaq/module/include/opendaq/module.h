@@ -33,11 +33,56 @@ struct IModule : IBaseObject
                                         IPropertyObject* config) = 0;
 };
 
-class ModulePtr : public ObjectPtr<IModule>
+// The discovery and creation calls that modules and the module manager share.
+template <typename Intf>
+class DeviceSourcePtr : public ObjectPtr<Intf>
 {
 public:
-    using ObjectPtr<IModule>::ObjectPtr;
-    ModulePtr(const ObjectPtr<IModule>& other) : ObjectPtr<IModule>(other) {}
+    using ObjectPtr<Intf>::ObjectPtr;
+    DeviceSourcePtr(const ObjectPtr<Intf>& other) : ObjectPtr<Intf>(other) {}
+
+    ListPtr<IPropertyObject> getAvailableDevices() const
+    {
+        IList* devices = nullptr;
+        checkErrorInfo(this->object()->getAvailableDevices(&devices));
+        return ListPtr<IPropertyObject>::adopt(devices);
+    }
+    DictPtr<IString, IDeviceType> getAvailableDeviceTypes() const
+    {
+        IDict* types = nullptr;
+        checkErrorInfo(this->object()->getAvailableDeviceTypes(&types));
+        return DictPtr<IString, IDeviceType>::adopt(types);
+    }
+    DevicePtr createDevice(const StringPtr& connectionString, const ComponentPtr& parent,
+                           const PropertyObjectPtr& config = nullptr) const
+    {
+        IDevice* device = nullptr;
+        checkErrorInfo(this->object()->createDevice(&device, connectionString,
+                                                    static_cast<IComponent*>(parent), config));
+        return DevicePtr::adopt(device);
+    }
+    DictPtr<IString, IFunctionBlockType> getAvailableFunctionBlockTypes() const
+    {
+        IDict* types = nullptr;
+        checkErrorInfo(this->object()->getAvailableFunctionBlockTypes(&types));
+        return DictPtr<IString, IFunctionBlockType>::adopt(types);
+    }
+    FunctionBlockPtr createFunctionBlock(const StringPtr& typeId, const ComponentPtr& parent,
+                                         const StringPtr& localId,
+                                         const PropertyObjectPtr& config = nullptr) const
+    {
+        IFunctionBlock* block = nullptr;
+        checkErrorInfo(this->object()->createFunctionBlock(
+            &block, typeId, static_cast<IComponent*>(parent), localId, config));
+        return FunctionBlockPtr::adopt(block);
+    }
+};
+
+class ModulePtr : public DeviceSourcePtr<IModule>
+{
+public:
+    using DeviceSourcePtr<IModule>::DeviceSourcePtr;
+    ModulePtr(const ObjectPtr<IModule>& other) : DeviceSourcePtr<IModule>(other) {}
     static ModulePtr adopt(IModule* obj) { return ModulePtr(ObjectPtr<IModule>::adopt(obj)); }
 
     StringPtr getName() const { return text(&IModule::getName); }
@@ -47,41 +92,6 @@ public:
         VersionInfo version;
         checkErrorInfo(object()->getVersionInfo(&version));
         return version;
-    }
-    ListPtr<IPropertyObject> getAvailableDevices() const
-    {
-        IList* devices = nullptr;
-        checkErrorInfo(object()->getAvailableDevices(&devices));
-        return ListPtr<IPropertyObject>::adopt(devices);
-    }
-    DictPtr<IString, IDeviceType> getAvailableDeviceTypes() const
-    {
-        IDict* types = nullptr;
-        checkErrorInfo(object()->getAvailableDeviceTypes(&types));
-        return DictPtr<IString, IDeviceType>::adopt(types);
-    }
-    DevicePtr createDevice(const StringPtr& connectionString, const ComponentPtr& parent,
-                           const PropertyObjectPtr& config = nullptr) const
-    {
-        IDevice* device = nullptr;
-        checkErrorInfo(object()->createDevice(&device, connectionString,
-                                              static_cast<IComponent*>(parent), config));
-        return DevicePtr::adopt(device);
-    }
-    DictPtr<IString, IFunctionBlockType> getAvailableFunctionBlockTypes() const
-    {
-        IDict* types = nullptr;
-        checkErrorInfo(object()->getAvailableFunctionBlockTypes(&types));
-        return DictPtr<IString, IFunctionBlockType>::adopt(types);
-    }
-    FunctionBlockPtr createFunctionBlock(const StringPtr& typeId, const ComponentPtr& parent,
-                                         const StringPtr& localId,
-                                         const PropertyObjectPtr& config = nullptr) const
-    {
-        IFunctionBlock* block = nullptr;
-        checkErrorInfo(object()->createFunctionBlock(
-            &block, typeId, static_cast<IComponent*>(parent), localId, config));
-        return FunctionBlockPtr::adopt(block);
     }
 
 private:

@@ -28,11 +28,13 @@ struct IModuleManager : IBaseObject
                                         IPropertyObject* config) = 0;
 };
 
-class ModuleManagerPtr : public ObjectPtr<IModuleManager>
+class ModuleManagerPtr : public DeviceSourcePtr<IModuleManager>
 {
 public:
-    using ObjectPtr<IModuleManager>::ObjectPtr;
-    ModuleManagerPtr(const ObjectPtr<IModuleManager>& other) : ObjectPtr<IModuleManager>(other) {}
+    using DeviceSourcePtr<IModuleManager>::DeviceSourcePtr;
+    ModuleManagerPtr(const ObjectPtr<IModuleManager>& other)
+        : DeviceSourcePtr<IModuleManager>(other)
+    {}
     static ModuleManagerPtr adopt(IModuleManager* obj)
     {
         return ModuleManagerPtr(ObjectPtr<IModuleManager>::adopt(obj));
@@ -47,41 +49,6 @@ public:
         IList* modules = nullptr;
         checkErrorInfo(object()->getModules(&modules));
         return ListPtr<IModule>::adopt(modules);
-    }
-    ListPtr<IPropertyObject> getAvailableDevices() const
-    {
-        IList* devices = nullptr;
-        checkErrorInfo(object()->getAvailableDevices(&devices));
-        return ListPtr<IPropertyObject>::adopt(devices);
-    }
-    DictPtr<IString, IDeviceType> getAvailableDeviceTypes() const
-    {
-        IDict* types = nullptr;
-        checkErrorInfo(object()->getAvailableDeviceTypes(&types));
-        return DictPtr<IString, IDeviceType>::adopt(types);
-    }
-    DevicePtr createDevice(const StringPtr& connectionString, const ComponentPtr& parent,
-                           const PropertyObjectPtr& config = nullptr) const
-    {
-        IDevice* device = nullptr;
-        checkErrorInfo(object()->createDevice(&device, connectionString,
-                                              static_cast<IComponent*>(parent), config));
-        return DevicePtr::adopt(device);
-    }
-    DictPtr<IString, IFunctionBlockType> getAvailableFunctionBlockTypes() const
-    {
-        IDict* types = nullptr;
-        checkErrorInfo(object()->getAvailableFunctionBlockTypes(&types));
-        return DictPtr<IString, IFunctionBlockType>::adopt(types);
-    }
-    FunctionBlockPtr createFunctionBlock(const StringPtr& typeId, const ComponentPtr& parent,
-                                         const StringPtr& localId,
-                                         const PropertyObjectPtr& config = nullptr) const
-    {
-        IFunctionBlock* block = nullptr;
-        checkErrorInfo(object()->createFunctionBlock(
-            &block, typeId, static_cast<IComponent*>(parent), localId, config));
-        return FunctionBlockPtr::adopt(block);
     }
 };
 
