@@ -10,8 +10,8 @@
 #include <QPointer>
 #include <QThread>
 #include <QTimer>
-#include <qcoro/qcorosignal.h>
 #include <stdexcept>
+#include <utility>
 
 namespace bridge_test {
 
@@ -141,26 +141,30 @@ void runOn(QObject* object, std::function<void()> work)
     QMetaObject::invokeMethod(object, std::move(work), Qt::BlockingQueuedConnection);
 }
 
-ScriptedHandler::ScriptedHandler(bridge::detail::WorkerLoop& loop) : m_loop(loop) {}
+ScriptedHandler::ScriptedHandler(bridge::detail::WorkerLoop& loop)
+    : m_loop(loop), m_gate(std::make_shared<bridge::detail::Completion<bool>>())
+{}
 
 void ScriptedHandler::release()
 {
-    emit released();
+    // Resumes the held requests at once, on this thread.
+    std::exchange(m_gate, std::make_shared<bridge::detail::Completion<bool>>())->complete(true);
 }
 
 QCoro::Task<> ScriptedHandler::handle(bridge::detail::Request& request)
 {
     using bridge::IsolateCommand;
     const auto& arguments = request.arguments();
+    const bool held = request.command() == IsolateCommand::fetchData ||
+                      request.command() == IsolateCommand::setAttribute;
+    const auto gate = m_gate;
+    if (held)
+        co_await gate->wait();
     switch (request.command()) {
-    case IsolateCommand::fetchData:
-    case IsolateCommand::setAttribute:
-        co_await qCoro(this, &ScriptedHandler::released);
-        break;
     case IsolateCommand::stop:
         m_loop.die(arguments.value(0).toString(), QStringLiteral("stack"));
         // The held requests end too; their late replies find nobody waiting.
-        emit released();
+        release();
         co_return;
     case IsolateCommand::start:
         m_loop.postReply({bridge::detail::ReplyKey(qint64(999)), std::nullopt});

@@ -4,6 +4,7 @@
 // stand-ins for what the real layers cannot do yet: an engine that records
 // its calls and a scripted request handler.
 
+#include "quorvanem/bridge/detail/completion.h"
 #include "quorvanem/bridge/detail/worker_loop.h"
 #include "quorvanem/bridge/engine.h"
 #include "quorvanem/bridge/worker.h"
@@ -105,11 +106,9 @@ public:
 public slots:
     void release();
 
-signals:
-    void released();
-
 private:
     bridge::detail::WorkerLoop& m_loop;
+    std::shared_ptr<bridge::detail::Completion<bool>> m_gate;
 };
 
 struct ScriptedWorker

@@ -212,12 +212,12 @@ TEST_F(ScriptedFacade, ASilentCallHitsTheShortenedLimitAndItsLateReplyIsConsumed
     const auto seen = request(timed, {answer(OpenDAQResult::success(true))});
     EXPECT_EQ(seen.kind, "timeout");
 
-    // The late reply completes the entry nobody awaits any more.
+    // The late reply completes the entry nobody awaits any more; the worker
+    // answers in order, so it is in before the next request's reply.
     scripted.release();
     RequestRow quick{IsolateCommand::getSignals, boolType, NoReplyOutcome::raise, "x",
                      FailureOutcome::raise};
     EXPECT_TRUE(request(quick, {answer(OpenDAQResult::success(true))}).answer.has_value());
-    ASSERT_TRUE(runUntil([&] { return debug.lines().size() >= 0; }));
     EXPECT_FALSE(debug.anyStartsWith("Worker: dropping"));
 }
 

@@ -151,4 +151,20 @@ TEST_F(WorkerTest, RepliesAreMatchedByKeyNotByOrder)
     EXPECT_EQ(posted[1].id, 1);
 }
 
+TEST(WorkerStart, AHandlerThatCannotStartFailsTheSpawnWithItsError)
+{
+    std::string error;
+    ASSERT_TRUE(runToEnd([&]() -> QCoro::Task<> {
+        try {
+            co_await Worker::spawn(
+                [](detail::WorkerLoop&) -> std::unique_ptr<detail::RequestHandler> {
+                    throw std::runtime_error("no handler today");
+                });
+        } catch (const StateError& failure) {
+            error = failure.what();
+        }
+    }()));
+    EXPECT_EQ(error, "no handler today");
+}
+
 } // namespace
