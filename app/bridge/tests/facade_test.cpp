@@ -10,6 +10,7 @@
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <ostream>
 
 using namespace bridge;
 using namespace bridge_test;
@@ -106,6 +107,12 @@ RequestRow row(QMetaType type, FailureOutcome failure,
 }
 
 const QMetaType boolType = QMetaType::fromType<bool>();
+
+// Keeps the CTest names free of the case's bytes.
+void PrintTo(const OutcomeCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 OutcomeCase raises(const char* name, RequestRow row, std::optional<OpenDAQResult> reply,
                    std::string kind, std::string text)

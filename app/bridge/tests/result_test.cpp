@@ -8,6 +8,7 @@
 #include <QStringList>
 #include <gtest/gtest.h>
 #include <memory>
+#include <ostream>
 #include <set>
 
 using namespace bridge;
@@ -20,6 +21,12 @@ struct TextCase
     std::shared_ptr<const OpenDAQException> exception;
     std::string text;
 };
+
+// Keeps the CTest names free of the case's bytes.
+void PrintTo(const TextCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
 
 class ExceptionText : public ::testing::TestWithParam<TextCase>
 {};

@@ -151,6 +151,33 @@ TEST_F(WorkerTest, RepliesAreMatchedByKeyNotByOrder)
     EXPECT_EQ(posted[1].id, 1);
 }
 
+struct RecordingSink : detail::ReplySink
+{
+    void postReply(detail::ReplyMessage reply) override { replies.push_back(std::move(reply)); }
+    std::vector<detail::ReplyMessage> replies;
+};
+
+TEST(Request, IsAnsweredAtMostOnceUnderItsKey)
+{
+    RecordingSink sink;
+    detail::Request poll({0, IsolateCommand::getXcpStatus, {QStringLiteral("/fb")}}, sink);
+    poll.reply(OpenDAQResult::success(true));
+    poll.replyWithError("late");
+    poll.reply(std::nullopt);
+    ASSERT_EQ(sink.replies.size(), 1u);
+    EXPECT_EQ(sink.replies[0].key, detail::ReplyKey(IsolateCommand::getXcpStatus));
+    EXPECT_TRUE(sink.replies[0].result->isSuccess());
+
+    detail::Request plain({7, IsolateCommand::getDeviceLog, {}}, sink);
+    plain.replyWithError("bad");
+    plain.reply(OpenDAQResult::success(true));
+    ASSERT_EQ(sink.replies.size(), 2u);
+    EXPECT_EQ(sink.replies[1].key, detail::ReplyKey(qint64(7)));
+    EXPECT_EQ(sink.replies[1].result->exception()->toString(),
+              "OpenDAQGeneralException: IsolateCommand.getDeviceLog failed in the worker isolate: "
+              "bad");
+}
+
 TEST(WorkerStart, AHandlerThatCannotStartFailsTheSpawnWithItsError)
 {
     std::string error;
