@@ -1,0 +1,91 @@
+#pragma once
+
+// The UI-side facade of the worker: starts it and has it create the engine,
+// sends one command per request method and turns the reply into a value, a
+// default or a raised error, and republishes the worker's events as signals.
+
+#include "quorvanem/bridge/connection_result.h"
+#include "quorvanem/bridge/detail/completion.h"
+#include "quorvanem/bridge/detail/request_rows.h"
+#include "quorvanem/bridge/engine.h"
+#include "quorvanem/bridge/worker.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <qcoro/qcorotask.h>
+#include <string>
+
+namespace bridge {
+
+using ConnectionInfoList = QList<std::shared_ptr<const ConnectionInfo>>;
+
+class OpenDAQFlutter : public QObject
+{
+    Q_OBJECT
+
+public:
+    using WorkerSpawner = std::function<QCoro::Task<std::unique_ptr<Worker>>()>;
+    using IdentifierSource = std::function<QCoro::Task<std::optional<QString>>()>;
+
+    // Starts nothing; addNativeLibPath starts the worker with `spawnWorker`.
+    explicit OpenDAQFlutter(WorkerSpawner spawnWorker, QObject* parent = nullptr);
+    // Stops the worker and joins its thread.
+    ~OpenDAQFlutter() override;
+
+    // Spawns a worker running the command dispatcher over this engine.
+    static WorkerSpawner dispatcherSpawner(EngineFactory makeEngine);
+
+    // Starts the worker and has it create the engine; runs once.
+    QCoro::Task<> addNativeLibPath(QString libraryPath, QString documentsPath);
+
+    QCoro::Task<ConnectionInfoList> discovery(bool includeReferenceDevices);
+    QCoro::Task<> subscribePropertyWrite(QString globalId, QString propertyPath);
+    QCoro::Task<> unsubscribePropertyWrite(QString globalId, QString propertyPath);
+
+    // The pattern every request method runs: waits for the worker (no worker
+    // counts as no reply), sends the command with its items, with the call
+    // time limit when the row says so, and reads the reply by the row.
+    QCoro::Task<detail::Answer> request(detail::RequestRow row, QVariantList items,
+                                        std::string argumentText = {});
+
+    std::chrono::milliseconds callTimeout() const { return m_callTimeout; }
+    void setCallTimeout(std::chrono::milliseconds limit) { m_callTimeout = limit; }
+    std::chrono::milliseconds identifierTimeout() const { return m_identifierTimeout; }
+    void setIdentifierTimeout(std::chrono::milliseconds limit) { m_identifierTimeout = limit; }
+    std::chrono::milliseconds discoveryWait() const { return m_discoveryWait; }
+    void setDiscoveryWait(std::chrono::milliseconds wait) { m_discoveryWait = wait; }
+    void setIdentifierSource(IdentifierSource source) { m_identifierSource = std::move(source); }
+
+signals:
+    // The whole list: "onAttributeChanged", component id, attribute, value.
+    void onAttributeChanged(const QStringList& event);
+    void onPropertyWriteRemoved(const QString& componentGlobalId, const QString& propertyPath);
+    void onCoreComponentRemoved(const QString& globalId);
+
+private:
+    QCoro::Task<std::optional<OpenDAQResult>> send(IsolateCommand command, QVariantList items,
+                                                   bool timed);
+    // Waits before a discovery; whether there is a worker to ask.
+    QCoro::Task<bool> waitBeforeDiscovery();
+    void connectEvents(Worker& worker);
+
+    std::chrono::milliseconds m_callTimeout{100000};
+    std::chrono::milliseconds m_identifierTimeout{std::chrono::seconds(15)};
+    std::chrono::milliseconds m_discoveryWait{100};
+    std::unique_ptr<Worker> m_worker;
+    // Null until addNativeLibPath starts the worker.
+    std::shared_ptr<detail::Completion<Worker*>> m_workerReady;
+    WorkerSpawner m_spawnWorker;
+    IdentifierSource m_identifierSource;
+};
+
+} // namespace bridge
+
+Q_DECLARE_METATYPE(bridge::ConnectionInfoList)

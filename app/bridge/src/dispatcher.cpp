@@ -1,0 +1,199 @@
+#include "quorvanem/bridge/dispatcher.h"
+
+#include "quorvanem/bridge/opendaq_result.h"
+#include "quorvanem/common/async.h"
+
+#include <QDebug>
+#include <stdexcept>
+#include <utility>
+#include <vector>
+
+namespace bridge {
+
+namespace {
+
+QString forwarderKey(const QString& globalId, const QString& propertyPath)
+{
+    return globalId + QStringLiteral("::") + propertyPath;
+}
+
+// Commands whose arguments are read and type-tested even without an engine.
+struct ArgumentsRow
+{
+    IsolateCommand command;
+    std::vector<QMetaType> types;
+};
+
+const std::vector<ArgumentsRow>& argumentsReadWithoutEngine()
+{
+    static const std::vector<ArgumentsRow> rows = {
+        {IsolateCommand::discovery, {QMetaType::fromType<bool>()}},
+        {IsolateCommand::disconnect, {QMetaType::fromType<QString>(), QMetaType::fromType<bool>()}},
+    };
+    return rows;
+}
+
+void checkArgumentsWithoutEngine(const detail::Request& request)
+{
+    for (const auto& row : argumentsReadWithoutEngine()) {
+        if (row.command == request.command())
+            request.checkArguments(row.types);
+    }
+}
+
+} // namespace
+
+Dispatcher::Dispatcher(detail::WorkerLoop& loop, EngineFactory makeEngine)
+    : m_loop(loop), m_makeEngine(std::move(makeEngine))
+{}
+
+Dispatcher::~Dispatcher() = default;
+
+detail::WorkerLoop::HandlerFactory Dispatcher::factory(EngineFactory makeEngine)
+{
+    return [makeEngine = std::move(makeEngine)](detail::WorkerLoop& loop) {
+        return std::make_unique<Dispatcher>(loop, makeEngine);
+    };
+}
+
+QCoro::Task<> Dispatcher::handle(detail::Request& request)
+{
+    const auto command = request.command();
+    if (isUnhandledCommand(command)) {
+        request.reply(OpenDAQResult::generalFailure(commandText(command) +
+                                                    " is not handled by the worker isolate"));
+        co_return;
+    }
+    switch (command) {
+    case IsolateCommand::nativeLibPath:
+        createEngine(request);
+        co_return;
+    case IsolateCommand::shutdown:
+        shutdown();
+        co_return;
+    case IsolateCommand::subscribePropertyWrite:
+        subscribePropertyWrite(request);
+        co_return;
+    case IsolateCommand::unsubscribePropertyWrite:
+        unsubscribePropertyWrite(request);
+        co_return;
+    default:
+        break;
+    }
+
+    checkArgumentsWithoutEngine(request);
+    if (!m_engine) {
+        request.reply(std::nullopt);
+        co_return;
+    }
+    // The engine's command rows join with the operations they call.
+    throw std::logic_error("the engine has no operation for this command");
+}
+
+void Dispatcher::createEngine(detail::Request& request)
+{
+    const auto libraryPath = request.argument<QString>(0);
+    const auto documentsPath = request.argument<QString>(1);
+    const auto uniqueId = request.argument<QString>(2);
+    if (!m_makeEngine)
+        throw std::runtime_error("no engine is built into this worker");
+    auto engine = m_makeEngine(libraryPath, documentsPath, uniqueId);
+    if (!engine)
+        throw std::runtime_error("the engine could not be created");
+
+    engine->onPropertyWriteRemoved = [this](const QString& globalId, const QString& propertyPath) {
+        m_forwarders.erase(forwarderKey(globalId, propertyPath));
+        m_loop.postPropertyWriteRemoved(globalId, propertyPath);
+    };
+    engine->onCoreComponentRemoved = [this](const QString& globalId) {
+        m_loop.postCoreComponentRemoved(globalId);
+    };
+    m_engine = std::move(engine);
+    registerStoredForwarders();
+    request.reply(OpenDAQResult::success(true));
+}
+
+void Dispatcher::shutdown()
+{
+    if (m_engine)
+        m_engine->stopTimer();
+    m_loop.closeInbox();
+}
+
+// Subscriptions made before the engine existed are only counted; they get
+// their one listener here, or are announced as removed when that fails.
+void Dispatcher::registerStoredForwarders()
+{
+    for (auto entry = m_forwarders.begin(); entry != m_forwarders.end();) {
+        auto& forwarder = entry->second;
+        try {
+            m_engine->addPropertyWriteListener(forwarder.globalId, forwarder.propertyPath,
+                                               forwarder.listener);
+            ++entry;
+        } catch (...) {
+            qDebug().noquote() << QStringLiteral("Error subscribing to writes of %1: %2")
+                                      .arg(entry->first,
+                                           QString::fromStdString(common::describeException(
+                                               std::current_exception())));
+            const auto globalId = forwarder.globalId;
+            const auto propertyPath = forwarder.propertyPath;
+            entry = m_forwarders.erase(entry);
+            m_loop.postPropertyWriteRemoved(globalId, propertyPath);
+        }
+    }
+}
+
+PropertyWriteListener Dispatcher::makeForward(const QString& globalId, const QString& propertyPath)
+{
+    auto* loop = &m_loop;
+    return std::make_shared<const std::function<void(const QVariant&)>>(
+        [loop, globalId, propertyPath](const QVariant& value) {
+            loop->postPropertyWrite(globalId, propertyPath, value);
+        });
+}
+
+void Dispatcher::subscribePropertyWrite(detail::Request& request)
+{
+    const auto globalId = request.argument<QString>(0);
+    const auto propertyPath = request.argument<QString>(1);
+    const auto key = forwarderKey(globalId, propertyPath);
+    if (auto found = m_forwarders.find(key); found != m_forwarders.end()) {
+        ++found->second.count;
+        request.reply(OpenDAQResult::success(true));
+        return;
+    }
+    auto listener = makeForward(globalId, propertyPath);
+    if (m_engine) {
+        try {
+            m_engine->addPropertyWriteListener(globalId, propertyPath, listener);
+        } catch (...) {
+            request.reply(OpenDAQResult::generalFailure(
+                "Could not subscribe to writes of " + key.toStdString() + ": " +
+                common::describeException(std::current_exception())));
+            return;
+        }
+    }
+    m_forwarders.emplace(
+        key, detail::PropertyWriteForwarder{std::move(listener), 1, globalId, propertyPath});
+    request.reply(OpenDAQResult::success(true));
+}
+
+void Dispatcher::unsubscribePropertyWrite(detail::Request& request)
+{
+    const auto globalId = request.argument<QString>(0);
+    const auto propertyPath = request.argument<QString>(1);
+    if (auto found = m_forwarders.find(forwarderKey(globalId, propertyPath));
+        found != m_forwarders.end()) {
+        if (found->second.count == 1) {
+            const auto listener = found->second.listener;
+            m_forwarders.erase(found);
+            if (m_engine)
+                m_engine->removePropertyWriteListener(globalId, propertyPath, listener);
+        } else {
+            --found->second.count;
+        }
+    }
+    request.reply(OpenDAQResult::success(true));
+}
+
+} // namespace bridge
