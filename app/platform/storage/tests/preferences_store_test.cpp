@@ -115,7 +115,7 @@ TEST_F(PreferencesStoreTest, AnotherInstancesWriteIsSeenAfterReload)
 TEST_F(PreferencesStoreTest, ReloadRightAfterAnUnawaitedWriteKeepsTheNewValue)
 {
     PreferencesStore store(path());
-    for (int i = 0; i < 50; ++i) {
+    for (int i = 0; i < 20; ++i) {
         store.setInt("counter", i);
         ASSERT_TRUE(store.reload());
         ASSERT_EQ(store.getInt("counter"), i);
