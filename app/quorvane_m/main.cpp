@@ -1,15 +1,15 @@
 // The app's start: the error log and its handlers first, then the app object,
 // then the main window with the navigation page.
 
-#include <QApplication>
-#include <QMainWindow>
-
 #include "quorvane/platform/host.h"
 #include "quorvane/platform/standard_folders.h"
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
 #include "quorvane_m/shell/theme_announcer.h"
 #include "quorvanem/ui_kit/theme.h"
+
+#include <QApplication>
+#include <QMainWindow>
 
 int quorvaneMMain(const platform::HostContext& host)
 {

@@ -2,11 +2,11 @@
 // change) against the background writer's encoding and atomic file write. The
 // counter "ui_share" gives the ratio, measured in the same run.
 
+#include "quorvane/platform/preferences_store.h"
+
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <chrono>
-
-#include "quorvane/platform/preferences_store.h"
 
 namespace {
 

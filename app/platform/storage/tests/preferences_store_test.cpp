@@ -33,7 +33,9 @@ protected:
     QStringList m_problems;
     PreferencesStore::ProblemSink sink()
     {
-        return [this](const QString& message) { m_problems.append(message); };
+        return [this](const QString& message) {
+            m_problems.append(message);
+        };
     }
 };
 

@@ -1,12 +1,12 @@
 // Stores one secret and says how it went: the secure store tests run it in an
 // environment of their choosing (no session bus, a fresh home).
 
+#include "quorvane/platform/secure_store.h"
+
 #include <QCoreApplication>
 #include <QTimer>
 #include <cstdio>
 #include <qcoro/qcorotask.h>
-
-#include "quorvane/platform/secure_store.h"
 
 namespace {
 QCoro::Task<void> probe(QString key, QString secret, int& exitCode)

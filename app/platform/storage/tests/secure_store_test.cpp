@@ -134,8 +134,7 @@ TEST(SecureStoreWithoutBus, FailsAndWritesNothingToAFile)
     const QString secret = "no-bus-" + QUuid::createUuid().toString(QUuid::WithoutBraces);
     QProcess probe;
     probe.setProcessEnvironment(env);
-    probe.start(QCoreApplication::applicationDirPath() + "/secure_store_probe",
-                {"probe", secret});
+    probe.start(QCoreApplication::applicationDirPath() + "/secure_store_probe", {"probe", secret});
     ASSERT_TRUE(probe.waitForFinished(30000));
     const QString said = QString::fromUtf8(probe.readAllStandardOutput());
     EXPECT_EQ(probe.exitCode(), 1) << said.toStdString();

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
-
 #include "quorvane/platform/host_application.h"
+
+#include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {

@@ -1,11 +1,11 @@
 #include "quorvane_m/shell/ads_overlay.h"
 
+#include "quorvane_m/shell/app_localizations.h"
+#include "quorvanem/ui_kit/theme.h"
+
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
-
-#include "quorvane_m/shell/app_localizations.h"
-#include "quorvanem/ui_kit/theme.h"
 
 namespace shell {
 

@@ -102,8 +102,9 @@ QString AppLocalizations::configurationOtherModulesMessage(const QString& source
                                                            const QString& sourceModules,
                                                            const QString& destinationModules)
 {
-    return "This setup was created on a " + sourceLabel + " with different modules.\n\nSetup: " +
-           sourceModules + "\nThis device: " + destinationModules +
+    return "This setup was created on a " + sourceLabel +
+           " with different modules.\n\nSetup: " + sourceModules +
+           "\nThis device: " + destinationModules +
            "\n\nSignal references will be repointed, but inputs on modules this device does not "
            "have stay disconnected. Load it anyway?";
 }

@@ -1,5 +1,9 @@
 #include "quorvane_m/shell/bottom_navigation_page.h"
 
+#include "quorvane_m/shell/error_log.h"
+#include "quorvanem/common/async.h"
+#include "quorvanem/ui_kit/theme.h"
+
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -7,10 +11,6 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
-
-#include "quorvane_m/shell/error_log.h"
-#include "quorvanem/common/async.h"
-#include "quorvanem/ui_kit/theme.h"
 
 namespace shell {
 
@@ -24,8 +24,7 @@ constexpr int kDrawerWidth = 320;
 class Scrim : public QWidget
 {
 public:
-    Scrim(std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), m_onTap(std::move(onTap))
+    Scrim(std::function<void()> onTap, QWidget* parent) : QWidget(parent), m_onTap(std::move(onTap))
     {
         setAttribute(Qt::WA_StyledBackground);
         setStyleSheet("background: rgba(0, 0, 0, 140)");
@@ -103,8 +102,8 @@ BottomNavigationPage::BottomNavigationPage(std::vector<NavigationTab> tabs,
         Built built;
         built.tab = std::move(tab);
         built.shared = built.tab.makeShared ? built.tab.makeShared() : nullptr;
-        built.page = built.tab.makePage ? built.tab.makePage(m_pages, built.shared)
-                                        : new QWidget(m_pages);
+        built.page =
+            built.tab.makePage ? built.tab.makePage(m_pages, built.shared) : new QWidget(m_pages);
         m_pages->addWidget(built.page);
         if (built.tab.makeBar) {
             built.bar = built.tab.makeBar(m_bars, built.shared);

@@ -8,8 +8,7 @@
 namespace shell {
 
 DrawerMenuTile::DrawerMenuTile(const QString& icon, const QString& label,
-                               std::function<void()> action, const QColor& color,
-                               QWidget* parent)
+                               std::function<void()> action, const QColor& color, QWidget* parent)
     : QWidget(parent), m_label(label), m_action(std::move(action))
 {
     setObjectName("DrawerMenuTile");

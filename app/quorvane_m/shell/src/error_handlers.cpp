@@ -1,9 +1,9 @@
 #include "quorvane_m/shell/error_handlers.h"
 
+#include "quorvane/platform/host_application.h"
+
 #include <cstdlib>
 #include <exception>
-
-#include "quorvane/platform/host_application.h"
 
 namespace shell {
 

@@ -1,13 +1,13 @@
 #include "quorvane_m/shell/error_log.h"
 
+#include "quorvanem/common/async.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <atomic>
 #include <cstdio>
 #include <execinfo.h>
-
-#include "quorvanem/common/async.h"
 
 namespace shell {
 

@@ -1,9 +1,9 @@
 #include "quorvane_m/shell/quorvane_m_app.h"
 
-#include <QDir>
-
 #include "quorvane/platform/standard_folders.h"
 #include "quorvane_m/shell/error_log.h"
+
+#include <QDir>
 
 namespace shell {
 

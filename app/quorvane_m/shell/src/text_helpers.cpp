@@ -66,8 +66,7 @@ QString transformRange(const RangeModifiers& m, double x)
     if (m.measurement == "IEPE" && unit == "V")
         return rangeText(x * 1000, "mV");
     if (m.measurement == "Current" && unit == "V") {
-        const double amps =
-            m.externalShuntResistance > 0 ? x / m.externalShuntResistance : 0;
+        const double amps = m.externalShuntResistance > 0 ? x / m.externalShuntResistance : 0;
         if (amps >= 1 || amps == 0)
             return rangeText(amps, "A");
         return rangeText(amps * 1000, "mA");

@@ -1,12 +1,12 @@
 #include "quorvane_m/shell/theme_announcer.h"
 
-#include <QEvent>
-#include <QTimer>
-#include <QWidget>
-
 #include "quorvane/platform/app_identifier.h"
 #include "quorvane/platform/method_channel.h"
 #include "quorvane_m/shell/error_log.h"
+
+#include <QEvent>
+#include <QTimer>
+#include <QWidget>
 
 namespace shell {
 

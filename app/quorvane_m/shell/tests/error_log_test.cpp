@@ -1,3 +1,5 @@
+#include "quorvane/platform/host_application.h"
+#include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/shell/error_log.h"
 
 #include <QDir>
@@ -8,9 +10,7 @@
 #include <gtest/gtest.h>
 #include <qcoro/qcorotimer.h>
 #include <stdexcept>
-
-#include "quorvane/platform/host_application.h"
-#include "quorvane_m/shell/error_handlers.h"
+#include <thread>
 
 namespace {
 
@@ -53,11 +53,10 @@ TEST_F(ErrorLogTest, EntriesCarryTheTimeTheErrorAndTheStack)
     log->append("first", "frame a\nframe b\n");
     log->append("second", "frame c");
     log->flush();
-    EXPECT_EQ(readAll(log->filePath()),
-              "[2026-03-10T12:00:00.000Z] [ERROR] first\n"
-              "[2026-03-10T12:00:00.000Z] [STACKTRACE] frame a\nframe b\n"
-              "[2026-03-10T12:00:00.000Z] [ERROR] second\n"
-              "[2026-03-10T12:00:00.000Z] [STACKTRACE] frame c\n");
+    EXPECT_EQ(readAll(log->filePath()), "[2026-03-10T12:00:00.000Z] [ERROR] first\n"
+                                        "[2026-03-10T12:00:00.000Z] [STACKTRACE] frame a\nframe b\n"
+                                        "[2026-03-10T12:00:00.000Z] [ERROR] second\n"
+                                        "[2026-03-10T12:00:00.000Z] [STACKTRACE] frame c\n");
 }
 
 struct RotationCase
@@ -90,13 +89,12 @@ TEST_P(ErrorLogRotation, RotatesWhenTooLargeOrTooOld)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, ErrorLogRotation,
-    ::testing::Values(RotationCase{"largest_kept", 1048575, 0, false},
-                      RotationCase{"one_byte_more", 1048576, 0, true},
-                      RotationCase{"seven_days_old", 100, 7, false},
-                      RotationCase{"eight_days_old", 100, 8, true}),
-    [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Cases, ErrorLogRotation,
+                         ::testing::Values(RotationCase{"largest_kept", 1048575, 0, false},
+                                           RotationCase{"one_byte_more", 1048576, 0, true},
+                                           RotationCase{"seven_days_old", 100, 7, false},
+                                           RotationCase{"eight_days_old", 100, 8, true}),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(ErrorLogTest, KeepsTenRotatedFilesAndDropsTheEleventh)
 {
@@ -124,6 +122,28 @@ TEST_F(ErrorLogTest, EntriesStillQueuedAtCloseAreWrittenInOrder)
     ASSERT_EQ(lines.size(), 4001);
     for (int i = 0; i < 2000; ++i)
         ASSERT_TRUE(lines[2 * i].endsWith(QString("entry %1").arg(i).toUtf8())) << i;
+}
+
+TEST_F(ErrorLogTest, TerminateWritesItsEntryAfterTheQueuedOnesBeforeTheProcessEnds)
+{
+    // Forked without exec, so the child writes into this test's folder; it
+    // starts its own threads and touches no event loop.
+    GTEST_FLAG_SET(death_test_style, "fast");
+    const QString folder = m_dir.path();
+    EXPECT_DEATH(
+        {
+            ErrorLog log(folder);
+            ErrorLog::install(&log);
+            shell::installErrorHandlers();
+            for (int i = 0; i < 100; ++i)
+                log.append(QString("queued %1").arg(i), "s");
+            std::thread([] { throw std::runtime_error("fatal fault"); }).join();
+        },
+        "");
+    const QByteArray text = readAll(file("error_log.txt"));
+    EXPECT_TRUE(text.contains("[ERROR] queued 99\n")) << text.toStdString();
+    EXPECT_TRUE(text.contains("[ERROR] Terminated by an unhandled exception: fatal fault\n"));
+    EXPECT_LT(text.indexOf("queued 99"), text.indexOf("fatal fault"));
 }
 
 // The handlers the app installs: what escapes a timer slot, an unawaited

@@ -1,11 +1,11 @@
-#include <QSignalSpy>
-#include <QTemporaryDir>
-#include <gtest/gtest.h>
-
 #include "quorvane_m/shell/loading_cubit.h"
 #include "quorvane_m/shell/local_storage_repository.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
 #include "quorvane_m/shell/settings_cubit.h"
+
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -93,7 +93,9 @@ TEST_F(LocalStorageTest, SettingsCubitKeepsWritesAndAnnouncesEveryState)
 
     auto read1 = cubit.readAppSettings();
     auto read2 = cubit.readAppSettings();
-    const auto index = [](auto state) { return SettingsState(state).index(); };
+    const auto index = [](auto state) {
+        return SettingsState(state).index();
+    };
     EXPECT_EQ(seen, (std::vector<std::size_t>{
                         index(SettingsWriteLoadingState{}), index(SettingsWriteSuccessState{}),
                         index(SettingsReadLoadingState{}), index(SettingsReadSuccessState{}),

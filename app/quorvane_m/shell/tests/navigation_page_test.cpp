@@ -1,3 +1,8 @@
+#include "quorvane/testing/widget_grab.h"
+#include "quorvane_m/shell/bottom_navigation_page.h"
+#include "quorvane_m/shell/drawer_menu_tile.h"
+#include "quorvanem/ui_kit/theme.h"
+
 #include <QApplication>
 #include <QEventLoop>
 #include <QLabel>
@@ -5,11 +10,6 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
-
-#include "quorvane/testing/widget_grab.h"
-#include "quorvane_m/shell/bottom_navigation_page.h"
-#include "quorvane_m/shell/drawer_menu_tile.h"
-#include "quorvanem/ui_kit/theme.h"
 
 namespace {
 
@@ -44,7 +44,9 @@ NavigationTab testTab(QvmNavigationPage page, const QString& name, const QString
     tab.page = page;
     tab.label = name;
     tab.icon = icon;
-    tab.makeShared = [] { return std::make_shared<Shared>(); };
+    tab.makeShared = [] {
+        return std::make_shared<Shared>();
+    };
     tab.makePage = [name](QWidget* parent, const NavigationTab::Shared&) {
         return label(name + " page", parent, name + "_page");
     };
@@ -154,8 +156,8 @@ TEST(BottomNavigationPage, Grabs)
     ui_kit::applyDarkTheme(*qApp);
     BottomNavigationPage page(twoTabs(), QvmNavigationPage::config);
     page.setDeviceConnected(true);
-    EXPECT_FALSE(testing_support::grabWidgetToPng(page, "shell_navigation_connected", 1024, 640)
-                     .isEmpty());
+    EXPECT_FALSE(
+        testing_support::grabWidgetToPng(page, "shell_navigation_connected", 1024, 640).isEmpty());
     page.openDrawer();
     EXPECT_TRUE(page.isDrawerOpen());
     EXPECT_FALSE(

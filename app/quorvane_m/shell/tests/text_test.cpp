@@ -1,7 +1,7 @@
-#include <gtest/gtest.h>
-
 #include "quorvane_m/shell/app_localizations.h"
 #include "quorvane_m/shell/text_helpers.h"
+
+#include <gtest/gtest.h>
 
 namespace {
 
@@ -121,7 +121,8 @@ TEST(AppLocalizations, MessagesQuoteNamesThatHoldAQuote)
         {AppLocalizations::setupDeviceLoadFailed(n), "Device failed to load setup \"a \"b\"\""},
         {AppLocalizations::setupsFolderMissing(n), "Setups folder is not accessible: a \"b\""},
         {AppLocalizations::setupsGroupApplied(n, 3), "Applied \"a \"b\"\" to 3 devices"},
-        {AppLocalizations::setupsGroupApplyFailed(n, "X, Y"), "Could not apply \"a \"b\"\" to X, Y"},
+        {AppLocalizations::setupsGroupApplyFailed(n, "X, Y"),
+         "Could not apply \"a \"b\"\" to X, Y"},
         {AppLocalizations::setupsGroupKeptOwnConfig(n, "X"),
          "Saved \"a \"b\"\" \u2014 X kept the configuration they were on"},
         {AppLocalizations::setupsGroupMemberSynced(n),

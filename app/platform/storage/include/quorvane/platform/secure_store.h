@@ -5,11 +5,11 @@
 // every operation fails, and the failure comes back as a value. Secrets never
 // appear in the failure texts.
 
+#include "quorvane/platform/app_identifier.h"
+
 #include <QString>
 #include <optional>
 #include <qcoro/qcorotask.h>
-
-#include "quorvane/platform/app_identifier.h"
 
 namespace platform {
 

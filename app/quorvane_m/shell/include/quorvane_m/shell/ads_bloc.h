@@ -3,10 +3,10 @@
 // The promotional overlay's state holder. No content source exists for it, so
 // it never loads anything: the function block page asks, and nothing shows.
 
+#include "quorvanem/common/state_holder.h"
+
 #include <QString>
 #include <variant>
-
-#include "quorvanem/common/state_holder.h"
 
 namespace shell {
 

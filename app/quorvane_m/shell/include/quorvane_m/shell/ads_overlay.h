@@ -3,10 +3,10 @@
 // Shows the promotional content of AdsBloc over a page; hidden while there is
 // none, which, with no content source, is always.
 
+#include "quorvane_m/shell/ads_bloc.h"
+
 #include <QWidget>
 #include <functional>
-
-#include "quorvane_m/shell/ads_bloc.h"
 
 class QLabel;
 

@@ -3,11 +3,11 @@
 // A dense row of the navigation drawer: an icon (size 22) and a label (size
 // 16) in one colour; a tap runs the action and leaves the drawer open.
 
+#include "quorvanem/ui_kit/theme.h"
+
 #include <QColor>
 #include <QWidget>
 #include <functional>
-
-#include "quorvanem/ui_kit/theme.h"
 
 namespace shell {
 

@@ -4,11 +4,11 @@
 // handler, a slot, a timer or an unawaited coroutine lands in the error log and
 // the app runs on; a terminating process writes its entry before it ends.
 
-#include <qcoro/qcorotask.h>
-#include <utility>
-
 #include "quorvane_m/shell/error_log.h"
 #include "quorvanem/common/async.h"
+
+#include <qcoro/qcorotask.h>
+#include <utility>
 
 namespace shell {
 
@@ -20,9 +20,7 @@ void installErrorHandlers();
 template <typename T>
 void fireAndForget(QCoro::Task<T> task)
 {
-    common::runDetached(std::move(task), [](const std::exception_ptr& error) {
-        logError(error);
-    });
+    common::runDetached(std::move(task), [](const std::exception_ptr& error) { logError(error); });
 }
 
 } // namespace shell

@@ -2,9 +2,9 @@
 
 // Progress of a job counted in steps.
 
-#include <variant>
-
 #include "quorvanem/common/state_holder.h"
+
+#include <variant>
 
 namespace shell {
 
@@ -34,9 +34,7 @@ using LoadingState =
 class LoadingCubit : public common::StateHolder<LoadingState>
 {
 public:
-    explicit LoadingCubit(QObject* parent = nullptr)
-        : StateHolder(LoadingInitialState{}, parent)
-    {}
+    explicit LoadingCubit(QObject* parent = nullptr) : StateHolder(LoadingInitialState{}, parent) {}
 
     void startLoading(int totalSteps)
     {

@@ -3,13 +3,13 @@
 // The one way into the preferences store for the app's features. Each feature
 // adds the operations on its own records here, beside the shell's.
 
-#include <QString>
-#include <cstdint>
-#include <optional>
-
 #include "quorvane/platform/preferences_store.h"
 #include "quorvane_m/shell/app_settings.h"
 #include "quorvane_m/shell/walkthrough.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
 
 namespace shell {
 

@@ -5,11 +5,6 @@
 // it needs through its constructor. Features insert their members at their
 // place in that order and register their tabs.
 
-#include <QString>
-#include <QStringList>
-#include <memory>
-#include <vector>
-
 #include "quorvane/platform/preferences_store.h"
 #include "quorvane/platform/secure_store.h"
 #include "quorvane_m/shell/ads_bloc.h"
@@ -18,6 +13,11 @@
 #include "quorvane_m/shell/loading_cubit.h"
 #include "quorvane_m/shell/local_storage_repository.h"
 #include "quorvane_m/shell/settings_cubit.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
 
 class QWidget;
 

@@ -3,13 +3,13 @@
 // Writes the connected device's app settings and tells the screens that
 // follow them to rebuild.
 
-#include <QString>
-#include <qcoro/qcorotask.h>
-#include <variant>
-
 #include "quorvane_m/shell/app_settings_repository.h"
 #include "quorvane_m/shell/local_storage_repository.h"
 #include "quorvanem/common/state_holder.h"
+
+#include <QString>
+#include <qcoro/qcorotask.h>
+#include <variant>
 
 namespace shell {
 
