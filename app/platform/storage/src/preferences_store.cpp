@@ -83,13 +83,13 @@ PreferencesStore::~PreferencesStore()
     m_writer.join();
 }
 
-void PreferencesStore::load()
+bool PreferencesStore::load()
 {
     QFile file(m_filePath);
     if (!file.exists()) {
         std::lock_guard lock(m_mutex);
         m_values.clear();
-        return;
+        return true;
     }
     Map values;
     QString problem;
@@ -130,6 +130,7 @@ void PreferencesStore::load()
     }
     std::lock_guard lock(m_mutex);
     m_values = std::move(values);
+    return problem.isEmpty();
 }
 
 std::optional<PreferenceValue> PreferencesStore::value(const QString& key) const
@@ -226,8 +227,7 @@ bool PreferencesStore::flush()
 bool PreferencesStore::reload()
 {
     flush();
-    load();
-    return true;
+    return load();
 }
 
 void PreferencesStore::writerLoop()

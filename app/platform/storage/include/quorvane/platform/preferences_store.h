@@ -26,6 +26,7 @@ class PreferencesStore
 public:
     // Hears about problems the store cannot hand back as a value: a file moved
     // aside because it could not be read, a background write that failed.
+    // Called on the background writer's thread too.
     using ProblemSink = std::function<void(const QString& message)>;
 
     // Opens the store kept in `filePath` (the folder is made when missing). A
@@ -64,13 +65,15 @@ public:
     // answers whether the file now holds them.
     bool flush();
     // Waits for the queued writes, then reads the file again, so that changes
-    // that another instance wrote are seen. Answers whether the file was read.
+    // that another instance wrote are seen. Answers whether the file was read;
+    // an unreadable one is moved aside as at start.
     bool reload();
 
 private:
     using Map = std::map<std::string, nlohmann::ordered_json>;
 
-    void load();
+    // Replaces memory with the file; false when it had to be moved aside.
+    bool load();
     void markChanged();
     void writerLoop();
     bool writeFile(const Map& snapshot);
