@@ -11,7 +11,8 @@ packages=(
   libspdlog-dev libfmt-dev libstb-dev libhowardhinnant-date-dev libtsl-ordered-map-dev
   libfftw3-dev libzip-dev libssh-dev libqrencode-dev
   xvfb xauth openssh-server pulseaudio pulseaudio-utils dbus
-  fonts-dejavu-core fonts-paratype
+  gnome-keyring libsecret-1-0 libsecret-tools
+  fonts-dejavu-core fonts-paratype fonts-material-design-icons-iconfont
 )
 
 missing=()

@@ -57,6 +57,28 @@ start_pulseaudio() {
   echo "services: the PulseAudio test server did not start; see $dir/server.log" >&2
 }
 
+# A D-Bus session bus of the test run's own with an unlocked keyring on it, so
+# that secrets go to a real Secret Service. The keyring files live under the
+# test home; the daemon leaves when its bus goes.
+start_keyring() {
+  local dir="$QUORVANEM_TEST_HOME/dbus"
+  mkdir -p "$dir"
+  dbus-daemon --session --nofork --nopidfile --address="unix:path=$dir/bus" >"$dir/bus.log" 2>&1 &
+  QUORVANEM_SERVICE_PIDS+=($!)
+  export DBUS_SESSION_BUS_ADDRESS="unix:path=$dir/bus"
+  local tries
+  for tries in $(seq 50); do
+    [ -S "$dir/bus" ] && break
+    sleep 0.1
+  done
+  # The secure store tests fail with a clear message when this did not work.
+  if ! printf 'quorvanem-test' | gnome-keyring-daemon --unlock --components=secrets --daemonize \
+    >"$dir/keyring.env" 2>"$dir/keyring.log"; then
+    echo "services: the keyring daemon did not start; see $dir/keyring.log" >&2
+  fi
+}
+
 start_services() {
   start_pulseaudio
+  start_keyring
 }

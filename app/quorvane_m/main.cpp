@@ -1,22 +1,31 @@
-// The app's start: builds the main window and runs the event loop.
-
-#include <QApplication>
-#include <QLabel>
-#include <QMainWindow>
+// The app's start: the error log and its handlers first, then the app object,
+// then the main window with the navigation page.
 
 #include "quorvane/platform/host.h"
+#include "quorvane/platform/standard_folders.h"
+#include "quorvane_m/shell/error_handlers.h"
+#include "quorvane_m/shell/quorvane_m_app.h"
+#include "quorvane_m/shell/theme_announcer.h"
+#include "quorvanem/ui_kit/theme.h"
 
-int quorvaneMMain(const platform::HostContext& /*host*/)
+#include <QApplication>
+#include <QMainWindow>
+
+int quorvaneMMain(const platform::HostContext& host)
 {
+    shell::ErrorLog errorLog(platform::StandardFolders::documents());
+    shell::ErrorLog::install(&errorLog);
+    shell::installErrorHandlers();
+    ui_kit::applyDarkTheme(*qApp);
+
+    const auto app = shell::buildQuorvaneMApp(host.arguments);
+
     QMainWindow window;
     window.setWindowTitle("QuorvaneM");
-    auto* title = new QLabel("QuorvaneM", &window);
-    title->setAlignment(Qt::AlignCenter);
-    QFont font = title->font();
-    font.setPointSize(32);
-    title->setFont(font);
-    window.setCentralWidget(title);
+    window.setCentralWidget(app->createMainPage(&window));
     window.resize(1280, 800);
     window.show();
+    if (host.messenger)
+        shell::announceThemeAfterFirstFrame(window, *host.messenger);
     return QApplication::exec();
 }

@@ -1,14 +1,15 @@
 // The host runner: starts the application, registers the plug-in libraries that
 // sit beside the executable, then hands over to the app.
 
-#include <QApplication>
-
+#include "quorvane/platform/app_identifier.h"
 #include "quorvane/platform/host.h"
+#include "quorvane/platform/host_application.h"
+#include "quorvane/platform/method_channel.h"
 #include "quorvane/platform/plugin_host.h"
 
 int main(int argc, char** argv)
 {
-    QApplication application(argc, argv);
+    platform::HostApplication application(argc, argv);
     QApplication::setApplicationName("QuorvaneM");
     QApplication::setOrganizationName("Quorvane");
 
@@ -17,6 +18,16 @@ int main(int argc, char** argv)
     plugins.loadPlugin("libmossbrine_plugin.so", "MossbrinePluginCApiRegisterWithRegistrar");
     plugins.loadPlugin("libquorvane_alert_plugin.so",
                        "QuorvaneAlertPluginCApiRegisterWithRegistrar");
+
+    // The window's frame follows the app's dark theme already; the runner only
+    // acknowledges the app's announcement.
+    platform::MethodChannel theme(&messenger, platform::kThemeChannel);
+    theme.setMethodCallHandler([](const platform::MethodCall& call, auto result) {
+        if (call.method == "setTheme")
+            result->success();
+        else
+            result->notImplemented();
+    });
 
     QStringList arguments = QApplication::arguments();
     arguments.removeFirst();

@@ -1,11 +1,14 @@
-#include <QApplication>
+#include "quorvane/platform/host_application.h"
+
 #include <gtest/gtest.h>
 
 int main(int argc, char** argv)
 {
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication application(argc, argv);
+    // The runner's application object, so that tests see what escapes a handler
+    // the way the app does.
+    platform::HostApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();
 }

@@ -1,0 +1,97 @@
+#pragma once
+
+// Every text the operator sees, English only: fixed texts as constants and one
+// routine per message that takes values. Features add their texts here.
+
+#include <QString>
+
+namespace shell {
+
+struct AppLocalizations
+{
+    // Fixed texts.
+    static inline const QString add = "Add";
+    static inline const QString all = "ALL";
+    static inline const QString apply = "Apply";
+    static inline const QString cancel = "Cancel";
+    static inline const QString channels = "CHANNELS";
+    static inline const QString createFolder = "Create folder";
+    static inline const QString deviceHasNoIpAddress = "Device has no IP address!";
+    static inline const QString error = "Error";
+    static inline const QString execute = "Execute";
+    static inline const QString failedToCreateFolder = "Failed to create folder";
+    static inline const QString functionBlocks = "FUNCTION BLOCKS";
+    static inline const QString loginAs = "LOGIN AS…";
+    static inline const QString many = "MANY";
+    static inline const QString noDataAvailable = "No data available";
+    static inline const QString ok = "OK";
+    static inline const QString openDialog = "Open dialog";
+    static inline const QString pleaseConnectToADevice = "Please connect to a device";
+    static inline const QString procedureExecutedSuccessfully = "Procedure executed successfully";
+    static inline const QString resetToDefault = "Reset to default";
+    static inline const QString searchColumns = "Search columns...";
+    static inline const QString selectADevice = "SELECT A DEVICE";
+    static inline const QString selectColumns = "SELECT COLUMNS";
+    static inline const QString signOutOfSftp = "Sign out of SFTP";
+    static inline const QString view = "View";
+    // Component tag labels of the component grid.
+    static inline const QString tagAi = "AI";
+    static inline const QString tagCan = "CAN";
+    static inline const QString tagNavigation = "NAVIGATION";
+    static inline const QString tagDo = "DO";
+    static inline const QString tagAo = "AO";
+    static inline const QString tagCnt = "CNT";
+    static inline const QString tagDiPort = "DIPort";
+
+    // Messages with values. Where a name is quoted, it stands between two
+    // straight double-quote characters.
+    static QString configurationUploaded(const QString& name);
+    static QString deleteFB(const QString& name);
+    static QString loadConfigurationMessage(const QString& name);
+    static QString overwriteConfigurationMessage(const QString& name);
+    static QString removeInputPort(const QString& signalName);
+    static QString saveConfigurationMessage(const QString& name);
+    static QString removeSubdeviceConfirmation(const QString& label);
+    static QString removeSubdeviceOfflineConfirmation(const QString& serial);
+    static QString removeSubdeviceDone(const QString& label);
+    static QString removeSubdeviceFailed(const QString& label);
+    static QString removeSubdeviceSetupUpdated(const QString& setupName);
+
+    static QString inactive_signals_warning(const QString& names);
+    static QString propertyBatchApplyFailed(int failures, int total);
+
+    static QString delete_view_title(const QString& name);
+    static QString save_view_export_title(const QString& fileName);
+
+    static QString configurationOtherModelMessage(const QString& sourceLabel,
+                                                  const QString& sourceSerial,
+                                                  const QString& destinationLabel);
+    static QString configurationOtherModulesMessage(const QString& sourceLabel,
+                                                    const QString& sourceModules,
+                                                    const QString& destinationModules);
+    static QString configurationRetargeted(const QString& serial);
+    static QString configurationUploadNoPermission(const QString& path);
+    static QString createFolderNoPermission(const QString& path);
+    static QString loadLocalSetupMessage(const QString& name);
+    static QString localSetupSaved(const QString& name);
+    static QString qmsFolderNoPermission(const QString& path);
+    static QString recorderSignalOptionsTitle(const QString& axisName);
+    static QString recorderWindowSizeRange(const QString& maximum);
+    static QString saveSetupFailed(const QString& name);
+    static QString setupApplied(const QString& name);
+    static QString setupCopiedToLocal(const QString& name);
+    static QString setupDeviceLoadFailed(const QString& name);
+    static QString setupsFolderMissing(const QString& path);
+    static QString setupsGroupApplied(const QString& name, int count);
+    static QString setupsGroupApplyFailed(const QString& name, const QString& list);
+    static QString setupsGroupKeptOwnConfig(const QString& name, const QString& list);
+    static QString setupsGroupMemberSynced(const QString& name);
+    static QString setupsGroupMissingMembers(const QString& name, const QString& list);
+    static QString setupsGroupNotStored(const QString& name, const QString& list);
+    static QString setupsGroupNotStoredBadName(const QString& name);
+    static QString setupsGroupSavedPartial(const QString& name, const QString& list);
+    static QString viewsOtherModelMessage(const QString& sourceLabel, const QString& sourceSerial,
+                                          const QString& destinationLabel);
+};
+
+} // namespace shell

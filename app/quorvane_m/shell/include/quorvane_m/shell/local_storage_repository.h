@@ -1,0 +1,61 @@
+#pragma once
+
+// The one way into the preferences store for the app's features. Each feature
+// adds the operations on its own records here, beside the shell's.
+
+#include "quorvane/platform/preferences_store.h"
+#include "quorvane_m/shell/app_settings.h"
+#include "quorvane_m/shell/walkthrough.h"
+
+#include <QString>
+#include <cstdint>
+#include <optional>
+
+namespace shell {
+
+class LocalStorageRepository
+{
+public:
+    static constexpr std::int64_t kDefaultConfigTimeoutMs = 20000;
+    static constexpr std::int64_t kDefaultInactivityTimeoutMs = 30000;
+
+    explicit LocalStorageRepository(platform::PreferencesStore& preferences);
+
+    // For the features' own keys.
+    platform::PreferencesStore& preferences() { return m_preferences; }
+
+    // Nothing when never stored; an unreadable record is an error (common::JsonError).
+    std::optional<Walkthrough> readWalkthrough() const;
+    // Answers whether it was stored (the store's write to disk is not waited for).
+    bool writeWalkthrough(const Walkthrough& walkthrough);
+
+    // Under "appSettings_" + the settings key (the group id or the serial number).
+    std::optional<AppSettings> readAppSettings(const QString& settingsKey) const;
+    bool writeAppSettings(const QString& settingsKey, const AppSettings& settings);
+
+    // The setup last loaded onto a group, under "loaded_group_setup_<group>";
+    // nothing when unset or empty. An absent or empty name removes the key.
+    std::optional<QString> getLoadedGroupSetup(const QString& groupName) const;
+    void setLoadedGroupSetup(const QString& groupName, const std::optional<QString>& setupName);
+
+    // "setups_folder_custom_path"; nothing when absent or empty. An empty text
+    // removes the key.
+    std::optional<QString> getSetupsFolderCustomPath() const;
+    void setSetupsFolderCustomPath(const QString& path);
+
+    // The device connection timeouts, "native_config_timeout_ms" and
+    // "native_inactivity_timeout_ms"; the defaults when absent or not a whole
+    // positive number.
+    std::int64_t configTimeoutMs() const;
+    void setConfigTimeoutMs(std::int64_t value);
+    std::int64_t inactivityTimeoutMs() const;
+    void setInactivityTimeoutMs(std::int64_t value);
+
+    // A key that is absent reads as the empty text.
+    QString readText(const QString& key) const;
+
+private:
+    platform::PreferencesStore& m_preferences;
+};
+
+} // namespace shell

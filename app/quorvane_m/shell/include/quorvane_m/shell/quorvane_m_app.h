@@ -1,0 +1,87 @@
+#pragma once
+
+// The app object: owns every repository and state holder for the whole run,
+// built in start-up order and destroyed in reverse, and hands each page what
+// it needs through its constructor. Features insert their members at their
+// place in that order and register their tabs.
+
+#include "quorvane/platform/preferences_store.h"
+#include "quorvane/platform/secure_store.h"
+#include "quorvane_m/shell/ads_bloc.h"
+#include "quorvane_m/shell/app_settings_repository.h"
+#include "quorvane_m/shell/bottom_navigation_page.h"
+#include "quorvane_m/shell/loading_cubit.h"
+#include "quorvane_m/shell/local_storage_repository.h"
+#include "quorvane_m/shell/settings_cubit.h"
+
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <vector>
+
+class QWidget;
+
+namespace shell {
+
+struct AppFolders
+{
+    // The user's documents folder (error log, setups) and the app's own data
+    // folder (preferences, the map tile cache).
+    QString documents;
+    QString applicationSupport;
+
+    static AppFolders standard();
+};
+
+class QuorvaneMApp
+{
+public:
+    QuorvaneMApp(QStringList arguments, AppFolders folders);
+    ~QuorvaneMApp();
+    QuorvaneMApp(const QuorvaneMApp&) = delete;
+    QuorvaneMApp& operator=(const QuorvaneMApp&) = delete;
+
+    const QStringList& arguments() const { return m_arguments; }
+    const AppFolders& folders() const { return m_folders; }
+
+    platform::PreferencesStore& preferences() { return m_preferences; }
+    platform::SecureStore& secureStore() { return m_secureStore; }
+    AppSettingsRepository& appSettingsRepository() { return m_appSettingsRepository; }
+    LocalStorageRepository& localStorageRepository() { return m_localStorageRepository; }
+    SettingsCubit& settingsCubit() { return *m_settingsCubit; }
+    LoadingCubit& loadingCubit() { return *m_loadingCubit; }
+    AdsBloc& adsBloc() { return *m_adsBloc; }
+
+    // A feature's tab on the main navigation page.
+    void registerTab(NavigationTab tab);
+    const std::vector<NavigationTab>& tabs() const { return m_tabs; }
+
+    // The main navigation page with every registered tab.
+    BottomNavigationPage* createMainPage(QWidget* parent,
+                                         QvmNavigationPage initial = QvmNavigationPage::setup);
+
+private:
+    const QStringList m_arguments;
+    const AppFolders m_folders;
+    // Start-up order; the members of later features go where their comment is.
+    platform::PreferencesStore m_preferences;
+    platform::SecureStore m_secureStore;
+    // SignalsRepository and OpenDAQRepository (which starts the native bridge) go here.
+    AppSettingsRepository m_appSettingsRepository;
+    LocalStorageRepository m_localStorageRepository;
+    // The stored connection timeouts are applied here, without waiting; then
+    // OpenDAQDeviceRepository, SignalsBloc, SignalDataRepository,
+    // DiscoveryRepository and DiscoveryBloc.
+    std::unique_ptr<SettingsCubit> m_settingsCubit;
+    std::unique_ptr<LoadingCubit> m_loadingCubit;
+    std::unique_ptr<AdsBloc> m_adsBloc;
+    // The map tile cache and OpenedSetupFiles (from the arguments) go last.
+    std::vector<NavigationTab> m_tabs;
+};
+
+// Builds the app object for this run: the preferences file in the app's data
+// folder, the walkthrough flags read from it.
+std::unique_ptr<QuorvaneMApp> buildQuorvaneMApp(const QStringList& arguments,
+                                                AppFolders folders = AppFolders::standard());
+
+} // namespace shell

@@ -1,0 +1,229 @@
+#include "quorvane_m/shell/app_localizations.h"
+
+namespace shell {
+
+namespace {
+QString quoted(const QString& name)
+{
+    return '"' + name + '"';
+}
+} // namespace
+
+QString AppLocalizations::configurationUploaded(const QString& name)
+{
+    return "Configuration " + quoted(name) + " uploaded";
+}
+
+QString AppLocalizations::deleteFB(const QString& name)
+{
+    return "Delete " + name + "?";
+}
+
+QString AppLocalizations::loadConfigurationMessage(const QString& name)
+{
+    return "Load " + quoted(name) + "? This will change the device configuration.";
+}
+
+QString AppLocalizations::overwriteConfigurationMessage(const QString& name)
+{
+    return quoted(name) + " already exists. Overwrite it?";
+}
+
+QString AppLocalizations::removeInputPort(const QString& signalName)
+{
+    return "Remove " + signalName + " from inputPort";
+}
+
+QString AppLocalizations::saveConfigurationMessage(const QString& name)
+{
+    return "Overwrite " + quoted(name) + " with the current device configuration?";
+}
+
+QString AppLocalizations::removeSubdeviceConfirmation(const QString& label)
+{
+    return "Remove " + quoted(label) +
+           " from this group? It will be disconnected and taken out of the group, and will not "
+           "come back on reconnect.";
+}
+
+QString AppLocalizations::removeSubdeviceOfflineConfirmation(const QString& serial)
+{
+    return "Remove " + quoted(serial) +
+           " from this group? It is not connected, so it will just be taken out of the "
+           "group\u2019s member list.";
+}
+
+QString AppLocalizations::removeSubdeviceDone(const QString& label)
+{
+    return quoted(label) + " was removed from the group";
+}
+
+QString AppLocalizations::removeSubdeviceFailed(const QString& label)
+{
+    return "Could not remove " + quoted(label) + " from the group";
+}
+
+QString AppLocalizations::removeSubdeviceSetupUpdated(const QString& setupName)
+{
+    return "Group setup " + quoted(setupName) + " no longer includes it";
+}
+
+QString AppLocalizations::inactive_signals_warning(const QString& names)
+{
+    return "Inactive signals: " + names;
+}
+
+QString AppLocalizations::propertyBatchApplyFailed(int failures, int total)
+{
+    return QString("Device rejected the value on %1 of %2 channels").arg(failures).arg(total);
+}
+
+QString AppLocalizations::delete_view_title(const QString& name)
+{
+    return "DELETE " + name + "?";
+}
+
+QString AppLocalizations::save_view_export_title(const QString& fileName)
+{
+    return "Save " + fileName;
+}
+
+QString AppLocalizations::configurationOtherModelMessage(const QString& sourceLabel,
+                                                         const QString& sourceSerial,
+                                                         const QString& destinationLabel)
+{
+    return "This configuration was created on " + sourceLabel + " (serial " + sourceSerial +
+           "). This device is " + destinationLabel +
+           ". Signal references will be repointed, but inputs with no matching channel stay "
+           "disconnected. Load it anyway?";
+}
+
+QString AppLocalizations::configurationOtherModulesMessage(const QString& sourceLabel,
+                                                           const QString& sourceModules,
+                                                           const QString& destinationModules)
+{
+    return "This setup was created on a " + sourceLabel +
+           " with different modules.\n\nSetup: " + sourceModules +
+           "\nThis device: " + destinationModules +
+           "\n\nSignal references will be repointed, but inputs on modules this device does not "
+           "have stay disconnected. Load it anyway?";
+}
+
+QString AppLocalizations::configurationRetargeted(const QString& serial)
+{
+    return "Adapted from device " + serial + " \u2014 signal references now point at this device";
+}
+
+QString AppLocalizations::configurationUploadNoPermission(const QString& path)
+{
+    return "No permission to write the configuration at " + path;
+}
+
+QString AppLocalizations::createFolderNoPermission(const QString& path)
+{
+    return "You don't have permission to create a folder in " + path;
+}
+
+QString AppLocalizations::loadLocalSetupMessage(const QString& name)
+{
+    return "Load " + quoted(name) + "? This will replace the current device configuration.";
+}
+
+QString AppLocalizations::localSetupSaved(const QString& name)
+{
+    return "Setup " + quoted(name) + " saved";
+}
+
+QString AppLocalizations::qmsFolderNoPermission(const QString& path)
+{
+    return "No permission to create the setup folder at " + path;
+}
+
+QString AppLocalizations::recorderSignalOptionsTitle(const QString& axisName)
+{
+    return axisName + " OPTIONS";
+}
+
+QString AppLocalizations::recorderWindowSizeRange(const QString& maximum)
+{
+    return "Window size must be greater than 0.5s and less than " + maximum + "s";
+}
+
+QString AppLocalizations::saveSetupFailed(const QString& name)
+{
+    return "Failed to save setup " + quoted(name);
+}
+
+QString AppLocalizations::setupApplied(const QString& name)
+{
+    return "Applied " + quoted(name) + " to this device";
+}
+
+QString AppLocalizations::setupCopiedToLocal(const QString& name)
+{
+    return "Setup " + quoted(name) + " copied to local setups";
+}
+
+QString AppLocalizations::setupDeviceLoadFailed(const QString& name)
+{
+    return "Device failed to load setup " + quoted(name);
+}
+
+QString AppLocalizations::setupsFolderMissing(const QString& path)
+{
+    return "Setups folder is not accessible: " + path;
+}
+
+QString AppLocalizations::setupsGroupApplied(const QString& name, int count)
+{
+    return "Applied " + quoted(name) + " to " + QString::number(count) + " devices";
+}
+
+QString AppLocalizations::setupsGroupApplyFailed(const QString& name, const QString& list)
+{
+    return "Could not apply " + quoted(name) + " to " + list;
+}
+
+QString AppLocalizations::setupsGroupKeptOwnConfig(const QString& name, const QString& list)
+{
+    return "Saved " + quoted(name) + " \u2014 " + list + " kept the configuration they were on";
+}
+
+QString AppLocalizations::setupsGroupMemberSynced(const QString& name)
+{
+    return "Group setup " + quoted(name) + " updated with this device's configuration";
+}
+
+QString AppLocalizations::setupsGroupMissingMembers(const QString& name, const QString& list)
+{
+    return quoted(name) + " was saved from devices that are not in this group: " + list;
+}
+
+QString AppLocalizations::setupsGroupNotStored(const QString& name, const QString& list)
+{
+    return "Saved " + quoted(name) + ", but " + list + " could not store it";
+}
+
+QString AppLocalizations::setupsGroupNotStoredBadName(const QString& name)
+{
+    return "Saved " + quoted(name) +
+           " on this device only \u2014 the devices cannot store a name with anything but "
+           "letters, digits, _ - .";
+}
+
+QString AppLocalizations::setupsGroupSavedPartial(const QString& name, const QString& list)
+{
+    return "Saved " + quoted(name) + " without " + list + " \u2014 not connected";
+}
+
+QString AppLocalizations::viewsOtherModelMessage(const QString& sourceLabel,
+                                                 const QString& sourceSerial,
+                                                 const QString& destinationLabel)
+{
+    return "These views were created on " + sourceLabel + " (serial " + sourceSerial +
+           "). This device is " + destinationLabel +
+           ". Signal references will be repointed, but widgets bound to channels this device "
+           "does not have stay blank. Load them anyway?";
+}
+
+} // namespace shell

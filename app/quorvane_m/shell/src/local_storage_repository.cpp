@@ -1,0 +1,117 @@
+#include "quorvane_m/shell/local_storage_repository.h"
+
+namespace shell {
+
+namespace {
+const QString kWalkthroughKey = "walkthrough";
+const QString kAppSettingsPrefix = "appSettings_";
+const QString kLoadedGroupSetupPrefix = "loaded_group_setup_";
+const QString kSetupsFolderCustomPathKey = "setups_folder_custom_path";
+const QString kConfigTimeoutKey = "native_config_timeout_ms";
+const QString kInactivityTimeoutKey = "native_inactivity_timeout_ms";
+
+std::optional<QString> nonEmpty(const QString& text)
+{
+    if (text.isEmpty())
+        return std::nullopt;
+    return text;
+}
+} // namespace
+
+LocalStorageRepository::LocalStorageRepository(platform::PreferencesStore& preferences)
+    : m_preferences(preferences)
+{}
+
+QString LocalStorageRepository::readText(const QString& key) const
+{
+    return m_preferences.getString(key).value_or(QString());
+}
+
+std::optional<Walkthrough> LocalStorageRepository::readWalkthrough() const
+{
+    const auto text = m_preferences.getString(kWalkthroughKey);
+    if (!text)
+        return std::nullopt;
+    return Walkthrough::fromJson(common::parseJson(text->toStdString()));
+}
+
+bool LocalStorageRepository::writeWalkthrough(const Walkthrough& walkthrough)
+{
+    m_preferences.setString(kWalkthroughKey,
+                            QString::fromStdString(common::writeJson(walkthrough.toJson())));
+    return true;
+}
+
+std::optional<AppSettings> LocalStorageRepository::readAppSettings(const QString& settingsKey) const
+{
+    const auto text = m_preferences.getString(kAppSettingsPrefix + settingsKey);
+    if (!text)
+        return std::nullopt;
+    return AppSettings::fromJson(common::parseJson(text->toStdString()));
+}
+
+bool LocalStorageRepository::writeAppSettings(const QString& settingsKey,
+                                              const AppSettings& settings)
+{
+    m_preferences.setString(kAppSettingsPrefix + settingsKey,
+                            QString::fromStdString(common::writeJson(settings.toJson())));
+    return true;
+}
+
+std::optional<QString> LocalStorageRepository::getLoadedGroupSetup(const QString& groupName) const
+{
+    return nonEmpty(readText(kLoadedGroupSetupPrefix + groupName));
+}
+
+void LocalStorageRepository::setLoadedGroupSetup(const QString& groupName,
+                                                 const std::optional<QString>& setupName)
+{
+    if (!setupName || setupName->isEmpty())
+        m_preferences.remove(kLoadedGroupSetupPrefix + groupName);
+    else
+        m_preferences.setString(kLoadedGroupSetupPrefix + groupName, *setupName);
+}
+
+std::optional<QString> LocalStorageRepository::getSetupsFolderCustomPath() const
+{
+    return nonEmpty(readText(kSetupsFolderCustomPathKey));
+}
+
+void LocalStorageRepository::setSetupsFolderCustomPath(const QString& path)
+{
+    if (path.isEmpty())
+        m_preferences.remove(kSetupsFolderCustomPathKey);
+    else
+        m_preferences.setString(kSetupsFolderCustomPathKey, path);
+}
+
+namespace {
+std::int64_t positiveOr(const platform::PreferencesStore& store, const QString& key,
+                        std::int64_t fallback)
+{
+    const auto value = store.getInt(key);
+    return value && *value > 0 ? *value : fallback;
+}
+} // namespace
+
+std::int64_t LocalStorageRepository::configTimeoutMs() const
+{
+    return positiveOr(m_preferences, kConfigTimeoutKey, kDefaultConfigTimeoutMs);
+}
+
+void LocalStorageRepository::setConfigTimeoutMs(std::int64_t value)
+{
+    m_preferences.setInt(kConfigTimeoutKey, value);
+}
+
+std::int64_t LocalStorageRepository::inactivityTimeoutMs() const
+{
+    return positiveOr(m_preferences, kInactivityTimeoutKey, kDefaultInactivityTimeoutMs);
+}
+
+void LocalStorageRepository::setInactivityTimeoutMs(std::int64_t value)
+{
+    m_preferences.setInt(kInactivityTimeoutKey, value);
+}
+
+} // namespace shell
