@@ -6,6 +6,7 @@
 #include <coreobjects/property_object_ptr.h>
 #include <coreobjects/property_ptr.h>
 #include <coretypes/json_serializer.h>
+#include <coretypes/type_ptrs.h>
 
 namespace opendaq::testing {
 namespace {
@@ -56,12 +57,25 @@ TEST_F(JsonText, TextsAreTheSdkSerializersOwn)
     EXPECT_EQ(device->getPropertyValueJson("Gain"), "1");
     EXPECT_EQ(device->getPropertyValueJson("Mode"), "1");
 
+    const auto types = daq::TypeManager();
+    types.addType(daq::StructType(
+        "Span", daq::List<daq::IString>({"low", "high"}),
+        daq::List<daq::IType>({daq::SimpleType(daq::ctFloat), daq::SimpleType(daq::ctFloat)})));
+    auto fields = daq::Dict<daq::IString, daq::IBaseObject>();
+    fields.set("low", -10.0);
+    fields.set("high", 10.0);
+    const auto span = daq::Struct("Span", fields, types);
+    const PlainValue value = fromDaq(newReference(span), runtime);
+    const auto& wrapper = std::get<DaqObjectPtr>(value);
+    const int before = referenceCount(wrapper->handle());
+    EXPECT_EQ(wrapper->toJsonString(), sdkJson(span));
+    EXPECT_NE(wrapper->toJsonString()->indexOf("\"Span\""), -1);
+    EXPECT_EQ(referenceCount(wrapper->handle()), before);
+
     void* list = toDaq(PlainList{1, "a", PlainMap{{"k", 2.5}}}, runtime);
-    const auto wrapper = fromHandle<GenericDaqObject>(list, runtime);
-    const int before = referenceCount(list);
-    EXPECT_EQ(wrapper->toJsonString(),
+    EXPECT_EQ(daqObjectToJsonString(list, runtime),
               sdkJson(daq::BaseObjectPtr::borrow(static_cast<daq::IBaseObject*>(list))));
-    EXPECT_EQ(referenceCount(list), before);
+    daqBaseObject_releaseRef(list);
 }
 
 TEST_F(JsonText, NoTextIsNullAndReleasesWhatItMade)

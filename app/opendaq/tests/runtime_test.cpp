@@ -1,4 +1,5 @@
 // Error mapping and the lifetime of wrappers.
+#include "quorvanem/opendaq/c_enums.h"
 #include "tree_fixture.h"
 
 #include <cstdio>
@@ -32,6 +33,29 @@ TEST(ErrorSymbols, CheckPassesEverySuccessCodeAndThrowsTheRest)
         EXPECT_STREQ(error.what(),
                      "OpenDaqException(0x80100001 in daqPropertyObject_getOnPropertyValueWrite)");
     }
+}
+
+TEST(CEnumerations, CoreTypesByNumberAndTextForms)
+{
+    EXPECT_EQ(daqCoreTypeFromValue(65535), daqCtUndefined);
+    EXPECT_EQ(daqCoreTypeFromValue(13), daqCtEnumeration);
+    for (const std::uint32_t unknown : {14u, 0x10000u}) {
+        try {
+            daqCoreTypeFromValue(unknown);
+            ADD_FAILURE() << unknown;
+        } catch (const std::invalid_argument& error) {
+            EXPECT_EQ(error.what(), "Unknown value for daqCoreType: " + std::to_string(unknown));
+        }
+    }
+    EXPECT_EQ(toString(daqCtBool), "daqCoreType.daqCtBool");
+    EXPECT_EQ(toString(daqCoreEventIdPropertyOrderChanged),
+              "daqCoreEventId.daqCoreEventIdPropertyOrderChanged");
+    EXPECT_EQ(toString(daqPropertyTypeSparseSelection),
+              "daqPropertyType.daqPropertyTypeSparseSelection");
+    EXPECT_EQ(toString(daqPropertyEventTypeEventTypeRead),
+              "daqPropertyEventType.daqPropertyEventTypeEventTypeRead");
+    EXPECT_EQ(toString(daqOperationModeTypeSafeOperation),
+              "daqOperationModeType.daqOperationModeTypeSafeOperation");
 }
 
 class Runtime : public TreeTest

@@ -5,7 +5,11 @@
 
 #include "quorvanem/opendaq/library.h"
 
+// The C headers name parameters "signals", which Qt's keyword macro would rewrite.
+#pragma push_macro("signals")
+#undef signals
 #include <copendaq.h>
+#pragma pop_macro("signals")
 
 namespace opendaq {
 
