@@ -126,6 +126,9 @@ public:
     // openDAQ's compact JSON text of the object, or null when it has none.
     std::optional<QString> toJsonString() const;
 
+protected:
+    OpenDaqBindings& bindings() const { return m_runtime->bindings(); }
+
 private:
     std::shared_ptr<DaqObject> castTo(std::type_index type, const char* name) const;
     std::shared_ptr<DaqObject> tryCastTo(std::type_index type, const char* name) const;
