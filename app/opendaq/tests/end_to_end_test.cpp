@@ -30,10 +30,21 @@ TEST(WithoutTheLibrary, InitializeNamesTheReleaseAndTriesAgainNextTime)
     EXPECT_NE(OpenDaq::initialize(), nullptr);
 }
 
+// By bare name, as the app opens it; beside this executable where a sanitizer's dlopen wrapper
+// hides the caller's RUNPATH.
+void* openPlugin()
+{
+    const char* name = "libmossbrine_plugin.so";
+    if (void* library = ::dlopen(name, RTLD_NOW | RTLD_LOCAL))
+        return library;
+    const auto beside = fs::read_symlink("/proc/self/exe").parent_path() / name;
+    return ::dlopen(beside.c_str(), RTLD_NOW | RTLD_LOCAL);
+}
+
 // The plug-in's functions that start and end the app's instance.
 struct Plugin
 {
-    void* library = ::dlopen("libmossbrine_plugin.so", RTLD_NOW | RTLD_LOCAL);
+    void* library = openPlugin();
     AppContext (*createInstance)(const char*, const char*, CoreEventCallback,
                                  const char*) = nullptr;
     void (*freeContext)(AppContext*) = nullptr;
