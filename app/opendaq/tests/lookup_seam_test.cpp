@@ -30,6 +30,31 @@ daqErrCode recordingCreateSerializer(daqSerializer** serializer, daqBool pretty)
     return realCreateSerializer(serializer, pretty);
 }
 
+std::uint32_t reportedMode = 0;
+daqErrCode reportMode(daqComponent*, daqOperationModeType* mode)
+{
+    *mode = static_cast<daqOperationModeType>(reportedMode);
+    return 0;
+}
+
+std::vector<std::uint32_t> modesSet;
+daqErrCode recordMode(daqDevice*, daqOperationModeType mode)
+{
+    modesSet.push_back(static_cast<std::uint32_t>(mode));
+    return 0;
+}
+
+daqErrCode propertyTypeNine(daqProperty*, daqPropertyType* type)
+{
+    *type = static_cast<daqPropertyType>(9);
+    return 0;
+}
+
+daqErrCode ratioLimit(daqProperty*, daqNumber** limit)
+{
+    return daqRatio_createRatio(reinterpret_cast<daqRatio**>(limit), 1, 2);
+}
+
 class LookupSeam : public TreeTest
 {
 protected:
@@ -166,6 +191,33 @@ TEST_F(LookupSeam, JsonTextsUseACompactSerializerAndTakeMissingStepsAsNull)
     void* number = toDaq(1, withoutSerializer);
     EXPECT_THROW(daqObjectToJsonString(number, withoutSerializer), std::invalid_argument);
     daqBaseObject_releaseRef(number);
+}
+
+TEST_F(LookupSeam, OperationModesAndPropertyTypesOutsideTheirTables)
+{
+    replaced["daqComponent_getOperationMode"] = reinterpret_cast<void*>(&reportMode);
+    replaced["daqDevice_setOperationModeRecursive"] = reinterpret_cast<void*>(&recordMode);
+    replaced["daqProperty_getPropertyType"] = reinterpret_cast<void*>(&propertyTypeNine);
+    replaced["daqProperty_getMinValue"] = reinterpret_cast<void*>(&ratioLimit);
+    modesSet.clear();
+    const auto seam = seamRuntime();
+    const auto device = fromHandle<Device>(root, seam, false);
+    const std::pair<std::uint32_t, OperationMode> reads[] = {{0, OperationMode::unknown},
+                                                             {1, OperationMode::idle},
+                                                             {3, OperationMode::safeOperation},
+                                                             {7, OperationMode::unknown}};
+    for (const auto& [number, mode] : reads) {
+        reportedMode = number;
+        EXPECT_EQ(device->operationMode(), mode) << number;
+    }
+    device->setOperationModeRecursive(OperationMode::idle);
+    device->setOperationModeRecursive(OperationMode::safeOperation);
+    device->setOperationModeRecursive(OperationMode::unknown);
+    EXPECT_EQ(modesSet, (std::vector<std::uint32_t>{1, 3, 0}));
+
+    const auto gain = device->getProperty("Gain");
+    EXPECT_EQ(gain->propertyType(), PropertyType::undefined);
+    EXPECT_THROW(gain->minValue(), TypeError);
 }
 
 TEST_F(LookupSeam, WithoutTheLibraryFileTheLinkedSymbolsServe)
