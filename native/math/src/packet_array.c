@@ -2,6 +2,7 @@
 #include "window_stats.h"
 
 #include <float.h>
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -16,6 +17,31 @@ Packet_Array packet_array_init_with_capacity(const int32_t* windows, uint64_t ca
     }
     array.ring = ring_buffer_init(capacity);
     return array;
+}
+
+uint64_t packet_array_ring_capacity(const int32_t* windows, double samples_per_unit,
+                                    uint64_t block_doubles, uint64_t max_doubles)
+{
+    const uint64_t cap = max_doubles == 0 ? QUORVANEM_MATH_RING_CAP_DOUBLES : max_doubles;
+    const uint64_t block = block_doubles < 2 ? 2 : block_doubles;
+    int32_t widest = 0;
+    for (int k = 0; k < QUORVANEM_MATH_WINDOW_COUNT; ++k) {
+        widest = windows[k] > widest ? windows[k] : widest;
+    }
+    /* Without a window only the newest block is kept. */
+    double wanted = (double)block;
+    if (widest > 0 && samples_per_unit > 0) {
+        /* A window of width w holds up to w * rate + 1 samples (both ends included). */
+        const double samples = ceil((double)widest * samples_per_unit) + 1;
+        wanted = 2 * samples + 3 * (double)block;
+    } else if (widest > 0) {
+        wanted = 3 * (double)block;
+    }
+    if (!(wanted < (double)cap)) { /* also a NaN rate */
+        return cap < block ? block : cap;
+    }
+    const uint64_t slots = (uint64_t)wanted;
+    return slots < block ? block : slots;
 }
 
 Packet_Array packet_array_init(const int32_t* windows)

@@ -119,5 +119,12 @@ void window_stats_update(Packet_Array* array, PacketList* list)
             acc = full_pass(array, start, end);
         }
         array->stats[k] = accumulator_to_window_stat(&acc, width);
+        if (list->dropped_last_time >= start) {
+            /* Samples inside this window are gone: say how far back it reaches. */
+            const double covered = end - packet_list_slots(list)[list->front].first_time;
+            if (covered < (double)width) {
+                array->stats[k].window = covered > 0 ? (int64_t)covered : 0;
+            }
+        }
     }
 }
