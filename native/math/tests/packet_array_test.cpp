@@ -2,8 +2,8 @@
 
 #include <array>
 #include <cstdint>
-#include <limits>
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -290,8 +290,8 @@ TEST_F(WideWindowTest, TheDefaultRingReportsTheShorterWidthItCovers)
 TEST_F(WideWindowTest, ARingSizedFromTheWidestWindowKeepsItWhole)
 {
     const Widths widths{1'000'000, kTenSeconds, -1, -1, -1, -1, -1};
-    const uint64_t capacity = packet_array_ring_capacity(widths.data(), kSamplesPerMicrosecond,
-                                                         2 * kBlockSamples, 0);
+    const uint64_t capacity =
+        packet_array_ring_capacity(widths.data(), kSamplesPerMicrosecond, 2 * kBlockSamples, 0);
     EXPECT_EQ(capacity, 2 * (1'000'000u + 1) + 3 * 2 * kBlockSamples);
     m_array = packet_array_init_with_capacity(widths.data(), capacity);
     feedEightSeconds();
@@ -304,9 +304,8 @@ TEST_F(WideWindowTest, WhereTheCapBindsTheWindowIsTheWidthCovered)
 {
     const Widths widths{kTenSeconds, -1, -1, -1, -1, -1, -1};
     // A cap of 4 MiB: 524,288 doubles, 2.6 s.
-    const uint64_t capacity =
-        packet_array_ring_capacity(widths.data(), kSamplesPerMicrosecond, 2 * kBlockSamples,
-                                   524'288);
+    const uint64_t capacity = packet_array_ring_capacity(widths.data(), kSamplesPerMicrosecond,
+                                                         2 * kBlockSamples, 524'288);
     EXPECT_EQ(capacity, 524'288u);
     m_array = packet_array_init_with_capacity(widths.data(), capacity);
     feedEightSeconds();
@@ -331,12 +330,12 @@ TEST(RingCapacity, FromTheWidestWindowWithinTheCap)
     const Case cases[] = {
         {{100, 400, -1, 0, -1, -1, -1}, 1, 10, 0, 2 * 401 + 30}, // the widest counts
         {{100, -1, -1, -1, -1, -1, -1}, 0.5, 10, 0, 2 * 51 + 30},
-        {allOff, 1, 10, 0, 10},                                    // only the newest block
-        {{100, -1, -1, -1, -1, -1, -1}, 0, 10, 0, 30},              // rate unknown
+        {allOff, 1, 10, 0, 10},                        // only the newest block
+        {{100, -1, -1, -1, -1, -1, -1}, 0, 10, 0, 30}, // rate unknown
         {{100, -1, -1, -1, -1, -1, -1}, nan, 10, 0, 30},
         {{2'000'000'000, -1, -1, -1, -1, -1, -1}, 1, 10, 0, QUORVANEM_MATH_RING_CAP_DOUBLES},
-        {{1000, -1, -1, -1, -1, -1, -1}, 1, 10, 500, 500},          // the cap binds
-        {{1000, -1, -1, -1, -1, -1, -1}, 1, 800, 500, 800},         // but one block always fits
+        {{1000, -1, -1, -1, -1, -1, -1}, 1, 10, 500, 500},  // the cap binds
+        {{1000, -1, -1, -1, -1, -1, -1}, 1, 800, 500, 800}, // but one block always fits
     };
     for (const Case& c : cases) {
         EXPECT_EQ(packet_array_ring_capacity(c.widths.data(), c.samplesPerUnit, c.block, c.cap),

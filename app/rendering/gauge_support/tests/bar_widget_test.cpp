@@ -29,10 +29,9 @@ TEST(BarGauge, ValueToLength)
     {
         double value, min, max, fraction;
     };
-    const Case cases[] = {{0, 0, 100, 0},   {50, 0, 100, 0.5}, {100, 0, 100, 1},
-                          {150, 0, 100, 1}, {-5, 0, 100, 0},   {0, -10, 10, 0.5},
-                          {nan, 0, 100, 0}, {5, 10, 10, 0},    {10, 10, 10, 1},
-                          {nan, 10, 10, 0}};
+    const Case cases[] = {{0, 0, 100, 0},  {50, 0, 100, 0.5}, {100, 0, 100, 1}, {150, 0, 100, 1},
+                          {-5, 0, 100, 0}, {0, -10, 10, 0.5}, {nan, 0, 100, 0}, {5, 10, 10, 0},
+                          {10, 10, 10, 1}, {nan, 10, 10, 0}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(barFillFraction(c.value, c.min, c.max), c.fraction) << c.value;
 

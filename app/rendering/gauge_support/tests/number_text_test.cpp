@@ -1,8 +1,8 @@
 #include "quorvane/gauges/number_text.h"
 
-#include <gtest/gtest.h>
 #include <algorithm>
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 #include <random>
 #include <string>
@@ -28,7 +28,7 @@ TEST(NumberText, FixedPointTexts)
         {0.125, 2, "0.13"},
         {100.0 / 6, 0, "17"},
         {-0.0, 2, "0.00"},
-        {-0.001, 2, "-0.00"}, // a negative value stays negative
+        {-0.001, 2, "-0.00"},     // a negative value stays negative
         {7333.165, 2, "7333.16"}, // stored as 7333.16499...
         {1.005, 2, "1.00"},       // stored as 1.00499...
         {0.125, 2, "0.13"},

@@ -60,8 +60,9 @@ AxisTicks autoAxis(const SeriesProperties& props, const Extremes& data, double p
     double bottom = props.min.value_or(data.min);
     if (!std::isfinite(top) || !std::isfinite(bottom)) {
         // No data for an automatic end: the fixed ends, else a unit range.
-        return {{}, {props.min.value_or(finiteOr(data.min, 0)),
-                     props.max.value_or(finiteOr(data.max, 1))}};
+        return {
+            {},
+            {props.min.value_or(finiteOr(data.min, 0)), props.max.value_or(finiteOr(data.max, 1))}};
     }
     if (!props.min || !props.max) {
         const NiceEnds wide = niceEnds(top, bottom);

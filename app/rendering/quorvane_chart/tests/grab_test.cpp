@@ -132,8 +132,8 @@ void expectEndLabelsWhole(const QImage& image, const FrameLayout& layout, const 
         const QFont font = strip.scene.labelStyle.font();
         const double fontSize = strip.scene.labelStyle.sizeOr(10);
         const QRectF r = strip.rect;
-        for (const auto& [value, y] : {std::pair{strip.scene.min, r.height()},
-                                       std::pair{strip.scene.max, 5.0}}) {
+        for (const auto& [value, y] :
+             {std::pair{strip.scene.min, r.height()}, std::pair{strip.scene.max, 5.0}}) {
             const QString text = props.label(value, r.width());
             const QRectF box(r.left() + 3 - fontSize, r.top() + y - 5, r.width(), 1e4);
             const InkRow ink = lowestInkRow(text, font, box, image.size());
@@ -142,7 +142,8 @@ void expectEndLabelsWhole(const QImage& image, const FrameLayout& layout, const 
             ASSERT_LT(ink.y, image.height()); // not below the chart
             int inked = 0;
             for (int x : ink.xs)
-                inked += distance(QColor(image.pixel(x, ink.y)), strip.scene.labelStyle.color) < 200;
+                inked +=
+                    distance(QColor(image.pixel(x, ink.y)), strip.scene.labelStyle.color) < 200;
             EXPECT_GE(inked * 2, static_cast<int>(ink.xs.size()));
             // And the top row of the top label is inside the chart too.
             EXPECT_GE(box.top(), 0);
