@@ -280,8 +280,8 @@ TEST_F(WideWindowTest, TheDefaultRingReportsTheShorterWidthItCovers)
     feedEightSeconds();
     const Stat& tenSeconds = m_array.stats[0];
     EXPECT_EQ(tenSeconds.max, 0); // the spike is gone
-    // 1,048,576 doubles keep a little over 5 s at 100 kS/s, and the statistic says so.
-    EXPECT_GT(tenSeconds.window, 5'000'000);
+    // 1,048,576 doubles keep about 5 s at 100 kS/s, and the statistic says so.
+    EXPECT_GT(tenSeconds.window, 4'800'000);
     EXPECT_LT(tenSeconds.window, 5'300'000);
     EXPECT_EQ(tenSeconds.count, tenSeconds.window / 10 + 1);
     EXPECT_EQ(m_array.stats[1].window, 1'000'000); // fully covered
@@ -292,7 +292,9 @@ TEST_F(WideWindowTest, ARingSizedFromTheWidestWindowKeepsItWhole)
     const Widths widths{1'000'000, kTenSeconds, -1, -1, -1, -1, -1};
     const uint64_t capacity =
         packet_array_ring_capacity(widths.data(), kSamplesPerMicrosecond, 2 * kBlockSamples, 0);
-    EXPECT_EQ(capacity, 2 * (1'000'000u + 1) + 3 * 2 * kBlockSamples);
+    // Samples and blocks, and 6 doubles of run aggregates per 64 samples.
+    const uint64_t samples = 2 * (1'000'000u + 1) + 3 * 2 * kBlockSamples;
+    EXPECT_EQ(capacity, samples + (samples * 6 + 127) / 128);
     m_array = packet_array_init_with_capacity(widths.data(), capacity);
     feedEightSeconds();
     EXPECT_EQ(m_array.stats[1].max, 5);
@@ -336,6 +338,8 @@ TEST(RingCapacity, FromTheWidestWindowWithinTheCap)
         {{2'000'000'000, -1, -1, -1, -1, -1, -1}, 1, 10, 0, QUORVANEM_MATH_RING_CAP_DOUBLES},
         {{1000, -1, -1, -1, -1, -1, -1}, 1, 10, 500, 500},  // the cap binds
         {{1000, -1, -1, -1, -1, -1, -1}, 1, 800, 500, 800}, // but one block always fits
+        // blocks of 512 samples and more carry 6 doubles of run aggregates per 64 samples
+        {{100, -1, -1, -1, -1, -1, -1}, 1, 1024, 0, 3274 + 154},
     };
     for (const Case& c : cases) {
         EXPECT_EQ(packet_array_ring_capacity(c.widths.data(), c.samplesPerUnit, c.block, c.cap),

@@ -237,7 +237,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Scenario{"LargeBlocks", 1u << 16, 300, 2000, false, false, false, true, 2},
                       Scenario{"RingDropsBlocks", 400, 60, 500, false, false, false, false, 3},
                       Scenario{"ModesDisorderAndNaN", 3000, 40, 400, true, true, true, false, 4},
-                      Scenario{"TinyRingWraps", 37, 9, 300, false, false, false, false, 5}),
+                      Scenario{"TinyRingWraps", 37, 9, 300, false, false, false, false, 5},
+                      // Blocks of up to 1500 samples, many of them with run aggregates.
+                      Scenario{"ChunkedBlocks", 1u << 16, 1500, 6000, false, false, true, true, 6},
+                      Scenario{"ChunkedBlocksDropped", 7000, 1500, 6000, true, true, true, false,
+                               7}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
 } // namespace
