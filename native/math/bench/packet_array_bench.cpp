@@ -93,18 +93,24 @@ void runTimed(benchmark::State& state, Signal& signal, Body&& body)
         benchmark::Counter(double(allocations), benchmark::Counter::kAvgIterations);
 }
 
-// Arguments: samples per second, number of windows, largest window in seconds.
-void BM_PacketArrayAddPacket(benchmark::State& state)
+// Arguments: samples per second, number of windows, largest window in seconds. The array with
+// the largest window (or the ring) filled.
+Packet_Array warmedUp(const benchmark::State& state, Signal& signal)
 {
-    Signal signal(state.range(0));
     const Widths widths = windowsFor(int(state.range(1)), int32_t(state.range(2)) * second);
     Packet_Array array = packet_array_init(widths.data());
-    // Fill the largest window (or the ring) before measuring.
     const int64_t warmup = state.range(2) * 20 + 20;
     for (int64_t i = 0; i < warmup; ++i) {
         packet_array_add_packet(&array, signal.data(), signal.doubles());
         signal.shift();
     }
+    return array;
+}
+
+void BM_PacketArrayAddPacket(benchmark::State& state)
+{
+    Signal signal(state.range(0));
+    Packet_Array array = warmedUp(state, signal);
     runTimed(state, signal,
              [&] { packet_array_add_packet(&array, signal.data(), signal.doubles()); });
     state.counters["packets"] = double(packet_array_length(&array));
@@ -113,24 +119,55 @@ void BM_PacketArrayAddPacket(benchmark::State& state)
 }
 
 // The floor: copy the block once and read each value once.
+void plainPass(const Signal& signal, std::vector<double>& copy)
+{
+    std::memcpy(copy.data(), signal.data(), signal.doubles() * sizeof(double));
+    double sum = 0;
+    double low = copy[1];
+    double high = copy[1];
+    for (size_t i = 1; i < copy.size(); i += 2) {
+        sum += copy[i];
+        low = std::min(low, copy[i]);
+        high = std::max(high, copy[i]);
+    }
+    benchmark::DoNotOptimize(sum);
+    benchmark::DoNotOptimize(low);
+    benchmark::DoNotOptimize(high);
+}
+
 void BM_PlainPass(benchmark::State& state)
 {
     Signal signal(state.range(0));
     std::vector<double> copy(signal.doubles());
-    runTimed(state, signal, [&] {
-        std::memcpy(copy.data(), signal.data(), signal.doubles() * sizeof(double));
-        double sum = 0;
-        double low = copy[1];
-        double high = copy[1];
-        for (size_t i = 1; i < copy.size(); i += 2) {
-            sum += copy[i];
-            low = std::min(low, copy[i]);
-            high = std::max(high, copy[i]);
-        }
-        benchmark::DoNotOptimize(sum);
-        benchmark::DoNotOptimize(low);
-        benchmark::DoNotOptimize(high);
-    });
+    runTimed(state, signal, [&] { plainPass(signal, copy); });
+}
+
+// Both in one run, block by block on the same samples, so that the machine's load hits them
+// alike: "ratio" is the addition's time over the plain pass's.
+void BM_AddPacketOverPlainPass(benchmark::State& state)
+{
+    Signal signal(state.range(0));
+    Packet_Array array = warmedUp(state, signal);
+    std::vector<double> copy(signal.doubles());
+    double addSeconds = 0;
+    double plainSeconds = 0;
+    for (auto _ : state) {
+        const auto start = std::chrono::steady_clock::now();
+        packet_array_add_packet(&array, signal.data(), signal.doubles());
+        const auto added = std::chrono::steady_clock::now();
+        plainPass(signal, copy);
+        const auto end = std::chrono::steady_clock::now();
+        addSeconds += std::chrono::duration<double>(added - start).count();
+        plainSeconds += std::chrono::duration<double>(end - added).count();
+        state.SetIterationTime(std::chrono::duration<double>(added - start).count());
+        signal.shift();
+    }
+    state.counters["ratio"] = plainSeconds > 0 ? addSeconds / plainSeconds : 0;
+    state.counters["ns/sample"] =
+        benchmark::Counter(double(signal.samples()), benchmark::Counter::kIsIterationInvariantRate |
+                                                         benchmark::Counter::kInvert);
+    benchmark::DoNotOptimize(array.stats[0]);
+    packet_array_free(&array);
 }
 
 void rates(benchmark::internal::Benchmark* b)
@@ -149,3 +186,7 @@ BENCHMARK(BM_PacketArrayAddPacket)
 BENCHMARK(BM_PlainPass)->Arg(1'000)->Arg(100'000)->Arg(1'000'000)->ArgName("rate")->UseManualTime();
 
 } // namespace
+BENCHMARK(BM_AddPacketOverPlainPass)
+    ->Args({100'000, 7, 60})
+    ->ArgNames({"rate", "windows", "largest_s"})
+    ->UseManualTime();

@@ -6,6 +6,7 @@
 
 #include <math.h>
 #include <stdint.h>
+#include <string.h>
 
 /* min and max start as NaN so that the first value sets them: the same result as a series that
  * starts from its first value and continues with fmin/fmax, which skip NaN. */
@@ -72,6 +73,55 @@ static inline void accumulator_add_pairs(Accumulator* acc, const double* data, u
     for (uint64_t k = first_pair; k < end_pair; ++k) {
         accumulator_add(acc, data[2 * k + 1]);
     }
+}
+
+/* Large blocks carry, right behind their samples in the ring, one aggregate per run of
+ * CHUNK_PAIRS samples, so that the part of a block inside a window costs at most one run of
+ * samples and a merge per run instead of a pass over every sample. */
+enum
+{
+    CHUNK_PAIRS = 64,
+    CHUNKED_MIN_PAIRS = 512,
+    CHUNK_DOUBLES = sizeof(Accumulator) / sizeof(double)
+};
+
+/* Ring slots behind a block of n doubles for its run aggregates in a ring of capacity slots; 0
+ * when the block is small, odd or would no longer fit. The same answer for a kept packet tells
+ * whether it carries them. */
+static inline uint64_t chunk_slots(uint64_t n, uint64_t capacity)
+{
+    if (n % 2 != 0 || n / 2 < CHUNKED_MIN_PAIRS) {
+        return 0;
+    }
+    const uint64_t slots = (n / 2 + CHUNK_PAIRS - 1) / CHUNK_PAIRS * CHUNK_DOUBLES;
+    return n + slots <= capacity ? slots : 0;
+}
+
+static inline Accumulator chunk_at(const double* data, uint64_t length, uint64_t chunk)
+{
+    Accumulator acc;
+    memcpy(&acc, data + length + chunk * CHUNK_DOUBLES, sizeof acc);
+    return acc;
+}
+
+/* Values of the pairs [first_pair, end of block) of a packet's samples. */
+static inline Accumulator accumulator_of_suffix(const double* data, uint64_t length,
+                                                uint64_t first_pair, uint64_t capacity)
+{
+    Accumulator acc = accumulator_empty();
+    const uint64_t pairs = length / 2;
+    if (chunk_slots(length, capacity) == 0) {
+        accumulator_add_pairs(&acc, data, first_pair, pairs);
+        return acc;
+    }
+    uint64_t chunk = (first_pair + CHUNK_PAIRS - 1) / CHUNK_PAIRS;
+    const uint64_t run_end = chunk * CHUNK_PAIRS < pairs ? chunk * CHUNK_PAIRS : pairs;
+    accumulator_add_pairs(&acc, data, first_pair, run_end);
+    const uint64_t chunks = (pairs + CHUNK_PAIRS - 1) / CHUNK_PAIRS;
+    for (; chunk < chunks; ++chunk) {
+        acc = accumulator_merge(acc, chunk_at(data, length, chunk));
+    }
+    return acc;
 }
 
 /* A window statistic of the accumulated values; empty when there are none. */

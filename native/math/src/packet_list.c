@@ -1,5 +1,6 @@
 #include "packet_list.h"
 
+#include <math.h>
 #include <stdlib.h>
 #include <string.h>
 
@@ -77,6 +78,7 @@ static PacketList* allocate(uint64_t capacity)
     }
     memset(list, 0, sizeof *list);
     list->capacity = capacity;
+    list->dropped_last_time = -INFINITY;
     point_into(list);
     return list;
 }
@@ -151,6 +153,15 @@ static void restart_empty(Packet_Array* array, PacketList* list)
     packet_list_invalidate_windows(list);
 }
 
+static void note_dropped(PacketList* list, const Packet* packets, uint64_t n)
+{
+    for (uint64_t i = 0; i < n; ++i) {
+        if (packets[i].length > 0 && packets[i].last_time > list->dropped_last_time) {
+            list->dropped_last_time = packets[i].last_time;
+        }
+    }
+}
+
 void packet_list_drop_front(Packet_Array* array, PacketList* list, uint64_t n)
 {
     if (n > array->count) {
@@ -160,6 +171,7 @@ void packet_list_drop_front(Packet_Array* array, PacketList* list, uint64_t n)
     for (uint64_t i = 0; i < n; ++i) {
         ring_buffer_advance_head(&array->ring, slots[list->front + i].ring_slots);
     }
+    note_dropped(list, slots + list->front, n);
     list->front += n;
     list->front_sequence += n;
     array->count -= n;
@@ -171,6 +183,7 @@ void packet_list_drop_front(Packet_Array* array, PacketList* list, uint64_t n)
 
 void packet_list_clear(Packet_Array* array, PacketList* list)
 {
+    note_dropped(list, packet_list_slots(list) + list->front, array->count);
     list->front_sequence += array->count;
     array->count = 0;
     restart_empty(array, list);

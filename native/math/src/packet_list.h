@@ -34,6 +34,10 @@ typedef struct PacketList
     /* 1 + the sequence number of the newest packet that breaks the time order (0: none). While
      * such a packet is kept, window statistics are computed by a full pass. */
     uint64_t unordered_end;
+    /* Newest last time of any packet let go (-infinity: none). A window that starts at or before
+     * it lacks samples (the ring dropped them for room, or the window grew past what trimming
+     * kept) and reports the width that it covers. */
+    double dropped_last_time;
     Accumulator* values;
     Accumulator* suffix;
     WindowState windows[QUORVANEM_MATH_WINDOW_COUNT];

@@ -69,7 +69,7 @@ static void evict_first(WindowState* w, PacketList* list, int window, uint64_t n
 /* The window's values, given that exactly one packet (at slot newest) was appended since the
  * last update of w, or w is rebuilt. */
 static Accumulator incremental(PacketList* list, int window, int32_t width, double start,
-                               uint64_t newest)
+                               uint64_t newest, uint64_t capacity)
 {
     WindowState* w = &list->windows[window];
     const Packet* slots = packet_list_slots(list);
@@ -86,8 +86,8 @@ static Accumulator incremental(PacketList* list, int window, int32_t width, doub
     if (w->first > list->front) {
         const Packet* straddling = &slots[w->first - 1];
         if (straddling->last_time >= start) {
-            accumulator_add_pairs(&acc, straddling->data, lower_bound_pair(straddling, start),
-                                  straddling->length / 2);
+            acc = accumulator_of_suffix(straddling->data, straddling->length,
+                                        lower_bound_pair(straddling, start), capacity);
         }
     }
     if (w->first < w->split) {
@@ -113,11 +113,18 @@ void window_stats_update(Packet_Array* array, PacketList* list)
         const double start = end - (double)width;
         Accumulator acc;
         if (ordered) {
-            acc = incremental(list, k, width, start, newest);
+            acc = incremental(list, k, width, start, newest, array->ring.capacity);
         } else {
             list->windows[k].built = 0;
             acc = full_pass(array, start, end);
         }
         array->stats[k] = accumulator_to_window_stat(&acc, width);
+        if (list->dropped_last_time >= start) {
+            /* Samples inside this window are gone: say how far back it reaches. */
+            const double covered = end - packet_list_slots(list)[list->front].first_time;
+            if (covered < (double)width) {
+                array->stats[k].window = covered > 0 ? (int64_t)covered : 0;
+            }
+        }
     }
 }

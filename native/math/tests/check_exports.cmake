@@ -1,7 +1,7 @@
 # Compares the functions that LIBRARY exports with the functions of the public header.
 set(expected
     packet_add_data packet_array_add_packet packet_array_free packet_array_init
-    packet_array_init_with_capacity packet_array_length packet_array_set_windows
+    packet_array_init_with_capacity packet_array_length packet_array_ring_capacity packet_array_set_windows
     packet_calculate_statistic packet_free packet_get_timestamp_index packet_has_time
     packet_init ring_buffer_advance_head ring_buffer_alloc ring_buffer_available
     ring_buffer_free ring_buffer_init stat_add stat_init)

@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <gtest/gtest.h>
+#include <limits>
 #include <vector>
 
 namespace {
@@ -244,3 +245,105 @@ TEST_F(PacketArrayTest, ListGrowsAndReusesDroppedSlots)
 }
 
 } // namespace
+
+// 100 kS/s with times in microseconds, fetched in blocks of 50 ms.
+class WideWindowTest : public ::testing::Test
+{
+protected:
+    static constexpr double kSamplesPerMicrosecond = 0.1;
+    static constexpr int kBlockSamples = 5000;
+    static constexpr int32_t kTenSeconds = 10'000'000;
+
+    void TearDown() override { packet_array_free(&m_array); }
+
+    // Eight seconds of zeros with a spike of 5 at 1 s, so 7 s old at the end.
+    void feedEightSeconds()
+    {
+        std::vector<double> block(2 * kBlockSamples);
+        for (int b = 0; b < 160; ++b) {
+            for (int i = 0; i < kBlockSamples; ++i) {
+                const int64_t n = int64_t(b) * kBlockSamples + i;
+                block[2 * i] = double(n) * 10; // 10 us apart
+                block[2 * i + 1] = n == 100'000 ? 5 : 0;
+            }
+            packet_array_add_packet(&m_array, block.data(), block.size());
+        }
+    }
+
+    Packet_Array m_array{};
+};
+
+TEST_F(WideWindowTest, TheDefaultRingReportsTheShorterWidthItCovers)
+{
+    const Widths widths{kTenSeconds, 1'000'000, -1, -1, -1, -1, -1};
+    m_array = packet_array_init(widths.data());
+    feedEightSeconds();
+    const Stat& tenSeconds = m_array.stats[0];
+    EXPECT_EQ(tenSeconds.max, 0); // the spike is gone
+    // 1,048,576 doubles keep about 5 s at 100 kS/s, and the statistic says so.
+    EXPECT_GT(tenSeconds.window, 4'800'000);
+    EXPECT_LT(tenSeconds.window, 5'300'000);
+    EXPECT_EQ(tenSeconds.count, tenSeconds.window / 10 + 1);
+    EXPECT_EQ(m_array.stats[1].window, 1'000'000); // fully covered
+}
+
+TEST_F(WideWindowTest, ARingSizedFromTheWidestWindowKeepsItWhole)
+{
+    const Widths widths{1'000'000, kTenSeconds, -1, -1, -1, -1, -1};
+    const uint64_t capacity =
+        packet_array_ring_capacity(widths.data(), kSamplesPerMicrosecond, 2 * kBlockSamples, 0);
+    // Samples and blocks, and 6 doubles of run aggregates per 64 samples.
+    const uint64_t samples = 2 * (1'000'000u + 1) + 3 * 2 * kBlockSamples;
+    EXPECT_EQ(capacity, samples + (samples * 6 + 127) / 128);
+    m_array = packet_array_init_with_capacity(widths.data(), capacity);
+    feedEightSeconds();
+    EXPECT_EQ(m_array.stats[1].max, 5);
+    EXPECT_EQ(m_array.stats[1].window, kTenSeconds);
+    EXPECT_EQ(m_array.stats[1].count, 800'000);
+}
+
+TEST_F(WideWindowTest, WhereTheCapBindsTheWindowIsTheWidthCovered)
+{
+    const Widths widths{kTenSeconds, -1, -1, -1, -1, -1, -1};
+    // A cap of 4 MiB: 524,288 doubles, 2.6 s.
+    const uint64_t capacity = packet_array_ring_capacity(widths.data(), kSamplesPerMicrosecond,
+                                                         2 * kBlockSamples, 524'288);
+    EXPECT_EQ(capacity, 524'288u);
+    m_array = packet_array_init_with_capacity(widths.data(), capacity);
+    feedEightSeconds();
+    const Stat& s = m_array.stats[0];
+    const double oldest = m_array.packets[0].first_time;
+    EXPECT_EQ(s.window, int64_t(m_array.packets[m_array.count - 1].last_time - oldest));
+    EXPECT_LT(s.window, 2'700'000);
+    EXPECT_EQ(s.count, s.window / 10 + 1);
+}
+
+TEST(RingCapacity, FromTheWidestWindowWithinTheCap)
+{
+    struct Case
+    {
+        Widths widths;
+        double samplesPerUnit;
+        uint64_t block;
+        uint64_t cap;
+        uint64_t capacity;
+    };
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {{100, 400, -1, 0, -1, -1, -1}, 1, 10, 0, 2 * 401 + 30}, // the widest counts
+        {{100, -1, -1, -1, -1, -1, -1}, 0.5, 10, 0, 2 * 51 + 30},
+        {allOff, 1, 10, 0, 10},                        // only the newest block
+        {{100, -1, -1, -1, -1, -1, -1}, 0, 10, 0, 30}, // rate unknown
+        {{100, -1, -1, -1, -1, -1, -1}, nan, 10, 0, 30},
+        {{2'000'000'000, -1, -1, -1, -1, -1, -1}, 1, 10, 0, QUORVANEM_MATH_RING_CAP_DOUBLES},
+        {{1000, -1, -1, -1, -1, -1, -1}, 1, 10, 500, 500},  // the cap binds
+        {{1000, -1, -1, -1, -1, -1, -1}, 1, 800, 500, 800}, // but one block always fits
+        // blocks of 512 samples and more carry 6 doubles of run aggregates per 64 samples
+        {{100, -1, -1, -1, -1, -1, -1}, 1, 1024, 0, 3274 + 154},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(packet_array_ring_capacity(c.widths.data(), c.samplesPerUnit, c.block, c.cap),
+                  c.capacity)
+            << c.widths[0] << " " << c.samplesPerUnit;
+    }
+}

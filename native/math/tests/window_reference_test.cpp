@@ -56,8 +56,11 @@ bool same(double a, double b)
     return ::testing::AssertionFailure() << text(actual) << " instead of " << text(expected);
 }
 
-// The statistic of every sample with newest - width <= t <= newest, accumulated in order.
-Stat reference(const std::vector<const Block*>& blocks, double newest, int32_t width)
+// The statistic of every sample with newest - width <= t <= newest, accumulated in order. When
+// a block let go ended at or after the window's start, the window reports the width from the
+// oldest kept sample to the newest instead, if that is less.
+Stat reference(const std::vector<const Block*>& blocks, double newest, int32_t width,
+               double droppedLastTime = -INFINITY)
 {
     Stat s = stat_init();
     s.window = width;
@@ -65,6 +68,12 @@ Stat reference(const std::vector<const Block*>& blocks, double newest, int32_t w
         return s;
     }
     const double start = newest - width;
+    if (droppedLastTime >= start && !blocks.empty()) {
+        const double covered = newest - (*blocks.front())[0];
+        if (covered < width) {
+            s.window = covered > 0 ? static_cast<int64_t>(covered) : 0;
+        }
+    }
     for (const Block* block : blocks) {
         for (size_t i = 0; i + 1 < block->size(); i += 2) {
             const double t = (*block)[i];
@@ -152,6 +161,8 @@ TEST_P(WindowReferenceTest, MatchesBruteForceAfterEveryAddition)
     Widths widths = generator.widths();
     Packet_Array array = packet_array_init_with_capacity(widths.data(), scenario.capacity);
     std::vector<Block> added;
+    uint64_t keptBefore = 0;
+    double droppedLastTime = -INFINITY;
 
     for (int round = 0; round < 1500; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
@@ -180,6 +191,15 @@ TEST_P(WindowReferenceTest, MatchesBruteForceAfterEveryAddition)
             slots += p.ring_slots;
         }
         ASSERT_EQ(array.ring.used, slots);
+        // Blocks kept before this addition and no longer kept were let go.
+        const uint64_t firstKept = added.size() - count;
+        for (uint64_t i = added.size() - 1 - keptBefore; i < firstKept; ++i) {
+            const Block& b = added[i];
+            if (b.size() >= 2) {
+                droppedLastTime = std::max(droppedLastTime, b[b.size() - 2]);
+            }
+        }
+        keptBefore = count;
 
         const bool windowed =
             std::any_of(widths.begin(), widths.end(), [](int32_t w) { return w > 0; });
@@ -201,7 +221,8 @@ TEST_P(WindowReferenceTest, MatchesBruteForceAfterEveryAddition)
         }
         for (int k = 0; k < QUORVANEM_MATH_WINDOW_COUNT; ++k) {
             SCOPED_TRACE("window " + std::to_string(k) + " of " + std::to_string(widths[k]));
-            ASSERT_TRUE(sameStat(array.stats[k], reference(kept, newest, widths[k])));
+            ASSERT_TRUE(
+                sameStat(array.stats[k], reference(kept, newest, widths[k], droppedLastTime)));
             if (scenario.keepsEverything) {
                 ASSERT_TRUE(sameStat(array.stats[k], reference(everything, newest, widths[k])));
             }
@@ -216,7 +237,11 @@ INSTANTIATE_TEST_SUITE_P(
                       Scenario{"LargeBlocks", 1u << 16, 300, 2000, false, false, false, true, 2},
                       Scenario{"RingDropsBlocks", 400, 60, 500, false, false, false, false, 3},
                       Scenario{"ModesDisorderAndNaN", 3000, 40, 400, true, true, true, false, 4},
-                      Scenario{"TinyRingWraps", 37, 9, 300, false, false, false, false, 5}),
+                      Scenario{"TinyRingWraps", 37, 9, 300, false, false, false, false, 5},
+                      // Blocks of up to 1500 samples, many of them with run aggregates.
+                      Scenario{"ChunkedBlocks", 1u << 16, 1500, 6000, false, false, true, true, 6},
+                      Scenario{"ChunkedBlocksDropped", 7000, 1500, 6000, true, true, true, false,
+                               7}),
     [](const ::testing::TestParamInfo<Scenario>& info) { return info.param.name; });
 
 } // namespace

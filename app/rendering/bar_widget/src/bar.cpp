@@ -28,6 +28,33 @@ void drawLimitLine(QPainter& painter, const BarProperties& bar, QSizeF size, dou
     }
 }
 
+// Across the empty bar: a dashed frame and the words, so the gap reads as a missing value
+// and not as a value at the minimum.
+void drawNoValue(QPainter& painter, QSizeF size)
+{
+    const QColor grey(0x9e, 0x9e, 0x9e);
+    painter.save();
+    painter.setPen(QPen(grey, 1, Qt::DashLine));
+    painter.setBrush(Qt::NoBrush);
+    painter.drawRect(QRectF(QPointF(0.5, 0.5), size - QSizeF(1, 1)));
+    QFont font = painter.font();
+    font.setPixelSize(std::max(8, static_cast<int>(std::min(size.width(), size.height()) / 3)));
+    font.setPixelSize(std::min(font.pixelSize(), 14));
+    painter.setFont(font);
+    painter.setPen(grey);
+    const QRectF box(QPointF(0, 0), size);
+    if (size.width() >= size.height()) {
+        painter.drawText(box, Qt::AlignCenter, QString::fromLatin1(kBarNoValueText));
+    } else {
+        // Reads upwards along a narrow vertical bar.
+        painter.translate(box.center());
+        painter.rotate(-90);
+        painter.drawText(QRectF(-size.height() / 2, -size.width() / 2, size.height(), size.width()),
+                         Qt::AlignCenter, QString::fromLatin1(kBarNoValueText));
+    }
+    painter.restore();
+}
+
 } // namespace
 
 bool sameBarProperties(const BarProperties& a, const BarProperties& b)
@@ -41,10 +68,11 @@ bool sameBarProperties(const BarProperties& a, const BarProperties& b)
 
 double barFillFraction(double value, double min, double max)
 {
-    if (!(max > min))
-        return std::isnan(value) || value >= max ? 1 : 0;
+    // A failed reading is no value: it must never look like a full, healthy bar.
     if (std::isnan(value))
-        return 1;
+        return 0;
+    if (!(max > min))
+        return value >= max ? 1 : 0;
     return (std::clamp(value, min, max) - min) / (max - min);
 }
 
@@ -101,7 +129,10 @@ std::optional<BarArrow> barOutOfRangeArrow(const BarProperties& bar, QSizeF size
 void paintBar(QPainter& painter, QSizeF size, const BarProperties& bar)
 {
     const QColor color = barColorFor(bar);
-    painter.fillRect(barFillRect(bar, size), color);
+    if (std::isnan(bar.value))
+        drawNoValue(painter, size);
+    else
+        painter.fillRect(barFillRect(bar, size), color);
     if (validRange(bar)) {
         if (bar.enableUpperLimit) {
             // On top of a bar painted in the upper colour the line takes its inverse.

@@ -46,10 +46,20 @@ SeriesPainter::Layout SeriesPainter::layout(QSizeF size) const
             result.tickPositions.push_back(x);
             if (i != 0 && i != n - 1 && i % stride != 0)
                 continue;
-            const QString text = m_formatter(value);
-            const double textWidth = std::min(metrics.horizontalAdvance(text), w / n);
+            // A label has at most W / n: a wider one shrinks (to the floor of 7) and is
+            // elided past that, so that no label runs over the strip's ends.
+            const double room = w / n;
+            QString text = m_formatter(value);
+            double labelSize = 0;
+            double textWidth = metrics.horizontalAdvance(text);
+            if (textWidth > room) {
+                labelSize = std::max(fontSize * room / textWidth, 7.0);
+                const QFontMetricsF shrunk(withPixelSize(m_textStyle, labelSize));
+                text = shrunk.elidedText(text, Qt::ElideRight, room);
+                textWidth = shrunk.horizontalAdvance(text);
+            }
             const double left = i == 0 ? x : i == n - 1 ? x - textWidth : x - textWidth / 2;
-            result.labels.push_back({text, QPointF(left, 6)});
+            result.labels.push_back({text, QPointF(left, 6), labelSize});
         }
     } else {
         if (n > 5 && n * fontSize * 1.5 > 0.9 * h)
@@ -114,8 +124,17 @@ void SeriesPainter::paint(QPainter& painter, QSizeF size) const
     const QFontMetricsF metrics(font);
     painter.setFont(font);
     painter.setPen(m_textColor);
-    for (const Label& label : laidOut.labels)
-        painter.drawText(label.topLeft + QPointF(0, metrics.ascent()), label.text);
+    for (const Label& label : laidOut.labels) {
+        if (label.fontSize > 0) {
+            const QFont shrunk = withPixelSize(m_textStyle, label.fontSize);
+            painter.setFont(shrunk);
+            painter.drawText(label.topLeft + QPointF(0, QFontMetricsF(shrunk).ascent()),
+                             label.text);
+            painter.setFont(font);
+        } else {
+            painter.drawText(label.topLeft + QPointF(0, metrics.ascent()), label.text);
+        }
+    }
 }
 
 void SeriesPainter::drawLimitMarker(QPainter& painter, const QColor& color, QSizeF size,

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 namespace gauges {
 namespace {
@@ -14,6 +16,44 @@ QString specialText(double value)
     return value > 0 ? QStringLiteral("Infinity") : QStringLiteral("-Infinity");
 }
 
+// Whether `value` lies exactly halfway between two texts with `decimals` decimals: then
+// value × 10^decimals ends in .5, so value = odd / 2^(decimals + 1) (10^decimals has no
+// other factor of 2, and an odd factor of 5 keeps the numerator odd).
+bool isExactTie(double value, int decimals)
+{
+    if (value == 0)
+        return false;
+    int exponent = 0;
+    const double fraction = std::frexp(std::abs(value), &exponent);
+    auto mantissa = static_cast<std::uint64_t>(std::ldexp(fraction, 53));
+    exponent -= 53;
+    while ((mantissa & 1U) == 0) {
+        mantissa >>= 1;
+        ++exponent;
+    }
+    return exponent == -(decimals + 1);
+}
+
+// Adds one unit in the last place of a fixed-point text's magnitude ("-0.99" -> "-1.00").
+void roundUpLastDigit(std::string& text)
+{
+    std::size_t i = text.size();
+    while (i > 0) {
+        --i;
+        char& c = text[i];
+        if (c == '.')
+            continue;
+        if (c == '-')
+            break;
+        if (c != '9') {
+            ++c;
+            return;
+        }
+        c = '0';
+    }
+    text.insert(text.front() == '-' ? 1 : 0, 1, '1');
+}
+
 } // namespace
 
 QString toFixed(double value, int decimals)
@@ -21,21 +61,23 @@ QString toFixed(double value, int decimals)
     if (!std::isfinite(value))
         return specialText(value);
     decimals = std::clamp(decimals, 0, 20);
-    // printf rounds exact binary ties to even (2.5 -> "2"); operators expect 3.
-    const double scale = std::pow(10.0, decimals);
-    const double scaled = value * scale;
-    double whole = 0;
-    if (std::abs(scaled) < 1e15 && std::abs(std::modf(scaled, &whole)) == 0.5)
-        value = (whole + (scaled > 0 ? 1 : -1)) / scale;
     if (value == 0)
         value = 0; // drops the sign of -0.0
     char buffer[352];
-    std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
-    QString text = QString::fromLatin1(buffer);
-    if (text.startsWith(QLatin1Char('-')) &&
-        text.count(QLatin1Char('0')) == text.size() - 1 - (text.contains(QLatin1Char('.')) ? 1 : 0))
-        text.remove(0, 1); // a tiny negative that rounds to zero
-    return text;
+    if (!isExactTie(value, decimals)) {
+        // printf rounds the double's exact value, which is what the texts must show.
+        std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
+        return QString::fromLatin1(buffer);
+    }
+    // printf breaks exact ties to even (2.5 -> "2"); operators expect them away from
+    // zero. The tie has exactly one digit more, a 5, which is written exactly.
+    std::snprintf(buffer, sizeof buffer, "%.*f", decimals + 1, value);
+    std::string text(buffer);
+    text.pop_back();
+    roundUpLastDigit(text);
+    if (!text.empty() && text.back() == '.')
+        text.pop_back();
+    return QString::fromStdString(text);
 }
 
 QString toExponential(double value, int decimals)

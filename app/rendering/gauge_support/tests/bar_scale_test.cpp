@@ -2,6 +2,7 @@
 #include "quorvane/gauges/gauge_fonts.h"
 #include "quorvane/gauges/series_painter.h"
 
+#include <QFontMetricsF>
 #include <gtest/gtest.h>
 
 using namespace gauges;
@@ -132,4 +133,26 @@ TEST(BarScale, HorizontalStripStridesLabelsOfLargeRanges)
     EXPECT_EQ(labels.front(), "0");
     EXPECT_EQ(labels.back(), "9.0K");
     EXPECT_EQ(labels.size(), 6u);
+}
+
+TEST(BarScale, HorizontalLabelsStayWithinTheirRoomAndTheStrip)
+{
+    // Ticks -10,000.5 .. 10,000.5 on 200 pixels: labels such as "-10000.5" are wider than
+    // W / n.
+    for (const double width : {120.0, 200.0, 400.0}) {
+        SeriesPainter painter(Qt::Horizontal, scaleTicks(4, 10000.5, -10000.5), -10000.5, 10000.5,
+                              [](double v) { return QString::number(v, 'f', 1); }, monoFont(12),
+                              Qt::white, {});
+        const auto laidOut = painter.layout({width, 40});
+        ASSERT_FALSE(laidOut.labels.empty());
+        const double room = width / static_cast<double>(laidOut.tickPositions.size());
+        for (const auto& label : laidOut.labels) {
+            const QFontMetricsF metrics(
+                monoFont(label.fontSize > 0 ? label.fontSize : laidOut.fontSize));
+            const double labelWidth = metrics.horizontalAdvance(label.text);
+            EXPECT_LE(labelWidth, room + 0.01) << label.text.toStdString();
+            EXPECT_GE(label.topLeft.x(), -0.01) << label.text.toStdString();
+            EXPECT_LE(label.topLeft.x() + labelWidth, width + 0.01) << label.text.toStdString();
+        }
+    }
 }

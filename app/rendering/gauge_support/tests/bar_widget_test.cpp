@@ -2,6 +2,7 @@
 #include "quorvane/gauges/gauge_colors.h"
 #include "quorvane/testing/widget_grab.h"
 
+#include <QPainter>
 #include <gtest/gtest.h>
 #include <limits>
 
@@ -28,9 +29,9 @@ TEST(BarGauge, ValueToLength)
     {
         double value, min, max, fraction;
     };
-    const Case cases[] = {{0, 0, 100, 0},   {50, 0, 100, 0.5}, {100, 0, 100, 1},
-                          {150, 0, 100, 1}, {-5, 0, 100, 0},   {0, -10, 10, 0.5},
-                          {nan, 0, 100, 1}, {5, 10, 10, 0},    {10, 10, 10, 1}};
+    const Case cases[] = {{0, 0, 100, 0},  {50, 0, 100, 0.5}, {100, 0, 100, 1}, {150, 0, 100, 1},
+                          {-5, 0, 100, 0}, {0, -10, 10, 0.5}, {nan, 0, 100, 0}, {5, 10, 10, 0},
+                          {10, 10, 10, 1}, {nan, 10, 10, 0}};
     for (const Case& c : cases)
         EXPECT_DOUBLE_EQ(barFillFraction(c.value, c.min, c.max), c.fraction) << c.value;
 
@@ -138,4 +139,31 @@ TEST(BarGauge, ScaleStripSitsBesideOrBelowTheBar)
     gauge.setOptions(options);
     testing_support::grabWidget(gauge, 300, 120);
     EXPECT_EQ(gauge.bar().size(), QSize(300, 120));
+}
+
+TEST(BarGauge, ANaNShowsNoFillButAVisibleNoValueState)
+{
+    for (const Qt::Orientation axis : {Qt::Vertical, Qt::Horizontal}) {
+        BarProperties bar = vertical(std::numeric_limits<double>::quiet_NaN());
+        bar.axis = axis;
+        bar.enableUpperLimit = true;
+        bar.upperLimit = 80;
+        const QSize size = axis == Qt::Vertical ? QSize(60, 200) : QSize(200, 60);
+        QImage image(size, QImage::Format_ARGB32);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        paintBar(painter, size, bar);
+        painter.end();
+        int barColoured = 0;
+        int grey = 0;
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = 0; x < image.width(); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                barColoured += c == QColor(Qt::green);
+                grey += c.red() > 60 && c.red() == c.green() && c.green() == c.blue();
+            }
+        }
+        EXPECT_EQ(barColoured, 0) << axis;
+        EXPECT_GT(grey, 100) << axis; // the dashed frame and the words
+    }
 }

@@ -9,8 +9,10 @@
 #include "quorvane/testing/widget_grab.h"
 
 #include <QLabel>
+#include <QPainter>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace gauges;
 
@@ -69,6 +71,11 @@ TEST(GaugeGrabs, BarGauge)
     EXPECT_EQ(pixel(*gauge, 10, 200), options.upperLimitColor);
     stream.add(-10.0);
     grab(frame, "bar_vertical_below_range", 160, 400);
+    stream.add(std::numeric_limits<double>::quiet_NaN());
+    grab(frame, "bar_vertical_no_value", 160, 400);
+    // a failed reading fills nothing
+    EXPECT_NE(pixel(*gauge, 20, 400 - 100), options.barColor);
+    EXPECT_NE(pixel(*gauge, 20, 20), options.barColor);
 
     options.axis = Qt::Horizontal;
     options.min = 0;
@@ -81,6 +88,15 @@ TEST(GaugeGrabs, BarGauge)
     grab(frame, "bar_horizontal_normal", 500, 120);
     stream.add(2200.0);
     grab(frame, "bar_horizontal_upper", 500, 120);
+    // Labels wider than their share of a narrow strip shrink to fit it.
+    options.min = -12345.5;
+    options.max = 12345.5;
+    options.upperLimit = 10000;
+    options.lowerLimit = -10000;
+    options.divisions = 8;
+    gauge->setOptions(options);
+    stream.add(3000.0);
+    grab(frame, "bar_horizontal_wide_labels", 260, 120);
 }
 
 TEST(GaugeGrabs, AnalogMeter)
@@ -132,6 +148,21 @@ TEST(GaugeGrabs, DigitalMeter)
     stream.add(
         {{"a", 3.14159}, {"b", 120.5}, {"c", -12.25}, {"/d/IO/Navigation1/Sig/NMEAStatus", 4}});
     grab(frame, "digital_meter_five", 700, 300);
+    // The five cells: the value over the upper limit shows in the upper colour, the others
+    // in the normal one, inside their value boxes.
+    {
+        const QImage image = frame.grab().toImage();
+        const auto countIn = [&image](const QRectF& box, const QColor& color) {
+            int n = 0;
+            for (int y = static_cast<int>(box.top()); y < static_cast<int>(box.bottom()); ++y)
+                for (int x = static_cast<int>(box.left()); x < static_cast<int>(box.right()); ++x)
+                    n += image.pixelColor(x, y) == color;
+            return n;
+        };
+        EXPECT_GT(countIn(meter->valueBox(1), options.upperLimitColor), 20);
+        EXPECT_EQ(countIn(meter->valueBox(0), options.upperLimitColor), 0);
+        EXPECT_GT(countIn(meter->valueBox(2), options.lowerLimitColor), 20); // -12.25
+    }
 
     DigitalMeterOptions single = options;
     single.meterSignals = {{"a", {QStringLiteral("Voltage"), "V"}}};
@@ -141,12 +172,40 @@ TEST(GaugeGrabs, DigitalMeter)
     stream.add({{"a", 230.5}});
     grab(oneFrame, "digital_meter_single", 400, 150);
 
+    // Two cells 500 wide and 90 high: a value sized by the height leaves no room for a name
+    // above it, so the names go into the left quarter.
     DigitalMeterOptions flat = options;
+    flat.meterSignals = {{"a", {QStringLiteral("Voltage AI1"), "V"}},
+                         {"b", {QStringLiteral("Current AI2"), "mA"}}};
     flat.constraints = {1000, 90};
+    flat.textColor = QColor(0x66, 0xBB, 0x6A);
     auto* wide = new DigitalMeter(&stream, flat);
     Frame wideFrame(wide);
-    stream.add({{"a", 3.14159}, {"b", 12.5}, {"c", 21.0}});
+    stream.add({{"a", 3.14159}, {"b", 12.5}});
     grab(wideFrame, "digital_meter_names_beside", 1000, 90);
+    EXPECT_DOUBLE_EQ(wide->nameShare(), 0.25);
+    const QImage image = wideFrame.grab().toImage();
+    for (int cell = 0; cell < 2; ++cell) {
+        const QRectF box = wide->valueBox(cell);
+        const double quarterEnd = box.left() - 0.0; // the value box starts after the name
+        int nameInk = 0;
+        int valueInkLeft = 0;
+        int valueInkRight = 0;
+        const double cellLeft = cell * (1000.0 / 2 - 3);
+        for (int y = 0; y < image.height(); ++y) {
+            for (int x = static_cast<int>(cellLeft); x < static_cast<int>(box.right()); ++x) {
+                const QColor c = image.pixelColor(x, y);
+                if (x < quarterEnd && c.red() > 200 && c.green() > 200 && c.blue() > 200)
+                    ++nameInk;
+                if (c == flat.textColor)
+                    (x < quarterEnd ? valueInkLeft : valueInkRight)++;
+            }
+        }
+        EXPECT_GT(nameInk, 20) << cell;
+        EXPECT_EQ(valueInkLeft, 0) << cell;
+        EXPECT_GT(valueInkRight, 50) << cell;
+        EXPECT_NEAR(box.left() - cellLeft, 0.25 * (1000.0 / 2 - 3), 1) << cell;
+    }
 }
 
 TEST(GaugeGrabs, LedGauge)
@@ -208,6 +267,38 @@ TEST(GaugeGrabs, VectorScope)
     options.title = QStringLiteral("Vector scope");
     VectorScope scope(&stream, options);
     grab(scope, "vector_scope_empty", 800, 500);
+    // Nothing but the title inks the title's line: the "0°" label moved below it.
+    {
+        const QImage image = scope.grab().toImage();
+        QImage title(image.size(), QImage::Format_ARGB32);
+        title.fill(Qt::transparent);
+        QPainter painter(&title);
+        const QFont font = monoFont(vectorScopeFontSize(800));
+        const QFontMetricsF metrics(font);
+        painter.setFont(font);
+        painter.setPen(Qt::white);
+        painter.drawText(
+            QPointF((800 - metrics.horizontalAdvance(options.title)) / 2, 4 + metrics.ascent()),
+            options.title);
+        painter.end();
+        const QColor background = image.pixelColor(2, 2);
+        int stray = 0;
+        int titleInk = 0;
+        for (int y = 0; y < static_cast<int>(scope.titleBottom()); ++y) {
+            // Around the centre line: the panels at the sides have their own rows.
+            for (int x = 400 - 120; x < 400 + 120; ++x) {
+                const QColor c = image.pixelColor(x, y);
+                const bool ink = std::abs(c.red() - background.red()) > 40;
+                bool nearTitle = false;
+                for (int dx = -1; dx <= 1; ++dx)
+                    nearTitle |= qAlpha(title.pixel(x + dx, y)) > 0;
+                if (ink)
+                    (nearTitle ? titleInk : stray)++;
+            }
+        }
+        EXPECT_GT(titleInk, 50);
+        EXPECT_EQ(stray, 0);
+    }
     stream.add({{PhaseData{230, 5, 30, 0}, PhaseData{225, 4, 20, 120}, PhaseData{232, 3, 45, 240}},
                 49.9876});
     grab(scope, "vector_scope_three_phase", 800, 500);

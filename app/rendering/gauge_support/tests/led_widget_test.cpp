@@ -4,6 +4,7 @@
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <limits>
 
 using namespace gauges;
 
@@ -263,4 +264,34 @@ TEST(LedGauge, ResetKindsReadFromTheirStoredText)
     EXPECT_EQ(getAlertResetFromString("AlertReset.undefined"), AlertReset::undefined);
     EXPECT_FALSE(getAlertResetFromString("time"));
     EXPECT_FALSE(getAlertResetFromString("AlertReset.Time"));
+}
+
+TEST(LedGauge, ANaNIsOutsideTheLimitsAndAlarms)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    {
+        Fixture f(AlertReset::automatic); // upper limit only
+        f.value(nan);
+        EXPECT_EQ(f.led->lightColor("ai0"), upperColor);
+        EXPECT_EQ(f.alert->requests.size(), 1u);
+    }
+    {
+        LedWidgetOptions o = options(AlertReset::user);
+        o.enableUpperLimit = false;
+        o.enableLowerLimit = true;
+        o.lowerLimit = 0;
+        Fixture f(AlertReset::user, o);
+        f.value(nan);
+        EXPECT_EQ(f.led->lightColor("ai0"), lowerColor);
+        EXPECT_TRUE(f.led->isHeld("ai0"));
+        EXPECT_TRUE(f.led->isAlarmSounding());
+    }
+    {
+        LedWidgetOptions o = options(AlertReset::automatic);
+        o.enableUpperLimit = false; // no limit to be outside of
+        Fixture f(AlertReset::automatic, o);
+        f.value(nan);
+        EXPECT_EQ(f.led->lightColor("ai0"), normal);
+        EXPECT_TRUE(f.alert->requests.empty());
+    }
 }

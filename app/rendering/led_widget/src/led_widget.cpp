@@ -173,12 +173,19 @@ void LedWidget::changeValueNotifier(const QString& id, double value)
 {
     if (!m_valueNotifiers.contains(id))
         return;
-    const bool upper = m_options.enableUpperLimit && value >= m_options.upperLimit;
+    bool upper = m_options.enableUpperLimit && value >= m_options.upperLimit;
     const bool lower = m_options.enableLowerLimit && value <= m_options.lowerLimit;
-    const QColor stateColor = lower   ? m_options.lowerLimitColor
-                              : upper ? m_options.upperLimitColor
-                                      : m_options.color;
-    const bool alarm = upper || lower;
+    // A failed reading is outside every limit: an alarm light must not stay normal on it.
+    // It takes the upper colour, or the lower one when only that limit is on.
+    const bool failed =
+        std::isnan(value) && (m_options.enableUpperLimit || m_options.enableLowerLimit);
+    if (failed && m_options.enableUpperLimit)
+        upper = true;
+    const bool lowerOrFailed = lower || (failed && !m_options.enableUpperLimit);
+    const QColor stateColor = lowerOrFailed ? m_options.lowerLimitColor
+                              : upper       ? m_options.upperLimitColor
+                                            : m_options.color;
+    const bool alarm = upper || lowerOrFailed;
     switch (m_options.resetType) {
     case AlertReset::automatic:
         showColor(id, stateColor);

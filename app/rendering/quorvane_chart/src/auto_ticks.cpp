@@ -36,9 +36,7 @@ std::vector<double> thin(const std::vector<double>& kept, double step, double la
     return result;
 }
 
-} // namespace
-
-std::optional<std::vector<double>> calculateAutoTicks(double max, double min, double pixelLength)
+void spreadEqualEnds(double& max, double& min)
 {
     if (max == 0 && min == 0) {
         max = 1;
@@ -48,6 +46,25 @@ std::optional<std::vector<double>> calculateAutoTicks(double max, double min, do
         max += half;
         min -= half;
     }
+}
+
+} // namespace
+
+NiceEnds niceEnds(double max, double min)
+{
+    spreadEqualEnds(max, min);
+    const double step = niceStep(max - min);
+    if (!std::isfinite(step) || !(step > 0))
+        return {min, max};
+    const double low = std::floor(min / step) * step;
+    const double high = std::ceil(max / step) * step;
+    // Huge offsets with tiny spans can round a multiple back inside the data.
+    return {std::min(low, min), std::max(high, max)};
+}
+
+std::optional<std::vector<double>> calculateAutoTicks(double max, double min, double pixelLength)
+{
+    spreadEqualEnds(max, min);
     const double range = max - min;
     const double step = niceStep(range);
     if (std::ceil(range / step) + 1 > kMaxAutoTicks)

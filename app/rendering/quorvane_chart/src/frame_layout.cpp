@@ -20,6 +20,8 @@ struct Extremes
     void add(const std::vector<double>& values)
     {
         for (std::size_t i = 1; i < values.size(); i += 2) {
+            if (!std::isfinite(values[i]))
+                continue;
             if (values[i] < min)
                 min = values[i];
             if (values[i] > max)
@@ -44,24 +46,38 @@ const std::vector<double>* firstList(const ChartDataMap& data)
     return data.empty() || !data.begin()->second ? nullptr : data.begin()->second.get();
 }
 
-std::vector<double> autoTicks(std::optional<double> max, std::optional<double> min,
-                              const Extremes& data, double pixelLength)
+// The ticks and range of an axis: an end that the record fixes stays; an automatic end
+// comes from the data, widened to the next tick step outside it so that no sample is cut.
+struct AxisTicks
 {
-    const double top = max.value_or(data.max);
-    const double bottom = min.value_or(data.min);
-    if (!std::isfinite(top) || !std::isfinite(bottom))
-        return {};
-    return calculateAutoTicks(top, bottom, pixelLength).value_or(std::vector<double>{});
+    std::vector<double> ticks;
+    AxisRange range;
+};
+
+AxisTicks autoAxis(const SeriesProperties& props, const Extremes& data, double pixelLength)
+{
+    double top = props.max.value_or(data.max);
+    double bottom = props.min.value_or(data.min);
+    if (!std::isfinite(top) || !std::isfinite(bottom)) {
+        // No data for an automatic end: the fixed ends, else a unit range.
+        return {
+            {},
+            {props.min.value_or(finiteOr(data.min, 0)), props.max.value_or(finiteOr(data.max, 1))}};
+    }
+    if (!props.min || !props.max) {
+        const NiceEnds wide = niceEnds(top, bottom);
+        top = props.max.value_or(wide.max);
+        bottom = props.min.value_or(wide.min);
+    }
+    auto ticks = calculateAutoTicks(top, bottom, pixelLength).value_or(std::vector<double>{});
+    return {std::move(ticks), {bottom, top}};
 }
 
-// `min`/`max` of the record, else the ends of the ticks, else the data's extremes (and a
-// unit range when there is no data at all).
-AxisRange yRangeOf(const SeriesProperties& props, const std::vector<double>& ticks,
-                   const Extremes& data)
+// A record's own tick list: `min`/`max`, else the first and last tick.
+AxisRange explicitTickRange(const SeriesProperties& props, const std::vector<double>& ticks)
 {
-    const double low = ticks.empty() ? finiteOr(data.min, 0) : ticks.front();
-    const double high = ticks.empty() ? finiteOr(data.max, 1) : ticks.back();
-    return {props.min.value_or(low), props.max.value_or(high)};
+    return {props.min ? props.min : std::optional<double>(ticks.front()),
+            props.max ? props.max : std::optional<double>(ticks.back())};
 }
 
 SeriesScene valueStripScene(const SeriesProperties& props, std::vector<double> ticks,
@@ -130,11 +146,11 @@ void layoutSingleAxis(const ChartConfig& config, const ChartDataMap& data, QSize
         if (const auto* list = listOf(data, id))
             extremes.add(*list);
     }
-    auto ticks = autoTicks(shared.max, shared.min, extremes, size.height());
-    const AxisRange range = yRangeOf(shared, ticks, extremes);
+    AxisTicks axis = autoAxis(shared, extremes, size.height());
+    const AxisRange range = axis.range;
     layout.valueStrips.push_back(
         {0, QString(), QRectF(0, 0, kVerticalStripWidth, size.height() - kHorizontalStripHeight),
-         valueStripScene(shared, std::move(ticks), range)});
+         valueStripScene(shared, std::move(axis.ticks), range)});
     for (const auto& [id, props] : config.seriesProperties) {
         if (listOf(data, id))
             layout.yRanges.emplace_back(id, range);
@@ -153,9 +169,11 @@ void layoutMultipleAxes(const ChartConfig& config, const ChartDataMap& data, QSi
             continue; // its place stays empty
         Extremes extremes;
         extremes.add(*list);
-        auto ticks = props.ticks.empty() ? autoTicks(props.max, props.min, extremes, size.height())
-                                         : props.ticks;
-        const AxisRange range = yRangeOf(props, ticks, extremes);
+        AxisTicks axis = props.ticks.empty()
+                             ? autoAxis(props, extremes, size.height())
+                             : AxisTicks{props.ticks, explicitTickRange(props, props.ticks)};
+        auto& ticks = axis.ticks;
+        const AxisRange range = axis.range;
         const double left = static_cast<double>(count - 1 - k) * kVerticalStripWidth;
         layout.valueStrips.push_back(
             {k, id, QRectF(left, 0, kVerticalStripWidth, size.height() - kHorizontalStripHeight),
@@ -178,11 +196,6 @@ AxisRange markerYRange(const ChartConfig& config, const FrameLayout& layout)
             return {strip.scene.ticks.front(), strip.scene.ticks.back()};
     }
     return {0.0, 1.0};
-}
-
-double upToWholeBins(double end, double binWidth)
-{
-    return std::ceil(end / binWidth) * binWidth;
 }
 
 } // namespace
@@ -263,12 +276,16 @@ FrameLayout layoutFrame(const ChartConfig& config, const ChartDataMap& data, QSi
         markers.xMin = xEnds.first;
         markers.xMax = xEnds.second;
         if (histogram) {
-            const bool bins = binWidth != 0 && std::isfinite(binWidth);
-            markers.xMin =
-                data.empty() ? 0 : (bins ? upToWholeBins(xEnds.first, binWidth) : xEnds.first);
-            markers.xMax = data.empty()
-                               ? kEmptyHistogramXMax
-                               : (bins ? upToWholeBins(xEnds.second, binWidth) : xEnds.second);
+            const bool bins = binCount > 0 && binWidth != 0 && std::isfinite(binWidth);
+            if (data.empty()) {
+                markers.xMin = 0;
+                markers.xMax = kEmptyHistogramXMax;
+            } else if (bins) {
+                // Bar k covers the k-th binCount-th of the plot whatever the x range says:
+                // the markers map x the same way, from the first bin's x over all bins.
+                markers.xMin = (*first)[0];
+                markers.xMax = (*first)[0] + static_cast<double>(binCount) * binWidth;
+            }
         }
         const AxisRange yRange = markerYRange(config, layout);
         markers.yMin = yRange.min.value_or(0);

@@ -104,13 +104,13 @@ void GestureTracker::pointerUp(int id, QPointF local, QPointF global, quint64 ti
     }
 }
 
-void GestureTracker::pointerCancel()
+void GestureTracker::pointerCancel(bool reportScaleEnd)
 {
     m_longPressTimer.stop();
     const Phase phase = m_phase;
     m_phase = Phase::idle;
     m_pointers.clear();
-    if (phase == Phase::scaling)
+    if (phase == Phase::scaling && reportScaleEnd)
         call(m_handlers.scaleEnd, ScaleEndDetails{});
     else if (phase == Phase::longPress)
         call(m_handlers.longPressEnd, LongPressEndDetails{m_downGlobal, m_downLocal, {}});

@@ -49,7 +49,8 @@ public:
     void pointerDown(int id, QPointF local, QPointF global, quint64 timeMs);
     void pointerMove(int id, QPointF local, QPointF global, quint64 timeMs);
     void pointerUp(int id, QPointF local, QPointF global, quint64 timeMs);
-    void pointerCancel();
+    // Ends whatever gesture is under way; a scale reports its end unless told not to.
+    void pointerCancel(bool reportScaleEnd = true);
 
 private:
     enum class Phase

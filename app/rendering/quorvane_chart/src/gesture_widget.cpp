@@ -22,6 +22,7 @@ bool fromTouch(const QMouseEvent* event)
 GestureWidget::GestureWidget(QWidget* parent) : QWidget(parent), m_tracker(this)
 {
     setAttribute(Qt::WA_AcceptTouchEvents);
+    setProperty("chartSurface", true);
     qCDebug(lcChart) << "Waiting for component mount";
 }
 
@@ -42,7 +43,8 @@ bool GestureWidget::handleTouch(QEvent* event)
 {
     auto* touch = static_cast<QTouchEvent*>(event);
     if (event->type() == QEvent::TouchCancel) {
-        m_tracker.pointerCancel();
+        // The strips report the end themselves, once, with blank details.
+        m_tracker.pointerCancel(!m_onCancel);
         if (m_onCancel)
             m_onCancel();
         event->accept();
@@ -95,13 +97,12 @@ void GestureWidget::mouseReleaseEvent(QMouseEvent* event)
 
 void GestureWidget::wheelEvent(QWheelEvent* event)
 {
-    if (!m_wheelZoom) {
+    // A plain wheel scrolls the page around the chart: it passes on to the parents.
+    if (!m_wheelZoom || !(event->modifiers() & Qt::ControlModifier)) {
         event->ignore();
         return;
     }
     event->accept();
-    if (!(event->modifiers() & Qt::ControlModifier))
-        return;
     // The toolkit's scroll delta grows towards the user; Qt's angle delta the other way.
     const double scrollDeltaY = -static_cast<double>(event->angleDelta().y());
     if (scrollDeltaY == 0)

@@ -184,6 +184,7 @@ MarkerOverlay::MarkerOverlay(QWidget* parent) : QWidget(parent)
 {
     setAttribute(Qt::WA_TransparentForMouseEvents);
     setAttribute(Qt::WA_NoSystemBackground);
+    setProperty("chartSurface", true);
 }
 
 void MarkerOverlay::setScene(MarkerScene scene)

@@ -5,6 +5,8 @@
 #include "strip_views.h"
 
 #include <QLabel>
+#include <QPainter>
+#include <algorithm>
 
 namespace chart {
 
@@ -24,13 +26,17 @@ public:
     void apply(const FrameLayout& layout, const ChartConfig& config, const ChartData& data);
     void setCursorOverlay(QWidget* overlay);
     void setGestureSettings(const GestureSettings& settings);
+    void paintStrips(QPainter& painter) const;
 
 private:
     SeriesView* valueStrip(std::size_t place);
     template <typename View>
     View* lazy(QPointer<View>& view, const char* name);
-    void hideAll();
+    void hideAllBut(const std::vector<QWidget*>& shown);
     void placeOverlay();
+    // Shows `view` at `rect`; repaints the strip's area (where it was and where it is) when
+    // its picture or place changed.
+    void placeStrip(QWidget* view, const QRect& rect, bool changed, std::vector<QWidget*>& shown);
 
     QuorvaneChart* m_chart;
     std::vector<QPointer<SeriesView>> m_valueStrips;
@@ -66,31 +72,69 @@ SeriesView* QuorvaneChart::Children::valueStrip(std::size_t place)
     return lazy(m_valueStrips[place], "valueStrip");
 }
 
-void QuorvaneChart::Children::hideAll()
+// Hiding a view that stays shown would repaint it: only the views this layout drops go.
+void QuorvaneChart::Children::hideAllBut(const std::vector<QWidget*>& shown)
 {
-    for (auto& strip : m_valueStrips) {
-        if (strip)
-            strip->hide();
-    }
-    for (QWidget* w : std::initializer_list<QWidget*>{m_linePlot, m_histogram, m_timeStrip,
-                                                      m_binAxis, m_markers, m_message}) {
-        if (w)
+    const auto hideUnlessShown = [&](QWidget* w) {
+        if (w && !w->isHidden() && std::find(shown.begin(), shown.end(), w) == shown.end()) {
+            // A strip's picture is the chart's own and may reach past the view.
+            const int m = detail::kStripPaintMargin;
+            m_chart->update(w->geometry().adjusted(-m, -m, m, m));
             w->hide();
+        }
+    };
+    for (auto& strip : m_valueStrips)
+        hideUnlessShown(strip);
+    for (QWidget* w : std::initializer_list<QWidget*>{m_linePlot, m_histogram, m_timeStrip,
+                                                      m_binAxis, m_markers, m_message})
+        hideUnlessShown(w);
+}
+
+void QuorvaneChart::Children::placeStrip(QWidget* view, const QRect& rect, bool changed,
+                                         std::vector<QWidget*>& shown)
+{
+    const int m = detail::kStripPaintMargin;
+    const bool wasShown = !view->isHidden();
+    const QRect before = view->geometry();
+    view->setGeometry(rect);
+    if (changed || !wasShown || before != rect) {
+        if (wasShown)
+            m_chart->update(before.adjusted(-m, -m, m, m));
+        m_chart->update(rect.adjusted(-m, -m, m, m));
     }
+    view->show();
+    shown.push_back(view);
+}
+
+void QuorvaneChart::Children::paintStrips(QPainter& painter) const
+{
+    // Nearest the plot first, so a strip further left draws its ticks over its neighbour.
+    for (const auto& strip : m_valueStrips) {
+        if (strip && !strip->isHidden())
+            strip->paintAt(painter);
+    }
+    if (m_timeStrip && !m_timeStrip->isHidden())
+        m_timeStrip->paintAt(painter);
+    if (m_binAxis && !m_binAxis->isHidden())
+        m_binAxis->paintAt(painter);
 }
 
 void QuorvaneChart::Children::apply(const FrameLayout& layout, const ChartConfig& config,
                                     const ChartData& data)
 {
-    hideAll();
-    if (!data)
+    std::vector<QWidget*> shown;
+    if (!data) {
+        hideAllBut(shown);
         return; // nothing before the first event
+    }
     if (layout.missingSingleAxis) {
         QLabel* message = lazy(m_message, "message");
         message->setText(QString::fromLatin1(kMissingSingleAxisText));
         message->setAlignment(Qt::AlignCenter);
         message->setGeometry(m_chart->rect());
         message->show();
+        shown.push_back(message);
+        hideAllBut(shown);
         return;
     }
 
@@ -103,10 +147,8 @@ void QuorvaneChart::Children::apply(const FrameLayout& layout, const ChartConfig
                                             ? *config.singleAxisProperties
                                             : config.seriesProperties.at(strip.seriesId);
         view->setCallbacks(detail::StripCallbacks::of(props));
-        view->setScene(strip.scene);
-        view->setGeometry(strip.rect.toRect());
-        view->show();
-        view->raise();
+        const bool changed = view->setScene(strip.scene);
+        placeStrip(view, strip.rect.toRect(), changed, shown);
     }
 
     const detail::PlotCallbacks plotCallbacks{config.onScaleStart,   config.onScaleUpdate,
@@ -133,6 +175,7 @@ void QuorvaneChart::Children::apply(const FrameLayout& layout, const ChartConfig
         m_activePlot->setGeometry(layout.plotRect.toRect());
         m_activePlot->show();
         m_activePlot->raise();
+        shown.push_back(m_activePlot);
         placeOverlay();
     }
 
@@ -140,17 +183,15 @@ void QuorvaneChart::Children::apply(const FrameLayout& layout, const ChartConfig
     if (layout.timeStrip) {
         SeriesView* strip = lazy(m_timeStrip, "timeStrip");
         strip->setCallbacks(xAxisCallbacks);
-        strip->setScene(*layout.timeStrip);
-        strip->setGeometry(layout.bottomStripRect.toRect());
-        strip->show();
+        const bool changed = strip->setScene(*layout.timeStrip);
+        placeStrip(strip, layout.bottomStripRect.toRect(), changed, shown);
         strip->raise();
     }
     if (layout.binAxis) {
         BarSeriesView* axis = lazy(m_binAxis, "binAxis");
         axis->setCallbacks(xAxisCallbacks);
-        axis->setScene(*layout.binAxis);
-        axis->setGeometry(layout.bottomStripRect.toRect());
-        axis->show();
+        const bool changed = axis->setScene(*layout.binAxis);
+        placeStrip(axis, layout.bottomStripRect.toRect(), changed, shown);
         axis->raise();
     }
     if (layout.markers) {
@@ -159,7 +200,9 @@ void QuorvaneChart::Children::apply(const FrameLayout& layout, const ChartConfig
         markers->setGeometry(layout.plotRect.toRect());
         markers->show();
         markers->raise();
+        shown.push_back(markers);
     }
+    hideAllBut(shown);
 }
 
 void QuorvaneChart::Children::setCursorOverlay(QWidget* overlay)
@@ -203,6 +246,10 @@ void QuorvaneChart::Children::setGestureSettings(const GestureSettings& settings
 QuorvaneChart::QuorvaneChart(QWidget* parent)
     : QWidget(parent), m_children(std::make_unique<Children>(this))
 {
+    // The chart paints the strips under its surfaces, whose labels and ticks reach into
+    // their neighbours: a styled background that an application sheet gives every widget
+    // must not cover them.
+    setStyleSheet(QStringLiteral("*[chartSurface=\"true\"] { background: transparent; }"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
 }
 
@@ -211,6 +258,7 @@ QuorvaneChart::~QuorvaneChart() = default;
 void QuorvaneChart::setConfig(ChartConfig config)
 {
     m_config = std::move(config);
+    update(); // paints, styles and formatters of the strips may have changed
     rebuild();
 }
 
@@ -245,6 +293,12 @@ void QuorvaneChart::onData(ChartData data)
 {
     m_data = std::move(data);
     rebuild();
+}
+
+void QuorvaneChart::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    m_children->paintStrips(painter);
 }
 
 void QuorvaneChart::resizeEvent(QResizeEvent* event)

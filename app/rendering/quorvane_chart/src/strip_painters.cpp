@@ -113,7 +113,8 @@ void paintVertical(QPainter& painter, QSizeF size, const SeriesScene& scene)
         drawEndAlignedLabel(painter, scene, mark.value, mark.position, w);
     }
     drawEndAlignedLabel(painter, scene, scene.min, h, w);
-    drawEndAlignedLabel(painter, scene, scene.max, 0, w);
+    // Lowered by the raise so that the top label lies whole inside the chart.
+    drawEndAlignedLabel(painter, scene, scene.max, kLabelRaise, w);
 }
 
 void paintHorizontal(QPainter& painter, QSizeF size, const SeriesScene& scene)
@@ -136,7 +137,7 @@ void paintHorizontal(QPainter& painter, QSizeF size, const SeriesScene& scene)
             painter.drawLine(QPointF(x, -kTickHalfLength), QPointF(x, kTickHalfLength));
     }
     drawEndAlignedLabel(painter, scene, scene.min, size.height(), w);
-    drawEndAlignedLabel(painter, scene, scene.max, 0, w);
+    drawEndAlignedLabel(painter, scene, scene.max, kLabelRaise, w);
 }
 
 } // namespace

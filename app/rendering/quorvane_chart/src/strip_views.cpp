@@ -39,30 +39,39 @@ void StripView::setDragAxis(Axis axis)
                                                   : GestureTracker::DragAxis::horizontal);
 }
 
-void SeriesView::setScene(SeriesScene scene)
+bool SeriesView::setScene(SeriesScene scene)
 {
     setDragAxis(scene.axis);
+    const bool changed = scene.min != m_scene.min || scene.max != m_scene.max ||
+                         scene.divisions != m_scene.divisions || scene.ticks != m_scene.ticks ||
+                         scene.title != m_scene.title || scene.axis != m_scene.axis;
     m_scene = std::move(scene);
-    update();
+    return changed;
 }
 
-void SeriesView::paintEvent(QPaintEvent*)
+void SeriesView::paintAt(QPainter& painter) const
 {
-    QPainter painter(this);
+    painter.save();
+    painter.translate(pos());
     painter.setRenderHint(QPainter::TextAntialiasing);
     paintSeries(painter, size(), m_scene);
+    painter.restore();
 }
 
-void BarSeriesView::setScene(BarSeriesScene scene)
+bool BarSeriesView::setScene(BarSeriesScene scene)
 {
+    const bool changed = scene.min != m_scene.min || scene.max != m_scene.max ||
+                         scene.binCount != m_scene.binCount || scene.binWidth != m_scene.binWidth;
     m_scene = std::move(scene);
-    update();
+    return changed;
 }
 
-void BarSeriesView::paintEvent(QPaintEvent*)
+void BarSeriesView::paintAt(QPainter& painter) const
 {
-    QPainter painter(this);
+    painter.save();
+    painter.translate(pos());
     paintBarSeries(painter, size(), m_scene);
+    painter.restore();
 }
 
 } // namespace chart::detail

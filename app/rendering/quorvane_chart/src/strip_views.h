@@ -29,33 +29,35 @@ private:
     StripCallbacks m_callbacks;
 };
 
-// An axis strip (`Series`).
+// An axis strip (`Series`). Its labels and ticks reach past its own rectangle (the
+// bottom label hangs into the band below, ticks cross the axis line), so the widget is
+// only the input surface: the chart paints the strip with `paintAt`.
 class SeriesView : public StripView
 {
 public:
     explicit SeriesView(QWidget* parent) : StripView(Axis::vertical, parent) {}
-    void setScene(SeriesScene scene);
+    // Whether the picture changed: the ends, divisions, ticks, title or axis differ.
+    bool setScene(SeriesScene scene);
     const SeriesScene& scene() const { return m_scene; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    void paintAt(QPainter& painter) const;
 
 private:
     SeriesScene m_scene;
 };
 
-// The bin axis under a histogram (`BarSeries`).
+// The bin axis under a histogram (`BarSeries`), painted by the chart like `SeriesView`.
 class BarSeriesView : public StripView
 {
 public:
     explicit BarSeriesView(QWidget* parent) : StripView(Axis::horizontal, parent) {}
-    void setScene(BarSeriesScene scene);
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
+    bool setScene(BarSeriesScene scene);
+    void paintAt(QPainter& painter) const;
 
 private:
     BarSeriesScene m_scene;
 };
+
+// How far a strip's painting may reach beyond its rectangle.
+inline constexpr int kStripPaintMargin = 24;
 
 } // namespace chart::detail

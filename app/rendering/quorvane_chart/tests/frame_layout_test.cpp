@@ -2,6 +2,7 @@
 #include "quorvane/chart/frame_layout.h"
 
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace chart {
 namespace {
@@ -39,6 +40,8 @@ TEST(FrameLayout, MissingSeriesKeepsItsPlace)
     EXPECT_EQ(layout.linePlot.gridLines, 7);
 }
 
+// The ticks stay those of the data's own range; the axis runs out to the next steps past it,
+// so that the extreme samples stay inside the plot.
 TEST(FrameLayout, SingleAxisTicksUseTheWholeHeight)
 {
     ChartConfig config;
@@ -51,11 +54,11 @@ TEST(FrameLayout, SingleAxisTicksUseTheWholeHeight)
     ASSERT_EQ(layout.valueStrips.size(), 1u);
     const auto& strip = layout.valueStrips[0].scene;
     EXPECT_EQ(strip.ticks, (std::vector<double>{-1, 0, 1, 2, 3, 4}));
-    EXPECT_EQ(strip.min, -1);
-    EXPECT_EQ(strip.max, 4);
+    EXPECT_EQ(strip.min, -2);
+    EXPECT_EQ(strip.max, 5);
     ASSERT_EQ(layout.yRanges.size(), 2u);
     for (const auto& [id, range] : layout.yRanges)
-        EXPECT_EQ(range, (AxisRange{-1.0, 4.0}));
+        EXPECT_EQ(range, (AxisRange{-2.0, 5.0}));
     EXPECT_EQ(layout.plotRect.left(), 60);
 }
 
@@ -124,11 +127,58 @@ TEST(FrameLayout, HistogramBinsAndMarkerRangeRoundedToWholeBins)
     EXPECT_EQ(layout.binAxis->binWidth, 10);
     EXPECT_EQ(layout.plot, PlotKind::histogram);
     EXPECT_EQ(layout.histogram.binCount, 5u);
+    // The markers map x as the bars lie: bin k covers the k-th fifth of the plot whatever
+    // the x range says, so the marker at 20 lies on the left edge of the bar of x 20.
     ASSERT_TRUE(layout.markers);
-    EXPECT_EQ(layout.markers->xMin, 10);
+    EXPECT_EQ(layout.markers->xMin, 0);
     EXPECT_EQ(layout.markers->xMax, 50);
     EXPECT_EQ(layout.markers->yMin, 0);
     EXPECT_EQ(layout.markers->yMax, 10);
+}
+
+TEST(FrameLayout, AnAutomaticRangeHoldsEveryFiniteSample)
+{
+    struct Case
+    {
+        const char* name;
+        std::vector<double> values;
+        std::optional<double> min, max;
+        double low, high;
+    };
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const Case cases[] = {
+        {"on nice ends", {-2, -1.3, 0}, {}, {}, -2, 0},
+        {"between steps", {10, 55, 90}, {}, {}, 0, 100},
+        {"a fixed min", {10, 55, 90}, 5.0, {}, 5, 100},
+        {"a fixed max", {-0.37, 0.2}, {}, 1.0, -0.5, 1},
+        {"one value", {3, 3}, {}, {}, 1.5, 4.5},
+        {"non-finite skipped", {1, nan, 7.5, inf, -inf}, {}, {}, 1, 8},
+    };
+    for (const Case& c : cases) {
+        auto config = threeSeries(ChartType::multipleAxis);
+        config.seriesProperties["a"].min = c.min;
+        config.seriesProperties["a"].max = c.max;
+        std::vector<double> pairs;
+        for (std::size_t i = 0; i < c.values.size(); ++i) {
+            pairs.push_back(static_cast<double>(i));
+            pairs.push_back(c.values[i]);
+        }
+        const auto layout = layoutFrame(
+            config, *dataMap({{"a", std::make_shared<const std::vector<double>>(pairs)}}),
+            QSizeF(600, 300));
+        ASSERT_EQ(layout.yRanges.size(), 1u) << c.name;
+        const AxisRange range = layout.yRanges[0].second;
+        EXPECT_DOUBLE_EQ(*range.min, c.low) << c.name;
+        EXPECT_DOUBLE_EQ(*range.max, c.high) << c.name;
+        const auto& strip = layout.valueStrips[0].scene;
+        EXPECT_EQ(strip.min, *range.min) << c.name;
+        EXPECT_EQ(strip.max, *range.max) << c.name;
+        for (double t : strip.ticks) {
+            EXPECT_GE(t, strip.min) << c.name;
+            EXPECT_LE(t, strip.max) << c.name;
+        }
+    }
 }
 
 TEST(FrameLayout, DegenerateDataDoesNotFail)

@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QTest>
 #include <QWheelEvent>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 namespace chart {
@@ -246,6 +247,30 @@ TEST(CursorValues, UsesThePlotWidthAndTheTolerance)
         cursorValues(300, 1200, AxisRange{10000.0, 20000.0}, *data, {"a", "b", "missing"});
     EXPECT_EQ(values, (CursorValues{{"a", QPointF(12500, 7)}}));
     EXPECT_TRUE(cursorValues(300, 0, AxisRange{10000.0, 20000.0}, *data, {"a"}).empty());
+}
+
+} // namespace
+} // namespace chart
+
+namespace chart {
+namespace {
+
+TEST_F(ChartGestures, APlainWheelIsLeftToTheScrollArea)
+{
+    build(ChartType::multipleAxis, false);
+    for (const char* name : {"valueStrip:a", "plot", "timeStrip"}) {
+        QWidget* w = child(name);
+        ASSERT_TRUE(w) << name;
+        const QPointF pos(10, 20);
+        QWheelEvent plain(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton,
+                          Qt::NoModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &plain);
+        EXPECT_FALSE(plain.isAccepted()) << name;
+        QWheelEvent zoom(pos, w->mapToGlobal(pos), QPoint(), QPoint(0, -120), Qt::NoButton,
+                         Qt::ControlModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(w, &zoom);
+        EXPECT_TRUE(zoom.isAccepted()) << name;
+    }
 }
 
 } // namespace

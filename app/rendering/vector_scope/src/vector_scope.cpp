@@ -108,22 +108,29 @@ void VectorScope::layoutPanels()
     }
 }
 
+double VectorScope::titleBottom() const
+{
+    return 4 + QFontMetricsF(monoFont(vectorScopeFontSize(width()))).height();
+}
+
 void VectorScope::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
     painter.setClipRect(rect());
     painter.fillRect(rect(), background);
     const QRectF square = diagramRect();
-    painter.save();
-    painter.translate(square.topLeft());
-    VectorScopePainter(m_data, m_options.voltageScale, m_options.currentScale,
-                       m_options.phaseColors, m_options.gridDivisions)
-        .paint(painter, square.size());
-    painter.restore();
-
     const double f = vectorScopeFontSize(width());
     const QFont font = monoFont(f);
     const QFontMetricsF metrics(font);
+    painter.save();
+    painter.translate(square.topLeft());
+    VectorScopePainter diagram(m_data, m_options.voltageScale, m_options.currentScale,
+                               m_options.phaseColors, m_options.gridDivisions);
+    if (!m_options.title.isEmpty())
+        diagram.setTitleBottom(titleBottom() + 2 - square.top());
+    diagram.paint(painter, square.size());
+    painter.restore();
+
     painter.setFont(font);
     painter.setPen(titleGrey);
     painter.setRenderHint(QPainter::TextAntialiasing);

@@ -127,9 +127,23 @@ void VectorScopePainter::drawScaleLabels(QPainter& painter, QPointF c, double r,
              scaleLabelColor);
 }
 
-void VectorScopePainter::drawAngleLabels(QPainter& painter, QPointF c, double r, double g)
+QPointF VectorScopePainter::zeroDegreeLabelPosition(QSizeF size) const
 {
-    drawText(painter, QStringLiteral("0°"), QPointF(c.x() + 6, c.y() - r - 30), g, angleLabelColor);
+    const QPointF c(size.width() / 2, size.height() / 2);
+    const double r = std::min(size.width(), size.height()) / 2 * 0.85;
+    const QPointF above(c.x() + 6, c.y() - r - 30);
+    if (above.y() >= m_titleBottom)
+        return above;
+    // Under the centred title, and left of the axis, where "I [A]" is not.
+    const double g = std::max(size.width() / 60, 10.0);
+    const double width = QFontMetricsF(monoFont(g)).horizontalAdvance(QStringLiteral("0°"));
+    return {c.x() - 6 - width, m_titleBottom};
+}
+
+void VectorScopePainter::drawAngleLabels(QPainter& painter, QPointF c, double r, double g) const
+{
+    drawText(painter, QStringLiteral("0°"), zeroDegreeLabelPosition(QSizeF(2 * c.x(), 2 * c.y())),
+             g, angleLabelColor);
     drawText(painter, QStringLiteral("90°"), QPointF(c.x() + r + 15, c.y() - g - 2), g,
              angleLabelColor);
     drawText(painter, QStringLiteral("-90°"), QPointF(c.x() - r - 35, c.y() - g - 2), g,

@@ -31,6 +31,10 @@ extern "C" {
 /* Slots of the ring that packet_array_init allocates (8 MiB of doubles). */
 #define QUORVANEM_MATH_DEFAULT_RING_CAPACITY 0x100000u
 
+/* Largest ring that packet_array_ring_capacity gives one signal by default: 8,388,608 doubles
+ * (64 MiB), 41.9 s of samples at 100 kS/s. */
+#define QUORVANEM_MATH_RING_CAP_DOUBLES 0x800000u
+
 /* Statistic over a series of values. Empty while valid is 0; average and RMS are derived by the
  * reader as sum / count and sqrt(sum_squares / count). */
 typedef struct Stat
@@ -42,7 +46,9 @@ typedef struct Stat
     double sum;
     double sum_squares;
     int64_t count;
-    /* Width of the time window covered, -1 when not a window statistic. */
+    /* Width of the time window covered, -1 when not a window statistic. When the ring had to drop
+     * samples that lie inside the window for room, this is the width actually covered (newest
+     * time minus the oldest kept time), less than the asked-for width. */
     int64_t window;
 } Stat;
 
@@ -107,6 +113,16 @@ QUORVANEM_MATH_API void ring_buffer_advance_head(Ring_Buffer* ring, uint64_t n);
 QUORVANEM_MATH_API uint64_t ring_buffer_available(const Ring_Buffer* ring);
 QUORVANEM_MATH_API void ring_buffer_free(Ring_Buffer* ring);
 
+/* Ring slots that keep the widest positive window of windows (in units of sample time) for a
+ * signal of samples_per_unit samples per unit of sample time, with room for the block that
+ * straddles the window's start, the newest block and the end slots a wrap skips, blocks being
+ * at most block_doubles doubles; never more than max_doubles (0 means
+ * QUORVANEM_MATH_RING_CAP_DOUBLES) and never fewer than one block. Where the cap binds, the window
+ * statistics report the width they cover. */
+QUORVANEM_MATH_API uint64_t packet_array_ring_capacity(const int32_t* windows,
+                                                       double samples_per_unit,
+                                                       uint64_t block_doubles,
+                                                       uint64_t max_doubles);
 QUORVANEM_MATH_API Packet_Array packet_array_init(const int32_t* windows);
 QUORVANEM_MATH_API Packet_Array packet_array_init_with_capacity(const int32_t* windows,
                                                                 uint64_t capacity);

@@ -27,11 +27,15 @@ struct BarProperties
     QColor lowerLimitColor = Qt::blue;
 };
 
+// Shown across the bar while its value is NaN.
+inline constexpr char kBarNoValueText[] = "no value";
+
 // Numbers compare with == (a NaN always counts as a change), colours by value.
 bool sameBarProperties(const BarProperties& a, const BarProperties& b);
 
-// The filled share of the length: the value clamped to the range, NaN counting as
-// above it. A range with max <= min has no share: full from max on, else empty.
+// The filled share of the length: the value clamped to the range; none for NaN (the bar
+// shows "no value" instead). A range with max <= min has no share: full from max on,
+// else empty.
 double barFillFraction(double value, double min, double max);
 
 // The base colour, or a limit's colour while the value is beyond it (lower wins).

@@ -37,6 +37,8 @@ public:
     {
         QString text;
         QPointF topLeft;
+        // Smaller than the layout's size for a label shrunk to its room; 0: the layout's.
+        double fontSize = 0;
     };
     struct Layout
     {

@@ -4,9 +4,10 @@
 
 namespace gauges {
 
-// Fixed-point text with `decimals` (clamped to 0..20) decimals; "NaN", "Infinity"
-// and "-Infinity" for the special values. Exact ties round away from zero, and a
-// negative zero prints as zero.
+// Fixed-point text with `decimals` (clamped to 0..20) decimals of the double's exact
+// value; "NaN", "Infinity" and "-Infinity" for the special values. Exact ties round away
+// from zero; a negative value that rounds to zero keeps its sign ("-0.00"), a negative
+// zero prints as zero.
 QString toFixed(double value, int decimals);
 
 // Exponential text with `decimals` fraction digits and an exponent without

@@ -13,4 +13,15 @@ inline constexpr int kMaxAutoTicks = 50;
 // one per 50 pixels. No list when the range would need more than kMaxAutoTicks ticks.
 std::optional<std::vector<double>> calculateAutoTicks(double max, double min, double pixelLength);
 
+struct NiceEnds
+{
+    double min;
+    double max;
+};
+
+// The ends of an automatic axis over data from `min` to `max`: widened out to the next
+// multiples of the tick step that `calculateAutoTicks` would take, so that every value lies
+// inside (a value on a multiple is an end itself). Equal ends are spread first as there.
+NiceEnds niceEnds(double max, double min);
+
 } // namespace chart

@@ -35,6 +35,7 @@ public:
     const ChartData& data() const { return m_data; }
 
 protected:
+    void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:

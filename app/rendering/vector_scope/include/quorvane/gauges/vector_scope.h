@@ -39,6 +39,8 @@ public:
     const PhaseResultsPanel* resultsPanel(int phaseNumber) const;
     const FrequencyInfoPanel* frequencyPanel() const;
     QRectF diagramRect() const;
+    // Lowest row of the title's line.
+    double titleBottom() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;

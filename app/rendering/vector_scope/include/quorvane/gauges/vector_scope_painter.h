@@ -30,6 +30,11 @@ public:
                        QList<QColor> phaseColors, int gridDivisions);
 
     void paint(QPainter& painter, QSizeF size) const;
+    // Canvas rows above this belong to the gauge's title: a label that would reach into
+    // them moves clear of it.
+    void setTitleBottom(double y) { m_titleBottom = y; }
+    // Top-left corner of the "0°" label on a canvas of `size`.
+    QPointF zeroDegreeLabelPosition(QSizeF size) const;
     bool shouldRepaint(const VectorScopePainter& old) const;
 
     // Where a phasor's tip lands on a canvas of `size`.
@@ -40,7 +45,7 @@ private:
     void drawGrid(QPainter& painter, QPointF c, double r) const;
     void drawAxes(QPainter& painter, QPointF c, double r) const;
     void drawScaleLabels(QPainter& painter, QPointF c, double r, double g) const;
-    static void drawAngleLabels(QPainter& painter, QPointF c, double r, double g);
+    void drawAngleLabels(QPainter& painter, QPointF c, double r, double g) const;
     void drawVectors(QPainter& painter, QPointF c, double r) const;
 
     VectorScopeSnapshot m_data;
@@ -48,6 +53,7 @@ private:
     double m_currentScale;
     QList<QColor> m_phaseColors;
     int m_gridDivisions;
+    double m_titleBottom = -1e9;
 };
 
 void drawArrowhead(QPainter& painter, QPointF tip, double angle, double size, const QColor& color);
