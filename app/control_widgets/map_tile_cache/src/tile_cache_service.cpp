@@ -51,6 +51,12 @@ void forEachChunk(const std::vector<std::int64_t>& keys, Visit visit)
     }
 }
 
+// The driver binds a null byte array as NULL; an empty tile is an empty blob.
+QVariant notNull(const QByteArray& bytes)
+{
+    return bytes.isNull() ? QVariant(QByteArray("", 0)) : QVariant(bytes);
+}
+
 QVariantList joined(QVariantList head, const QVariantList& tail)
 {
     head.append(tail);
@@ -197,7 +203,7 @@ void TileCacheService::writeTiles(TileCacheDatabase& db, std::int64_t storeId, s
                                     "byte_size = excluded.byte_size, "
                                     "last_modified = excluded.last_modified, "
                                     "reference_count = excluded.reference_count"),
-                     {key64(key), tile.bytes, key64(tile.bytes.size()), now, key64(count)});
+                     {key64(key), notNull(tile.bytes), key64(tile.bytes.size()), now, key64(count)});
         if (!ownedAlready)
             runStatement(connection,
                          QStringLiteral("INSERT INTO tile_usages (download_id, tile_id) VALUES (?, ?)"),
