@@ -12,7 +12,6 @@
 #include <QVariant>
 #include <chrono>
 #include <exception>
-#include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>

@@ -25,10 +25,14 @@ const char* const kCreateTileUsages =
     "download_id INTEGER NOT NULL, tile_id INTEGER NOT NULL)";
 // Ownership tests and whole-store statements would otherwise scan every
 // ownership of every store; the reference counting of a write looks tiles up
-// by key alone.
-const char* const kCreateUsageIndexes[] = {
+// by key alone. Sizes and ages sit behind the blob in a tile row, so eviction
+// and size sums read them from an index instead of walking every tile's
+// overflow pages.
+const char* const kCreateIndexes[] = {
     "CREATE INDEX IF NOT EXISTS tile_usages_by_store ON tile_usages (download_id, tile_id)",
     "CREATE INDEX IF NOT EXISTS tile_usages_by_tile ON tile_usages (tile_id)",
+    "CREATE INDEX IF NOT EXISTS cached_tiles_by_age ON cached_tiles (last_modified, byte_size, "
+    "reference_count)",
 };
 
 } // namespace
@@ -124,7 +128,7 @@ void TileCacheDatabase::openAndMigrate()
     if (found != kTileCacheSchemaVersion)
         runStatement(m_connection,
                      QStringLiteral("PRAGMA user_version = %1").arg(kTileCacheSchemaVersion), {});
-    for (const char* index : kCreateUsageIndexes)
+    for (const char* index : kCreateIndexes)
         runStatement(m_connection, QString::fromLatin1(index), {});
 }
 

@@ -303,7 +303,7 @@ QCoro::Task<> TileCacheService::evictOldBrowseTiles()
     std::vector<std::int64_t> marked;
     {
         auto rows = db->run(QStringLiteral("SELECT id, byte_size, last_modified FROM cached_tiles "
-                                           "WHERE id IN (SELECT tile_id FROM tile_usages WHERE "
+                                           "INDEXED BY cached_tiles_by_age WHERE id IN (SELECT tile_id FROM tile_usages WHERE "
                                            "download_id = ?) ORDER BY last_modified DESC"),
                             {key64(*storeId)});
         std::int64_t total = 0;
@@ -326,7 +326,7 @@ QCoro::Task<std::int64_t> TileCacheService::storeSize(QString store)
     if (!storeId)
         co_return 0;
     auto query = db->run(QStringLiteral("SELECT COALESCE(SUM(byte_size), 0) FROM cached_tiles "
-                                        "WHERE id IN (SELECT tile_id FROM tile_usages WHERE "
+                                        "INDEXED BY cached_tiles_by_age WHERE id IN (SELECT tile_id FROM tile_usages WHERE "
                                         "download_id = ?)"),
                          {key64(*storeId)});
     co_return query.next() ? query.value(0).toLongLong() : 0;

@@ -54,10 +54,12 @@ TEST(ManualClock, SleepResumesOnlyWhenTimeReachesIt)
 {
     common::ManualClock clock;
     bool resumed = false;
-    auto task = [&]() -> QCoro::Task<> {
+    // The closure must outlive the coroutine that uses its captures.
+    auto sleeper = [&]() -> QCoro::Task<> {
         co_await clock.sleep(500ms);
         resumed = true;
-    }();
+    };
+    auto task = sleeper();
     clock.advance(499ms);
     EXPECT_FALSE(resumed);
     clock.advance(1ms);
