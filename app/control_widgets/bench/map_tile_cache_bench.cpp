@@ -52,9 +52,8 @@ public:
     LoopGap()
     {
         m_clock.start();
-        QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_clock.restart());
-        });
+        QObject::connect(&m_timer, &QTimer::timeout,
+                         [this] { m_longest = std::max(m_longest, m_clock.restart()); });
         m_timer.start(1);
     }
     qint64 longestMs() const { return m_longest; }
@@ -68,7 +67,9 @@ private:
 struct Cache
 {
     QTemporaryDir folder;
-    map::TileCacheService service{[path = folder.path()] { return path; }};
+    map::TileCacheService service{[path = folder.path()] {
+        return path;
+    }};
 
     void fill(const QString& store, std::int64_t tiles, int size, std::int64_t firstX = 0)
     {
@@ -120,7 +121,8 @@ void BM_ImportStore(benchmark::State& state)
     for (auto _ : state) {
         resetPeakRss();
         LoopGap loop;
-        const QString name = await(cache.service.importStore(archive, {}), std::chrono::minutes(10));
+        const QString name =
+            await(cache.service.importStore(archive, {}), std::chrono::minutes(10));
         gap = std::max<std::int64_t>(gap, loop.longestMs());
         rss = std::max(rss, peakRssKiB());
         state.PauseTiming();

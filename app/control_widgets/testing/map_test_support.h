@@ -86,8 +86,7 @@ std::string errorOf(QCoro::Task<T> task)
 class Peek
 {
 public:
-    explicit Peek(const QString& path)
-        : m_name(QStringLiteral("peek_%1").arg(++counter()))
+    explicit Peek(const QString& path) : m_name(QStringLiteral("peek_%1").arg(++counter()))
     {
         auto db = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), m_name);
         db.setDatabaseName(path);

@@ -56,7 +56,8 @@ std::optional<TileEntryName> parseTileEntryName(std::string_view name)
     std::size_t start = 0;
     while (true) {
         const auto slash = name.find('/', start);
-        parts.push_back(name.substr(start, slash == std::string_view::npos ? slash : slash - start));
+        parts.push_back(
+            name.substr(start, slash == std::string_view::npos ? slash : slash - start));
         if (slash == std::string_view::npos)
             break;
         start = slash + 1;
@@ -187,7 +188,8 @@ ArchiveReader::State* prepare(ArchiveReader::State& state, zip_t* archive, std::
 
 ArchiveReader ArchiveReader::openFile(const std::string& path, ArchiveLimits limits)
 {
-    struct stat info{};
+    struct stat info
+    {};
     if (::stat(path.c_str(), &info) != 0)
         throw MapError("Cannot open " + path + ": no such file");
     if (!S_ISREG(info.st_mode))

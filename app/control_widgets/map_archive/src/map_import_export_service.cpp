@@ -68,8 +68,7 @@ QCoro::Task<std::optional<QString>> QtMapFileDialogs::askOpenPath(QWidget* paren
 MapImportExportService::MapImportExportService(TileCacheService& cache, MapFileDialogs& dialogs,
                                                NoticeSink notices)
     : m_cache(cache), m_dialogs(dialogs), m_notices(std::move(notices))
-{
-}
+{}
 
 QString MapImportExportService::suggestedFileName(const QString& store)
 {
@@ -93,15 +92,17 @@ QCoro::Task<> MapImportExportService::exportStoreToFile(QPointer<QWidget> page, 
         co_await m_cache.exportStore(store, *path, progress.callback());
         notice = QStringLiteral("Saved \"%1\" to %2").arg(store, *path);
     } catch (...) {
-        notice = QStringLiteral("Export failed: %1")
-                     .arg(QString::fromStdString(common::describeException(std::current_exception())));
+        notice =
+            QStringLiteral("Export failed: %1")
+                .arg(QString::fromStdString(common::describeException(std::current_exception())));
     }
     progress.close();
     if (m_notices)
         m_notices(notice);
 }
 
-QCoro::Task<std::optional<QString>> MapImportExportService::importStoreFromFile(QPointer<QWidget> page)
+QCoro::Task<std::optional<QString>>
+MapImportExportService::importStoreFromFile(QPointer<QWidget> page)
 {
     const auto path = co_await m_dialogs.askOpenPath(page);
     if (!path || path->isEmpty() || !isShown(page))
@@ -114,8 +115,9 @@ QCoro::Task<std::optional<QString>> MapImportExportService::importStoreFromFile(
         notice = QStringLiteral("Imported \"%1\" — %2 tiles").arg(*name).arg(progress.last().first);
     } catch (...) {
         name.reset();
-        notice = QStringLiteral("Import failed: %1")
-                     .arg(QString::fromStdString(common::describeException(std::current_exception())));
+        notice =
+            QStringLiteral("Import failed: %1")
+                .arg(QString::fromStdString(common::describeException(std::current_exception())));
     }
     progress.close();
     if (m_notices)

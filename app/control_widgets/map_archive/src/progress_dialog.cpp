@@ -56,7 +56,8 @@ void ProgressDialog::rebuild()
     }
     // The bar's range is an int; a per-mille scale holds any 64-bit pair.
     m_bar->setRange(0, 1000);
-    const double ratio = std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0);
+    const double ratio =
+        std::clamp(static_cast<double>(done) / static_cast<double>(total), 0.0, 1.0);
     m_bar->setValue(static_cast<int>(ratio * 1000));
     m_status->setText(QStringLiteral("%1 / %2 tiles").arg(done).arg(total));
 }

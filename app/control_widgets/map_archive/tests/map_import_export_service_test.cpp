@@ -59,11 +59,11 @@ protected:
     QStringList notices;
     bool dialogOpenAtNotice = false;
     QWidget page;
-    map::MapImportExportService service{cache, dialogs, [this](const QString& text) {
-                                            dialogOpenAtNotice =
-                                                page.findChild<map::detail::ProgressDialog*>() != nullptr;
-                                            notices << text;
-                                        }};
+    map::MapImportExportService service{
+        cache, dialogs, [this](const QString& text) {
+            dialogOpenAtNotice = page.findChild<map::detail::ProgressDialog*>() != nullptr;
+            notices << text;
+        }};
 
     void SetUp() override
     {
@@ -97,7 +97,9 @@ TEST_F(MapImportExportServiceTest, ExportFailureAndNoChoiceAndAGonePage)
     dialogs.answers = {std::nullopt};
     await(service.exportStoreToFile(&page, "a/b:c"));
     dialogs.answers = {path("y.qvmap")};
-    dialogs.whileOpen = [this] { page.hide(); };
+    dialogs.whileOpen = [this] {
+        page.hide();
+    };
     await(service.exportStoreToFile(&page, "a/b:c"));
     EXPECT_TRUE(notices.isEmpty());
     EXPECT_FALSE(QFile::exists(path("y.qvmap")));
@@ -135,8 +137,7 @@ struct ProgressCase
 };
 
 class ProgressDialogLook : public testing::TestWithParam<ProgressCase>
-{
-};
+{};
 
 TEST_P(ProgressDialogLook, ShowsTheStatusOfItsPair)
 {
@@ -150,7 +151,8 @@ TEST_P(ProgressDialogLook, ShowsTheStatusOfItsPair)
     EXPECT_EQ(bar->maximum(), c.maximum);
     EXPECT_EQ(bar->value(), c.value);
     EXPECT_TRUE(dialog.isModal());
-    EXPECT_FALSE(testing_support::grabWidgetToPng(dialog, QString::fromStdString("map_progress_" + c.name), 400, 0)
+    EXPECT_FALSE(testing_support::grabWidgetToPng(
+                     dialog, QString::fromStdString("map_progress_" + c.name), 400, 0)
                      .isEmpty());
 }
 

@@ -60,7 +60,8 @@ struct Writer
         if (!bytesQuery) {
             bytesQuery = std::make_unique<QSqlQuery>(connection);
             bytesQuery->setForwardOnly(true);
-            if (!bytesQuery->prepare(QStringLiteral("SELECT bytes FROM cached_tiles WHERE id = ?"))) {
+            if (!bytesQuery->prepare(
+                    QStringLiteral("SELECT bytes FROM cached_tiles WHERE id = ?"))) {
                 readError = bytesQuery->lastError().text().toStdString();
                 return false;
             }
@@ -193,10 +194,10 @@ ExportOutcome writeWith(QSqlDatabase& connection, const ExportRequest& request,
     runRead(connection, QStringLiteral("BEGIN"), {});
     std::vector<std::int64_t> keys;
     {
-        auto listing =
-            runRead(connection,
-                    QStringLiteral("SELECT tile_id FROM tile_usages WHERE download_id = ? ORDER BY id"),
-                    {QVariant::fromValue<qlonglong>(request.storeId)});
+        auto listing = runRead(
+            connection,
+            QStringLiteral("SELECT tile_id FROM tile_usages WHERE download_id = ? ORDER BY id"),
+            {QVariant::fromValue<qlonglong>(request.storeId)});
         while (listing.next())
             keys.push_back(listing.value(0).toLongLong());
     }
@@ -217,8 +218,8 @@ ExportOutcome writeWith(QSqlDatabase& connection, const ExportRequest& request,
     zip_register_cancel_callback_with_state(archive.get(), cancelCallback, nullptr,
                                             const_cast<std::atomic<bool>*>(&cancel));
 
-    const std::string manifest = manifestText(firstSource, request.storeName, outcome.total,
-                                              request.createdAtMicroseconds);
+    const std::string manifest =
+        manifestText(firstSource, request.storeName, outcome.total, request.createdAtMicroseconds);
     zip_source_t* manifestSource =
         zip_source_buffer(archive.get(), manifest.data(), manifest.size(), 0);
     if (!manifestSource)
@@ -251,7 +252,8 @@ ExportOutcome writeWith(QSqlDatabase& connection, const ExportRequest& request,
             const TileAddress address = decomposeTileKey(keys[i]);
             auto* source = new TileSource{&writer, keys[i], found.value(), mtime, {}, 0, {}};
             zip_error_init(&source->error);
-            zip_source_t* zipSource = zip_source_function(archive.get(), tileSourceCallback, source);
+            zip_source_t* zipSource =
+                zip_source_function(archive.get(), tileSourceCallback, source);
             if (!zipSource) {
                 zip_error_fini(&source->error);
                 delete source;
@@ -288,7 +290,8 @@ std::string manifestText(std::int64_t tileSource, const std::string& storeName,
     manifest["storeName"] = storeName;
     manifest["tileCount"] = tileCount;
     manifest["createdAt"] =
-        common::DateTime::utc(common::Microseconds(std::chrono::microseconds(createdAtMicroseconds)))
+        common::DateTime::utc(
+            common::Microseconds(std::chrono::microseconds(createdAtMicroseconds)))
             .toIso8601String();
     return common::writeJson(manifest);
 }

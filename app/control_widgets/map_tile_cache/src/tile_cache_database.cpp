@@ -72,8 +72,7 @@ void SqlTransaction::commit()
 TileCacheDatabase::TileCacheDatabase(QString filePath)
     : m_filePath(std::move(filePath)),
       m_connectionName(QStringLiteral("map_tiles_%1").arg(++g_connectionNumber))
-{
-}
+{}
 
 TileCacheDatabase::~TileCacheDatabase()
 {
@@ -119,8 +118,8 @@ void TileCacheDatabase::openAndMigrate()
         const char* const tables[] = {"cached_tiles", "tile_stores", "tile_usages"};
         for (int i = 0; i < 3; ++i) {
             if (found != 0)
-                runStatement(m_connection,
-                             QStringLiteral("DROP TABLE IF EXISTS %1").arg(tables[i]), {});
+                runStatement(m_connection, QStringLiteral("DROP TABLE IF EXISTS %1").arg(tables[i]),
+                             {});
             runStatement(m_connection, QString::fromLatin1(creates[i]), {});
         }
     }

@@ -171,9 +171,10 @@ void TileCacheService::writeTiles(TileCacheDatabase& db, std::int64_t storeId, s
                                 joined({key64(storeId)}, values));
         while (ownership.next())
             owned.insert(ownership.value(0).toLongLong());
-        auto existing = db.run(
-            QStringLiteral("SELECT id, reference_count FROM cached_tiles WHERE id IN (%1)").arg(marks),
-            values);
+        auto existing =
+            db.run(QStringLiteral("SELECT id, reference_count FROM cached_tiles WHERE id IN (%1)")
+                       .arg(marks),
+                   values);
         while (existing.next())
             counts.insert(existing.value(0).toLongLong(), existing.value(1).toLongLong());
         // Ownerships whose tile row is gone still count, so that the new row
@@ -196,18 +197,20 @@ void TileCacheService::writeTiles(TileCacheDatabase& db, std::int64_t storeId, s
         const std::int64_t base =
             existing != counts.constEnd() ? existing.value() : usageCounts.value(key, 0);
         const std::int64_t count = base + (ownedAlready ? 0 : 1);
-        runStatement(connection,
-                     QStringLiteral("INSERT INTO cached_tiles (id, bytes, byte_size, "
-                                    "last_modified, reference_count) VALUES (?, ?, ?, ?, ?) "
-                                    "ON CONFLICT (id) DO UPDATE SET bytes = excluded.bytes, "
-                                    "byte_size = excluded.byte_size, "
-                                    "last_modified = excluded.last_modified, "
-                                    "reference_count = excluded.reference_count"),
-                     {key64(key), notNull(tile.bytes), key64(tile.bytes.size()), now, key64(count)});
+        runStatement(
+            connection,
+            QStringLiteral("INSERT INTO cached_tiles (id, bytes, byte_size, "
+                           "last_modified, reference_count) VALUES (?, ?, ?, ?, ?) "
+                           "ON CONFLICT (id) DO UPDATE SET bytes = excluded.bytes, "
+                           "byte_size = excluded.byte_size, "
+                           "last_modified = excluded.last_modified, "
+                           "reference_count = excluded.reference_count"),
+            {key64(key), notNull(tile.bytes), key64(tile.bytes.size()), now, key64(count)});
         if (!ownedAlready)
-            runStatement(connection,
-                         QStringLiteral("INSERT INTO tile_usages (download_id, tile_id) VALUES (?, ?)"),
-                         {key64(storeId), key64(key)});
+            runStatement(
+                connection,
+                QStringLiteral("INSERT INTO tile_usages (download_id, tile_id) VALUES (?, ?)"),
+                {key64(storeId), key64(key)});
     }
     transaction.commit();
 }
@@ -254,9 +257,8 @@ void TileCacheService::removeStoreOwnership(TileCacheDatabase& db, const QString
     }
 }
 
-QCoro::Task<std::optional<QByteArray>> TileCacheService::readTile(std::int64_t z, std::int64_t x,
-                                                                  std::int64_t y,
-                                                                  std::int64_t source)
+QCoro::Task<std::optional<QByteArray>>
+TileCacheService::readTile(std::int64_t z, std::int64_t x, std::int64_t y, std::int64_t source)
 {
     const auto key = tileKey(source, z, x, y);
     if (!key || *key == 0)
@@ -302,10 +304,12 @@ QCoro::Task<> TileCacheService::evictOldBrowseTiles()
         co_return;
     std::vector<std::int64_t> marked;
     {
-        auto rows = db->run(QStringLiteral("SELECT id, byte_size, last_modified FROM cached_tiles "
-                                           "INDEXED BY cached_tiles_by_age WHERE id IN (SELECT tile_id FROM tile_usages WHERE "
-                                           "download_id = ?) ORDER BY last_modified DESC"),
-                            {key64(*storeId)});
+        auto rows = db->run(
+            QStringLiteral(
+                "SELECT id, byte_size, last_modified FROM cached_tiles "
+                "INDEXED BY cached_tiles_by_age WHERE id IN (SELECT tile_id FROM tile_usages WHERE "
+                "download_id = ?) ORDER BY last_modified DESC"),
+            {key64(*storeId)});
         std::int64_t total = 0;
         while (rows.next()) {
             const std::int64_t size = rows.value(1).toLongLong();
@@ -325,10 +329,12 @@ QCoro::Task<std::int64_t> TileCacheService::storeSize(QString store)
     const auto storeId = lookupStoreId(*db, store);
     if (!storeId)
         co_return 0;
-    auto query = db->run(QStringLiteral("SELECT COALESCE(SUM(byte_size), 0) FROM cached_tiles "
-                                        "INDEXED BY cached_tiles_by_age WHERE id IN (SELECT tile_id FROM tile_usages WHERE "
-                                        "download_id = ?)"),
-                         {key64(*storeId)});
+    auto query = db->run(
+        QStringLiteral(
+            "SELECT COALESCE(SUM(byte_size), 0) FROM cached_tiles "
+            "INDEXED BY cached_tiles_by_age WHERE id IN (SELECT tile_id FROM tile_usages WHERE "
+            "download_id = ?)"),
+        {key64(*storeId)});
     co_return query.next() ? query.value(0).toLongLong() : 0;
 }
 
@@ -363,7 +369,8 @@ QCoro::Task<> TileCacheService::deleteStore(QString store)
 QCoro::Task<std::int64_t> TileCacheService::deleteStaleTiles()
 {
     auto db = openDb();
-    auto stale = db->run(QStringLiteral("SELECT COUNT(*) FROM cached_tiles WHERE reference_count <= 0"));
+    auto stale =
+        db->run(QStringLiteral("SELECT COUNT(*) FROM cached_tiles WHERE reference_count <= 0"));
     const std::int64_t count = stale.next() ? stale.value(0).toLongLong() : 0;
     stale.finish();
     if (count == 0)

@@ -29,7 +29,9 @@ protected:
 
     map::ProgressCallback record()
     {
-        return [this](std::int64_t done, std::int64_t total) { reported.emplace_back(done, total); };
+        return [this](std::int64_t done, std::int64_t total) {
+            reported.emplace_back(done, total);
+        };
     }
     QString path(const QString& name) const { return support.path() + "/" + name; }
     void write(const QString& store, std::int64_t z, int count, std::int64_t source = 0,
@@ -177,7 +179,8 @@ TEST_F(TileCacheArchiveTest, ImportWritesInBatchesOfFifty)
 
 TEST_F(TileCacheArchiveTest, ManifestWithoutTilesGivesANameAndCreatesNoStore)
 {
-    map_test::writeZip(path("none.qvmap"), {{"manifest.json", R"({"storeName":"Z","tileCount":null})"}});
+    map_test::writeZip(path("none.qvmap"),
+                       {{"manifest.json", R"({"storeName":"Z","tileCount":null})"}});
     EXPECT_EQ(await(service.importStore(path("none.qvmap"), record())), "Z");
     EXPECT_EQ(await(service.listStores()), QStringList());
 }
@@ -190,8 +193,7 @@ struct HostileCase
 };
 
 class HostileArchive : public TileCacheArchiveTest, public testing::WithParamInterface<HostileCase>
-{
-};
+{};
 
 TEST_P(HostileArchive, FailsAndLeavesOtherStoresUntouched)
 {
@@ -208,31 +210,40 @@ std::vector<ZipEntry> manySmallEntries()
 {
     std::vector<ZipEntry> entries{{"manifest.json", R"({"storeName":"R"})"}};
     for (int i = 0; i < 400; ++i)
-        entries.push_back({"tiles/9/" + std::to_string(i) + "/0.png", QByteArray(20000, '\0'),
-                           ZIP_CM_DEFLATE});
+        entries.push_back(
+            {"tiles/9/" + std::to_string(i) + "/0.png", QByteArray(20000, '\0'), ZIP_CM_DEFLATE});
     return entries;
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, HostileArchive,
     testing::Values(
-        HostileCase{"NoManifest", {{"tiles/1/0/0.png", "x"}}, "Not a valid .qvmap file: missing manifest.json"},
+        HostileCase{"NoManifest",
+                    {{"tiles/1/0/0.png", "x"}},
+                    "Not a valid .qvmap file: missing manifest.json"},
         HostileCase{"ManifestInAFolder",
                     {{"data/manifest.json", R"({"storeName":"X"})"}},
                     "Not a valid .qvmap file: missing manifest.json"},
-        HostileCase{"ManifestNotAnObject", {{"manifest.json", "[1]"}},
+        HostileCase{"ManifestNotAnObject",
+                    {{"manifest.json", "[1]"}},
                     "Not a valid .qvmap file: manifest.json is not a JSON object"},
-        HostileCase{"NameMissing", {{"manifest.json", R"({"tileCount":1})"}},
+        HostileCase{"NameMissing",
+                    {{"manifest.json", R"({"tileCount":1})"}},
                     "Not a valid .qvmap file: \"storeName\" must be a text"},
-        HostileCase{"FractionalCount", {{"manifest.json", R"({"storeName":"X","tileCount":1.5})"}},
+        HostileCase{"FractionalCount",
+                    {{"manifest.json", R"({"storeName":"X","tileCount":1.5})"}},
                     "Not a valid .qvmap file: \"tileCount\" must be an integer"},
-        HostileCase{"SourceText", {{"manifest.json", R"({"storeName":"X","tileSource":"1"})"}},
+        HostileCase{"SourceText",
+                    {{"manifest.json", R"({"storeName":"X","tileSource":"1"})"}},
                     "Not a valid .qvmap file: \"tileSource\" must be a number"},
-        HostileCase{"SourceNegative", {{"manifest.json", R"({"storeName":"X","tileSource":-1})"}},
+        HostileCase{"SourceNegative",
+                    {{"manifest.json", R"({"storeName":"X","tileSource":-1})"}},
                     "Not a valid .qvmap file: \"tileSource\" must be between 0 and 8191"},
-        HostileCase{"SourceAbove", {{"manifest.json", R"({"storeName":"X","tileSource":8192})"}},
+        HostileCase{"SourceAbove",
+                    {{"manifest.json", R"({"storeName":"X","tileSource":8192})"}},
                     "Not a valid .qvmap file: \"tileSource\" must be between 0 and 8191"},
-        HostileCase{"SourceHuge", {{"manifest.json", R"({"storeName":"X","tileSource":1e300})"}},
+        HostileCase{"SourceHuge",
+                    {{"manifest.json", R"({"storeName":"X","tileSource":1e300})"}},
                     "Not a valid .qvmap file: \"tileSource\" must be between 0 and 8191"},
         HostileCase{"TileAboveCap",
                     {{"manifest.json", R"({"storeName":"X"})"},
@@ -243,7 +254,8 @@ INSTANTIATE_TEST_SUITE_P(
                      {"tiles/1/0/0.png", QByteArray(64 << 20, '\0'), ZIP_CM_DEFLATE}},
                     "Not a valid .qvmap file: its entries expand to more than 10 times the file's "
                     "size"},
-        HostileCase{"ManifestAboveCap", {{"manifest.json", QByteArray(2 << 20, ' ')}},
+        HostileCase{"ManifestAboveCap",
+                    {{"manifest.json", QByteArray(2 << 20, ' ')}},
                     "Not a valid .qvmap file: entry manifest.json is larger than 1048576 bytes"},
         HostileCase{"ManySmallEntriesAboveTheRatio", manySmallEntries(),
                     "Not a valid .qvmap file: its entries expand to more than 10 times the file's "
@@ -269,7 +281,8 @@ TEST_F(TileCacheArchiveTest, NotAZipAndABadChecksumFail)
     archive.write(bytes);
     archive.close();
     const std::string error = map_test::errorOf(service.importStore(path("crc.qvmap"), record()));
-    EXPECT_TRUE(error.starts_with("Not a valid .qvmap file: unreadable entry tiles/2/1/1.png")) << error;
+    EXPECT_TRUE(error.starts_with("Not a valid .qvmap file: unreadable entry tiles/2/1/1.png"))
+        << error;
     EXPECT_EQ(map_test::errorOf(service.importStore(path("missing.qvmap"), record())).substr(0, 12),
               "Cannot open ");
 }

@@ -19,8 +19,7 @@ struct KeyCase
 };
 
 class TileKey : public testing::TestWithParam<KeyCase>
-{
-};
+{};
 
 TEST_P(TileKey, ComposesOnlyWithinRangeAndDecomposesBack)
 {
@@ -35,7 +34,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, TileKey,
     testing::Values(KeyCase{"Zero", 0, 0, 0, 0, 0}, KeyCase{"RowOne", 0, 0, 0, 1, 1},
                     KeyCase{"Largest", 8191, 31, 4194303, 4194303, 4611686018427387903},
-                    KeyCase{"Mixed", 5, 12, 2200, 1343, (5LL << 49) | (12LL << 44) | (2200LL << 22) | 1343},
+                    KeyCase{"Mixed", 5, 12, 2200, 1343,
+                            (5LL << 49) | (12LL << 44) | (2200LL << 22) | 1343},
                     KeyCase{"ZoomAbove", 0, 32, 0, 0, std::nullopt},
                     KeyCase{"ZoomNegative", 0, -1, 0, 0, std::nullopt},
                     KeyCase{"ColumnAbove", 0, 3, 4194304, 0, std::nullopt},
@@ -79,12 +79,14 @@ TEST_F(TileCacheDatabaseTest, FirstStatementCreatesFolderFileTablesAndVersion)
     EXPECT_EQ(peek.number("PRAGMA user_version"), 1);
     EXPECT_EQ(peek.value("PRAGMA journal_mode").toString(), "wal");
     for (const char* table : {"cached_tiles", "tile_stores", "tile_usages"})
-        EXPECT_EQ(peek.number("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?",
-                              {table}),
-                  1)
+        EXPECT_EQ(
+            peek.number("SELECT COUNT(*) FROM sqlite_master WHERE type = 'table' AND name = ?",
+                        {table}),
+            1)
             << table;
-    EXPECT_EQ(peek.value("SELECT sql FROM sqlite_master WHERE name = 'tile_usages_by_store'").toString(),
-              "CREATE INDEX tile_usages_by_store ON tile_usages (download_id, tile_id)");
+    EXPECT_EQ(
+        peek.value("SELECT sql FROM sqlite_master WHERE name = 'tile_usages_by_store'").toString(),
+        "CREATE INDEX tile_usages_by_store ON tile_usages (download_id, tile_id)");
 }
 
 TEST_F(TileCacheDatabaseTest, VersionOneFileKeepsItsRows)

@@ -50,7 +50,8 @@ protected:
     qlonglong count(std::int64_t tile) const
     {
         map_test::Peek peek(file());
-        return peek.value("SELECT reference_count FROM cached_tiles WHERE id = ?", {qlonglong(tile)})
+        return peek
+            .value("SELECT reference_count FROM cached_tiles WHERE id = ?", {qlonglong(tile)})
             .toLongLong();
     }
     qlonglong rows(const QString& sql, const QVariantList& values = {}) const
@@ -136,7 +137,8 @@ TEST_F(TileCacheServiceTest, StaleTilesGoWithEveryOwnershipOfThem)
     EXPECT_EQ(await(service->deleteStaleTiles()), 0);
     {
         map_test::Peek peek(file());
-        peek.exec("UPDATE cached_tiles SET reference_count = 0 WHERE id = ?", {qlonglong(key(1, 1))});
+        peek.exec("UPDATE cached_tiles SET reference_count = 0 WHERE id = ?",
+                  {qlonglong(key(1, 1))});
     }
     EXPECT_EQ(await(service->deleteStaleTiles()), 1);
     EXPECT_EQ(await(service->tileCount("A")), 1);
@@ -189,8 +191,7 @@ struct EvictionCase
 };
 
 class BrowseEviction : public TileCacheServiceTest, public testing::WithParamInterface<EvictionCase>
-{
-};
+{};
 
 TEST_P(BrowseEviction, KeepsTheNewestThatFitUnderTheCap)
 {
@@ -210,7 +211,8 @@ INSTANTIATE_TEST_SUITE_P(
     Cases, BrowseEviction,
     testing::Values(EvictionCase{"ExactlyAtCap", {40, 60}, {true, true}},
                     EvictionCase{"OneMoreDropsTheOldest", {40, 60, 1}, {false, true, true}},
-                    EvictionCase{"OlderSmallerStillFits", {10, 50, 60, 30}, {true, false, true, true}},
+                    EvictionCase{
+                        "OlderSmallerStillFits", {10, 50, 60, 30}, {true, false, true, true}},
                     EvictionCase{"SingleTileAboveCap", {101}, {false}},
                     EvictionCase{"NewestAboveCapGoesOthersStay", {50, 101}, {true, false}}),
     [](const testing::TestParamInfo<EvictionCase>& info) { return info.param.name; });

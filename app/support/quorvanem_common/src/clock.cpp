@@ -108,11 +108,10 @@ void ManualClock::advance(std::chrono::milliseconds by)
     const WallTime target = m_now + by;
     while (true) {
         std::erase_if(m_entries, [](const auto& entry) { return !entry->alive; });
-        auto next = std::min_element(m_entries.begin(), m_entries.end(),
-                                     [](const auto& a, const auto& b) {
-                                         return a->due != b->due ? a->due < b->due
-                                                                 : a->order < b->order;
-                                     });
+        auto next =
+            std::min_element(m_entries.begin(), m_entries.end(), [](const auto& a, const auto& b) {
+                return a->due != b->due ? a->due < b->due : a->order < b->order;
+            });
         if (next == m_entries.end() || (*next)->due > target)
             break;
         std::shared_ptr<Entry> entry = *next;

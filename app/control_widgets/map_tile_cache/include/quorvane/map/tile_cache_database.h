@@ -3,7 +3,6 @@
 // The tile database file: three tables, schema version 1, opened and migrated
 // at its first statement. All SQL runs synchronously on the owning thread.
 
-#include <qcoro/qcorotask.h>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -11,6 +10,7 @@
 #include <exception>
 #include <initializer_list>
 #include <memory>
+#include <qcoro/qcorotask.h>
 
 namespace map {
 
