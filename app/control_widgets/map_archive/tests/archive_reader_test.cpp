@@ -94,6 +94,8 @@ class ArchiveFixtures : public testing::TestWithParam<FixtureCase>
 TEST_P(ArchiveFixtures, ReadAsExpected)
 {
     const auto& c = GetParam();
+    ASSERT_TRUE(qEnvironmentVariableIsSet("QUORVANEM_TEST_DATA"))
+        << "QUORVANEM_TEST_DATA must name the fixtures folder (ctest sets it)";
     const std::string path =
         qEnvironmentVariable("QUORVANEM_TEST_DATA").toStdString() + "/" + c.file;
     try {

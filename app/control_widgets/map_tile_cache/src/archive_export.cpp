@@ -1,5 +1,6 @@
 #include "archive_export.h"
 
+#include "quorvane/map/tile_cache_database.h"
 #include "quorvane/map/tile_key.h"
 #include "quorvanem/common/date_time.h"
 #include "quorvanem/common/json.h"
@@ -30,19 +31,6 @@ class ExportFailure : public std::runtime_error
 public:
     using std::runtime_error::runtime_error;
 };
-
-QSqlQuery runRead(QSqlDatabase& connection, const QString& sql, const QVariantList& values)
-{
-    QSqlQuery query(connection);
-    query.setForwardOnly(true);
-    if (!query.prepare(sql))
-        throw ExportFailure(query.lastError().text().toStdString());
-    for (const QVariant& value : values)
-        query.addBindValue(value);
-    if (!query.exec())
-        throw ExportFailure(query.lastError().text().toStdString());
-    return query;
-}
 
 struct Writer
 {
@@ -191,10 +179,10 @@ ExportOutcome writeWith(QSqlDatabase& connection, const ExportRequest& request,
                         const std::atomic<bool>& cancel, const ExportProgress& progress)
 {
     ExportOutcome outcome;
-    runRead(connection, QStringLiteral("BEGIN"), {});
+    runStatement(connection, QStringLiteral("BEGIN"), {});
     std::vector<std::int64_t> keys;
     {
-        auto listing = runRead(
+        auto listing = runStatement(
             connection,
             QStringLiteral("SELECT tile_id FROM tile_usages WHERE download_id = ? ORDER BY id"),
             {QVariant::fromValue<qlonglong>(request.storeId)});
@@ -240,7 +228,7 @@ ExportOutcome writeWith(QSqlDatabase& connection, const ExportRequest& request,
             values.append(QVariant::fromValue<qlonglong>(keys[i]));
         }
         sql += QStringLiteral(")");
-        auto rows = runRead(connection, sql, values);
+        auto rows = runStatement(connection, sql, values);
         QHash<std::int64_t, std::int64_t> sizes;
         while (rows.next())
             sizes.insert(rows.value(0).toLongLong(), rows.value(1).toLongLong());
@@ -299,8 +287,13 @@ std::string manifestText(std::int64_t tileSource, const std::string& storeName,
 ExportOutcome writeStoreArchive(const ExportRequest& request, const std::atomic<bool>& cancel,
                                 const ExportProgress& progress)
 {
-    const QString name = QStringLiteral("map_tiles_export_%1").arg(++g_exportConnection);
     ExportOutcome outcome;
+    // A job cancelled before it started may be run by the thread that waits for it.
+    if (cancel.load()) {
+        outcome.cancelled = true;
+        return outcome;
+    }
+    const QString name = QStringLiteral("map_tiles_export_%1").arg(++g_exportConnection);
     {
         QSqlDatabase connection = QSqlDatabase::addDatabase(QStringLiteral("QSQLITE"), name);
         connection.setDatabaseName(request.databasePath);

@@ -79,17 +79,17 @@ TileCacheService::TileCacheService(SupportFolderProvider supportFolder, common::
 
 TileCacheService::~TileCacheService()
 {
-    cancelExport();
+    cancelExports();
 }
 
-void TileCacheService::cancelExport()
+void TileCacheService::cancelExports()
 {
-    if (!m_export)
-        return;
-    m_export->cancel = true;
-    // The worker's connection must be closed before its file may go.
-    m_export->future.waitForFinished();
-    m_export.reset();
+    for (const auto& job : m_exports)
+        job->cancel = true;
+    // The workers' connections must be closed before their file may go.
+    for (const auto& job : m_exports)
+        job->future.waitForFinished();
+    m_exports.clear();
 }
 
 std::shared_ptr<TileCacheDatabase> TileCacheService::openDb()
@@ -393,7 +393,7 @@ QCoro::Task<> TileCacheService::resetDatabase()
     if (support.isEmpty() || QDir::isRelativePath(support))
         throw DatabaseError("The application-support folder cannot be found");
     ++m_generation;
-    cancelExport();
+    cancelExports();
     if (m_db) {
         m_db->close();
         m_db.reset();
@@ -427,8 +427,6 @@ QCoro::Task<> TileCacheService::exportStore(QString store, QString path, Progres
     const auto storeId = lookupStoreId(*db, store);
     if (!storeId)
         throw InvalidArgumentError("Store \"" + store.toStdString() + "\" not found");
-    if (m_export)
-        throw MapError("Another export is running");
 
     detail::ExportRequest request{
         db->filePath(), *storeId, store.toStdString(), path.toStdString(),
@@ -436,13 +434,14 @@ QCoro::Task<> TileCacheService::exportStore(QString store, QString path, Progres
             .count()};
     // Progress crosses to this thread through a receiver that dies with this call,
     // so nothing arrives after it returned.
+    // The worker posts only until its future finished, which this call awaits.
     auto receiver = std::make_unique<QObject>();
-    QPointer<QObject> target(receiver.get());
+    QObject* target = receiver.get();
     auto reported = std::make_shared<std::pair<std::int64_t, std::int64_t>>(-1, -1);
     detail::ExportProgress post = [target, progress, reported](std::int64_t done,
                                                                std::int64_t total) {
         QMetaObject::invokeMethod(
-            target.data(),
+            target,
             [progress, reported, done, total] {
                 *reported = {done, total};
                 if (progress)
@@ -454,10 +453,9 @@ QCoro::Task<> TileCacheService::exportStore(QString store, QString path, Progres
     job->future = QtConcurrent::run(&m_exportThreads, [request, job, post] {
         return detail::writeStoreArchive(request, job->cancel, post);
     });
-    m_export = job;
+    m_exports.push_back(job);
     const detail::ExportOutcome outcome = co_await job->future;
-    if (m_export == job)
-        m_export.reset();
+    std::erase(m_exports, job);
     receiver.reset();
     if (outcome.cancelled)
         throw MapError("The export was cancelled");

@@ -132,9 +132,13 @@ TEST_F(TileCacheArchiveTest, ResetDuringAnExportCancelsItAndDeletesTheFolder)
 {
     write("Big", 6, 2000, 0, 4000);
     // Started, not awaited: it waits for its worker while the reset runs.
+    await(service.writeManyTiles(3, {}, 0, "Small"));
     auto running = service.exportStore("Big", path("big.qvmap"), record());
+    auto queued = service.exportStore("Small", path("small.qvmap"), record());
     await(service.resetDatabase());
     EXPECT_EQ(map_test::errorOf(std::move(running)), "The export was cancelled");
+    EXPECT_EQ(map_test::errorOf(std::move(queued)), "The export was cancelled");
+    EXPECT_FALSE(QFile::exists(path("small.qvmap")));
     EXPECT_FALSE(QFile::exists(path("big.qvmap")));
     EXPECT_FALSE(QDir(support.path() + "/map_tiles_db").exists());
     EXPECT_EQ(await(service.listStores()), QStringList());

@@ -88,7 +88,7 @@ private:
     void removeStoreOwnership(TileCacheDatabase& db, const QString& store, bool deleteStoreRow,
                               const std::vector<std::int64_t>* tileIdFilter);
     QString uniqueStoreName(TileCacheDatabase& db, const QString& wanted);
-    void cancelExport();
+    void cancelExports();
 
     SupportFolderProvider m_supportFolder;
     common::Clock& m_clock;
@@ -98,7 +98,7 @@ private:
     QHash<QString, std::int64_t> m_storeIds;
     std::uint64_t m_generation = 0;
     QThreadPool m_exportThreads;
-    std::shared_ptr<detail::ExportJob> m_export;
+    std::vector<std::shared_ptr<detail::ExportJob>> m_exports;
 };
 
 } // namespace map
