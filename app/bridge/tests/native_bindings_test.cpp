@@ -1,4 +1,5 @@
 #include "plugin/native_bindings.h"
+#include "plugin/native_library.h"
 
 #include <cstring>
 #include <gtest/gtest.h>
@@ -177,17 +178,53 @@ TEST(NativeTexts, FStringsAreReadInlineOrFromTheHeapStrictly)
 
     F_String inlineText{};
     std::strcpy(inlineText.inline_buffer, "short");
+    EXPECT_EQ(fStringToString(bindings, &inlineText), QString()) << "length 0 reads as empty";
+    inlineText.length = 5;
     EXPECT_EQ(fStringToString(bindings, &inlineText), QStringLiteral("short"));
 
     char heap[] = "a text longer than twenty-two bytes";
     F_String heapText{};
     heapText.is_heap = true;
     heapText.data = heap;
+    heapText.length = std::strlen(heap);
     EXPECT_EQ(fStringToString(bindings, &heapText), QString::fromLatin1(heap));
 
     char broken[] = "\xC3(";
     heapText.data = broken;
-    EXPECT_THROW(fStringToString(bindings, &heapText), common::Utf8Error);
+    EXPECT_EQ(fStringToString(bindings, &heapText), QString()) << "bad UTF-8 reads as empty";
+}
+
+TEST(NativeLibrary, OpensThePlugInByItsBareNameAndFindsItsFunctions)
+{
+    NativeOpenDAQSupportAppBindings bindings(openPlatformLibrary());
+    F_String text{};
+    std::strcpy(text.inline_buffer, "QV-1001");
+    text.length = 7;
+    text.capacity = F_STRING_INLINE_CAPACITY;
+    EXPECT_EQ(fStringToString(bindings, &text), QStringLiteral("QV-1001"));
+    EXPECT_FALSE(bindings.is_assigned(nullptr));
+
+    AppContext context{};
+    context.config_request_timeout_ms = 20000;
+    context.inactivity_timeout_ms = 7;
+    bindings.set_connection_timeouts(&context, 0, -5);
+    EXPECT_EQ(context.config_request_timeout_ms, 20000);
+    EXPECT_EQ(context.inactivity_timeout_ms, 0);
+}
+
+TEST(NativeLibrary, AMissingLibraryNamesTheLoadersReason)
+{
+    try {
+        openPlatformLibrary("libquorvanem_no_such_plugin.so");
+        FAIL() << "the library does not exist";
+    } catch (const std::runtime_error& error) {
+        EXPECT_EQ(std::string(error.what())
+                      .rfind("Failed to open libquorvanem_no_such_plugin.so: "
+                             "libquorvanem_no_such_plugin.so: cannot open shared object file",
+                             0),
+                  0u)
+            << error.what();
+    }
 }
 
 } // namespace

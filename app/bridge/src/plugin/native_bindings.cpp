@@ -1,5 +1,6 @@
 #include "plugin/native_bindings.h"
 
+#include <QDebug>
 #include <cstring>
 #include <quorvanem/common/utf8.h>
 #include <string>
@@ -78,7 +79,18 @@ ArrayOfStrings NativeTextList::record() noexcept
 
 QString fStringToString(NativeOpenDAQSupportAppBindings& bindings, const F_String* text)
 {
-    return common::decodeUtf8(bindings.F_String_cstr(text));
+    if (text->length == 0) {
+        return {};
+    }
+    // A copy, so that the reader never touches the caller's record.
+    F_String copy{};
+    std::memcpy(&copy, text, sizeof copy);
+    try {
+        return common::decodeUtf8(bindings.F_String_cstr(&copy));
+    } catch (const std::exception& error) {
+        qWarning().noquote() << "Error converting an F_String to a text:" << error.what();
+        return {};
+    }
 }
 
 } // namespace bridge::native

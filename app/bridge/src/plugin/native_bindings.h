@@ -251,7 +251,9 @@ private:
     std::vector<char*> m_pointers;
 };
 
-// The text of an F_String, read as F_String_cstr reads it; bad UTF-8 throws.
+// The text of an F_String, read as F_String_cstr reads it. A length of 0 reads
+// as the empty text without a call; bad UTF-8 writes an error line and reads
+// as the empty text.
 QString fStringToString(NativeOpenDAQSupportAppBindings& bindings, const F_String* text);
 
 } // namespace bridge::native
