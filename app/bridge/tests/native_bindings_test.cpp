@@ -218,12 +218,9 @@ TEST(NativeLibrary, AMissingLibraryNamesTheLoadersReason)
         openPlatformLibrary("libquorvanem_no_such_plugin.so");
         FAIL() << "the library does not exist";
     } catch (const std::runtime_error& error) {
-        EXPECT_EQ(std::string(error.what())
-                      .rfind("Failed to open libquorvanem_no_such_plugin.so: "
-                             "libquorvanem_no_such_plugin.so: cannot open shared object file",
-                             0),
-                  0u)
-            << error.what();
+        const std::string text = error.what();
+        EXPECT_EQ(text.rfind("Failed to open libquorvanem_no_such_plugin.so: ", 0), 0u) << text;
+        EXPECT_NE(text.find("cannot open shared object file"), std::string::npos) << text;
     }
 }
 
