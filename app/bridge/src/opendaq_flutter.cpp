@@ -113,7 +113,7 @@ void OpenDAQFlutter::connectEvents(Worker& worker)
 {
     connect(&worker, &Worker::onAttributeChanged, this, &OpenDAQFlutter::onAttributeChanged);
     connect(&worker, &Worker::onPropertyWriteRemoved, this, [this](const QStringList& event) {
-        emit onPropertyWriteRemoved(event.value(1), event.value(2));
+        Q_EMIT onPropertyWriteRemoved(event.value(1), event.value(2));
     });
     connect(&worker, &Worker::onCoreComponentRemoved, this,
             &OpenDAQFlutter::onCoreComponentRemoved);

@@ -70,7 +70,7 @@ Worker::~Worker()
     if (!m_thread)
         return;
     if (m_thread->isRunning())
-        emit requestPosted(detail::RequestMessage{0, IsolateCommand::shutdown, {}},
+        Q_EMIT requestPosted(detail::RequestMessage{0, IsolateCommand::shutdown, {}},
                            QPrivateSignal());
     m_thread->wait();
     // No reply can come any more; callers still waiting would wait forever.
@@ -92,7 +92,7 @@ QCoro::Task<std::optional<OpenDAQResult>> Worker::sendData(IsolateCommand comman
         id = m_idCounter++;
         m_pendingRequests.emplace(id, pending);
     }
-    emit requestPosted(detail::RequestMessage{id, command, std::move(arguments)}, QPrivateSignal());
+    Q_EMIT requestPosted(detail::RequestMessage{id, command, std::move(arguments)}, QPrivateSignal());
     co_return co_await pending->wait();
 }
 

@@ -23,11 +23,11 @@ void WorkerLoop::start()
     } catch (...) {
         const auto error =
             QString::fromStdString(common::describeException(std::current_exception()));
-        emit handshake(false, error);
+        Q_EMIT handshake(false, error);
         closeInbox();
         return;
     }
-    emit handshake(true, {});
+    Q_EMIT handshake(true, {});
 }
 
 void WorkerLoop::receive(const RequestMessage& message)
@@ -68,29 +68,29 @@ QCoro::Task<> WorkerLoop::run(Request request)
 
 void WorkerLoop::postReply(ReplyMessage reply)
 {
-    emit replied(reply);
+    Q_EMIT replied(reply);
 }
 
 void WorkerLoop::postAttributeChanged(const QString& componentId, const QString& attribute,
                                       const QString& value)
 {
-    emit attributeChanged({QStringLiteral("onAttributeChanged"), componentId, attribute, value});
+    Q_EMIT attributeChanged({QStringLiteral("onAttributeChanged"), componentId, attribute, value});
 }
 
 void WorkerLoop::postPropertyWriteRemoved(const QString& globalId, const QString& propertyPath)
 {
-    emit propertyWriteRemoved({QStringLiteral("onPropertyWriteRemoved"), globalId, propertyPath});
+    Q_EMIT propertyWriteRemoved({QStringLiteral("onPropertyWriteRemoved"), globalId, propertyPath});
 }
 
 void WorkerLoop::postCoreComponentRemoved(const QString& globalId)
 {
-    emit coreComponentRemoved(globalId);
+    Q_EMIT coreComponentRemoved(globalId);
 }
 
 void WorkerLoop::postPropertyWrite(const QString& globalId, const QString& propertyPath,
                                    const QVariant& value)
 {
-    emit propertyWritten(globalId, propertyPath, value);
+    Q_EMIT propertyWritten(globalId, propertyPath, value);
 }
 
 void WorkerLoop::deliver(std::string_view what, std::function<void()> work)
@@ -130,7 +130,7 @@ void WorkerLoop::die(const QString& description, const QString& stackText)
 {
     if (m_closed)
         return;
-    emit died(description, stackText);
+    Q_EMIT died(description, stackText);
     closeInbox();
 }
 

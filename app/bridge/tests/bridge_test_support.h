@@ -103,7 +103,7 @@ public:
     explicit ScriptedHandler(bridge::detail::WorkerLoop& loop);
     QCoro::Task<> handle(bridge::detail::Request& request) override;
 
-public slots:
+public Q_SLOTS:
     void release();
 
 private:

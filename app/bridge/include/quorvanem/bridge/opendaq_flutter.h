@@ -63,7 +63,7 @@ public:
     void setDiscoveryWait(std::chrono::milliseconds wait) { m_discoveryWait = wait; }
     void setIdentifierSource(IdentifierSource source) { m_identifierSource = std::move(source); }
 
-signals:
+Q_SIGNALS:
     // The whole list: "onAttributeChanged", component id, attribute, value.
     void onAttributeChanged(const QStringList& event);
     void onPropertyWriteRemoved(const QString& componentGlobalId, const QString& propertyPath);

@@ -48,7 +48,7 @@ public:
 
     bool isClosed() const { return m_closed; }
 
-signals:
+Q_SIGNALS:
     // The whole list: "onAttributeChanged", component id, attribute, value.
     void onAttributeChanged(const QStringList& event);
     // The whole list: "onPropertyWriteRemoved", global id, property path.

@@ -60,11 +60,11 @@ public:
     // The worker ends with an uncaught error, reported to the UI side.
     void die(const QString& description, const QString& stackText);
 
-public slots:
+public Q_SLOTS:
     void start();
     void receive(const bridge::detail::RequestMessage& message);
 
-signals:
+Q_SIGNALS:
     void handshake(bool started, const QString& error);
     void replied(const bridge::detail::ReplyMessage& reply);
     void attributeChanged(const QStringList& event);

@@ -38,7 +38,7 @@ public:
     // is emitted. Closing twice does nothing.
     void close();
 
-signals:
+Q_SIGNALS:
     // The state has changed; read it with state().
     void stateChanged();
     void closed();

@@ -18,7 +18,7 @@ public:
     CompletionNotifier();
     ~CompletionNotifier() override;
 
-signals:
+Q_SIGNALS:
     void finished();
 };
 
