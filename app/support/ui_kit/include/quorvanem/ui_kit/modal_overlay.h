@@ -1,0 +1,121 @@
+#pragma once
+
+// Modal layers inside a window: a scrim over the whole host and a content
+// card, centred (`OverlayDialog`) or sliding up from the bottom
+// (`BottomSheet`). The answer comes through an awaitable, never a nested
+// event loop, so timers and worker replies keep flowing while one is open.
+// A null answer means cancelled (Esc, a scrim tap on a dismissible layer, or
+// the host going away).
+
+#include <QPointer>
+#include <QVariant>
+#include <QWidget>
+#include <coroutine>
+#include <memory>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+class QPropertyAnimation;
+
+namespace ui_kit {
+
+class ModalOverlay : public QWidget
+{
+    Q_OBJECT
+
+public:
+    enum class Placement
+    {
+        centre,
+        bottom
+    };
+
+    ~ModalOverlay() override;
+
+    QWidget* content() const { return m_content; }
+    bool isDismissible() const { return m_dismissible; }
+    bool isFinished() const { return m_finished; }
+
+    // Closes the layer with `answer`; later calls do nothing.
+    void finish(const QVariant& answer = {});
+    void cancel() { finish(QVariant()); }
+
+    // The answer; resumes once the layer is closed.
+    QCoro::Task<QVariant> result();
+
+    static constexpr int kSlideMs = 200;
+
+signals:
+    void finished(const QVariant& answer);
+
+protected:
+    // Takes ownership of `content`; shows itself over `host` at once.
+    ModalOverlay(QWidget* host, QWidget* content, Placement placement, bool dismissible);
+
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+
+private:
+    struct Waiter
+    {
+        std::coroutine_handle<> handle;
+        std::shared_ptr<QVariant> answer;
+    };
+    struct Awaiter
+    {
+        ModalOverlay* overlay;
+        std::shared_ptr<QVariant> answer;
+        bool await_ready() const noexcept { return false; }
+        void await_suspend(std::coroutine_handle<> handle);
+        QVariant await_resume() const { return *answer; }
+    };
+
+    void place();
+    void resumeWaiters();
+
+    QWidget* m_content;
+    Placement m_placement;
+    bool m_dismissible;
+    bool m_finished = false;
+    QVariant m_answer;
+    QPointer<QPropertyAnimation> m_slide;
+    std::vector<Waiter> m_waiters;
+};
+
+// A centred card over a scrim; a scrim tap closes it only when dismissible.
+class OverlayDialog : public ModalOverlay
+{
+    Q_OBJECT
+
+public:
+    static OverlayDialog* open(QWidget* host, QWidget* content, bool dismissible = true)
+    {
+        return new OverlayDialog(host, content, dismissible);
+    }
+
+private:
+    OverlayDialog(QWidget* host, QWidget* content, bool dismissible)
+        : ModalOverlay(host, content, Placement::centre, dismissible)
+    {}
+};
+
+// A panel sliding up from the bottom edge; a scrim tap closes it.
+class BottomSheet : public ModalOverlay
+{
+    Q_OBJECT
+
+public:
+    static BottomSheet* open(QWidget* host, QWidget* content, bool dismissible = true)
+    {
+        return new BottomSheet(host, content, dismissible);
+    }
+
+private:
+    BottomSheet(QWidget* host, QWidget* content, bool dismissible)
+        : ModalOverlay(host, content, Placement::bottom, dismissible)
+    {}
+};
+
+} // namespace ui_kit

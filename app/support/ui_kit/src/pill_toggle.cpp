@@ -1,0 +1,103 @@
+#include "quorvanem/ui_kit/pill_toggle.h"
+
+#include "quorvanem/ui_kit/theme.h"
+
+#include <QHBoxLayout>
+#include <QPainter>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ui_kit {
+
+namespace {
+constexpr int kRadius = 20;
+}
+
+PillToggleBase::PillToggleBase(const QStringList& labels, const QStringList& hints, int selected,
+                               bool busy, QWidget* parent)
+    : QWidget(parent), m_selected(selected)
+{
+    setObjectName("PillToggle");
+    setMinimumHeight(kTouchTarget);
+    auto* row = new QHBoxLayout(this);
+    row->setContentsMargins(4, 4, 4, 4);
+    row->setSpacing(4);
+    for (int i = 0; i < labels.size(); ++i) {
+        auto* button = new QPushButton(labels.at(i), this);
+        button->setObjectName(QString("segment_%1").arg(i));
+        button->setFlat(true);
+        button->setMinimumHeight(kTouchTarget - 8);
+        button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        if (i < hints.size() && !hints.at(i).isEmpty())
+            button->setToolTip(hints.at(i));
+        connect(button, &QPushButton::clicked, this, [this, i] {
+            if (m_busy || i == m_selected)
+                return;
+            segmentChosen(i);
+        });
+        row->addWidget(button, 1);
+        m_segments.push_back(button);
+    }
+
+    // Covers the whole control while busy, so no segment takes input.
+    m_busyLayer = new QWidget(this);
+    m_busyLayer->setObjectName("PillToggleBusy");
+    m_busyLayer->setAttribute(Qt::WA_StyledBackground);
+    m_busyLayer->setStyleSheet(
+        QString("#PillToggleBusy { background: rgba(0, 0, 0, 140); border-radius: %1px; }")
+            .arg(kRadius));
+    auto* centre = new QVBoxLayout(m_busyLayer);
+    auto* progress = new QProgressBar(m_busyLayer);
+    progress->setRange(0, 0);
+    progress->setTextVisible(false);
+    progress->setFixedSize(40, 6);
+    centre->addWidget(progress, 0, Qt::AlignCenter);
+    restyle();
+    setBusy(busy);
+}
+
+void PillToggleBase::setSelectedIndex(int index)
+{
+    m_selected = index;
+    restyle();
+}
+
+void PillToggleBase::setBusy(bool busy)
+{
+    m_busy = busy;
+    m_busyLayer->setGeometry(rect());
+    m_busyLayer->setVisible(busy);
+    m_busyLayer->raise();
+}
+
+void PillToggleBase::restyle()
+{
+    for (int i = 0; i < segmentCount(); ++i) {
+        const bool selected = i == m_selected;
+        segment(i)->setStyleSheet(
+            selected ? QString("QPushButton { background: %1; color: white; font-weight: 600;"
+                               " border: none; border-radius: %2px; }")
+                           .arg(colors::primary.name())
+                           .arg(kRadius - 4)
+                     : QString("QPushButton { background: transparent; color: %1; border: none; }")
+                           .arg(colors::grey.name()));
+    }
+}
+
+void PillToggleBase::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_busyLayer->setGeometry(rect());
+}
+
+void PillToggleBase::paintEvent(QPaintEvent*)
+{
+    QPainter painter(this);
+    painter.setRenderHint(QPainter::Antialiasing);
+    painter.setPen(Qt::NoPen);
+    painter.setBrush(QColor::fromRgba(0xFF0F0F0F));
+    painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+}
+
+} // namespace ui_kit

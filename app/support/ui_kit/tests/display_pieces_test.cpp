@@ -1,0 +1,208 @@
+#include "quorvane/testing/widget_grab.h"
+#include "quorvanem/ui_kit/pill_toggle.h"
+#include "quorvanem/ui_kit/property_list_tile.h"
+#include "quorvanem/ui_kit/text_pill.h"
+#include "quorvanem/ui_kit/theme.h"
+#include "quorvanem/ui_kit/title_card.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QVBoxLayout>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace ui_kit;
+
+QLabel* text(const QString& value)
+{
+    auto* label = new QLabel(value);
+    label->setStyleSheet("color: white; font-size: 18px; font-weight: bold");
+    return label;
+}
+
+enum class Section
+{
+    channels,
+    functionBlocks
+};
+
+struct Toggle
+{
+    std::vector<Section> changes;
+    std::unique_ptr<PillToggle<Section>> widget;
+
+    explicit Toggle(bool busy)
+    {
+        PillToggle<Section>::Options options;
+        options.values = {Section::channels, Section::functionBlocks};
+        options.label = [](const Section& s) {
+            return s == Section::channels ? QString("CHANNELS") : QString("FUNCTION BLOCKS");
+        };
+        options.hint = [](const Section& s) -> std::optional<QString> {
+            if (s == Section::functionBlocks)
+                return QString("Blocks of the device");
+            return std::nullopt;
+        };
+        options.selected = Section::channels;
+        options.onChanged = [this](const Section& s) {
+            changes.push_back(s);
+        };
+        options.busy = busy;
+        widget = std::make_unique<PillToggle<Section>>(std::move(options));
+        widget->resize(400, kTouchTarget);
+        widget->show();
+    }
+};
+
+TEST(PillToggleTest, TappingAnotherSegmentReportsItsValue)
+{
+    Toggle toggle(false);
+    QTest::mouseClick(toggle.widget->segment(1), Qt::LeftButton);
+    ASSERT_EQ(toggle.changes.size(), 1u);
+    EXPECT_EQ(toggle.changes[0], Section::functionBlocks);
+    EXPECT_EQ(toggle.widget->segment(1)->toolTip(), "Blocks of the device");
+    EXPECT_TRUE(toggle.widget->segment(0)->toolTip().isEmpty());
+    EXPECT_GE(toggle.widget->height(), kTouchTarget);
+    testing_support::grabWidgetToPng(*toggle.widget, "ui_kit_pill_toggle", 400, kTouchTarget);
+}
+
+TEST(PillToggleTest, SelectedSegmentAndBusyControlAreInert)
+{
+    Toggle idle(false);
+    QTest::mouseClick(idle.widget->segment(0), Qt::LeftButton);
+    EXPECT_TRUE(idle.changes.empty());
+
+    Toggle busy(true);
+    ASSERT_TRUE(busy.widget->busyLayer()->isVisible());
+    // A tap where the segment is lands on the busy layer.
+    const QPoint centre = busy.widget->segment(1)->geometry().center();
+    EXPECT_EQ(busy.widget->childAt(centre), busy.widget->busyLayer());
+    QTest::mouseClick(busy.widget.get(), Qt::LeftButton, {}, centre);
+    busy.widget->segment(1)->click(); // even a direct press is ignored
+    EXPECT_TRUE(busy.changes.empty());
+    testing_support::grabWidgetToPng(*busy.widget, "ui_kit_pill_toggle_busy", 400, kTouchTarget);
+
+    busy.widget->setBusy(false);
+    busy.widget->segment(1)->click();
+    EXPECT_EQ(busy.changes.size(), 1u);
+}
+
+TEST(TextPillTest, IconWithoutTextShowsTheIconAlone)
+{
+    TextPill iconOnly("", {colors::orange, colors::black, std::nullopt, 12}, "sync");
+    EXPECT_EQ(iconOnly.textLabel(), nullptr);
+    ASSERT_NE(iconOnly.iconLabel(), nullptr);
+    EXPECT_EQ(iconOnly.iconLabel()->font().pixelSize(), 14);
+
+    QWidget row;
+    row.setObjectName("row");
+    row.setStyleSheet("#row { background: #121212 }");
+    auto* layout = new QHBoxLayout(&row);
+    layout->addWidget(
+        new TextPill("", {colors::orange, colors::black, std::nullopt, 12}, "sync", &row));
+    layout->addWidget(new TextPill(
+        "View only", {colors::transparent, colors::white, colors::white, 12}, "visibility", &row));
+    layout->addWidget(
+        new TextPill("Running", {colors::green, colors::white, std::nullopt, 14}, {}, &row));
+    layout->addStretch();
+    testing_support::grabWidgetToPng(row, "ui_kit_text_pills", 400, 48);
+
+    TextPill plain("", {colors::green, colors::white, std::nullopt, 12});
+    EXPECT_NE(plain.textLabel(), nullptr);
+    EXPECT_EQ(plain.iconLabel(), nullptr);
+}
+
+TEST(TitleCardTest, WithAndWithoutBody)
+{
+    QWidget page;
+    page.setObjectName("page");
+    page.setStyleSheet("#page { background: #121212 }");
+    auto* column = new QVBoxLayout(&page);
+    auto* bare = new TitleCard(text("STORING"), nullptr, &page);
+    auto* body = text("Body line");
+    body->setMinimumHeight(60);
+    auto* full = new TitleCard(text("DEVICE"), body, &page);
+    column->addWidget(bare);
+    column->addWidget(full);
+    column->addStretch();
+    EXPECT_EQ(bare->body(), nullptr);
+    const QImage image = testing_support::grabWidget(page, 360, 220);
+    testing_support::grabWidgetToPng(page, "ui_kit_title_cards", 360, 220);
+    // Without a body the band's bottom corners are curved: the corner pixel
+    // shows the page, a pixel inside shows the band.
+    const QRect g = bare->geometry();
+    EXPECT_EQ(image.pixelColor(g.left(), g.bottom()), QColor("#121212"));
+    EXPECT_EQ(image.pixelColor(g.center().x(), g.bottom() - 1), QColor::fromRgba(0xFF2F2F2F));
+    // With a body the band's bottom edge is square and the body is card-coloured.
+    const QRect h = full->title()->geometry().translated(full->pos());
+    EXPECT_EQ(image.pixelColor(h.left(), h.bottom()), QColor::fromRgba(0xFF2F2F2F));
+    EXPECT_EQ(image.pixelColor(h.center().x(), h.bottom() + 3), colors::card);
+}
+
+struct TileCase
+{
+    int windowWidth;
+    bool wide;
+};
+
+class PropertyListTileTest : public ::testing::TestWithParam<TileCase>
+{};
+
+TEST_P(PropertyListTileTest, LayoutFollowsTheWindowWidth)
+{
+    QWidget window;
+    window.setObjectName("window");
+    window.setStyleSheet("#window { background: #121212 }");
+    auto* column = new QVBoxLayout(&window);
+    column->setContentsMargins(0, 0, 0, 0);
+    int taps = 0;
+    auto* tile = new PropertyListTile(text("Sample rate"), text("1000"), [&] { ++taps; });
+    column->addWidget(tile);
+    column->addStretch();
+    window.resize(GetParam().windowWidth, 200);
+    window.show();
+    EXPECT_EQ(tile->isWide(), GetParam().wide);
+    const QRect title = tile->title()->geometry();
+    const QRect value = tile->value()->geometry();
+    if (GetParam().wide) {
+        EXPECT_EQ(title.left(), 20);
+        EXPECT_GT(value.left(), tile->width() / 2);
+        EXPECT_EQ(value.right(), tile->width() - 21);
+    } else {
+        EXPECT_EQ(title.left(), 15);
+        EXPECT_EQ(value.left(), 15);
+        EXPECT_GE(value.top(), title.bottom());
+    }
+    QTest::mouseClick(tile, Qt::LeftButton);
+    EXPECT_EQ(taps, 1);
+    testing_support::grabWidgetToPng(window,
+                                     QString("ui_kit_property_tile_%1").arg(GetParam().windowWidth),
+                                     GetParam().windowWidth, 100);
+}
+
+INSTANTIATE_TEST_SUITE_P(Widths, PropertyListTileTest,
+                         ::testing::Values(TileCase{480, false}, TileCase{481, true}),
+                         [](const auto& info) {
+                             return "width_" + std::to_string(info.param.windowWidth);
+                         });
+
+TEST(PropertyListTileTest, WindowResizeSwitchesLayoutAndNoActionMeansNoFeedback)
+{
+    QWidget window;
+    auto* column = new QVBoxLayout(&window);
+    auto* tile = new PropertyListTile(text("Name"), text("Value"));
+    column->addWidget(tile);
+    window.resize(800, 100);
+    window.show();
+    EXPECT_TRUE(tile->isWide());
+    window.resize(300, 100);
+    EXPECT_FALSE(tile->isWide());
+    QTest::mousePress(tile, Qt::LeftButton);
+    EXPECT_FALSE(tile->isPressed());
+    EXPECT_NE(tile->cursor().shape(), Qt::PointingHandCursor);
+}
+
+} // namespace
