@@ -153,6 +153,9 @@ INSTANTIATE_TEST_SUITE_P(Variants, StoringVariant,
                          ::testing::Values(VariantCase{"Standard", true, "QNStoringVrk"},
                                            VariantCase{"NoOperationMode", false, "QNStoringVrk"},
                                            VariantCase{"OtherName", true,
-                                                       "QNStoringVrk Recorder"}));
+                                                       "QNStoringVrk Recorder"}),
+                         [](const ::testing::TestParamInfo<VariantCase>& info) {
+                             return std::string(info.param.variant);
+                         });
 
 } // namespace
