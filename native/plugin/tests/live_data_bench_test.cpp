@@ -1,9 +1,9 @@
 // The live-data road end to end over the simulated bench: devices connected beneath the
 // stand-in root through the native module, samples produced on the bench's manual clock.
+#include "fault_injection.h"
 #include "live_tree.h"
 #include "mossbrine/mossbrine_plugin.h"
 #include "signals/signal_catalogue.h"
-#include "fault_injection.h"
 #include "sim_modules.h"
 
 #include <algorithm>

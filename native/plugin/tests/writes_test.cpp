@@ -71,11 +71,10 @@ TEST_F(Writes, PropertyWritesAnswerWithTheirResultMessages)
 
 TEST_F(Writes, RefusedWritesNameTheirCause)
 {
-    bench.channel.addProperty(
-        daq::PropertyBuilder("Limited", daq::ctInt)
-            .setDefaultValue(daq::Integer(1))
-            .setValidator(daq::Validator("value < 10"))
-            .build());
+    bench.channel.addProperty(daq::PropertyBuilder("Limited", daq::ctInt)
+                                  .setDefaultValue(daq::Integer(1))
+                                  .setValidator(daq::Validator("value < 10"))
+                                  .build());
     bench.channel.addProperty(daq::IntProperty("Guarded", 1));
     bench.channel.getOnPropertyValueWrite("Guarded") +=
         daq::EventHandler([](const daq::BaseObjectPtr&, const daq::EventArgsPtr&) {

@@ -78,9 +78,9 @@ bool acquire(AppContext* context, const char* deviceId, OperationModeType mode, 
                 if (!rootGoesOn)
                     return false;
                 allSwitched = false;
-                mossbrine::pushError(context->error_stack,
-                                     "Device " + device.getGlobalId().toStdString() +
-                                         " refused Operation: " + *refusal);
+                mossbrine::pushError(context->error_stack, "Device " +
+                                                               device.getGlobalId().toStdString() +
+                                                               " refused Operation: " + *refusal);
             }
             if (device.isLocked() != locked)
                 locked ? device.lock() : device.unlock();

@@ -7,9 +7,9 @@
 #include "signals/signal_catalogue.h"
 #include "strings/f_string.h"
 
+#include <cmath>
 #include <coretypes/exceptions.h>
 #include <coretypes/json_serializer.h>
-#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <opendaq/multi_reader.h>

@@ -50,8 +50,7 @@ InputPortPtr ProcessingBlock::addInput(const std::string& localId, SignalAccepto
         EventHandler([gate = m_gate, raw = static_cast<IInputPort*>(port)](
                          const BaseObjectPtr&, const EventArgsPtr& args) {
             const auto eventId = args.getEventId();
-            throughGate(gate,
-                        [&](ProcessingBlock& block) { block.handlePortEvent(raw, eventId); });
+            throughGate(gate, [&](ProcessingBlock& block) { block.handlePortEvent(raw, eventId); });
         });
     {
         std::lock_guard lock(m_sync);

@@ -64,7 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{"NoTcpTransportLayer", true, false, false, false},
                       LevelCase{"NoIpAddress", true, true, false, true},
                       LevelCase{"NoPort", true, true, true, false}),
-    [](const ::testing::TestParamInfo<LevelCase>& info) { return std::string(info.param.variant); });
+    [](const ::testing::TestParamInfo<LevelCase>& info) {
+        return std::string(info.param.variant);
+    });
 
 TEST(XcpSlave, MeasurementStatusFollowsItsInput)
 {
