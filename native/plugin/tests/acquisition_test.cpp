@@ -2,6 +2,7 @@
 #include "mossbrine/mossbrine_plugin.h"
 
 #include <gtest/gtest.h>
+#include <string>
 
 namespace {
 
@@ -66,10 +67,14 @@ TEST_F(Acquisition, ARefusedModeStopsOnlyStopAndASingleDevice)
 {
     ptr(first).setOperationMode(OperationModeType::Idle);
     first.refuseModeChange = true;
-    EXPECT_TRUE(start(&context, "/quorvanem"));
+    EXPECT_FALSE(start(&context, "/quorvanem")) << "the first device does not measure";
     EXPECT_TRUE(ptr(first).isLocked());
     EXPECT_TRUE(ptr(second).isLocked());
     EXPECT_EQ(ptr(second).getOperationMode(), OperationModeType::Operation);
+    ASSERT_EQ(context.error_stack.count, 1u);
+    const std::string refusal = F_String_cstr(&context.error_stack.items[0]);
+    EXPECT_NE(refusal.find("/quorvanem/Dev/dev1"), std::string::npos) << refusal;
+    EXPECT_EQ(refusal.find("dev2"), std::string::npos) << refusal;
 
     EXPECT_FALSE(stop(&context, "/quorvanem"));
     EXPECT_TRUE(ptr(second).isLocked()) << "the second device is left as it was";
@@ -78,6 +83,14 @@ TEST_F(Acquisition, ARefusedModeStopsOnlyStopAndASingleDevice)
     ptr(first).unlock();
     EXPECT_FALSE(start(&context, "/quorvanem/Dev/dev1"));
     EXPECT_FALSE(ptr(first).isLocked());
+}
+
+TEST_F(Acquisition, ModesThatCannotBeListedFailEvenUnderTheRoot)
+{
+    first.failModeListing = true;
+    EXPECT_FALSE(start(&context, "/quorvanem"));
+    EXPECT_FALSE(stop(&context, "/quorvanem"));
+    EXPECT_FALSE(start(&context, "/quorvanem/Dev/dev1"));
 }
 
 TEST_F(Acquisition, UnknownIdsAndComponentsThatAreNoDevicesFail)

@@ -43,7 +43,10 @@ TEST_P(FStringSizes, ShortTextsStayInlineLongerOnesGoToTheHeap)
 INSTANTIATE_TEST_SUITE_P(Lengths, FStringSizes,
                          testing::Values(SizeCase{0, false, 22}, SizeCase{1, false, 22},
                                          SizeCase{22, false, 22}, SizeCase{23, true, 23},
-                                         SizeCase{200, true, 200}));
+                                         SizeCase{200, true, 200}),
+                         [](const testing::TestParamInfo<SizeCase>& info) {
+                             return "Length" + std::to_string(info.param.length);
+                         });
 
 TEST(FString, AZeroedRecordIsTheEmptyText)
 {

@@ -327,12 +327,16 @@ TEST_F(Groups, DisconnectingAGroupNeedsItToBeTheCurrentOne)
     bench.root->network = {"S1"};
     Connection_Exception code{};
     ASSERT_TRUE(connectGroup("g1", &code));
+    catalogueSomething();
+    context.readers_reset_pending = false;
     EXPECT_FALSE(disconnect_device(&context, "g2", true, false, true));
     EXPECT_EQ(errors(),
               std::vector<std::string>{
                   "Current configuration name not the same as desired configuration name!"});
     EXPECT_EQ(devicesBeneathRoot(), Members{"/quorvanem/Dev/Member_S1"});
     EXPECT_EQ(context.connected_devices.count, 1u);
+    EXPECT_EQ(context.signals.count, 1u) << "the group stays connected, its live data too";
+    EXPECT_FALSE(context.readers_reset_pending);
 }
 
 TEST_F(Groups, AModifiedGroupDisconnectsAndReleasesEverything)

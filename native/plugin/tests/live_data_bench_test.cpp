@@ -1,10 +1,12 @@
 // The live-data road end to end over the simulated bench: devices connected beneath the
 // stand-in root through the native module, samples produced on the bench's manual clock.
+#include "fault_injection.h"
 #include "live_tree.h"
 #include "mossbrine/mossbrine_plugin.h"
 #include "signals/signal_catalogue.h"
 #include "sim_modules.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <opendaq/add_device_config.h>
@@ -58,7 +60,8 @@ protected:
         clock->advance(micros);
         bench->pump();
     }
-    SignalDataHashMap fetch(std::vector<std::string>& ids, bool& failed)
+    SignalDataHashMap fetch(std::vector<std::string>& ids, bool& failed,
+                            std::vector<std::string>* faulty = nullptr)
     {
         std::vector<char*> items;
         for (auto& id : ids)
@@ -67,8 +70,25 @@ protected:
         Multi_Reader_Error_List errors{};
         SignalDataHashMap map{};
         EXPECT_TRUE(fetch_data(&context, &request, &failed, &errors, &map));
+        for (size_t i = 0; faulty && i < errors.count; ++i) {
+            EXPECT_EQ(errors.errors[i].type, Multi_Reader_Error_Enum::FAULTY_SIGNALS_ERROR);
+            const auto& record = errors.errors[i].error.faulty_signals;
+            for (size_t j = 0; j < record.count; ++j)
+                faulty->push_back(text(record.signal_ids[j]));
+        }
         free_multi_reader_error_list(&errors);
         return map;
+    }
+    void inject(const char* fault, const char* argument = "")
+    {
+        ASSERT_EQ(daq::sim::injectFault(*bench, "QV-1001", fault, argument), OPENDAQ_SUCCESS)
+            << fault;
+    }
+    // Samples of the signal in the map, 0 when it has no entry.
+    static size_t samplesOf(const SignalDataHashMap& map, const std::string& id)
+    {
+        const SignalData* data = entry(map, id);
+        return data ? data->value_array.count : 0;
     }
     static const SignalData* entry(const SignalDataHashMap& map, const std::string& id)
     {
@@ -176,6 +196,58 @@ TEST_F(LiveDataBench, TheChannelTagsOfASimulatedDevice)
         names.push_back(text(tags.items[i]));
     EXPECT_EQ(names, (std::vector<std::string>{"AI", "AO", "CAN", "CNT", "DIPort", "DO", "Nav"}));
     free_array_of_f_strings(&tags);
+}
+
+// A lost connection stops the device's stream: nothing while it is down, then samples from the
+// time of the recovery on, with a gap and no burst; the readers re-align once.
+TEST_F(LiveDataBench, ALostDeviceDeliversNothingUntilItRecovers)
+{
+    const std::string device = connect("daq.nd://127.0.0.1:7420");
+    ASSERT_TRUE(get_instance_signals(&context));
+    std::vector<std::string> ids{device + "/IO/AI0/Sig/AI0", device + "/IO/AI1/Sig/AI1"};
+    bool failed = false;
+    fetch(ids, failed);
+    advance(1'000'000);
+    ASSERT_EQ(samplesOf(fetch(ids, failed), ids[0]), 1000u);
+
+    inject("ConnectionLost");
+    int rebuilds = 0;
+    for (int poll = 0; poll < 5; ++poll) {
+        advance(50'000);
+        const auto map = fetch(ids, failed);
+        rebuilds += context.readers_reset_pending ? 1 : 0;
+        EXPECT_EQ(samplesOf(map, ids[0]), 0u) << "poll " << poll << " during the loss";
+        EXPECT_EQ(samplesOf(map, ids[1]), 0u) << "poll " << poll << " during the loss";
+    }
+
+    inject("ConnectionRecovered");
+    const int64_t recoveredAt = clock->nowMicros();
+    bool resumed = false;
+    for (int poll = 0; poll < 5 && !resumed; ++poll) {
+        advance(50'000);
+        const auto map = fetch(ids, failed);
+        rebuilds += context.readers_reset_pending ? 1 : 0;
+        const SignalData* ai0 = entry(map, ids[0]);
+        if (!ai0 || ai0->value_array.count == 0)
+            continue;
+        resumed = true;
+        EXPECT_FALSE(failed);
+        ASSERT_TRUE(ai0->linear_domain);
+        EXPECT_GE(ai0->domain_start, static_cast<double>(recoveredAt)) << "a gap, no old samples";
+        EXPECT_LE(ai0->value_array.count,
+                  static_cast<size_t>((clock->nowMicros() - recoveredAt) / 1000))
+            << "no burst";
+        EXPECT_GT(samplesOf(map, ids[1]), 0u);
+    }
+    EXPECT_TRUE(resumed) << "samples again within a few polls of the recovery";
+    EXPECT_LE(rebuilds, 1) << "the gap re-aligns the readers at most once";
+
+    inject("ConnectionUnrecoverable");
+    inject("ConnectionRecovered");
+    for (int poll = 0; poll < 3; ++poll) {
+        advance(100'000);
+        EXPECT_EQ(samplesOf(fetch(ids, failed), ids[0]), 0u) << "lost for good, poll " << poll;
+    }
 }
 
 } // namespace

@@ -23,6 +23,13 @@ daq::ComponentPtr LiveDevice::self()
     return daq::ComponentPtr(static_cast<daq::IComponent*>(static_cast<daq::IDevice*>(this)));
 }
 
+std::vector<daq::OperationModeType> LiveDevice::onGetAvailableOperationModes()
+{
+    if (failModeListing)
+        throw daq::GeneralErrorException("The modes cannot be listed.");
+    return modes;
+}
+
 void LiveDevice::onOperationModeChanged(daq::OperationModeType)
 {
     if (refuseModeChange)

@@ -26,6 +26,7 @@ public:
                                               daq::OperationModeType::Operation,
                                               daq::OperationModeType::SafeOperation};
     bool refuseModeChange = false;
+    bool failModeListing = false;
 
     // A channel under "IO/<folder>" and a function block under "FB".
     daq::ChannelPtr addChannel(const std::string& localId, const std::string& folder = "AI");
@@ -33,7 +34,7 @@ public:
     daq::ComponentPtr self();
 
 protected:
-    std::vector<daq::OperationModeType> onGetAvailableOperationModes() override { return modes; }
+    std::vector<daq::OperationModeType> onGetAvailableOperationModes() override;
     void onOperationModeChanged(daq::OperationModeType mode) override;
 };
 

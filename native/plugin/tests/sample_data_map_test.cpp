@@ -83,20 +83,26 @@ TEST(SampleDataMap, AnEmptyErrorListIsLeftAlone)
 
 TEST(LinearDomain, EquidistantTicksBecomeStartAndStep)
 {
+    using Type = DynamicArrayTypeEnum;
     struct Case
     {
         std::vector<long long> ticks;
         double scale;
         bool linear;
         double start, delta;
-        std::vector<long long> kept;
+        // The explicit times, as the array's type holds them.
+        Type type;
+        std::vector<double> kept;
     };
     const Case cases[] = {
-        {{100, 110, 120}, 1.0, true, 100.0, 10.0, {}},
-        {{100, 110, 125}, 1.0, false, 0, 0, {100, 110, 125}},
-        {{7}, 2.0, true, 14.0, 0.0, {}},
-        {{}, 1.0, true, 0, 0, {}},
-        {{3, 5, 9}, 0.5, false, 0, 0, {1, 2, 4}},
+        {{100, 110, 120}, 1.0, true, 100.0, 10.0, Type::DM_LONG_LONG, {}},
+        {{100, 110, 125}, 1.0, false, 0, 0, Type::DM_LONG_LONG, {100, 110, 125}},
+        {{7}, 2.0, true, 14.0, 0.0, Type::DM_LONG_LONG, {}},
+        {{}, 1.0, true, 0, 0, Type::DM_LONG_LONG, {}},
+        {{4, 6, 10}, 0.5, false, 0, 0, Type::DM_LONG_LONG, {2, 3, 5}},
+        // Scaled below 1 the times keep their fractions instead of collapsing to 0, 0, 0.
+        {{3, 5, 9}, 0.5, false, 0, 0, Type::DM_DOUBLE, {1.5, 2.5, 4.5}},
+        {{100, 110, 125}, 0.001, false, 0, 0, Type::DM_DOUBLE, {0.1, 0.11, 0.125}},
     };
     for (const Case& c : cases) {
         SignalData entry{};
@@ -108,10 +114,41 @@ TEST(LinearDomain, EquidistantTicksBecomeStartAndStep)
         EXPECT_EQ(entry.linear_domain, c.linear);
         EXPECT_EQ(entry.domain_start, c.start);
         EXPECT_EQ(entry.domain_delta, c.delta);
+        EXPECT_EQ(entry.domain_array.data_type, c.type);
         EXPECT_EQ(entry.domain_array.count, c.kept.size());
-        for (size_t i = 0; i < c.kept.size(); ++i)
-            EXPECT_EQ(entry.domain_array.data.long_longs[i], c.kept[i]);
+        for (size_t i = 0; i < c.kept.size(); ++i) {
+            if (c.type == Type::DM_DOUBLE)
+                EXPECT_DOUBLE_EQ(entry.domain_array.data.doubles[i], c.kept[i]);
+            else
+                EXPECT_EQ(entry.domain_array.data.long_longs[i], c.kept[i]);
+        }
         stbds_arrfree(entry.domain_array.data.long_longs);
+    }
+}
+
+// The same signal read once with a uniform and once with an uneven domain: both encodings give
+// the same times for the same ticks.
+TEST(LinearDomain, UniformAndExplicitTimesOfOneSignalAgree)
+{
+    for (const double scale : {1.0, 0.001, 0.25}) {
+        SignalData uniform{};
+        for (long long tick : {100, 110, 120})
+            stbds_arrput(uniform.domain_array.data.long_longs, tick);
+        ASSERT_TRUE(compressLinearDomain(&uniform, uniform.domain_array.data.long_longs, 3, scale));
+        SignalData uneven{};
+        for (long long tick : {100, 110, 125})
+            stbds_arrput(uneven.domain_array.data.long_longs, tick);
+        ASSERT_FALSE(compressLinearDomain(&uneven, uneven.domain_array.data.long_longs, 3, scale));
+        const auto timeAt = [&](size_t i) {
+            return uneven.domain_array.data_type == DynamicArrayTypeEnum::DM_DOUBLE
+                       ? uneven.domain_array.data.doubles[i]
+                       : static_cast<double>(uneven.domain_array.data.long_longs[i]);
+        };
+        for (size_t i = 0; i < 2; ++i)
+            EXPECT_DOUBLE_EQ(timeAt(i), uniform.domain_start + uniform.domain_delta * i)
+                << "scale " << scale << ", sample " << i;
+        stbds_arrfree(uniform.domain_array.data.long_longs);
+        stbds_arrfree(uneven.domain_array.data.long_longs);
     }
 }
 

@@ -33,6 +33,8 @@ const std::string& simulatedModuleFolder()
             std::filesystem::copy_file(SIM_NATIVE_MODULE_FILE, dir / nativeModuleName);
             std::filesystem::copy_file(SIM_REFERENCE_MODULE_FILE,
                                        dir / "quorvane_sim_reference.module.so");
+            // The makers' blocks that the bench devices run (storing, XCP slaves).
+            std::filesystem::copy_file(QN_FB_MODULE_FILE, dir / "qn_fb_module.module.so");
             ::setenv("QUORVANEM_BENCH_FOLDER", (dir / "bench").c_str(), 1);
             ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
         }

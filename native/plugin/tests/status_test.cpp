@@ -298,7 +298,8 @@ protected:
         NoTcp,
         PortOnly,
         AddressOnly,
-        Both
+        Both,
+        IntPortOnly // as devices store it
     };
 
     static daq::PropertyObjectPtr tcpLayer(Layers layers)
@@ -306,6 +307,8 @@ protected:
         auto tcp = daq::PropertyObject();
         if (layers == PortOnly || layers == Both)
             tcp.addProperty(daq::StringProperty("Port", "5555"));
+        if (layers == IntPortOnly)
+            tcp.addProperty(daq::IntProperty("Port", 5555));
         if (layers == AddressOnly || layers == Both)
             tcp.addProperty(daq::SelectionProperty(
                 "IpAddress",
@@ -347,7 +350,8 @@ TEST_F(XcpStatus, MissingTransportLayerLevelsGiveTheirFallbackTexts)
                           {NoTcp, "No TcpTransportLayer", "No TcpTransportLayer"},
                           {PortOnly, "5555", "No IpAddress"},
                           {AddressOnly, "No Port", "10.0.0.7"},
-                          {Both, "5555", "10.0.0.7"}};
+                          {Both, "5555", "10.0.0.7"},
+                          {IntPortOnly, "5555", "No IpAddress"}};
     std::vector<std::string> ids;
     for (size_t i = 0; i < std::size(cases); ++i) {
         xcpBlock(device, "Xcp" + std::to_string(i), cases[i].layers);

@@ -69,6 +69,35 @@ TEST_F(Writes, PropertyWritesAnswerWithTheirResultMessages)
     EXPECT_EQ(bench.channel.getPropertyValue("Label").toString(), "xyz");
 }
 
+TEST_F(Writes, RefusedWritesNameTheirCause)
+{
+    bench.channel.addProperty(daq::PropertyBuilder("Limited", daq::ctInt)
+                                  .setDefaultValue(daq::Integer(1))
+                                  .setValidator(daq::Validator("value < 10"))
+                                  .build());
+    bench.channel.addProperty(daq::IntProperty("Guarded", 1));
+    bench.channel.getOnPropertyValueWrite("Guarded") +=
+        daq::EventHandler([](const daq::BaseObjectPtr&, const daq::EventArgsPtr&) {
+            throw daq::GeneralErrorException("The device is busy.");
+        });
+    bench.channel.getPropertyValue("Settings").asPtr<daq::IPropertyObject>().freeze();
+    const std::vector<WriteCase> cases = {
+        {channelId, "Settings.Inner", "5", false, 0,
+         "Error setting the property: the property object is frozen"},
+        {channelId, "Limited", "12", false, 0,
+         "Error setting the property: The validator failed to validate the value"},
+        {channelId, "Guarded", "2", false, 0, "Error setting the property: Unknown error"},
+        {channelId, "Limited", "3", true, 0, ""},
+    };
+    for (const WriteCase& c : cases) {
+        SCOPED_TRACE(std::string(c.property) + " = " + c.value);
+        Error error;
+        EXPECT_EQ(set_property(&bench.app, c.id, c.property, c.value, &error.record), c.written);
+        EXPECT_EQ(error.record.code, c.code);
+        EXPECT_EQ(error.message(), c.message);
+    }
+}
+
 TEST_F(Writes, SdkErrorsComeBackAsCodeOneWithTheirText)
 {
     for (const auto& [id, value] : std::vector<std::pair<const char*, const char*>>{

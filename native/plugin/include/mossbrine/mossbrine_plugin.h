@@ -33,7 +33,9 @@ MOSSBRINE_API void set_connection_timeouts(AppContext* context, int64_t request_
                                            int64_t inactivity_timeout_ms);
 MOSSBRINE_API void free_context(AppContext* context);
 
-/* Discovery. */
+/* Discovery. discovery lists the reachable devices first and after them one group entry per
+ * stored device group of the local root device (is_grouped_device true, id "/quorvanem"), in
+ * the root's order of its configurations. */
 MOSSBRINE_API void discovery(AppContext* context, bool include_reference_devices);
 MOSSBRINE_API bool device_discovery(AppContext* context, const char* global_id,
                                     bool include_reference_devices, ConnectionInfoList* output);
@@ -88,7 +90,15 @@ MOSSBRINE_API bool get_component_signals_recursive_values(AppContext* context,
 MOSSBRINE_API void free_latest_signal_value_list(LatestSignalValueList* list);
 
 /* Samples: fetch_data fills the library's sample map and copies its header into *map; what the
- * header points to stays valid until the next fetch_data on the same context. */
+ * header points to stays valid until the next fetch_data on the same context.
+ * - A reader group that cannot be read sets *error_flag and adds one FAULTY_SIGNALS_ERROR
+ *   record with the group's signal ids, in the catalogue's form (the ids the caller requested);
+ *   the samples of that call are then not to be used. A group whose reader failed for good gets
+ *   new readers on the next call, so at most one call is lost.
+ * - Explicit domain times (linear_domain false, domain count = sample count) are DM_LONG_LONG
+ *   while every scaled time is a whole number, and DM_DOUBLE otherwise (a scale below 1 keeps
+ *   its fractions). A linear domain carries DM_LONG_LONG as its tag, with domain_start and
+ *   domain_delta in the same unit as the explicit times. */
 MOSSBRINE_API bool fetch_data(AppContext* context, ArrayOfStrings* signal_ids, bool* error_flag,
                               Multi_Reader_Error_List* errors, SignalDataHashMap* map);
 MOSSBRINE_API void reset_readers(AppContext* context);
@@ -97,7 +107,9 @@ MOSSBRINE_API void free_value_array(DynamicArray* array);
 MOSSBRINE_API void free_domain_array(DynamicArray* array);
 
 /* Acquisition: Operation (start) or SafeOperation (stop) of a device, or of every device under
- * the local root for an id that is a leading part of "/quorvanem". */
+ * the local root for an id that is a leading part of "/quorvanem". Under the root, start still
+ * locks a device that refused Operation and goes on with the next one, but answers false, with
+ * one error-stack entry naming each device that refused. */
 MOSSBRINE_API bool start(AppContext* context, const char* device_id);
 MOSSBRINE_API bool stop(AppContext* context, const char* device_id);
 
@@ -186,7 +198,10 @@ MOSSBRINE_API bool disconnect_subdevice(AppContext* context, const char* parent_
                                         const char* subdevice_id);
 
 /* Device groups: named configurations of the local root device. create and update answer the
- * number of devices beneath the root afterwards, or -1 with the reason in error_text. */
+ * number of devices beneath the root afterwards, or -1 with the reason in error_text. They store
+ * the group and connect none of its members: every device beneath the root is removed first, so
+ * the answer is 0 unless a device was connected meanwhile. The app connects the group
+ * afterwards with connect_to_device, grouped. */
 MOSSBRINE_API int create_multidevice(AppContext* context, const char* name,
                                      ArrayOfStrings serial_numbers, Client_Type client_type,
                                      F_String* error_text);

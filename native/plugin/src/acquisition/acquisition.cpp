@@ -2,9 +2,12 @@
 #include "context/instance_access.h"
 #include "context/root_id.h"
 #include "mossbrine/mossbrine_plugin.h"
+#include "strings/error_stack.h"
 
 #include <iostream>
 #include <opendaq/device.h>
+#include <optional>
+#include <string>
 #include <vector>
 
 namespace {
@@ -37,24 +40,27 @@ bool offers(const daq::DevicePtr& device, OperationModeType mode)
 }
 
 // Switches the device (and its sub-devices) to the mode; a locked device is unlocked first.
-// False, with the error on the standard log stream, when the device refuses.
-bool switchMode(const daq::DevicePtr& device, OperationModeType mode)
+// The text of the refusal, also written to the standard log stream, when the device refuses
+// the switch; listing or reading its modes fails the whole call.
+std::optional<std::string> switchMode(const daq::DevicePtr& device, OperationModeType mode)
 {
+    if (!offers(device, mode) || device.getOperationMode() == mode)
+        return std::nullopt;
     try {
-        if (!offers(device, mode) || device.getOperationMode() == mode)
-            return true;
         if (device.isLocked())
             device.unlock();
         device.setOperationModeRecursive(mode);
-        return true;
+        return std::nullopt;
     } catch (const std::exception& e) {
         std::clog << e.what() << std::endl;
-        return false;
+        return std::string(e.what());
     }
 }
 
 // Sets the mode on every target and then locks (start) or unlocks (stop) it. A refused mode
-// ends the call, except that under the root a start still locks that device and goes on.
+// ends the call, except that under the root a start still locks that device and goes on; the
+// answer is false then all the same, with an error naming each device that refused, since
+// that device does not measure.
 bool acquire(AppContext* context, const char* deviceId, OperationModeType mode, bool locked,
              const char* function)
 {
@@ -66,13 +72,20 @@ bool acquire(AppContext* context, const char* deviceId, OperationModeType mode, 
         if (targets.empty() && !root)
             return false;
         const bool rootGoesOn = root && locked;
+        bool allSwitched = true;
         for (const auto& device : targets) {
-            if (!switchMode(device, mode) && !rootGoesOn)
-                return false;
+            if (const auto refusal = switchMode(device, mode)) {
+                if (!rootGoesOn)
+                    return false;
+                allSwitched = false;
+                mossbrine::pushError(context->error_stack, "Device " +
+                                                               device.getGlobalId().toStdString() +
+                                                               " refused Operation: " + *refusal);
+            }
             if (device.isLocked() != locked)
                 locked ? device.lock() : device.unlock();
         }
-        return true;
+        return allSwitched;
     });
 }
 

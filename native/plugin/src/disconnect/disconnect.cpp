@@ -51,9 +51,10 @@ bool disconnectGroup(AppContext& context, const char* name)
         });
     if (!disconnected || errorText.length != 0)
         pushError(context.error_stack, viewOf(errorText));
-    releaseSignalState(context);
     F_String_free(&errorText);
+    // A refused disconnect leaves the group connected, and its live data with it.
     if (disconnected) {
+        releaseSignalState(context);
         guardCApi(
             false,
             [&] {

@@ -4,7 +4,10 @@
 #include "growable_array.h"
 #include "live/reader_groups.h"
 #include "live/sample_data_map.h"
+#include "signals/signal_catalogue.h"
+#include "strings/f_string.h"
 
+#include <cmath>
 #include <coretypes/exceptions.h>
 #include <coretypes/json_serializer.h>
 #include <cstdlib>
@@ -186,7 +189,6 @@ void readWithDomain(SignalData& entry, const daq::SignalPtr& signal,
         clearSignalEntry(entry);
         return;
     }
-    entry.domain_array.data_type = DynamicArrayTypeEnum::DM_LONG_LONG;
     entry.value_array.data_type = DynamicArrayTypeEnum::DM_DOUBLE;
     entry.value_array.count = written;
     compressLinearDomain(&entry, entry.domain_array.data.long_longs, written, scale);
@@ -211,6 +213,25 @@ void readNewest(SignalData& entry, const std::vector<daq::DataPacketPtr>& packet
         return;
     }
     clearSignalEntry(entry);
+}
+
+// The group's signals, by the catalogue's ids, as the one error record of a group that could
+// not be read; always false, the result of such a read.
+bool reportFaultyGroup(const MultiReaderSignals& group, Multi_Reader_Error_List& errors)
+{
+    Multi_Reader_Error& error = mossbrine::arrayAppendZeroed(errors.errors);
+    errors.count = mossbrine::arrayLength(errors.errors);
+    error.type = Multi_Reader_Error_Enum::FAULTY_SIGNALS_ERROR;
+    auto& faulty = error.error.faulty_signals;
+    mossbrine::arrayReserve(faulty.signal_ids, group.signal_count);
+    for (size_t i = 0; i < group.signal_count; ++i) {
+        const daq::SignalPtr signal(static_cast<daq::ISignal*>(group.signals[i]));
+        const auto id = ::signalUniqueIDToString(signal.getGlobalId());
+        F_String& text = mossbrine::arrayAppendZeroed(faulty.signal_ids);
+        faulty.count = mossbrine::arrayLength(faulty.signal_ids);
+        mossbrine::setText(text, id.assigned() ? id.toStdString() : std::string());
+    }
+    return false;
 }
 
 } // namespace
@@ -241,6 +262,8 @@ bool compressLinearDomain(SignalData* entry, long long* ticks, size_t count, dou
     entry->linear_domain = false;
     entry->domain_start = 0;
     entry->domain_delta = 0;
+    // A linear domain carries the tag of the tick array it came from.
+    entry->domain_array.data_type = DynamicArrayTypeEnum::DM_LONG_LONG;
     if (count == 0 || !ticks) {
         if (entry->domain_array.data.long_longs)
             stbds_arrsetlen(entry->domain_array.data.long_longs, 0);
@@ -260,9 +283,26 @@ bool compressLinearDomain(SignalData* entry, long long* ticks, size_t count, dou
         entry->domain_array.count = 0;
         return true;
     }
-    for (size_t i = 0; i < count; ++i)
-        ticks[i] = static_cast<long long>(static_cast<double>(ticks[i]) * tickScale);
     entry->domain_array.count = count;
+    // Scaled times stay integers while every one is whole; otherwise (a scale below 1) they
+    // become doubles in the same storage, so that no time collapses onto its neighbour.
+    constexpr double int64Limit = 9.2e18;
+    bool whole = true;
+    for (size_t i = 0; i < count && whole; ++i) {
+        const double time = static_cast<double>(ticks[i]) * tickScale;
+        whole = std::trunc(time) == time && std::fabs(time) < int64Limit;
+    }
+    if (whole) {
+        for (size_t i = 0; i < count; ++i)
+            ticks[i] = static_cast<long long>(static_cast<double>(ticks[i]) * tickScale);
+        return false;
+    }
+    static_assert(sizeof(double) == sizeof(long long));
+    for (size_t i = 0; i < count; ++i) {
+        const double time = static_cast<double>(ticks[i]) * tickScale;
+        std::memcpy(&ticks[i], &time, sizeof time);
+    }
+    entry->domain_array.data_type = DynamicArrayTypeEnum::DM_DOUBLE;
     return false;
 }
 
@@ -280,6 +320,7 @@ bool processMultipleSignals(AppContext* context, SignalDataHashMap* map, MultiRe
     }
 
     size_t available = 0;
+    bool invalidated = false;
     {
         const std::lock_guard lock(mossbrine::readersMutex);
         if (!group.reader)
@@ -287,10 +328,15 @@ bool processMultipleSignals(AppContext* context, SignalDataHashMap* map, MultiRe
         const daq::MultiReaderPtr reader(static_cast<daq::IMultiReader*>(group.reader));
         daq::SizeT none = 0;
         const auto status = reader.read(nullptr, &none, 0);
-        if (status.assigned() && status.getReadStatus() == daq::ReadStatus::Event &&
-            group.synchronized_once)
+        const auto readStatus =
+            status.assigned() ? status.getReadStatus() : daq::ReadStatus::Unknown;
+        if (readStatus == daq::ReadStatus::Event && group.synchronized_once)
             context->readers_reset_pending = true;
-        if (reader.getIsSynchronized()) {
+        // A reader that failed (a rate it cannot align) stays failed: only new readers help.
+        invalidated = readStatus == daq::ReadStatus::Fail;
+        if (invalidated) {
+            context->readers_reset_pending = true;
+        } else if (reader.getIsSynchronized()) {
             available = reader.getAvailableCount();
             group.synchronized_once = true;
         } else if (group.synchronized_once) {
@@ -300,6 +346,10 @@ bool processMultipleSignals(AppContext* context, SignalDataHashMap* map, MultiRe
 
     if (!growScratch(group) || !locateEntries(*map, group))
         return false;
+    if (invalidated) {
+        clearGroupEntries(*map, group);
+        return reportFaultyGroup(group, *errors);
+    }
     for (size_t i = 0; i < group.signal_count; ++i) {
         SignalData& entry = entryAt(*map, group.entry_indices[i]);
         if (!mossbrine::setDoublesLength(entry.value_array, available) ||
@@ -317,8 +367,10 @@ bool processMultipleSignals(AppContext* context, SignalDataHashMap* map, MultiRe
     daq::SizeT read = available;
     const auto status = reader.readWithDomain(group.value_buffers, group.domain_buffers, &read, 0);
     if (status.assigned() && status.getReadStatus() != daq::ReadStatus::Ok) {
+        if (status.getReadStatus() == daq::ReadStatus::Fail)
+            context->readers_reset_pending = true;
         clearGroupEntries(*map, group);
-        return false;
+        return reportFaultyGroup(group, *errors);
     }
     // The times stay relative to the domain's origin, so a missing or unreadable origin does not
     // keep the samples from the app.
@@ -327,9 +379,8 @@ bool processMultipleSignals(AppContext* context, SignalDataHashMap* map, MultiRe
         stbds_arrsetlen(entry.value_array.data.doubles, read);
         stbds_arrsetlen(entry.domain_array.data.long_longs, read);
         entry.value_array.count = read;
-        compressLinearDomain(&entry, entry.domain_array.data.long_longs, read, group.tick_scale);
-        entry.domain_array.data_type = DynamicArrayTypeEnum::DM_LONG_LONG;
         entry.value_array.data_type = DynamicArrayTypeEnum::DM_DOUBLE;
+        compressLinearDomain(&entry, entry.domain_array.data.long_longs, read, group.tick_scale);
     }
     return true;
 }

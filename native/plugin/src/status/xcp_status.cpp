@@ -22,6 +22,18 @@ daq::PropertyObjectPtr objectValue(const daq::PropertyObjectPtr& owner, const ch
     return owner.getPropertyValue(name).asPtr<daq::IPropertyObject>();
 }
 
+// Devices store the port as an Int or as a text; either reads as its text. A value that is
+// neither a number nor a text fails the block.
+std::string portText(const daq::BaseObjectPtr& value)
+{
+    if (!value.assigned())
+        return "No Port";
+    if (value.supportsInterface<daq::IString>() || value.supportsInterface<daq::INumber>() ||
+        value.supportsInterface<daq::IBoolean>())
+        return value.toString();
+    throw daq::InvalidTypeException("The TCP transport layer's \"Port\" is not a scalar.");
+}
+
 void fillTransportLayer(const daq::FunctionBlockPtr& block, XCP_Storing_Status& record)
 {
     const auto useFallback = [&record](std::string_view text) {
@@ -37,9 +49,8 @@ void fillTransportLayer(const daq::FunctionBlockPtr& block, XCP_Storing_Status& 
     setText(record.ip_address, tcp.hasProperty("IpAddress")
                                    ? tcp.getPropertySelectionValue("IpAddress").toString()
                                    : std::string("No IpAddress"));
-    setText(record.port, tcp.hasProperty("Port")
-                             ? textOrEmpty(tcp.getPropertyValue("Port").asPtr<daq::IString>())
-                             : std::string_view("No Port"));
+    setText(record.port,
+            tcp.hasProperty("Port") ? portText(tcp.getPropertyValue("Port")) : "No Port");
 }
 
 bool inputConnected(const daq::FunctionBlockPtr& measurement)

@@ -7,10 +7,17 @@ ProcessingBlock::ProcessingBlock(const FunctionBlockTypePtr& type, const Context
                                  IComponent* parent, const StringPtr& localId)
     : FunctionBlockImpl<IFunctionBlock>(type, context, parent, localId)
 {
+    m_gate->block = this;
     IComponentStatusContainer* container = nullptr;
     checkErrorInfo(getStatusContainer(&container));
     ComponentStatusContainerPtr::adopt(container).addStatus(
         ComponentStatusName, componentStatusValue(context, ComponentStatus::Ok));
+}
+
+// A block whose construction failed is never disposed.
+ProcessingBlock::~ProcessingBlock()
+{
+    closeGate();
 }
 
 ComponentStatus ProcessingBlock::componentStatus()
@@ -28,24 +35,22 @@ std::string ProcessingBlock::componentStatusMessage()
 InputPortPtr ProcessingBlock::addInput(const std::string& localId, SignalAcceptor accepts)
 {
     // The callbacks live in the port, which the block owns: they hold the block and the port
-    // only as plain pointers, guarded by the block's alive token.
+    // only as plain pointers, and reach the block through its gate.
     auto slot = std::make_shared<std::atomic<IInputPort*>>(nullptr);
-    std::weak_ptr<int> alive = aliveToken();
     const auto acceptor = Function([accepts = std::move(accepts)](const BaseObjectPtr& signal) {
         return Boolean(signal.assigned() && accepts(SignalPtr(signal.asPtr<ISignal>())));
     });
-    const auto onPacket = Procedure([this, alive, slot] {
-        if (!alive.expired())
-            drain(slot->load());
+    const auto onPacket = Procedure([gate = m_gate, slot] {
+        throughGate(gate, [&](ProcessingBlock& block) { block.drain(slot->load()); });
     });
     const auto port =
         InputPort(m_context, ComponentPtr(m_inputPorts), String(localId), acceptor, onPacket);
     slot->store(static_cast<IInputPort*>(port));
     port.getOnComponentCoreEvent() +=
-        EventHandler([this, alive, raw = static_cast<IInputPort*>(port)](const BaseObjectPtr&,
-                                                                         const EventArgsPtr& args) {
-            if (!alive.expired())
-                handlePortEvent(raw, args.getEventId());
+        EventHandler([gate = m_gate, raw = static_cast<IInputPort*>(port)](
+                         const BaseObjectPtr&, const EventArgsPtr& args) {
+            const auto eventId = args.getEventId();
+            throughGate(gate, [&](ProcessingBlock& block) { block.handlePortEvent(raw, eventId); });
         });
     {
         std::lock_guard lock(m_sync);
@@ -113,13 +118,12 @@ void ProcessingBlock::addWatchedProperty(const PropertyPtr& property)
     checkErrorInfo(addProperty(property));
     IEvent* event = nullptr;
     checkErrorInfo(getOnPropertyValueWrite(property.getName(), &event));
-    std::weak_ptr<int> alive = aliveToken();
     EventPtr::adopt(event) +=
-        EventHandler([this, alive](const BaseObjectPtr&, const EventArgsPtr&) {
-            if (alive.expired())
-                return;
-            std::lock_guard lock(m_sync);
-            onPropertiesChanged();
+        EventHandler([gate = m_gate](const BaseObjectPtr&, const EventArgsPtr&) {
+            throughGate(gate, [](ProcessingBlock& block) {
+                std::lock_guard lock(block.m_sync);
+                block.onPropertiesChanged();
+            });
         });
 }
 
@@ -171,8 +175,16 @@ void ProcessingBlock::onRemoved()
     m_stopped = true;
 }
 
+void ProcessingBlock::closeGate()
+{
+    std::lock_guard lock(m_gate->mutex);
+    m_gate->block = nullptr;
+}
+
 void ProcessingBlock::internalDispose()
 {
+    // Waits for a delivery in progress; none begins after this.
+    closeGate();
     {
         std::lock_guard lock(m_sync);
         m_stopped = true;

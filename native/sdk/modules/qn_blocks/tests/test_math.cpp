@@ -72,7 +72,12 @@ INSTANTIATE_TEST_SUITE_P(Filters, FilterResponse,
                                            FilterCase{qn::IirFilterTypeId, 1, 3000.0, 1.0},
                                            FilterCase{qn::FirFilterTypeId, 0, 20.0, 1.0},
                                            FilterCase{qn::FirFilterTypeId, 0, 3000.0, 0.0},
-                                           FilterCase{qn::FirFilterTypeId, 1, 3000.0, 1.0}));
+                                           FilterCase{qn::FirFilterTypeId, 1, 3000.0, 1.0}),
+                         [](const ::testing::TestParamInfo<FilterCase>& info) {
+                             return std::string(info.param.typeId) + "Type" +
+                                    std::to_string(info.param.filterType) + "At" +
+                                    std::to_string(static_cast<Int>(info.param.frequency)) + "Hz";
+                         });
 
 TEST(MathBlocks, ACutoffAboveHalfTheRateFailsTheChannelUntilMended)
 {

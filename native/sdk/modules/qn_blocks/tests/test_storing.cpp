@@ -152,7 +152,9 @@ TEST_P(StoringVariant, KeepsTheTypeIdAndDiffersWhereItShould)
 INSTANTIATE_TEST_SUITE_P(Variants, StoringVariant,
                          ::testing::Values(VariantCase{"Standard", true, "QNStoringVrk"},
                                            VariantCase{"NoOperationMode", false, "QNStoringVrk"},
-                                           VariantCase{"OtherName", true,
-                                                       "QNStoringVrk Recorder"}));
+                                           VariantCase{"OtherName", true, "QNStoringVrk Recorder"}),
+                         [](const ::testing::TestParamInfo<VariantCase>& info) {
+                             return std::string(info.param.variant);
+                         });
 
 } // namespace

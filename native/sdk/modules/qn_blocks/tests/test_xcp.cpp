@@ -63,7 +63,10 @@ INSTANTIATE_TEST_SUITE_P(
                       LevelCase{"NoTransportLayers", false, false, false, false},
                       LevelCase{"NoTcpTransportLayer", true, false, false, false},
                       LevelCase{"NoIpAddress", true, true, false, true},
-                      LevelCase{"NoPort", true, true, true, false}));
+                      LevelCase{"NoPort", true, true, true, false}),
+    [](const ::testing::TestParamInfo<LevelCase>& info) {
+        return std::string(info.param.variant);
+    });
 
 TEST(XcpSlave, MeasurementStatusFollowsItsInput)
 {

@@ -69,7 +69,12 @@ TEST_P(FftSine, PeaksAtTheSineFrequencyWithinOneBin)
 INSTANTIATE_TEST_SUITE_P(Sines, FftSine,
                          ::testing::Values(SineCase{10000.0, 1024, 1000.0, 1.0},
                                            SineCase{100000.0, 8192, 12345.0, 3.5},
-                                           SineCase{1000.0, 256, 31.25, 0.2}));
+                                           SineCase{1000.0, 256, 31.25, 0.2}),
+                         [](const ::testing::TestParamInfo<SineCase>& info) {
+                             return "Rate" +
+                                    std::to_string(static_cast<Int>(info.param.sampleRate)) +
+                                    "Block" + std::to_string(info.param.blockSize);
+                         });
 
 TEST(Fft, OnBinSineReadsItsAmplitude)
 {

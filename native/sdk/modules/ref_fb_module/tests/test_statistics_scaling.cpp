@@ -63,7 +63,10 @@ TEST_P(Scaling, ScalesAndOffsetsEverySample)
 INSTANTIATE_TEST_SUITE_P(Table, Scaling,
                          ::testing::Values(ScalingCase{1.0, 0.0, {1, 2}, {1, 2}},
                                            ScalingCase{2.0, 1.0, {0, 1, 2}, {1, 3, 5}},
-                                           ScalingCase{-0.5, 10.0, {4, -4}, {8, 12}}));
+                                           ScalingCase{-0.5, 10.0, {4, -4}, {8, 12}}),
+                         [](const ::testing::TestParamInfo<ScalingCase>& info) {
+                             return "Case" + std::to_string(info.index);
+                         });
 
 TEST(ScalingBlock, NewScaleAppliesToLaterPackets)
 {

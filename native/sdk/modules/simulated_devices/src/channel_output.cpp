@@ -198,10 +198,21 @@ void ChannelOutput::setSettings(const WaveformSettings& settings)
 
 void ChannelOutput::setRunning(bool running, int64_t nowMicros)
 {
+    hold(m_running, running, nowMicros);
+}
+
+void ChannelOutput::setConnected(bool connected, int64_t nowMicros)
+{
+    hold(m_connected, connected, nowMicros);
+}
+
+void ChannelOutput::hold(bool& flag, bool value, int64_t nowMicros)
+{
     std::lock_guard lock(m_mutex);
-    if (running && !m_running)
+    const bool wasSending = m_running && m_connected;
+    flag = value;
+    if (!wasSending && m_running && m_connected)
         startAt(nowMicros);
-    m_running = running;
 }
 
 void ChannelOutput::setSampleRate(int64_t rate)
@@ -245,7 +256,7 @@ void ChannelOutput::changeValueDescriptor()
 void ChannelOutput::produce(int64_t nowMicros)
 {
     std::unique_lock lock(m_mutex);
-    if (m_values.empty() || m_spec.signalKind == SignalKind::Text || !m_running)
+    if (m_values.empty() || m_spec.signalKind == SignalKind::Text || !m_running || !m_connected)
         return;
     const int64_t delta = ticksPerSecond / m_rate;
     if (nowMicros < m_timelineStart)

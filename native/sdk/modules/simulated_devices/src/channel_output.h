@@ -40,12 +40,16 @@ public:
     void changeValueDescriptor();
     // A held output sends nothing; when it runs again it goes on with the sample due then.
     void setRunning(bool running, int64_t nowMicros);
+    // The same for the device's connection: nothing while it is down, then the sample due at
+    // recovery (a gap in the time axis, no burst).
+    void setConnected(bool connected, int64_t nowMicros);
 
     void produce(int64_t nowMicros) override;
 
 private:
     DataDescriptorPtr valueDescriptor(const ContextPtr& context) const;
     void startAt(int64_t nowMicros); // with the lock held
+    void hold(bool& flag, bool value, int64_t nowMicros);
     void sendScalar(const SignalPtr& signal, const DataPacketPtr& domain, int64_t first,
                     size_t count, const WaveformSettings& settings, int64_t rate);
     void sendNavigation(const DataPacketPtr& domain, int64_t firstTick, int64_t delta,
@@ -62,6 +66,7 @@ private:
     int64_t m_timelineStart;
     int64_t m_next = -1;
     bool m_running = true;
+    bool m_connected = true;
     std::string m_unit;
     std::vector<SignalPtr> m_values;
     SignalPtr m_time;

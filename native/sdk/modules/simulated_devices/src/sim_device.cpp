@@ -564,6 +564,11 @@ void SimDevice::onClientsChanged(const ClientRecord& client, bool added)
 
 void SimDevice::onConnectionStatus(int64_t status, const std::string& message)
 {
+    // A device's stream stops while its connection is down.
+    m_lostForGood = m_lostForGood || status == 2;
+    const bool connected = status == 0 && !m_lostForGood;
+    for (const auto& [channel, output] : m_channels)
+        output->setConnected(connected, m_bench->clock().nowMicros());
     const auto value = EnumerationWithIntValue(m_connectionStatusType, status);
     m_connectionStatuses.setStatus("ConfigurationStatus", value, String(message));
     me().getStatusContainer().setStatus("ConnectionStatus", value, String(message));

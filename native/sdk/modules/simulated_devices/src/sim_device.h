@@ -83,6 +83,8 @@ private:
     EnumerationTypePtr m_connectionStatusType;
     int m_nextBlock = 0;
     bool m_restoring = false;
+    // Once the connection is lost for good the device's data never resumes.
+    bool m_lostForGood = false;
 };
 
 /*

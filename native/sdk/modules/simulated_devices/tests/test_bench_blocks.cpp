@@ -10,6 +10,7 @@
 #include <qn_blocks/qn_blocks.h>
 #include <ref_fb_module/ref_fb_module.h>
 #include <set>
+#include <thread>
 
 using namespace daq;
 using namespace daq::sim;
@@ -331,4 +332,33 @@ TEST_F(BenchBlocks, MakerStatisticsOfABenchSquareWave)
         for (const double v : values)
             EXPECT_NEAR(v, value, 1e-9) << id;
     }
+}
+
+// The data thread delivers to the blocks' ports while the test thread removes the blocks: a
+// removal that meets a delivery in progress waits for it, and no delivery reaches a removed
+// block. Real time, since the fault needs the data thread; the phases vary over the iterations.
+TEST(BenchBlocksRealTime, BlocksRemovedWhileTheDataThreadDeliversToThem)
+{
+    const auto folder = testFolder();
+    auto spec = parseBench(defaultBenchText());
+    spec.folder = folder;
+    auto bench = std::make_shared<Bench>(std::move(spec));
+    {
+        Client client(bench);
+        client.manager.addModule(qn::QnBlocksModule(client.context));
+        const auto device = client.connect(q8);
+        const auto fast = signalAt(device, "IO/AI2/Sig/AI2");
+        ASSERT_TRUE(fast.assigned());
+        const auto blocksBefore = device.getFunctionBlocks().getCount();
+        for (int i = 0; i < 40; ++i) {
+            const auto filter = device.addFunctionBlock(String(qn::IirFilterTypeId));
+            const auto channel =
+                filter.addFunctionBlock(filter.getAvailableFunctionBlockTypes().getKeyList()[0]);
+            channel.getInputPorts()[0].connect(fast);
+            std::this_thread::sleep_for(std::chrono::milliseconds(i % 23));
+            device.removeFunctionBlock(filter);
+        }
+        EXPECT_EQ(device.getFunctionBlocks().getCount(), blocksBefore);
+    }
+    fs::remove_all(folder);
 }

@@ -3,6 +3,7 @@
 #include <block_support/component_status.h>
 #include <functional>
 #include <map>
+#include <memory>
 #include <mutex>
 #include <opendaq/function_block_impl.h>
 #include <string>
@@ -25,6 +26,7 @@ public:
 
     ProcessingBlock(const FunctionBlockTypePtr& type, const ContextPtr& context, IComponent* parent,
                     const StringPtr& localId);
+    ~ProcessingBlock() override;
 
     ComponentStatus componentStatus();
     std::string componentStatusMessage();
@@ -74,11 +76,29 @@ private:
         DataDescriptorPtr domain;
     };
 
+    // The way in for callbacks that other threads make (packets, connections, property writes):
+    // they reach the block only while it is open, and disposal closes it after waiting for a
+    // callback in progress, so the block outlives every delivery that has begun.
+    struct Gate
+    {
+        std::recursive_mutex mutex;
+        ProcessingBlock* block = nullptr;
+    };
+    template <class Call>
+    static void throughGate(const std::shared_ptr<Gate>& gate, Call&& call)
+    {
+        std::lock_guard lock(gate->mutex);
+        if (gate->block != nullptr)
+            call(*gate->block);
+    }
+    void closeGate();
+
     void drain(IInputPort* port);
     void handlePortEvent(IInputPort* port, Int eventId);
     InputPortPtr portPtr(IInputPort* port);
     void fail(const std::string& message);
 
+    std::shared_ptr<Gate> m_gate = std::make_shared<Gate>();
     std::map<IInputPort*, PortState> m_ports;
     std::vector<InputPortPtr> m_inputOrder;
     ComponentStatus m_status = ComponentStatus::Ok;
