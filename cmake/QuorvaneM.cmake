@@ -34,6 +34,9 @@ function(quorvanem_add_test name)
     gtest_discover_tests(${name}
         WORKING_DIRECTORY "${QUORVANEM_OUTPUT_DIR}"
         DISCOVERY_TIMEOUT 60
+        # Parameter values print as raw bytes (addresses included): keep them out of the names,
+        # so every test can be run again by name.
+        NO_PRETTY_VALUES
         PROPERTIES ENVIRONMENT "QUORVANEM_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;${ARG_ENV}")
 endfunction()
 
