@@ -75,6 +75,15 @@ TEST(ComponentTree, GlobalAndRelativeFindAgree)
         EXPECT_FALSE(tree.root.findComponent(missing).assigned()) << missing;
     // A path through a component that holds no items names nothing.
     EXPECT_FALSE(tree.root.findComponent("Dev/IO/AI/ch0/x").assigned());
+
+    // Finding nothing is a success of its own: null result, no error left behind.
+    IComponent* found = tree.ch0.addRefAndReturn();
+    const auto stale = ComponentPtr::adopt(found);
+    EXPECT_EQ(tree.root->findComponent(String("Dev/none"), &found), OPENDAQ_NOTFOUND);
+    EXPECT_EQ(found, nullptr);
+    EXPECT_FALSE(takeErrorInfoMessage().has_value());
+    EXPECT_EQ(tree.root->findComponent(String("Dev"), &found), OPENDAQ_SUCCESS);
+    EXPECT_TRUE(ComponentPtr::adopt(found) == tree.dev);
 }
 
 TEST(ComponentTree, DuplicateLocalIdsAndBadIdsAreRefused)

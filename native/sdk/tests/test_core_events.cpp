@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 #include <mutex>
 #include <opendaq/device_impl.h>
+#include <opendaq/device_info.h>
 #include <thread>
 
 using namespace daq;
@@ -164,7 +165,7 @@ TEST(CoreEvents, ComponentOperationsRaiseTheirEvents)
                   0,
                   "PropertyValueChanged",
                   "/root/item",
-                  {{"Name", "Rate"}, {"Value", "200"}}},
+                  {{"Owner", "daq::IComponent"}, {"Name", "Rate"}, {"Value", "200"}, {"Path", ""}}},
                  {"add",
                   [&] { f.root.addItem(added); },
                   40,
@@ -294,6 +295,140 @@ TEST(CoreEvents, ArgumentsKeptAfterTheEventStayReadable)
     ASSERT_TRUE(kept.assigned());
     const auto params = kept.asPtr<ICoreEventArgs>().getParameters();
     EXPECT_EQ(params.get("Name").toString(), "renamed");
+}
+
+// A component holding an object two levels down (Outer.Inner.Gain) and a device with an info.
+struct NestedFixture : Fixture
+{
+    PropertyObjectPtr inner = PropertyObject();
+    PropertyObjectPtr outer = PropertyObject();
+    DeviceInfoConfigPtr info = DeviceInfo("sim://dev", "Dev");
+    DevicePtr device = Device(context, root, "dev", info);
+
+    NestedFixture()
+    {
+        inner.addProperty(IntProperty("Gain", 1));
+        outer.addProperty(ObjectProperty("Inner", inner));
+        item.addProperty(ObjectProperty("Outer", outer));
+        root.addItem(device);
+    }
+};
+
+struct Heard
+{
+    Int id = -1;
+    std::string sender;
+    DictPtr<IString, IBaseObject> params;
+};
+
+// Every core event of the context, with its parameters as objects.
+std::vector<Heard> hear(const ContextPtr& context, const std::function<void()>& run)
+{
+    std::vector<Heard> heard;
+    const auto handler = EventHandler([&](const BaseObjectPtr& sender, const EventArgsPtr& args) {
+        const auto core = args.asPtr<ICoreEventArgs>();
+        heard.push_back({core.getEventId(), sender.asPtr<IComponent>().getGlobalId().toStdString(),
+                         core.getParameters()});
+    });
+    context.getOnCoreEvent() += handler;
+    run();
+    context.getOnCoreEvent() -= handler;
+    return heard;
+}
+
+struct ValueCase
+{
+    const char* what;
+    std::function<void(NestedFixture&)> write;
+    std::function<BaseObjectPtr(NestedFixture&)> owner;
+    const char* sender;
+    const char* name;
+    const char* value;
+    const char* path;
+};
+
+TEST(CoreEvents, ValueChangesNameTheOwnerAndThePathOfTheProperty)
+{
+    const std::vector<ValueCase> cases{
+        {"component property", [](NestedFixture& f) { f.item.setPropertyValue("Rate", 7); },
+         [](NestedFixture& f) { return BaseObjectPtr(f.item); }, "/root/item", "Rate", "7", ""},
+        {"nested two levels, through the component",
+         [](NestedFixture& f) { f.item.setPropertyValue("Outer.Inner.Gain", 5); },
+         [](NestedFixture& f) { return BaseObjectPtr(f.inner); }, "/root/item", "Gain", "5",
+         "Outer.Inner"},
+        {"nested two levels, on the object itself",
+         [](NestedFixture& f) { f.inner.setPropertyValue("Gain", 6); },
+         [](NestedFixture& f) { return BaseObjectPtr(f.inner); }, "/root/item", "Gain", "6",
+         "Outer.Inner"},
+        {"device info",
+         [](NestedFixture& f) { f.device.getInfo().setPropertyValue("location", "Lab 2"); },
+         [](NestedFixture& f) { return BaseObjectPtr(f.info); }, "/root/dev", "location", "Lab 2",
+         "DaqDeviceInfo"},
+    };
+    for (const auto& c : cases) {
+        NestedFixture f;
+        const auto heard = hear(f.context, [&] { c.write(f); });
+        ASSERT_EQ(heard.size(), 1u) << c.what;
+        const auto& h = heard[0];
+        EXPECT_EQ(h.id, CoreEventIdPropertyValueChanged) << c.what;
+        EXPECT_EQ(h.sender, c.sender) << c.what;
+        EXPECT_EQ(h.params.getCount(), 4u) << c.what;
+        EXPECT_TRUE(h.params.get("Owner").equals(c.owner(f))) << c.what;
+        EXPECT_EQ(h.params.get("Name").toString(), c.name) << c.what;
+        EXPECT_EQ(h.params.get("Value").toString(), c.value) << c.what;
+        EXPECT_EQ(h.params.get("Path").toString(), c.path) << c.what;
+    }
+}
+
+TEST(CoreEvents, NestedAddsAndRemovesCarryNameAndPath)
+{
+    NestedFixture f;
+    const auto heard = hear(f.context, [&] {
+        f.inner.addProperty(StringProperty("Mode", "a"));
+        f.inner.removeProperty("Mode");
+        f.device.getInfo().addProperty(StringProperty("rack", "3"));
+    });
+    ASSERT_EQ(heard.size(), 3u);
+    const std::vector<std::tuple<Int, const char*, const char*>> expected{
+        {CoreEventIdPropertyAdded, "/root/item", "Outer.Inner"},
+        {CoreEventIdPropertyRemoved, "/root/item", "Outer.Inner"},
+        {CoreEventIdPropertyAdded, "/root/dev", "DaqDeviceInfo"}};
+    for (size_t i = 0; i < expected.size(); ++i) {
+        const auto& [id, sender, path] = expected[i];
+        EXPECT_EQ(heard[i].id, id) << i;
+        EXPECT_EQ(heard[i].sender, sender) << i;
+        EXPECT_EQ(heard[i].params.get("Path").toString(), path) << i;
+    }
+    EXPECT_EQ(heard[0].params.get("Name").toString(), "Mode");
+    EXPECT_EQ(heard[1].params.get("Name").toString(), "Mode");
+    EXPECT_TRUE(heard[0].params.get("Property").assigned());
+    EXPECT_TRUE(heard[0].params.get("Owner").equals(f.inner));
+}
+
+// An object that no longer is the value of a property (replaced, removed, or its component gone)
+// must not report its writes as the property's.
+TEST(CoreEvents, DetachedObjectsRaiseNothing)
+{
+    NestedFixture f;
+    const auto replacement = PropertyObject();
+    replacement.addProperty(IntProperty("Gain", 1));
+    f.outer.setPropertyValue("Inner", replacement);
+    EXPECT_TRUE(hear(f.context, [&] { f.inner.setPropertyValue("Gain", 2); }).empty());
+    const auto heard = hear(f.context, [&] { replacement.setPropertyValue("Gain", 3); });
+    ASSERT_EQ(heard.size(), 1u);
+    EXPECT_EQ(heard[0].params.get("Path").toString(), "Outer.Inner");
+
+    // Cleared: the default object is the value again and reports once more.
+    f.outer.clearPropertyValue("Inner");
+    EXPECT_TRUE(hear(f.context, [&] { replacement.setPropertyValue("Gain", 4); }).empty());
+    EXPECT_EQ(hear(f.context, [&] { f.inner.setPropertyValue("Gain", 5); }).size(), 1u);
+
+    f.item.removeProperty("Outer");
+    EXPECT_TRUE(hear(f.context, [&] { f.inner.setPropertyValue("Gain", 6); }).empty());
+
+    const auto info = f.info;
+    f.root.dispose();
+    EXPECT_NO_THROW(info.setPropertyValue("location", "gone"));
 }
 
 TEST(CoreEvents, NamesFollowIds)

@@ -213,4 +213,28 @@ TEST(Signals, DescriptorDomainRelatedAndFlags)
     time.dispose();
 }
 
+// A local signal is configured through its config interface, which is the same object.
+TEST(Signals, LocalSignalsAreConfigurableThroughSignalConfig)
+{
+    const auto context = Context();
+    const SignalPtr value = Signal(context, nullptr, "value");
+    const SignalPtr time = Signal(context, nullptr, "time");
+    const auto config = value.asPtrOrNull<ISignalConfig>();
+    ASSERT_TRUE(config.assigned());
+    const auto descriptor = DataDescriptorBuilder().setSampleType(SampleType::Float64).build();
+    config.setDescriptor(descriptor);
+    config.setDomainSignal(time);
+    config.setRelatedSignals(List<IBaseObject>({BaseObjectPtr(time.as<IBaseObject>())}));
+    config.setPublic(false);
+    EXPECT_TRUE(value.getDescriptor() == descriptor);
+    EXPECT_TRUE(value.getDomainSignal() == time);
+    EXPECT_EQ(value.getRelatedSignals().getCount(), 1u);
+    EXPECT_FALSE(value.getPublic());
+    EXPECT_EQ(codeOf([&] { config.setDomainSignal(value); }), OPENDAQ_ERR_INVALIDPARAMETER);
+    // Ports and plain components are not signals to configure.
+    EXPECT_FALSE(InputPort(context, nullptr, "in").asPtrOrNull<ISignalConfig>().assigned());
+    value.dispose();
+    time.dispose();
+}
+
 } // namespace

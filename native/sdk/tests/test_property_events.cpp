@@ -123,7 +123,7 @@ TEST(PropertyEvents, CoreEventHookSeesChangesAdditionsAndRemovals)
     object.removeProperty("A");
     object.asPtr<IPropertyObjectInternal>()->setCoreEventTrigger(nullptr);
     EXPECT_EQ(events,
-              (std::vector<std::string>{"PropertyAdded(20)", "PropertyValueChanged(0) A=5",
+              (std::vector<std::string>{"PropertyAdded(20) A", "PropertyValueChanged(0) A=5",
                                         "PropertyObjectUpdateEnd(10)", "PropertyRemoved(30) A"}));
 }
 

@@ -28,10 +28,11 @@ ErrCode operationModeOf(IComponent* component, daqOperationModeType* modeType)
             return code;
         current = ObjectPtr<IComponent>::adopt(parent);
     }
-    // The probes above left "no interface" messages that are no failure of this call.
+    // The probes above left "no interface" messages that are no failure of this call. Outside
+    // any device there is no mode to report: a success that says the call did nothing.
     clearErrorInfo();
     *modeType = daqOperationModeTypeUnknown;
-    return OPENDAQ_SUCCESS;
+    return OPENDAQ_IGNORED;
 }
 
 } // namespace

@@ -13,14 +13,6 @@
 
 using daq::c::toC;
 
-namespace {
-
-// The SDK has no signal-config interface yet: nothing answers it, but the symbol exists so that
-// lookups by name succeed and probes answer "no interface".
-constexpr daq::IntfID signalConfigId = daq::IntfID::fromName("ISignalConfig");
-
-} // namespace
-
 extern "C" {
 
 const daqIntfID DAQ_STRING_INTF_ID = toC(daq::IString::Id);
@@ -59,7 +51,7 @@ const daqIntfID DAQ_SYNC_COMPONENT_INTF_ID = toC(daq::ISyncComponent::Id);
 const daqIntfID DAQ_FUNCTION_BLOCK_INTF_ID = toC(daq::IFunctionBlock::Id);
 const daqIntfID DAQ_CHANNEL_INTF_ID = toC(daq::IChannel::Id);
 const daqIntfID DAQ_SIGNAL_INTF_ID = toC(daq::ISignal::Id);
-const daqIntfID DAQ_SIGNAL_CONFIG_INTF_ID = toC(signalConfigId);
+const daqIntfID DAQ_SIGNAL_CONFIG_INTF_ID = toC(daq::ISignalConfig::Id);
 const daqIntfID DAQ_INPUT_PORT_INTF_ID = toC(daq::IInputPort::Id);
 const daqIntfID DAQ_PACKET_INTF_ID = toC(daq::IPacket::Id);
 const daqIntfID DAQ_DATA_PACKET_INTF_ID = toC(daq::IDataPacket::Id);

@@ -2,7 +2,9 @@
 #include "c_test_support.h"
 #include "support/test_tree.h"
 
+#include <functional>
 #include <gtest/gtest.h>
+#include <map>
 #include <opendaq/context.h>
 #include <opendaq/device_impl.h>
 #include <vector>
@@ -68,11 +70,17 @@ TEST(CopendaqEvents, CallbackGetsOneReferenceToSenderAndArgs)
     releaseReceived();
     EXPECT_EQ(referenceCount(sender.getObject()), senderBefore);
 
-    // Removed handlers hear nothing more.
+    // Removed handlers hear nothing more; removing one that is not there is no failure.
     EXPECT_EQ(daqEvent_removeHandler(handleOf<daqEvent>(event), handler.as<daqEventHandler>()),
               DAQ_SUCCESS);
     event.trigger(sender, args);
     EXPECT_TRUE(received.empty());
+    EXPECT_EQ(daqEvent_removeHandler(handleOf<daqEvent>(event), handler.as<daqEventHandler>()),
+              DAQ_SUCCESS);
+    Ref never = handlerOver(keepEvent);
+    EXPECT_EQ(daqEvent_removeHandler(handleOf<daqEvent>(event), never.as<daqEventHandler>()),
+              DAQ_SUCCESS);
+    EXPECT_TRUE(takeMessage().empty());
 }
 
 struct Tree
@@ -126,6 +134,103 @@ TEST(CopendaqEvents, ContextCoreEventReportsPropertyWrites)
 
     daqEvent_removeHandler(event.as<daqEvent>(), handler.as<daqEventHandler>());
     releaseReceived();
+}
+
+// The parameters of a core event by key, each a new reference.
+std::map<std::string, Ref> parametersOf(void* args)
+{
+    const Ref coreArgs = query(shared(args), DAQ_CORE_EVENT_ARGS_INTF_ID);
+    Ref parameters, keys, values;
+    EXPECT_EQ(
+        daqCoreEventArgs_getParameters(coreArgs.as<daqCoreEventArgs>(), parameters.out<daqDict>()),
+        DAQ_SUCCESS);
+    daqDict_getKeyList(parameters.as<daqDict>(), keys.out<daqList>());
+    daqDict_getValueList(parameters.as<daqDict>(), values.out<daqList>());
+    daqSizeT count = 0;
+    daqList_getCount(keys.as<daqList>(), &count);
+    std::map<std::string, Ref> byKey;
+    for (daqSizeT i = 0; i < count; ++i) {
+        Ref key, value;
+        daqList_getItemAt(keys.as<daqList>(), i, key.out<daqBaseObject>());
+        daqList_getItemAt(values.as<daqList>(), i, value.out<daqBaseObject>());
+        byKey.emplace(textOf(key), std::move(value));
+    }
+    return byKey;
+}
+
+// A text or integer value as text.
+std::string valueText(const Ref& value)
+{
+    if (const Ref text = query(value, DAQ_STRING_INTF_ID); text)
+        return textOf(text);
+    takeMessage();
+    return std::to_string(intOf(value.get()));
+}
+
+void writeText(void* object, const char* name, const char* text)
+{
+    const Ref key = cString(name);
+    const Ref value = cString(text);
+    EXPECT_EQ(daqPropertyObject_setPropertyValue(static_cast<daqPropertyObject*>(object),
+                                                 key.as<daqString>(), value.get()),
+              DAQ_SUCCESS);
+}
+
+TEST(CopendaqEvents, ValueChangesCarryOwnerNameValueAndPath)
+{
+    Tree tree;
+    // Outer.Inner.Gain below the root device.
+    const auto root = daq::BaseObjectPtr(static_cast<daq::IBaseObject*>(tree.root.get()))
+                          .asPtr<daq::IPropertyObject>();
+    const auto inner = daq::PropertyObject();
+    inner.addProperty(daq::IntProperty("Gain", 1));
+    const auto outer = daq::PropertyObject();
+    outer.addProperty(daq::ObjectProperty("Inner", inner));
+    root.addProperty(daq::ObjectProperty("Outer", outer));
+    Ref info;
+    ASSERT_EQ(daqDevice_getInfo(tree.root.as<daqDevice>(), info.out<daqDeviceInfo>()), DAQ_SUCCESS);
+
+    Ref context, event;
+    daqComponent_getContext(tree.root.as<daqComponent>(), context.out<daqContext>());
+    daqContext_getOnCoreEvent(context.as<daqContext>(), event.out<daqEvent>());
+    Ref handler = handlerOver(keepEvent);
+    daqEvent_addHandler(event.as<daqEvent>(), handler.as<daqEventHandler>());
+
+    struct Case
+    {
+        const char* what;
+        std::function<void()> write;
+        void* owner;
+        const char* name;
+        const char* value;
+        const char* path;
+    };
+    const Case cases[] = {
+        {"component", [&] { writeInt(tree.root.get(), "Gain", 4); },
+         query(tree.root, DAQ_PROPERTY_OBJECT_INTF_ID).get(), "Gain", "4", ""},
+        {"two levels down", [&] { writeInt(tree.root.get(), "Outer.Inner.Gain", 9); },
+         inner.getObject(), "Gain", "9", "Outer.Inner"},
+        {"device info", [&] { writeText(info.get(), "location", "Lab 2"); },
+         query(info, DAQ_PROPERTY_OBJECT_INTF_ID).get(), "location", "Lab 2", "DaqDeviceInfo"},
+    };
+    for (const auto& c : cases) {
+        c.write();
+        ASSERT_EQ(received.size(), 1u) << c.what;
+        Ref sender;
+        daqComponent_getGlobalId(static_cast<daqComponent*>(received[0].sender),
+                                 sender.out<daqString>());
+        EXPECT_EQ(textOf(sender), "/root") << c.what;
+        const auto parameters = parametersOf(received[0].args);
+        EXPECT_EQ(parameters.size(), 4u) << c.what;
+        ASSERT_EQ(parameters.count("Owner"), 1u) << c.what;
+        EXPECT_EQ(query(parameters.at("Owner"), DAQ_PROPERTY_OBJECT_INTF_ID).get(), c.owner)
+            << c.what;
+        EXPECT_EQ(textOf(parameters.at("Name")), c.name) << c.what;
+        EXPECT_EQ(valueText(parameters.at("Value")), c.value) << c.what;
+        EXPECT_EQ(textOf(parameters.at("Path")), c.path) << c.what;
+        releaseReceived();
+    }
+    daqEvent_removeHandler(event.as<daqEvent>(), handler.as<daqEventHandler>());
 }
 
 TEST(CopendaqEvents, ValueWriteEventCarriesNewAndOldValues)

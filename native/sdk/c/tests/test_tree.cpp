@@ -109,10 +109,10 @@ TEST(CopendaqTree, DeviceInfoGivesTheManufacturer)
     EXPECT_EQ(textOf(manufacturer), "QuorvaneM");
 }
 
-daqOperationModeType modeOf(const Ref& component)
+daqOperationModeType modeOf(const Ref& component, daqErrCode expected = DAQ_SUCCESS)
 {
-    daqOperationModeType mode = daqOperationModeTypeUnknown;
-    EXPECT_EQ(daqComponent_getOperationMode(component.as<daqComponent>(), &mode), DAQ_SUCCESS);
+    daqOperationModeType mode = daqOperationModeTypeIdle;
+    EXPECT_EQ(daqComponent_getOperationMode(component.as<daqComponent>(), &mode), expected);
     return mode;
 }
 
@@ -127,8 +127,60 @@ TEST(CopendaqTree, ComponentsReportTheModeOfTheirDevice)
     EXPECT_EQ(modeOf(tree.find("IO/AI1")), daqOperationModeTypeIdle);
 
     const auto loose = daq::Component(daq::Context(), nullptr, "loose");
-    EXPECT_EQ(modeOf(Ref(loose.addRefAndReturn())), daqOperationModeTypeUnknown);
+    // Outside any device: a success that did nothing, and the mode Unknown.
+    EXPECT_EQ(modeOf(Ref(loose.addRefAndReturn()), DAQ_IGNORED), daqOperationModeTypeUnknown);
     EXPECT_TRUE(takeMessage().empty());
+}
+
+// Success codes other than DAQ_SUCCESS are still successes: bit 31 clear, the out cell written.
+TEST(CopendaqTree, LookupsThatFindNothingAnswerSuccessCodes)
+{
+    Tree tree;
+    struct Case
+    {
+        const char* id;
+        daqErrCode code;
+        bool found;
+    };
+    const Case cases[] = {{"IO/AI1", DAQ_SUCCESS, true},
+                          {"IO/AI7", DAQ_NOTFOUND, false},
+                          {"/other/IO", DAQ_NOTFOUND, false},
+                          {"IO/AI0/Sig/Value0/deeper", DAQ_NOTFOUND, false}};
+    for (const auto& c : cases) {
+        // A stale cell must be overwritten, with null when nothing is found.
+        auto* cell = reinterpret_cast<daqComponent*>(uintptr_t{0x10});
+        const Ref key = cString(c.id);
+        const daqErrCode code =
+            daqComponent_findComponent(tree.root.as<daqComponent>(), key.as<daqString>(), &cell);
+        ASSERT_NE(cell, reinterpret_cast<daqComponent*>(uintptr_t{0x10})) << c.id;
+        const Ref found(cell);
+        EXPECT_EQ(code, c.code) << c.id;
+        EXPECT_TRUE(DAQ_SUCCEEDED(code)) << c.id;
+        EXPECT_EQ(bool(found), c.found) << c.id;
+        EXPECT_TRUE(takeMessage().empty()) << c.id;
+    }
+    static_assert(DAQ_NOTFOUND == OPENDAQ_NOTFOUND && DAQ_IGNORED == OPENDAQ_IGNORED);
+    static_assert(DAQ_NOTFOUND == 0x00000007u && DAQ_IGNORED == 0x00000006u);
+}
+
+// Local signals are configurable: they answer the signal-config interface.
+TEST(CopendaqTree, LocalSignalsAnswerTheSignalConfigInterface)
+{
+    Tree tree;
+    const Ref signal = tree.find("IO/AI0/Sig/Value0");
+    Ref config;
+    EXPECT_EQ(daqBaseObject_queryInterface(signal.get(), DAQ_SIGNAL_CONFIG_INTF_ID,
+                                           config.out<daqBaseObject>()),
+              DAQ_SUCCESS);
+    ASSERT_TRUE(config);
+    // The configuration view is a signal view of the same object.
+    EXPECT_EQ(query(config, DAQ_SIGNAL_INTF_ID).get(), query(signal, DAQ_SIGNAL_INTF_ID).get());
+    Ref none;
+    EXPECT_EQ(daqBaseObject_queryInterface(tree.find("IO/AI0").get(), DAQ_SIGNAL_CONFIG_INTF_ID,
+                                           none.out<daqBaseObject>()),
+              DAQ_ERR_NOINTERFACE);
+    EXPECT_FALSE(none);
+    takeMessage();
 }
 
 TEST(CopendaqTree, PropertiesDescribeThemselves)

@@ -24,9 +24,9 @@ public:
         std::lock_guard lock(m_mutex);
         const auto it = std::find_if(m_handlers.begin(), m_handlers.end(),
                                      [handler](const auto& h) { return h.getObject() == handler; });
-        if (it == m_handlers.end())
-            return makeErrorInfo(OPENDAQ_ERR_NOTFOUND, "The handler is not subscribed.");
-        m_handlers.erase(it);
+        // Removing a handler that is not subscribed leaves the event as wanted: no failure.
+        if (it != m_handlers.end())
+            m_handlers.erase(it);
         return OPENDAQ_SUCCESS;
     }
     // Runs every handler on a snapshot; the first failure is reported after all have run.

@@ -244,9 +244,9 @@ public:
                            "The property \"" + name + "\" already exists.");
                 m_entries.emplace(name, PropertyEntry{prop, BaseObjectPtr(), Event(), Event()});
             }
-            auto params = Dict<IString, IBaseObject>();
-            params.set("Property", prop);
-            raiseCoreEvent(CoreEventIdPropertyAdded, "PropertyAdded", params);
+            attachChild(name, prop.getDefaultValue());
+            raiseCoreEvent(CoreEventIdPropertyAdded, "PropertyAdded",
+                           {{"Property", prop}, {"Name", String(name)}});
         });
     }
 
@@ -255,17 +255,19 @@ public:
         OPENDAQ_PARAM_NOT_NULL(name);
         return daqTry([&] {
             const auto key = StringPtr(name).toStdString();
+            BaseObjectPtr current;
             {
                 std::lock_guard lock(m_mutex);
                 if (m_frozen)
                     refuse(OPENDAQ_ERR_FROZEN, "The property object is frozen.");
-                if (m_entries.erase(key) == 0)
+                const auto it = m_entries.find(key);
+                if (it == m_entries.end())
                     refuse(OPENDAQ_ERR_NOTFOUND, notPartText(key));
+                current = currentValue(it->second);
+                m_entries.erase(it);
             }
-            auto params = Dict<IString, IBaseObject>();
-            params.set("Name", String(key));
-            params.set("Path", String(""));
-            raiseCoreEvent(CoreEventIdPropertyRemoved, "PropertyRemoved", params);
+            detachChild(current);
+            raiseCoreEvent(CoreEventIdPropertyRemoved, "PropertyRemoved", {{"Name", String(key)}});
         });
     }
 
@@ -346,6 +348,7 @@ public:
             }
             const auto defaultValue = entry.property.getDefaultValue();
             notifyWrite(entry, defaultValue, entry.value, PropertyEventType::Clear);
+            rehookChild(rest, entry.value);
             return OPENDAQ_SUCCESS;
         });
     }
@@ -408,8 +411,7 @@ public:
         }
         return daqTry([&] {
             m_onEndUpdate.trigger(BaseObjectPtr(identity()), EventArgs(0, "EndUpdate"));
-            raiseCoreEvent(CoreEventIdPropertyObjectUpdateEnd, "PropertyObjectUpdateEnd",
-                           Dict<IString, IBaseObject>());
+            raiseCoreEvent(CoreEventIdPropertyObjectUpdateEnd, "PropertyObjectUpdateEnd", {});
         });
     }
 
@@ -434,9 +436,17 @@ public:
 
     ErrCode setCoreEventTrigger(IProcedure* trigger) override
     {
-        std::lock_guard lock(m_mutex);
-        m_coreEventTrigger = trigger;
-        return OPENDAQ_SUCCESS;
+        std::vector<std::pair<std::string, BaseObjectPtr>> children;
+        {
+            std::lock_guard lock(m_mutex);
+            m_coreEventTrigger = trigger;
+            for (const auto& [name, entry] : m_entries)
+                children.emplace_back(name, currentValue(entry));
+        }
+        return daqTry([&] {
+            for (const auto& [name, child] : children)
+                attachChild(name, child);
+        });
     }
 
 protected:
@@ -446,9 +456,17 @@ protected:
     }
     void internalDispose() override
     {
-        std::lock_guard lock(m_mutex);
-        m_entries.clear();
-        m_coreEventTrigger = nullptr;
+        std::vector<BaseObjectPtr> children;
+        {
+            std::lock_guard lock(m_mutex);
+            for (const auto& [name, entry] : m_entries)
+                children.push_back(currentValue(entry));
+            m_entries.clear();
+            m_coreEventTrigger = nullptr;
+        }
+        // Nested objects may outlive this one; their events must not reach its hook any more.
+        for (const auto& child : children)
+            detachChild(child);
     }
 
 private:
@@ -582,6 +600,7 @@ private:
             findEntry(rest).value().value = value;
         }
         notifyWrite(entry, value, oldValue, PropertyEventType::Update);
+        rehookChild(rest, oldValue);
         return OPENDAQ_SUCCESS;
     }
 
@@ -616,21 +635,91 @@ private:
                     it.value().value = finalValue;
             }
         }
-        auto params = Dict<IString, IBaseObject>();
-        params.set("Name", String(name));
-        params.set("Value", finalValue);
-        raiseCoreEvent(CoreEventIdPropertyValueChanged, "PropertyValueChanged", params);
+        raiseCoreEvent(CoreEventIdPropertyValueChanged, "PropertyValueChanged",
+                       {{"Name", String(name)}, {"Value", finalValue}});
     }
 
-    void raiseCoreEvent(Int id, const char* name, const DictPtr<IString, IBaseObject>& params)
+    // Every property event names this object as the owner; the path is filled in on the way up
+    // through the objects that hold this one.
+    void raiseCoreEvent(Int id, const char* name,
+                        std::initializer_list<std::pair<const char*, BaseObjectPtr>> entries)
     {
         ProcedurePtr trigger;
         {
             std::lock_guard lock(m_mutex);
             trigger = m_coreEventTrigger;
         }
+        if (!trigger.assigned())
+            return;
+        auto params = Dict<IString, IBaseObject>();
+        params.set("Owner", BaseObjectPtr(identity()));
+        for (const auto& [key, value] : entries)
+            params.set(key, value);
+        params.set("Path", String(""));
+        trigger(List<IBaseObject>({id, name, params}));
+    }
+
+    // The value a read answers, before read handlers: the written value or the default.
+    static BaseObjectPtr currentValue(const PropertyEntry& entry)
+    {
+        return entry.value.assigned() ? entry.value : entry.property.getDefaultValue();
+    }
+
+    // A property object held as the value of name raises its events through this one's hook.
+    void attachChild(const std::string& name, const BaseObjectPtr& value)
+    {
+        auto* child = internalOf(value);
+        if (child == nullptr)
+            return;
+        ProcedurePtr trigger;
+        {
+            std::lock_guard lock(m_mutex);
+            trigger = m_coreEventTrigger;
+        }
+        ProcedurePtr relay;
         if (trigger.assigned())
-            trigger(List<IBaseObject>({id, name, params}));
+            relay = Procedure([trigger, name](const BaseObjectPtr& packed) {
+                prependCoreEventPath(packed, name);
+                trigger(packed);
+            });
+        // Objects that raise their own events (components) refuse the hook: they keep theirs.
+        if (OPENDAQ_FAILED(child->setCoreEventTrigger(relay)))
+            clearErrorInfo();
+    }
+
+    // After a write or clear of name: the object it held before no longer raises through this
+    // one, the object it holds now does.
+    void rehookChild(const std::string& name, const BaseObjectPtr& previous)
+    {
+        BaseObjectPtr current;
+        {
+            std::lock_guard lock(m_mutex);
+            if (const auto it = m_entries.find(name); it != m_entries.end())
+                current = currentValue(it->second);
+        }
+        if (current.getObject() == previous.getObject())
+            return;
+        detachChild(previous);
+        attachChild(name, current);
+    }
+
+    void detachChild(const BaseObjectPtr& value)
+    {
+        if (auto* child = internalOf(value);
+            child != nullptr && OPENDAQ_FAILED(child->setCoreEventTrigger(nullptr)))
+            clearErrorInfo();
+    }
+
+    IPropertyObjectInternal* internalOf(const BaseObjectPtr& value) const
+    {
+        if (!value.assigned() || value.getObject() == identity())
+            return nullptr;
+        void* intf = nullptr;
+        if (OPENDAQ_FAILED(value->borrowInterface(IPropertyObjectInternal::Id, &intf))) {
+            clearErrorInfo();
+            return nullptr;
+        }
+        return static_cast<IPropertyObjectInternal*>(intf);
     }
 
     // A flag's expression, computed against this object, or the property's fixed flag.
@@ -696,6 +785,14 @@ private:
 };
 
 } // namespace
+
+void prependCoreEventPath(const BaseObjectPtr& packed, const std::string& segment)
+{
+    const auto params = ListPtr<IBaseObject>(packed.asPtr<IList>()).getItemAt(2).asPtr<IDict>();
+    const auto dict = DictPtr<IString, IBaseObject>(params);
+    const std::string below = dict.hasKey("Path") ? dict.get("Path").toString() : std::string();
+    dict.set("Path", String(below.empty() ? segment : segment + "." + below));
+}
 
 ErrCode createPropertyObject(IPropertyObject** obj)
 {

@@ -165,6 +165,10 @@ ErrCode createPropertyObject(IPropertyObject** obj);
 PropertyObjectPtr PropertyObject();
 PropertyObjectPtr PropertyObject(std::string_view className);
 
+// A core-event hook's packed event ([id, name, parameters]) seen from one level up: the name
+// of the object property it passed through goes in front of the "Path" parameter.
+void prependCoreEventPath(const BaseObjectPtr& packed, const std::string& segment);
+
 // Core event ids raised through the core-event hook.
 enum CoreEventId : Int
 {

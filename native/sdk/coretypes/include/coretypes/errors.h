@@ -13,6 +13,8 @@
 #define OPENDAQ_NO_MORE_ITEMS 0x00000005u
 /* A write that changed nothing, e.g. the value was already set. */
 #define OPENDAQ_IGNORED 0x00000006u
+/* A lookup that found nothing: a success with an empty (null) result. */
+#define OPENDAQ_NOTFOUND 0x00000007u
 
 #define OPENDAQ_ERRTYPE_GENERIC 0x00u
 #define OPENDAQ_ERRTYPE_OPENDAQ 0x01u

@@ -34,7 +34,7 @@ struct EventLog
                 const CoreEventArgsPtr args = a.asPtr<ICoreEventArgs>();
                 std::string text = args.getEventName().toStdString();
                 const auto params = args.getParameters();
-                if (params.hasKey("Path"))
+                if (params.hasKey("Path") && !params.get("Path").toString().empty())
                     text += " " + params.get("Path").toString();
                 if (params.hasKey("StatusName"))
                     text += " " + params.get("StatusName").toString();

@@ -5,11 +5,17 @@ namespace daq {
 
 namespace {
 
-class SignalImpl final : public ComponentImpl<ISignal, ISignalPrivate>
+// A local signal: its owner configures it through ISignalConfig.
+class SignalImpl final : public ComponentImpl<ISignalConfig, ISignalPrivate>
 {
 public:
-    using ComponentImpl<ISignal, ISignalPrivate>::ComponentImpl;
+    using ComponentImpl<ISignalConfig, ISignalPrivate>::ComponentImpl;
 
+protected:
+    // A signal reads as a signal, whichever view of it configures it.
+    std::string toStdString() override { return "daq::ISignal"; }
+
+public:
     ErrCode getDescriptor(IDataDescriptor** descriptor) override
     {
         std::lock_guard lock(m_mutex);

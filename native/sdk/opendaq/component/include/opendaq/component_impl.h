@@ -133,7 +133,11 @@ public:
         OPENDAQ_PARAM_NOT_NULL(id);
         OPENDAQ_PARAM_NOT_NULL(component);
         DAQ_COMPONENT_ALIVE();
-        return daqTry([&] { *component = find(borrowAs<StringPtr>(id).toStdString()).detach(); });
+        // Finding nothing is no failure: the cell stays null and the code says so.
+        return daqTry([&]() -> ErrCode {
+            *component = find(borrowAs<StringPtr>(id).toStdString()).detach();
+            return *component != nullptr ? OPENDAQ_SUCCESS : OPENDAQ_NOTFOUND;
+        });
     }
 
     // IComponentPrivate
@@ -338,6 +342,18 @@ protected:
     // containers) checks this first.
     std::weak_ptr<int> aliveToken() const { return m_alive; }
 
+    // A property event of the component's own object or of an object below it, raised from the
+    // component. The component stands for its own object as the owner.
+    void forwardPropertyEvent(const BaseObjectPtr& packed)
+    {
+        const auto list = ListPtr<IBaseObject>(packed.asPtr<IList>());
+        const auto params = DictPtr<IString, IBaseObject>(list.getItemAt(2).asPtr<IDict>());
+        if (params.hasKey("Owner") &&
+            params.get("Owner").getObject() == static_cast<IBaseObject*>(m_properties.getObject()))
+            params.set("Owner", BaseObjectPtr(self()));
+        raise(static_cast<Int>(list.getItemAt(0)), params);
+    }
+
     ContextPtr m_context;
     std::mutex m_mutex;
     std::atomic<bool> m_removed{false};
@@ -389,14 +405,6 @@ private:
                     m_locked.erase(it);
             }
         });
-    }
-
-    void forwardPropertyEvent(const BaseObjectPtr& packed)
-    {
-        const auto args = packed.asPtr<IList>();
-        const auto list = ListPtr<IBaseObject>(args);
-        const auto params = list.getItemAt(2).asPtr<IDict>();
-        raise(static_cast<Int>(list.getItemAt(0)), DictPtr<IString, IBaseObject>(params));
     }
 
     // Tags and statuses may outlive the component; their callbacks check this first.

@@ -87,7 +87,11 @@ public:
     ErrCode getInfo(IPropertyObject** info) override
     {
         OPENDAQ_PARAM_NOT_NULL(info);
-        return daqTry([&] { *info = onGetInfo().detach(); });
+        return daqTry([&] {
+            auto current = onGetInfo();
+            hookInfo(current);
+            *info = current.detach();
+        });
     }
     ErrCode getAvailableDevices(IList** out) override
     {
@@ -344,6 +348,12 @@ protected:
     SyncComponentPtr m_sync;
     ComponentStatusContainerPtr m_connectionStatuses;
 
+    void internalDispose() override
+    {
+        hookInfo(nullptr);
+        Base::internalDispose();
+    }
+
 private:
     static ErrCode lockedError()
     {
@@ -379,8 +389,49 @@ private:
                         coreEventParams({{"OperationMode", Integer(static_cast<Int>(mode))}}));
     }
 
+    // The info's property events are raised from the device, under the path "DaqDeviceInfo".
+    // The client list is left out: the device reports clients as properties added to and
+    // removed from "DaqDeviceInfo.activeClientConnections", not as rewrites of the list.
+    void hookInfo(const PropertyObjectPtr& info)
+    {
+        PropertyObjectPtr previous;
+        {
+            std::lock_guard lock(this->m_mutex);
+            if (m_hookedInfo.getObject() == info.getObject())
+                return;
+            previous = m_hookedInfo;
+            m_hookedInfo = info;
+        }
+        setInfoTrigger(previous, nullptr);
+        if (!info.assigned())
+            return;
+        std::weak_ptr<int> alive = this->aliveToken();
+        setInfoTrigger(
+            info, Procedure([this, alive](const BaseObjectPtr& packed) {
+                if (alive.expired())
+                    return;
+                const auto list = ListPtr<IBaseObject>(packed.asPtr<IList>());
+                const auto params = DictPtr<IString, IBaseObject>(list.getItemAt(2).asPtr<IDict>());
+                if (static_cast<Int>(list.getItemAt(0)) == CoreEventIdPropertyValueChanged &&
+                    params.get("Name").toString() == "activeClientConnections")
+                    return;
+                prependCoreEventPath(packed, "DaqDeviceInfo");
+                this->forwardPropertyEvent(packed);
+            }));
+    }
+    static void setInfoTrigger(const PropertyObjectPtr& info, const ProcedurePtr& trigger)
+    {
+        void* intf = nullptr;
+        if (!info.assigned() ||
+            OPENDAQ_FAILED(info->borrowInterface(IPropertyObjectInternal::Id, &intf)) ||
+            OPENDAQ_FAILED(
+                static_cast<IPropertyObjectInternal*>(intf)->setCoreEventTrigger(trigger)))
+            clearErrorInfo();
+    }
+
     std::atomic<bool> m_locked{false};
     std::atomic<OperationModeType> m_mode{OperationModeType::Operation};
+    PropertyObjectPtr m_hookedInfo;
 };
 
 } // namespace daq

@@ -31,6 +31,13 @@ struct ISignal : IComponent
     virtual ErrCode sendPacket(IPacket* packet) = 0;
 };
 
+// What a signal's owner configures. The setters sit on ISignal already; a signal that answers
+// this interface is local and takes them, one reached through a remote device would not.
+struct ISignalConfig : ISignal
+{
+    DAQ_INTERFACE(ISignalConfig, ISignal)
+};
+
 struct IInputPort : IComponent
 {
     DAQ_INTERFACE(IInputPort, IComponent)
@@ -55,59 +62,74 @@ struct ISignalPrivate : IBaseObject
     virtual ErrCode removeConnection(IInputPort* port) = 0;
 };
 
-class SignalPtr : public ComponentPtrBase<ISignal>
+class SignalPtr;
+
+template <class Intf>
+class SignalPtrBase : public ComponentPtrBase<Intf>
 {
 public:
-    using ComponentPtrBase<ISignal>::ComponentPtrBase;
+    using ComponentPtrBase<Intf>::ComponentPtrBase;
     DataDescriptorPtr getDescriptor() const
     {
         IDataDescriptor* descriptor = nullptr;
-        checkErrorInfo(self()->getDescriptor(&descriptor));
+        checkErrorInfo(this->self()->getDescriptor(&descriptor));
         return DataDescriptorPtr::adopt(descriptor);
     }
     void setDescriptor(const DataDescriptorPtr& descriptor) const
     {
-        checkErrorInfo(self()->setDescriptor(descriptor));
+        checkErrorInfo(this->self()->setDescriptor(descriptor));
     }
     SignalPtr getDomainSignal() const;
-    void setDomainSignal(ISignal* signal) const { checkErrorInfo(self()->setDomainSignal(signal)); }
+    void setDomainSignal(ISignal* signal) const
+    {
+        checkErrorInfo(this->self()->setDomainSignal(signal));
+    }
     ListPtr<IBaseObject> getRelatedSignals() const
     {
         IList* list = nullptr;
-        checkErrorInfo(self()->getRelatedSignals(&list));
+        checkErrorInfo(this->self()->getRelatedSignals(&list));
         return ListPtr<IBaseObject>::adopt(list);
     }
     void setRelatedSignals(const ListPtr<IBaseObject>& signals) const
     {
-        checkErrorInfo(self()->setRelatedSignals(signals));
+        checkErrorInfo(this->self()->setRelatedSignals(signals));
     }
     bool getPublic() const
     {
         Bool value = False;
-        checkErrorInfo(self()->getPublic(&value));
+        checkErrorInfo(this->self()->getPublic(&value));
         return value != False;
     }
-    void setPublic(bool value) const { checkErrorInfo(self()->setPublic(value)); }
+    void setPublic(bool value) const { checkErrorInfo(this->self()->setPublic(value)); }
     bool getStreamed() const
     {
         Bool value = False;
-        checkErrorInfo(self()->getStreamed(&value));
+        checkErrorInfo(this->self()->getStreamed(&value));
         return value != False;
     }
-    void setStreamed(bool value) const { checkErrorInfo(self()->setStreamed(value)); }
+    void setStreamed(bool value) const { checkErrorInfo(this->self()->setStreamed(value)); }
     BaseObjectPtr getLastValue() const
     {
         IBaseObject* value = nullptr;
-        checkErrorInfo(self()->getLastValue(&value));
+        checkErrorInfo(this->self()->getLastValue(&value));
         return BaseObjectPtr::adopt(value);
     }
     ListPtr<IBaseObject> getConnections() const
     {
         IList* list = nullptr;
-        checkErrorInfo(self()->getConnections(&list));
+        checkErrorInfo(this->self()->getConnections(&list));
         return ListPtr<IBaseObject>::adopt(list);
     }
-    void sendPacket(const PacketPtr& packet) const { checkErrorInfo(self()->sendPacket(packet)); }
+    void sendPacket(const PacketPtr& packet) const
+    {
+        checkErrorInfo(this->self()->sendPacket(packet));
+    }
+};
+
+class SignalPtr : public SignalPtrBase<ISignal>
+{
+public:
+    using SignalPtrBase<ISignal>::SignalPtrBase;
 };
 
 template <>
@@ -116,10 +138,23 @@ struct InterfaceToSmartPtr<ISignal>
     using SmartPtr = SignalPtr;
 };
 
-inline SignalPtr SignalPtr::getDomainSignal() const
+class SignalConfigPtr : public SignalPtrBase<ISignalConfig>
+{
+public:
+    using SignalPtrBase<ISignalConfig>::SignalPtrBase;
+};
+
+template <>
+struct InterfaceToSmartPtr<ISignalConfig>
+{
+    using SmartPtr = SignalConfigPtr;
+};
+
+template <class Intf>
+SignalPtr SignalPtrBase<Intf>::getDomainSignal() const
 {
     ISignal* signal = nullptr;
-    checkErrorInfo(self()->getDomainSignal(&signal));
+    checkErrorInfo(this->self()->getDomainSignal(&signal));
     return SignalPtr::adopt(signal);
 }
 
