@@ -1,36 +1,84 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the dev preset and runs every test, then builds
-# the native components with the sanitizers and runs their tests again.
+# Installs what is missing, builds the dev preset (address and undefined-behaviour sanitizers)
+# and runs every test, then fuzzes the SDK's JSON reader for a bounded time. Prints each
+# stage's wall and CPU time as it ends, and all of them at the end.
 set -euo pipefail
 cd "$(dirname "$0")"
 
+# Wall and CPU time (user + system of the finished child processes) of each stage.
+stage_names=()
+stage_times=()
+times_file=$(mktemp)
+trap 'rm -f "$times_file"' EXIT
+cpu_seconds() {
+  # "times" must run in this shell, not in a subshell: its second line holds the user and
+  # system time of the finished children, "0m1.500s 0m0.250s".
+  times >"$times_file"
+  cpu_now=$(tail -n 1 "$times_file" | tr -d s | awk '{ s = 0
+    for (i = 1; i <= NF; i++) { split($i, p, "m"); s += p[1] * 60 + p[2] }
+    printf "%d", s }')
+}
+format_seconds() {
+  printf '%dm%02ds' $(($1 / 60)) $(($1 % 60))
+}
+stage_start() {
+  stage_name=$1
+  stage_wall=$SECONDS
+  cpu_seconds
+  stage_cpu=$cpu_now
+  echo "== $stage_name"
+}
+stage_end() {
+  local wall=$((SECONDS - stage_wall))
+  cpu_seconds
+  stage_names+=("$stage_name")
+  stage_times+=("$(format_seconds "$wall") wall, $(format_seconds $((cpu_now - stage_cpu))) CPU")
+  echo "== $stage_name: ${stage_times[-1]}"
+}
+print_stages() {
+  local i
+  echo "== stage times ($(nproc) cores)"
+  for i in "${!stage_names[@]}"; do
+    printf '   %-28s %s\n' "${stage_names[$i]}" "${stage_times[$i]}"
+  done
+  printf '   %-28s %s wall\n' "total" "$(format_seconds "$SECONDS")"
+}
+
+stage_start "bootstrap"
 bash scripts/bootstrap.sh
+stage_end
 source scripts/services.sh
 
 jobs=$(nproc)
 # The compiler cache stays in the real home: the tests get a throwaway one below.
 export CCACHE_DIR="${CCACHE_DIR:-${XDG_CACHE_HOME:-$HOME/.cache}/ccache}"
 export QT_QPA_PLATFORM=offscreen
+# The sanitized executables carry these defaults and scripts/lsan.supp themselves; the
+# environment can still add to them.
 export ASAN_OPTIONS="detect_leaks=1:abort_on_error=0:${ASAN_OPTIONS:-}"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:${LSAN_OPTIONS:-}"
 
 make_test_home
-trap 'stop_services; rm -rf "$QUORVANEM_TEST_HOME"' EXIT
+trap 'print_stages; stop_services; rm -rf "$QUORVANEM_TEST_HOME" "$times_file"' EXIT
 start_services
 
-for preset in dev asan; do
-  echo "== $preset: configure and build"
-  cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j "$jobs"
-  echo "== $preset: tests"
-  export QUORVANEM_GRAB_DIR="$PWD/build/$preset/grabs"
-  ctest --preset "$preset" -j "$jobs"
-done
+stage_start "dev: configure and build"
+cmake --preset dev >/dev/null
+cmake --build --preset dev -j "$jobs"
+stage_end
 
-echo "== fuzz: JSON deserializer, bounded run"
+stage_start "dev: tests"
+export QUORVANEM_GRAB_DIR="$PWD/build/dev/grabs"
+ctest --preset dev -j "$jobs"
+stage_end
+
+stage_start "fuzz: configure and build"
 cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs" --target daq_sdk_json_fuzz
+cmake --build --preset fuzz -j "$jobs"
+stage_end
+
+stage_start "fuzz: JSON reader"
 mkdir -p build/fuzz/corpus
 if ! build/fuzz/bin/daq_sdk_json_fuzz -max_total_time="${QUORVANEM_FUZZ_SECONDS:-60}" \
   -max_len=4096 -timeout=10 -rss_limit_mb=2048 -artifact_prefix=build/fuzz/ \
@@ -39,3 +87,4 @@ if ! build/fuzz/bin/daq_sdk_json_fuzz -max_total_time="${QUORVANEM_FUZZ_SECONDS:
   exit 1
 fi
 tail -n 4 build/fuzz/fuzz.log
+stage_end

@@ -1,18 +1,44 @@
 # Shared build rules for every component of the tree.
+include(CheckLinkerFlag)
 
 add_library(quorvanem_warnings INTERFACE)
 target_compile_options(quorvanem_warnings INTERFACE
     -Wall -Wextra -Wpedantic
     $<$<BOOL:${QUORVANEM_WERROR}>:-Werror>)
+if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+    # A precompiled header that does not fit a target only costs time: the compiler then reads
+    # the headers as text.
+    target_compile_options(quorvanem_warnings INTERFACE -Wno-error=invalid-pch)
+endif()
 
 if(QUORVANEM_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
 endif()
 
-# quorvanem_component_options(<target>): warnings for our own targets.
+# The fastest linker at hand: the tests are many executables and shared libraries.
+if(QUORVANEM_LINKER STREQUAL "auto")
+    set(linker_candidates mold lld)
+elseif(QUORVANEM_LINKER STREQUAL "default")
+    set(linker_candidates "")
+else()
+    set(linker_candidates ${QUORVANEM_LINKER})
+endif()
+foreach(linker IN LISTS linker_candidates)
+    check_linker_flag(CXX "-fuse-ld=${linker}" QUORVANEM_LINKER_${linker}_WORKS)
+    if(QUORVANEM_LINKER_${linker}_WORKS)
+        add_link_options("-fuse-ld=${linker}")
+        message(STATUS "Linking with ${linker}")
+        break()
+    endif()
+endforeach()
+
+# quorvanem_component_options(<target>): warnings for our own targets. Every target given here
+# also gets the precompiled headers and the sanitizer defaults when the tree is complete
+# (quorvanem_finish_targets below).
 function(quorvanem_component_options target)
     target_link_libraries(${target} PRIVATE quorvanem_warnings)
+    set_property(GLOBAL APPEND PROPERTY QUORVANEM_TARGETS ${target})
 endfunction()
 
 # quorvanem_add_test(<name> [QT_MAIN] SOURCES ... [LIBS ...] [ENV ...])
@@ -50,3 +76,266 @@ function(quorvanem_add_benchmark name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
     quorvanem_component_options(${name})
 endfunction()
+
+# ---------------------------------------------------------------------------------------------
+# Applied once the whole tree is known, to every target given to quorvanem_component_options.
+
+# Sanitized executables carry their own defaults (the leak suppressions of scripts/lsan.supp
+# among them), so that a test run by hand or listed by CTest's discovery reports the same as
+# one run by test.sh.
+if(QUORVANEM_SANITIZE)
+    set(lsan_supp "${PROJECT_SOURCE_DIR}/scripts/lsan.supp")
+    set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${lsan_supp}")
+    file(STRINGS "${lsan_supp}" lsan_lines REGEX "^[a-z_]+:")
+    set(QUORVANEM_LSAN_SUPPRESSIONS "")
+    foreach(line IN LISTS lsan_lines)
+        string(APPEND QUORVANEM_LSAN_SUPPRESSIONS "${line}\\n")
+    endforeach()
+    configure_file("${CMAKE_CURRENT_LIST_DIR}/sanitizer_defaults.cpp.in"
+                   "${CMAKE_BINARY_DIR}/generated/sanitizer_defaults.cpp" @ONLY)
+    add_library(quorvanem_sanitizer_defaults OBJECT
+                "${CMAKE_BINARY_DIR}/generated/sanitizer_defaults.cpp")
+    set_target_properties(quorvanem_sanitizer_defaults PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+endif()
+
+# Every target that <target> takes compile requirements from: what it links itself and, through
+# the interfaces, what those link publicly.
+function(_quorvanem_usage_closure target out)
+    set(queue ${target})
+    set(seen "")
+    while(queue)
+        list(POP_FRONT queue current)
+        if(current IN_LIST seen)
+            continue()
+        endif()
+        list(APPEND seen ${current})
+        set(links "")
+        if(current STREQUAL target)
+            get_target_property(links ${current} LINK_LIBRARIES)
+        endif()
+        get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+        foreach(item IN LISTS links interface)
+            # Link-only entries and other generator expressions carry no compile requirements.
+            if(item MATCHES "^\\$<" OR NOT TARGET "${item}")
+                continue()
+            endif()
+            get_target_property(aliased ${item} ALIASED_TARGET)
+            if(aliased)
+                set(item ${aliased})
+            endif()
+            list(APPEND queue ${item})
+        endforeach()
+    endwhile()
+    set(${out} "${seen}" PARENT_SCOPE)
+endfunction()
+
+# Definitions that the precompiled headers never read: Qt's markers of the linked modules and its
+# test-data folders. All others must match between a shared header and its users.
+set(QUORVANEM_PCH_UNREAD_DEFINITIONS "^(QT_[A-Z0-9_]+_LIB|QT_TESTCASE_[A-Z]+)(=|$)")
+
+# The headers a target precompiles, by what it uses; Qt comes last, after which its keyword
+# macros are defined.
+function(_quorvanem_pch_headers closure out_headers out_libs)
+    set(headers <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <filesystem>
+        <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <string_view>
+        <unordered_map> <utility> <vector>)
+    set(libs "")
+    if(nlohmann_json::nlohmann_json IN_LIST closure)
+        list(APPEND headers <nlohmann/json.hpp>)
+        list(APPEND libs nlohmann_json::nlohmann_json)
+    endif()
+    if(daq_sdk IN_LIST closure)
+        list(APPEND headers <coretypes/coretypes.h> <coreobjects/property_object_ptr.h>)
+        list(APPEND libs daq_sdk)
+    endif()
+    if(GTest::gmock IN_LIST closure)
+        list(APPEND headers <gtest/gtest.h> <gmock/gmock.h>)
+        list(APPEND libs GTest::gmock)
+    elseif(GTest::gtest IN_LIST closure)
+        list(APPEND headers <gtest/gtest.h>)
+        list(APPEND libs GTest::gtest)
+    endif()
+    if(Qt6::Widgets IN_LIST closure)
+        list(APPEND headers <QtCore/QObject> <QtCore/QString> <QtCore/QVariant> <QtGui/QPainter>
+             <QtWidgets/QWidget>)
+        list(APPEND libs Qt6::Widgets)
+    elseif(Qt6::Core IN_LIST closure)
+        list(APPEND headers <QtCore/QObject> <QtCore/QString> <QtCore/QVariant>)
+        list(APPEND libs Qt6::Core)
+    endif()
+    set(${out_headers} "${headers}" PARENT_SCOPE)
+    set(${out_libs} "${libs}" PARENT_SCOPE)
+endfunction()
+
+# What decides whether two targets can share one precompiled header: the kind of code (position
+# independent for libraries, for executables), visibility, language level, and every definition
+# the headers may read.
+function(_quorvanem_pch_signature target closure libs out_signature out_definitions)
+    get_target_property(type ${target} TYPE)
+    if(type STREQUAL "EXECUTABLE")
+        set(signature "exe")
+    else()
+        set(signature "lib")
+    endif()
+    foreach(property POSITION_INDEPENDENT_CODE CXX_VISIBILITY_PRESET VISIBILITY_INLINES_HIDDEN
+            CXX_STANDARD CXX_EXTENSIONS)
+        get_target_property(value ${target} ${property})
+        string(APPEND signature "|${value}")
+    endforeach()
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    get_directory_property(definitions DIRECTORY "${source_dir}" COMPILE_DEFINITIONS)
+    foreach(item IN LISTS closure)
+        get_target_property(interface ${item} INTERFACE_COMPILE_DEFINITIONS)
+        if(interface)
+            list(APPEND definitions ${interface})
+        endif()
+    endforeach()
+    # The target's own definitions (file names, switches of our code) are not read by the
+    # precompiled headers, except those that configure the libraries in them.
+    get_target_property(own ${target} COMPILE_DEFINITIONS)
+    foreach(item IN LISTS own)
+        if(item MATCHES "^(QT_|JSON_|GTEST_|FMT_|SPDLOG_|_GLIBCXX|NDEBUG)")
+            list(APPEND definitions ${item})
+        endif()
+    endforeach()
+    list(FILTER definitions EXCLUDE REGEX "${QUORVANEM_PCH_UNREAD_DEFINITIONS}")
+    list(REMOVE_DUPLICATES definitions)
+    list(SORT definitions)
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    list(FILTER options INCLUDE REGEX "^(-D|-U|-std|-fno-exceptions|-fno-rtti|-m)")
+    string(APPEND signature "|${libs}|${definitions}|${options}")
+    string(MD5 signature "${signature}")
+    set(${out_signature} "${signature}" PARENT_SCOPE)
+    set(${out_definitions} "${definitions}" PARENT_SCOPE)
+endfunction()
+
+# The C++ sources of <target> that can take a precompiled header; C sources of mixed targets
+# compile as before.
+function(_quorvanem_pch_sources target out)
+    get_target_property(skip ${target} QUORVANEM_NO_PCH)
+    get_target_property(sources ${target} SOURCES)
+    if(skip OR NOT sources)
+        set(${out} "" PARENT_SCOPE)
+        return()
+    endif()
+    get_target_property(source_dir ${target} SOURCE_DIR)
+    foreach(source IN LISTS sources)
+        if(source MATCHES "\\.c$")
+            cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}")
+            set_source_files_properties("${source}" TARGET_DIRECTORY ${target}
+                                        PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+        endif()
+    endforeach()
+    list(FILTER sources INCLUDE REGEX "\\.(cpp|cc|cxx)$")
+    set(${out} "${sources}" PARENT_SCOPE)
+endfunction()
+
+# A small target that builds the precompiled header for every target of one signature, in the
+# likeness of <target>, the first of them.
+function(_quorvanem_pch_host host target closure)
+    _quorvanem_pch_headers("${closure}" headers libs)
+    _quorvanem_pch_signature(${target} "${closure}" "${libs}" signature definitions)
+    get_target_property(type ${target} TYPE)
+    set(host_source "${CMAKE_BINARY_DIR}/generated/${host}.cpp")
+    if(type STREQUAL "EXECUTABLE")
+        # Executables compile as position-independent executables, which a header made for
+        # libraries does not fit.
+        file(WRITE "${host_source}" "int main() { return 0; }\n")
+        add_executable(${host} EXCLUDE_FROM_ALL "${host_source}")
+    else()
+        file(WRITE "${host_source}" "// Hosts a precompiled header.\n")
+        add_library(${host} OBJECT EXCLUDE_FROM_ALL "${host_source}")
+    endif()
+    foreach(property POSITION_INDEPENDENT_CODE CXX_VISIBILITY_PRESET VISIBILITY_INLINES_HIDDEN
+            CXX_STANDARD CXX_EXTENSIONS)
+        get_target_property(value ${target} ${property})
+        if(NOT value STREQUAL "value-NOTFOUND")
+            set_property(TARGET ${host} PROPERTY ${property} ${value})
+        endif()
+    endforeach()
+    set_target_properties(${host} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+    # The header of a library's own sources takes its folders, not a link to itself.
+    if(target IN_LIST libs)
+        list(REMOVE_ITEM libs ${target})
+        target_include_directories(${host} PRIVATE "$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>")
+    endif()
+    # -Wpedantic changes the predefined macros, so the host takes the warnings of its users.
+    target_link_libraries(${host} PRIVATE ${libs} quorvanem_warnings)
+    target_compile_definitions(${host} PRIVATE ${definitions})
+    get_target_property(options ${target} COMPILE_OPTIONS)
+    list(FILTER options INCLUDE REGEX "^(-D|-U|-std|-fno-exceptions|-fno-rtti|-m)")
+    target_compile_options(${host} PRIVATE ${options})
+    target_precompile_headers(${host} PRIVATE ${headers})
+endfunction()
+
+# Precompiled headers for <targets>. With g++, one header per signature, built by a host target
+# and reused by every target of that signature with enough sources between them. Other
+# compilers check a header's command line more strictly: there each larger target precompiles
+# its own.
+function(_quorvanem_apply_pch targets)
+    set(signatures "")
+    foreach(target IN LISTS targets)
+        _quorvanem_pch_sources(${target} sources)
+        list(LENGTH sources count)
+        if(count EQUAL 0)
+            continue()
+        endif()
+        _quorvanem_usage_closure(${target} closure)
+        if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+            if(count GREATER_EQUAL 3)
+                _quorvanem_pch_headers("${closure}" headers libs)
+                target_precompile_headers(${target} PRIVATE ${headers})
+            endif()
+            continue()
+        endif()
+        _quorvanem_pch_headers("${closure}" headers libs)
+        _quorvanem_pch_signature(${target} "${closure}" "${libs}" signature definitions)
+        if(NOT signature IN_LIST signatures)
+            list(APPEND signatures ${signature})
+            set(first_${signature} ${target})
+            set(closure_${signature} "${closure}")
+            set(count_${signature} 0)
+        endif()
+        list(APPEND users_${signature} ${target})
+        math(EXPR count_${signature} "${count_${signature}} + ${count}")
+    endforeach()
+    set(index 0)
+    foreach(signature IN LISTS signatures)
+        # A header of its own costs about as much as compiling two sources.
+        if(count_${signature} LESS 3)
+            continue()
+        endif()
+        set(host quorvanem_pch_${index})
+        math(EXPR index "${index} + 1")
+        _quorvanem_pch_host(${host} ${first_${signature}} "${closure_${signature}}")
+        foreach(target IN LISTS users_${signature})
+            set_property(TARGET ${target} PROPERTY PRECOMPILE_HEADERS_REUSE_FROM ${host})
+            message(VERBOSE "Precompiled headers of ${target}: ${host}")
+        endforeach()
+    endforeach()
+endfunction()
+
+function(quorvanem_finish_targets)
+    get_property(targets GLOBAL PROPERTY QUORVANEM_TARGETS)
+    list(REMOVE_DUPLICATES targets)
+    set(compiled "")
+    foreach(target IN LISTS targets)
+        get_target_property(type ${target} TYPE)
+        if(type STREQUAL "INTERFACE_LIBRARY" OR type STREQUAL "UTILITY")
+            continue()
+        endif()
+        list(APPEND compiled ${target})
+        _quorvanem_usage_closure(${target} closure)
+        # Qt's code generators have nothing to do where Qt is not used.
+        if(NOT Qt6::Core IN_LIST closure)
+            set_target_properties(${target} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
+        endif()
+        if(QUORVANEM_SANITIZE AND type STREQUAL "EXECUTABLE")
+            target_link_libraries(${target} PRIVATE quorvanem_sanitizer_defaults)
+        endif()
+    endforeach()
+    if(QUORVANEM_PCH)
+        _quorvanem_apply_pch("${compiled}")
+    endif()
+endfunction()
+cmake_language(DEFER CALL quorvanem_finish_targets)
