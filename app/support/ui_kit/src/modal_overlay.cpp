@@ -92,7 +92,12 @@ QCoro::Task<QVariant> ModalOverlay::result()
 {
     if (m_finished)
         co_return m_answer;
-    co_return co_await Awaiter{this, std::make_shared<QVariant>()};
+    // A named awaiter: g++ 12 frees a temporary awaiter of a "co_return co_await" before its
+    // destructor runs.
+    auto answer = std::make_shared<QVariant>();
+    Awaiter awaiter{this, answer};
+    co_await awaiter;
+    co_return *answer;
 }
 
 void ModalOverlay::resumeWaiters()
