@@ -204,18 +204,15 @@ class Connection
 public:
     Connection(const SftpSnapshot& login, const SftpClientSettings& settings)
     {
-        const int fd = connectTcp(login, settings.timeout);
+        m_socket.fd = connectTcp(login, settings.timeout);
+        const int fd = m_socket.fd;
         // A server that accepts but never greets is as good as absent.
         pollfd greeting{fd, POLLIN, 0};
-        if (poll(&greeting, 1, static_cast<int>(settings.timeout.count())) <= 0) {
-            ::close(fd);
+        if (poll(&greeting, 1, static_cast<int>(settings.timeout.count())) <= 0)
             throw SocketError("the server did not answer");
-        }
         m_session.reset(ssh_new());
-        if (!m_session) {
-            ::close(fd);
+        if (!m_session)
             throw std::runtime_error("cannot create an SSH session");
-        }
         const auto host = utf8(login.host);
         const auto user = utf8(login.username);
         const long seconds = static_cast<long>(settings.timeout.count() / 1000);
@@ -224,10 +221,8 @@ public:
         const unsigned int port = static_cast<unsigned int>(login.port);
         socket_t socket = fd;
         if (ssh_options_set(m_session.get(), SSH_OPTIONS_PROCESS_CONFIG, &noConfig) != SSH_OK ||
-            ssh_options_set(m_session.get(), SSH_OPTIONS_FD, &socket) != SSH_OK) {
-            ::close(fd);
+            ssh_options_set(m_session.get(), SSH_OPTIONS_FD, &socket) != SSH_OK)
             throw std::runtime_error("cannot set up the SSH session");
-        }
         if (ssh_options_set(m_session.get(), SSH_OPTIONS_HOST, host.c_str()) != SSH_OK ||
             ssh_options_set(m_session.get(), SSH_OPTIONS_PORT, &port) != SSH_OK ||
             ssh_options_set(m_session.get(), SSH_OPTIONS_USER, user.c_str()) != SSH_OK ||
@@ -368,6 +363,21 @@ public:
     }
 
 private:
+    // libssh leaves a socket it was handed open: closed here, after the session.
+    struct OwnedSocket
+    {
+        int fd = -1;
+        OwnedSocket() = default;
+        OwnedSocket(const OwnedSocket&) = delete;
+        OwnedSocket& operator=(const OwnedSocket&) = delete;
+        ~OwnedSocket()
+        {
+            if (fd >= 0)
+                ::close(fd);
+        }
+    };
+
+    OwnedSocket m_socket;
     std::unique_ptr<ssh_session_struct, SessionFree> m_session;
     std::unique_ptr<sftp_session_struct, SftpFree> m_sftp;
 };

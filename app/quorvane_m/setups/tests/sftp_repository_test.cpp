@@ -1,6 +1,7 @@
 #include "quorvane_m/setups/qms_archive.h"
 #include "quorvane_m/setups/sftp_login_answer.h"
 #include "quorvane_m/setups/sftp_repository.h"
+#include "tcp_relay.h"
 
 #include <QDir>
 #include <QFile>
@@ -304,6 +305,27 @@ TEST_F(SftpServer, UploadReplacesTheWholeFile)
               QStringList{QStringLiteral("setup.qms")});
     ASSERT_TRUE(valueOf(wait(m_repository->upload(QStringLiteral("fresh.json"), "{}"))));
     EXPECT_EQ(readLocal(QStringLiteral("fresh.json")), QByteArray("{}"));
+}
+
+TEST_F(SftpServer, AnUploadCutMidwayLeavesTheOldFile)
+{
+    const QByteArray old(1000, 'o');
+    makeFile(QStringLiteral("setup.qms"), old);
+    // The relay sits on a third loopback address at the server's port.
+    testing::TcpRelay relay("127.0.0.3", m_port, m_port, 1 << 20);
+    ASSERT_TRUE(relay.ok()) << "cannot listen on 127.0.0.3";
+    m_repository->connectTo(QStringLiteral("127.0.0.3"));
+    // Twice: the relay serves one connection at a time, so a socket left open
+    // by the first would stall the second.
+    enter();
+    enter();
+    QByteArray large(4 << 20, '\0');
+    for (qsizetype i = 0; i < large.size(); ++i)
+        large[i] = static_cast<char>((i * 7919) >> 3);
+    const auto result = wait(m_repository->upload(QStringLiteral("setup.qms"), large));
+    EXPECT_TRUE(relay.cut());
+    EXPECT_FALSE(isSuccess(result));
+    EXPECT_EQ(readLocal(QStringLiteral("setup.qms")), old);
 }
 
 TEST_F(SftpServer, AFolderWithoutWriteRightsTakesOnlyRewrites)
