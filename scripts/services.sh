@@ -78,7 +78,76 @@ start_keyring() {
   fi
 }
 
+# An OpenSSH server for the SFTP tests (needs root): a throwaway host key and
+# user with a random password, SFTP only, chrooted into a root-owned tree whose
+# "data" folder the user owns. Listens on 127.0.0.1 and 127.0.0.2 at a free
+# port. The tree lives outside /tmp, since sshd refuses a chroot below a
+# world-writable folder; a watcher removes it and the user once sshd is gone.
+start_sftp_server() {
+  local root="${1:-}"
+  if [ "$(id -u)" -ne 0 ]; then
+    echo "services: the SFTP test server needs root; SFTP tests will fail" >&2
+    return 0
+  fi
+  local dir="$QUORVANEM_TEST_HOME/sshd"
+  mkdir -p "$dir"
+  [ -n "$root" ] || root=$(mktemp -d /var/lib/quorvanem-sftp.XXXXXX)
+  chmod 755 "$root"
+  local user="qvsftp$(od -An -N3 -tx1 /dev/urandom | tr -d ' \n')"
+  local password
+  password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
+  useradd --no-create-home --home-dir / --shell /usr/sbin/nologin "$user"
+  echo "$user:$password" | chpasswd
+  mkdir -p "$root/data"
+  chown "$user:" "$root/data"
+  mkdir -p /run/sshd
+  chmod 755 /run/sshd
+  ssh-keygen -q -t ed25519 -N '' -f "$dir/host_key"
+  local port
+  port=$(python3 -c 'import socket; s=socket.socket(); s.bind(("127.0.0.1", 0)); print(s.getsockname()[1])')
+  cat >"$dir/sshd_config" <<CONFIG
+Port $port
+ListenAddress 127.0.0.1
+ListenAddress 127.0.0.2
+HostKey $dir/host_key
+PidFile $dir/sshd.pid
+UsePAM no
+PasswordAuthentication yes
+KbdInteractiveAuthentication no
+PubkeyAuthentication no
+PermitRootLogin no
+AllowUsers $user
+MaxStartups 200
+MaxSessions 50
+LoginGraceTime 30
+Subsystem sftp internal-sftp
+Match User $user
+  ChrootDirectory $root
+  ForceCommand internal-sftp -u 0022
+  AllowTcpForwarding no
+CONFIG
+  /usr/sbin/sshd -D -e -f "$dir/sshd_config" >"$dir/sshd.log" 2>&1 &
+  local pid=$!
+  QUORVANEM_SERVICE_PIDS+=($pid)
+  ( while kill -0 "$pid" 2>/dev/null; do sleep 1; done
+    userdel "$user" 2>/dev/null; rm -rf "$root" ) >/dev/null 2>&1 &
+  export QUORVANEM_SFTP_HOST=127.0.0.1
+  export QUORVANEM_SFTP_PORT=$port
+  export QUORVANEM_SFTP_USER=$user
+  export QUORVANEM_SFTP_PASSWORD=$password
+  export QUORVANEM_SFTP_ROOT=$root
+  local tries
+  for tries in $(seq 50); do
+    if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
+      return 0
+    fi
+    sleep 0.1
+  done
+  echo "services: the SFTP test server did not start; see $dir/sshd.log" >&2
+}
+
 start_services() {
   start_pulseaudio
   start_keyring
+  start_sftp_server
 }
