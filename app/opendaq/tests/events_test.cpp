@@ -2,6 +2,7 @@
 // worker QThread, over the small tree.
 #include "quorvanem/opendaq/events.h"
 #include "tree_fixture.h"
+#include "worker_thread.h"
 
 #include <QMetaObject>
 #include <QObject>
@@ -22,49 +23,6 @@
 
 namespace opendaq::testing {
 namespace {
-
-// A thread with its own event loop, where subscriptions are made and their handlers run.
-class Worker
-{
-public:
-    Worker()
-    {
-        m_context.moveToThread(&m_thread);
-        m_thread.start();
-    }
-    ~Worker()
-    {
-        m_thread.quit();
-        m_thread.wait();
-    }
-
-    void run(const std::function<void()>& job)
-    {
-        std::exception_ptr failure;
-        QMetaObject::invokeMethod(
-            &m_context,
-            [&] {
-                try {
-                    job();
-                } catch (...) {
-                    failure = std::current_exception();
-                }
-            },
-            Qt::BlockingQueuedConnection);
-        if (failure)
-            std::rethrow_exception(failure);
-    }
-    // Everything queued on the worker so far has run.
-    void drain()
-    {
-        run([] {});
-    }
-    QThread* thread() { return &m_thread; }
-
-private:
-    QThread m_thread;
-    QObject m_context;
-};
 
 // Runs job on a thread of its own, as the SDK's threads raise events.
 void onOtherThread(const std::function<void()>& job)
