@@ -110,6 +110,7 @@ class EventCallback;
 
 // One live subscription. It holds its own references to the event and the handler object, so
 // disposing the context or property object it came from does not end it; destroying it cancels.
+// Cancel and destroy it on the thread that subscribed.
 class DaqEventSubscription
 {
 public:
