@@ -82,27 +82,39 @@ daqIntfID interfaceIdOf(OpenDaqBindings& bindings)
 
 } // namespace
 
+namespace {
+
+// The object seen through T's interface as a new owned wrapper; null for a missing interface
+// when that is an answer (a try-cast walks every item of a tree, so no exception for it).
+DaqObjectPtr queryCast(const DaqObject& object, std::type_index type, const char* name,
+                       bool missingIsNull)
+{
+    object.checkAlive();
+    const Registration& entry = require(type, name);
+    auto& bindings = object.runtime()->bindings();
+    void* view = nullptr;
+    const auto code = bindings.daqBaseObject_queryInterface(object.handle(),
+                                                            (bindings.*entry.interfaceId)(), &view);
+    if (daqFailed(code)) {
+        if (view != nullptr)
+            object.runtime()->release(view);
+        if (missingIsNull && code == daqErrNoInterface)
+            return nullptr;
+        throw OpenDaqException(code, std::string("queryInterface<") + name + ">");
+    }
+    return entry.make(view, object.runtime(), true);
+}
+
+} // namespace
+
 DaqObjectPtr DaqObject::castTo(std::type_index type, const char* name) const
 {
-    checkAlive();
-    const Registration& entry = require(type, name);
-    auto& bindings = m_runtime->bindings();
-    void* view = nullptr;
-    const auto code =
-        bindings.daqBaseObject_queryInterface(m_handle, (bindings.*entry.interfaceId)(), &view);
-    check(code, std::string("queryInterface<") + name + ">");
-    return entry.make(view, m_runtime, true);
+    return queryCast(*this, type, name, false);
 }
 
 DaqObjectPtr DaqObject::tryCastTo(std::type_index type, const char* name) const
 {
-    try {
-        return castTo(type, name);
-    } catch (const OpenDaqException& error) {
-        if (error.code() == daqErrNoInterface)
-            return nullptr;
-        throw;
-    }
+    return queryCast(*this, type, name, true);
 }
 
 bool DaqObject::canId(const daqIntfID& id) const
