@@ -4,6 +4,7 @@
 #include "quorvane/gauges/digital_meter.h"
 #include "quorvane/gauges/gauge_fonts.h"
 #include "quorvane/gauges/led_widget.h"
+#include "quorvane/gauges/meter_grid_widget.h"
 #include "quorvane/gauges/scale.h"
 
 #include <QApplication>
@@ -152,6 +153,24 @@ gauges::MeterSignals twoSignals()
     return {{"ai0", {QStringLiteral("Voltage"), "V"}}, {"ai1", {QStringLiteral("Current"), "A"}}};
 }
 
+// A cell gauge showing `first` in both cells; the change sends `next` to the second.
+Subject cellSubject(std::shared_ptr<gauges::SignalValueStream> stream,
+                    std::unique_ptr<gauges::MeterGridWidget> gauge, double first, double next)
+{
+    stream->add({{"ai0", first}, {"ai1", first}});
+    Subject s;
+    s.watched = gauge.get();
+    s.change = [st = stream.get(), first, next] {
+        st->add({{"ai0", first}, {"ai1", next}});
+    };
+    s.within = [g = gauge.get()] {
+        return g->layoutGrid().cellRect(1).toAlignedRect().adjusted(-1, -1, 1, 1);
+    };
+    s.source = std::move(stream);
+    s.top = std::move(gauge);
+    return s;
+}
+
 Subject digitalMeterSubject(double next)
 {
     auto stream = std::make_shared<gauges::SignalValueStream>();
@@ -161,18 +180,7 @@ Subject digitalMeterSubject(double next)
     options.valueStyle = gauges::monoFont(12, 700);
     options.nameStyle = gauges::nameFont(12);
     auto meter = std::make_unique<gauges::DigitalMeter>(stream.get(), options);
-    stream->add({{"ai0", 1.25}, {"ai1", 3.14}});
-    Subject s;
-    s.watched = meter.get();
-    s.change = [st = stream.get(), next] {
-        st->add({{"ai0", 1.25}, {"ai1", next}});
-    };
-    s.within = [m = meter.get()] {
-        return m->layoutGrid().cellRect(1).toAlignedRect().adjusted(-1, -1, 1, 1);
-    };
-    s.source = stream;
-    s.top = std::move(meter);
-    return s;
+    return cellSubject(std::move(stream), std::move(meter), 3.14, next);
 }
 
 Subject ledSubject(double next)
@@ -185,18 +193,7 @@ Subject ledSubject(double next)
     options.upperLimit = 5;
     options.resetType = gauges::AlertReset::automatic;
     auto led = std::make_unique<gauges::LedWidget>(stream.get(), options, nullptr);
-    stream->add({{"ai0", 1.0}, {"ai1", 1.0}});
-    Subject s;
-    s.watched = led.get();
-    s.change = [st = stream.get(), next] {
-        st->add({{"ai0", 1.0}, {"ai1", next}});
-    };
-    s.within = [l = led.get()] {
-        return l->layoutGrid().cellRect(1).toAlignedRect().adjusted(-1, -1, 1, 1);
-    };
-    s.source = stream;
-    s.top = std::move(led);
-    return s;
+    return cellSubject(std::move(stream), std::move(led), 1.0, next);
 }
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
