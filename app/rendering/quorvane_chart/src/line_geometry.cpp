@@ -64,18 +64,35 @@ std::optional<Column> columnOf(const Pairs& pairs, std::size_t from, std::size_t
     std::size_t last = to - 1;
     while (!std::isfinite(pairs.y(last)))
         --last;
-    // The hot loop of dense series: plain selects, which skip NaN and vectorise.
+    // The hot loop of dense series: plain selects, which skip NaN, in four independent
+    // chains so that each select need not wait for the one before.
     const double* y = pairs.values.data() + 1;
-    double low = y[2 * first];
-    double high = low;
-    for (std::size_t i = first + 1; i <= last; ++i) {
+    double low[4];
+    double high[4];
+    std::fill(std::begin(low), std::end(low), y[2 * first]);
+    std::fill(std::begin(high), std::end(high), y[2 * first]);
+    std::size_t i = first + 1;
+    for (; i + 3 <= last; i += 4) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            const double v = y[2 * (i + k)];
+            low[k] = v < low[k] ? v : low[k];
+            high[k] = v > high[k] ? v : high[k];
+        }
+    }
+    for (; i <= last; ++i) {
         const double v = y[2 * i];
-        low = v < low ? v : low;
-        high = v > high ? v : high;
+        low[0] = v < low[0] ? v : low[0];
+        high[0] = v > high[0] ? v : high[0];
+    }
+    for (std::size_t k = 1; k < 4; ++k) {
+        low[0] = low[k] < low[0] ? low[k] : low[0];
+        high[0] = high[k] > high[0] ? high[k] : high[0];
     }
     const QPointF a(m.px(pairs.x(first)), m.py(pairs.y(first)));
     const QPointF b(m.px(pairs.x(last)), m.py(pairs.y(last)));
-    return Column{index, std::min(m.py(high), m.py(low)), std::max(m.py(high), m.py(low)), a, b};
+    const double top = m.py(high[0]);
+    const double bottom = m.py(low[0]);
+    return Column{index, std::min(top, bottom), std::max(top, bottom), a, b};
 }
 
 // The column of pixel x, kept within [low, high]; x that is not a number goes to low.
@@ -216,12 +233,31 @@ SeriesStrokes seriesStrokes(std::span<const double> values, const PlotMapping& m
     std::size_t i = from;
     // Each pair belongs to the column its x falls in; the last column also takes x = xMax.
     long column = columnAt(m.px(pairs.x(i)), 0, lastColumn);
+    // Evenly spaced samples fill each column with as many pairs as the one before: the
+    // column's end is tried there first, without a search through memory not yet read.
+    std::size_t previousLength = 0;
     while (i < to) {
         const double edge = static_cast<double>(column + 1);
-        const std::size_t j =
-            column == lastColumn
-                ? to
-                : partitionPoint(pairs, i, to, [&](double x) { return m.px(x) < edge; });
+        const auto before = [&](double x) {
+            return m.px(x) < edge;
+        };
+        const std::size_t guess = i + previousLength;
+        std::size_t j = to;
+        if (column != lastColumn) {
+            bool found = false;
+            if (previousLength > 0 && guess <= to) {
+                // A few steps from the guess, then the search.
+                j = guess;
+                for (int step = 0; step < 4 && j < to && before(pairs.x(j)); ++step)
+                    ++j;
+                for (int step = 0; step < 4 && j > i + 1 && !before(pairs.x(j - 1)); ++step)
+                    --j;
+                found = before(pairs.x(j - 1)) && (j == to || !before(pairs.x(j)));
+            }
+            if (!found)
+                j = partitionPoint(pairs, i, to, before);
+        }
+        previousLength = j - i;
         if (j > i) {
             if (auto c = columnOf(pairs, i, j, column, m))
                 builder.column(*c);

@@ -3,10 +3,14 @@
 #include "quorvane/chart/paint_helpers.h"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <QRegion>
 #include <algorithm>
 #include <cmath>
 #include <future>
+#include <optional>
+#include <span>
 
 namespace chart {
 namespace {
@@ -53,24 +57,182 @@ QRgb over(QRgb source, QRgb destination)
     return (channel(24) << 24) | (channel(16) << 16) | (channel(8) << 8) | channel(0);
 }
 
-void fillColumns(uchar* bits, qsizetype bytesPerLine, QSize pixels, qreal ratio,
-                 const std::vector<QRect>& columns, const QColor& colour)
+// A series' dense columns in device pixels: per pixel column x the rows [top, top + len).
+// Rectangles that would leave a gap in a column's run keep their own fill.
+struct ColumnSpans
 {
-    const QRgb source = qPremultiply(colour.rgba());
-    const bool opaque = qAlpha(source) == 255;
+    std::vector<int> top;
+    std::vector<int> len;
+    std::vector<QRect> apart;
+    QRect bounds; // device pixels touched by the runs
+    qint64 area = 0;
+};
+
+void collectSpans(const std::vector<QRect>& columns, QRect device, qreal ratio, ColumnSpans& out)
+{
+    const auto width = static_cast<std::size_t>(device.width());
+    out.top.assign(width, 0);
+    out.len.assign(width, 0);
+    out.apart.clear();
+    out.area = 0;
+    int left = device.right() + 1;
+    int right = device.left();
+    int top = device.bottom() + 1;
+    int bottom = device.top();
     for (const QRect& c : columns) {
-        const int x0 = std::max(0, static_cast<int>(std::floor(c.left() * ratio)));
+        const int x0 = std::max(device.left(), static_cast<int>(std::floor(c.left() * ratio)));
         const int x1 =
-            std::min(pixels.width(), static_cast<int>(std::ceil((c.right() + 1) * ratio)));
-        const int y0 = std::max(0, static_cast<int>(std::floor(c.top() * ratio)));
+            std::min(device.right() + 1, static_cast<int>(std::ceil((c.right() + 1) * ratio)));
+        const int y0 = std::max(device.top(), static_cast<int>(std::floor(c.top() * ratio)));
         const int y1 =
-            std::min(pixels.height(), static_cast<int>(std::ceil((c.bottom() + 1) * ratio)));
-        for (int y = y0; y < y1; ++y) {
-            auto* line = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
-            for (int x = x0; x < x1; ++x)
-                line[x] = opaque ? source : over(source, line[x]);
+            std::min(device.bottom() + 1, static_cast<int>(std::ceil((c.bottom() + 1) * ratio)));
+        if (x0 >= x1 || y0 >= y1)
+            continue;
+        for (int x = x0; x < x1; ++x) {
+            const auto i = static_cast<std::size_t>(x - device.left());
+            const int t = out.top[i];
+            const int l = out.len[i];
+            if (l == 0) {
+                out.top[i] = y0;
+                out.len[i] = y1 - y0;
+            } else if (y0 <= t + l && y1 >= t) {
+                out.top[i] = std::min(t, y0);
+                out.len[i] = std::max(t + l, y1) - out.top[i];
+            } else {
+                out.apart.emplace_back(QPoint(x, y0), QPoint(x, y1 - 1));
+            }
+        }
+        out.area += qint64(x1 - x0) * (y1 - y0);
+        left = std::min(left, x0);
+        right = std::max(right, x1);
+        top = std::min(top, y0);
+        bottom = std::max(bottom, y1);
+    }
+    out.bounds = left < right ? QRect(QPoint(left, top), QPoint(right - 1, bottom - 1)) : QRect();
+}
+
+// One series' runs and colour, written in its turn.
+struct SpanFill
+{
+    ColumnSpans spans;
+    QRgb source = 0;
+};
+
+// Writes each fill's colour over its runs inside `clip` (device pixels), in order, in one
+// pass over the rows: the columns are mostly one pixel wide, and a walk down a column
+// touches a new cache line per pixel, while a row stays in the cache for every series.
+void fillSpans(uchar* bits, qsizetype bytesPerLine, std::span<const SpanFill> fills, QRect device,
+               QRect clip)
+{
+    QRect rows;
+    for (const auto& fill : fills)
+        rows |= fill.spans.bounds & clip;
+    for (int y = rows.top(); y <= rows.bottom() && !rows.isEmpty(); ++y) {
+        auto* const line = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
+        for (const auto& fill : fills) {
+            const QRect area = fill.spans.bounds & clip;
+            if (area.isEmpty() || y < area.top() || y > area.bottom())
+                continue;
+            const auto first = static_cast<std::size_t>(area.left() - device.left());
+            const int* top = fill.spans.top.data() + first;
+            const int* len = fill.spans.len.data() + first;
+            QRgb* pixel = line + area.left();
+            const QRgb source = fill.source;
+            const int n = area.width();
+            if (qAlpha(source) == 255) {
+                // Branch-free, so that it vectorises.
+                for (int i = 0; i < n; ++i) {
+                    const QRgb old = pixel[i];
+                    const bool inside =
+                        static_cast<unsigned>(y - top[i]) < static_cast<unsigned>(len[i]);
+                    pixel[i] = inside ? source : old;
+                }
+            } else {
+                for (int i = 0; i < n; ++i) {
+                    if (static_cast<unsigned>(y - top[i]) < static_cast<unsigned>(len[i]))
+                        pixel[i] = over(source, pixel[i]);
+                }
+            }
         }
     }
+    for (const auto& fill : fills) {
+        for (const QRect& r : fill.spans.apart) {
+            const QRect inside = r & clip;
+            for (int y = inside.top(); y <= inside.bottom(); ++y) {
+                auto* const line = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
+                for (int x = inside.left(); x <= inside.right(); ++x)
+                    line[x] = qAlpha(fill.source) == 255 ? fill.source : over(fill.source, line[x]);
+            }
+        }
+    }
+}
+
+// Paints the dense series into `bits` (device pixels `device`, shifted by `offset` from the
+// plot's own), each series' columns and then its segments. Series whose columns follow one
+// another with nothing drawn between them share one pass over the rows.
+template <typename DrawSegments>
+void paintDense(uchar* bits, qsizetype bytesPerLine, QRect device, QPoint offset, qreal ratio,
+                const std::vector<QRect>& clips, const LinePlotScene& scene,
+                const std::vector<SeriesStrokes>& strokes, DrawSegments drawSegmentsOf)
+{
+    std::vector<SpanFill> batch;
+    std::size_t used = 0;
+    const auto flush = [&] {
+        for (const QRect& clip : clips)
+            fillSpans(bits, bytesPerLine, std::span(batch.data(), used), device, clip & device);
+        used = 0;
+    };
+    std::vector<QRect> columns;
+    for (std::size_t k = 0; k < scene.series.size(); ++k) {
+        if (!strokes[k].columns.empty()) {
+            if (batch.size() <= used)
+                batch.resize(used + 1);
+            SpanFill& fill = batch[used++];
+            columns = strokes[k].columns;
+            for (QRect& c : columns)
+                c.translate(offset);
+            collectSpans(columns, device, ratio, fill.spans);
+            fill.source = qPremultiply(seriesPen(scene.series[k].pen).color().rgba());
+            if (!fill.spans.apart.empty())
+                flush();
+        }
+        if (!strokes[k].segments.empty()) {
+            flush();
+            drawSegmentsOf(k);
+        }
+    }
+    flush();
+}
+
+// Where dense columns can be written straight into the painter's pixels: a raster image
+// of 32-bit pixels, moved by whole pixels only and clipped by nothing but the system clip.
+struct DirectTarget
+{
+    QImage* image = nullptr;
+    QPoint offset;
+    QRegion clip;
+};
+
+std::optional<DirectTarget> directTarget(QPainter& painter)
+{
+    QPaintEngine* engine = painter.paintEngine();
+    if (!engine || engine->type() != QPaintEngine::Raster || painter.hasClipping())
+        return std::nullopt;
+    QPaintDevice* device = engine->paintDevice();
+    if (!device || device->devType() != QInternal::Image)
+        return std::nullopt;
+    auto* image = static_cast<QImage*>(device);
+    const auto format = image->format();
+    if (format != QImage::Format_ARGB32_Premultiplied && format != QImage::Format_RGB32)
+        return std::nullopt;
+    const QTransform t = painter.deviceTransform();
+    if (t.type() > QTransform::TxTranslate || t.dx() != std::round(t.dx()) ||
+        t.dy() != std::round(t.dy()))
+        return std::nullopt;
+    DirectTarget target{image, QPoint(static_cast<int>(t.dx()), static_cast<int>(t.dy())), {}};
+    const QRegion system = engine->systemClip();
+    target.clip = system.isEmpty() ? QRegion(image->rect()) : system & image->rect();
+    return target;
 }
 
 // The strokes of every series. Big series are worked out side by side: the work is one
@@ -134,23 +296,37 @@ void paintLinePlot(QPainter& painter, QSizeF size, const LinePlotScene& scene)
         for (std::size_t k = 0; k < scene.series.size(); ++k)
             drawSegments(painter, seriesPen(scene.series[k].pen), strokes[k].segments);
     } else {
-        // Dense columns are written straight into a layer of the plot's pixels: the raster
-        // engine would fill them row by row, one call per pixel.
-        const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-        QImage layer((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-        layer.fill(Qt::transparent);
-        uchar* const bits = layer.bits();
-        layer.setDevicePixelRatio(ratio);
-        QPainter layerPainter(&layer);
-        layerPainter.setRenderHints(painter.renderHints());
-        for (std::size_t k = 0; k < scene.series.size(); ++k) {
-            const QPen pen = seriesPen(scene.series[k].pen);
-            fillColumns(bits, layer.bytesPerLine(), layer.size(), ratio, strokes[k].columns,
-                        pen.color());
-            drawSegments(layerPainter, pen, strokes[k].segments);
+        // Dense columns are written straight into pixels: the raster engine would fill them
+        // row by row, one call per pixel. Into the painter's own image where it allows,
+        // else into a layer of the plot's pixels laid over it.
+        if (const auto target = directTarget(painter)) {
+            const QRect device = QRect(target->offset, size.toSize()) & target->image->rect();
+            const std::vector<QRect> clips(target->clip.begin(), target->clip.end());
+            // The segments keep to the plot as they do on the layer.
+            painter.save();
+            painter.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
+            paintDense(target->image->bits(), target->image->bytesPerLine(), device, target->offset,
+                       1.0, clips, scene, strokes, [&](std::size_t k) {
+                           drawSegments(painter, seriesPen(scene.series[k].pen),
+                                        strokes[k].segments);
+                       });
+            painter.restore();
+        } else {
+            const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+            QImage layer((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
+            layer.fill(Qt::transparent);
+            uchar* const bits = layer.bits();
+            layer.setDevicePixelRatio(ratio);
+            QPainter layerPainter(&layer);
+            layerPainter.setRenderHints(painter.renderHints());
+            paintDense(bits, layer.bytesPerLine(), layer.rect(), QPoint(), ratio, {layer.rect()},
+                       scene, strokes, [&](std::size_t k) {
+                           drawSegments(layerPainter, seriesPen(scene.series[k].pen),
+                                        strokes[k].segments);
+                       });
+            layerPainter.end();
+            painter.drawImage(QPointF(0, 0), layer);
         }
-        layerPainter.end();
-        painter.drawImage(QPointF(0, 0), layer);
     }
     drawCursor(painter, size, scene.cursorX, scene.cursorPaint);
 }

@@ -158,6 +158,8 @@ void QuorvaneChart::Children::apply(const FrameLayout& layout, const ChartConfig
     for (const auto& [id, props] : config.seriesProperties)
         seriesIds.push_back(id);
 
+    std::vector<QWidget*> stack; // bottom to top
+    bool restack = false;
     m_activePlot = nullptr;
     if (layout.plot == PlotKind::line) {
         LinePlotView* plot = lazy(m_linePlot, "plot");
@@ -173,8 +175,9 @@ void QuorvaneChart::Children::apply(const FrameLayout& layout, const ChartConfig
         m_activePlot->setCursorEnabled(config.cursorEnabled);
         m_activePlot->setCursorSource(data, layout.xRange, std::move(seriesIds));
         m_activePlot->setGeometry(layout.plotRect.toRect());
+        restack |= m_activePlot->isHidden();
         m_activePlot->show();
-        m_activePlot->raise();
+        stack.push_back(m_activePlot);
         shown.push_back(m_activePlot);
         placeOverlay();
     }
@@ -184,23 +187,32 @@ void QuorvaneChart::Children::apply(const FrameLayout& layout, const ChartConfig
         SeriesView* strip = lazy(m_timeStrip, "timeStrip");
         strip->setCallbacks(xAxisCallbacks);
         const bool changed = strip->setScene(*layout.timeStrip);
+        restack |= strip->isHidden();
         placeStrip(strip, layout.bottomStripRect.toRect(), changed, shown);
-        strip->raise();
+        stack.push_back(strip);
     }
     if (layout.binAxis) {
         BarSeriesView* axis = lazy(m_binAxis, "binAxis");
         axis->setCallbacks(xAxisCallbacks);
         const bool changed = axis->setScene(*layout.binAxis);
+        restack |= axis->isHidden();
         placeStrip(axis, layout.bottomStripRect.toRect(), changed, shown);
-        axis->raise();
+        stack.push_back(axis);
     }
     if (layout.markers) {
         MarkerOverlay* markers = lazy(m_markers, "markers");
         markers->setScene(*layout.markers);
         markers->setGeometry(layout.plotRect.toRect());
+        restack |= markers->isHidden();
         markers->show();
-        markers->raise();
+        stack.push_back(markers);
         shown.push_back(markers);
+    }
+    // Raising repaints a view: the order is set only when a view (re)appears, and holds
+    // while the views stay shown.
+    if (restack) {
+        for (QWidget* w : stack)
+            w->raise();
     }
     hideAllBut(shown);
 }

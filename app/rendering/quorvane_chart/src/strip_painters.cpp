@@ -28,6 +28,28 @@ QSizeF labelSize(const QFontMetricsF& metrics, const QString& text, double maxWi
     return metrics.boundingRect(QRectF(0, 0, width, 1e6), Qt::TextWordWrap, text).size();
 }
 
+// `box` moved along x so that the text's ink, laid out left-aligned from the box's left
+// edge, stays inside [0, width): a label at the strip's end is whole, not cut at the edge.
+PlacedLabel keptInside(const QFontMetricsF& metrics, const QString& text, QRectF box, double width)
+{
+    const QRectF tight = metrics.tightBoundingRect(text);
+    const auto inkOf = [&](const QRectF& b) {
+        const double left = b.left() + std::min(0.0, tight.left());
+        const double right = b.left() + std::max(b.width(), tight.right());
+        // The outer pixels of the ink may be antialiased into the next column.
+        return QRectF(QPointF(std::floor(left) - 1, b.top()),
+                      QPointF(std::ceil(right) + 1, b.bottom()));
+    };
+    QRectF ink = inkOf(box);
+    double dx = 0;
+    if (ink.right() > width)
+        dx = width - ink.right();
+    if (ink.left() + dx < 0)
+        dx = -ink.left();
+    box.translate(dx, 0);
+    return {text, box, inkOf(box)};
+}
+
 void drawText(QPainter& painter, const TextStyle& style, QRectF box, const QString& text,
               Qt::Alignment alignment)
 {
@@ -35,14 +57,19 @@ void drawText(QPainter& painter, const TextStyle& style, QRectF box, const QStri
     painter.drawText(box, static_cast<int>(alignment) | Qt::TextWordWrap, text);
 }
 
+QFont titleFont(const SeriesScene& scene)
+{
+    TextStyle titleStyle = scene.labelStyle;
+    titleStyle.fontSize =
+        scene.labelStyle.fontSize ? *scene.labelStyle.fontSize + 1 : kDefaultFontSize;
+    return titleStyle.font();
+}
+
 void drawTitle(QPainter& painter, QSizeF size, const SeriesScene& scene)
 {
     if (!scene.showTitle || scene.title.isEmpty())
         return;
-    TextStyle titleStyle = scene.labelStyle;
-    titleStyle.fontSize =
-        scene.labelStyle.fontSize ? *scene.labelStyle.fontSize + 1 : kDefaultFontSize;
-    const QFont font = titleStyle.font();
+    const QFont font = titleFont(scene);
     const QFontMetricsF metrics(font);
     const QSizeF text = labelSize(metrics, scene.title, 1e6);
     painter.setFont(font);
@@ -54,9 +81,8 @@ void drawTitle(QPainter& painter, QSizeF size, const SeriesScene& scene)
         drawText(painter, scene.labelStyle, QRectF(QPointF(0, 0), text), scene.title,
                  Qt::AlignLeft | Qt::AlignTop);
     } else {
-        drawText(painter, scene.labelStyle,
-                 QRectF(QPointF(size.width() - text.width(), size.height() - text.height()), text),
-                 scene.title, Qt::AlignLeft | Qt::AlignTop);
+        const PlacedLabel title = horizontalTitle(scene, size);
+        drawText(painter, scene.labelStyle, title.box, title.text, Qt::AlignLeft | Qt::AlignTop);
     }
     painter.restore();
 }
@@ -72,21 +98,14 @@ void drawEndAlignedLabel(QPainter& painter, const SeriesScene& scene, double val
 }
 
 void drawMarks(QPainter& painter, const std::vector<AxisMark>& marks, const QPen& tickPaint,
-               const LabelFormatter& formatter, const TextStyle& style)
+               const LabelFormatter& formatter, const TextStyle& style, double width)
 {
-    const QFontMetricsF metrics(painter.font());
-    for (const auto& mark : marks) {
-        painter.setPen(tickPaint);
+    painter.setPen(tickPaint);
+    for (const auto& mark : marks)
         painter.drawLine(QPointF(mark.position, -kTickHalfLength),
                          QPointF(mark.position, kTickHalfLength));
-        const QString text = labelOf(formatter, mark.value, mark.room);
-        const QSizeF size = labelSize(metrics, text, mark.maxLabelWidth);
-        const double shift = mark.anchor == LabelAnchor::start ? 0
-                             : mark.anchor == LabelAnchor::end ? -size.width()
-                                                               : -size.width() / 2;
-        drawText(painter, style, QRectF(QPointF(mark.position + shift, kLabelGap), size), text,
-                 Qt::AlignLeft | Qt::AlignTop);
-    }
+    for (const auto& label : placeMarkLabels(marks, formatter, painter.font(), width))
+        drawText(painter, style, label.box, label.text, Qt::AlignLeft | Qt::AlignTop);
 }
 
 LabelAnchor anchorOf(std::size_t index, std::size_t count)
@@ -126,7 +145,7 @@ void paintHorizontal(QPainter& painter, QSizeF size, const SeriesScene& scene)
     painter.setFont(scene.labelStyle.font());
     if (scene.divisions > 0) {
         drawMarks(painter, horizontalStripMarks(scene, size), scene.tickPaint, scene.labelFormatter,
-                  scene.labelStyle);
+                  scene.labelStyle, w);
         return;
     }
     const double pixelsPerUnit = w / (scene.max - scene.min);
@@ -216,6 +235,49 @@ std::vector<AxisMark> binAxisMarks(const BarSeriesScene& scene, double width)
     return marks;
 }
 
+std::vector<PlacedLabel> placeMarkLabels(const std::vector<AxisMark>& marks,
+                                         const LabelFormatter& formatter, const QFont& font,
+                                         double width)
+{
+    const QFontMetricsF metrics(font);
+    std::vector<PlacedLabel> labels;
+    labels.reserve(marks.size());
+    for (const auto& mark : marks) {
+        const QString text = labelOf(formatter, mark.value, mark.room);
+        const QSizeF size = labelSize(metrics, text, mark.maxLabelWidth);
+        const double shift = mark.anchor == LabelAnchor::start ? 0
+                             : mark.anchor == LabelAnchor::end ? -size.width()
+                                                               : -size.width() / 2;
+        labels.push_back(keptInside(
+            metrics, text, QRectF(QPointF(mark.position + shift, kLabelGap), size), width));
+    }
+    return labels;
+}
+
+std::vector<PlacedLabel> horizontalStripLabels(const SeriesScene& scene, QSizeF size)
+{
+    if (scene.axis != Axis::horizontal || scene.divisions <= 0)
+        return {};
+    return placeMarkLabels(horizontalStripMarks(scene, size), scene.labelFormatter,
+                           scene.labelStyle.font(), size.width());
+}
+
+std::vector<PlacedLabel> binAxisLabels(const BarSeriesScene& scene, double width)
+{
+    return placeMarkLabels(binAxisMarks(scene, width), scene.labelFormatter,
+                           scene.labelStyle.font(), width);
+}
+
+PlacedLabel horizontalTitle(const SeriesScene& scene, QSizeF size)
+{
+    const QFontMetricsF metrics(titleFont(scene));
+    const QSizeF text = labelSize(metrics, scene.title, 1e6);
+    return keptInside(
+        metrics, scene.title,
+        QRectF(QPointF(size.width() - text.width(), size.height() - text.height()), text),
+        size.width());
+}
+
 void paintSeries(QPainter& painter, QSizeF size, const SeriesScene& scene)
 {
     painter.fillRect(QRectF(QPointF(0, 0), size), scene.backgroundColor);
@@ -231,7 +293,7 @@ void paintBarSeries(QPainter& painter, QSizeF size, const BarSeriesScene& scene)
     painter.drawLine(QPointF(0, 0), QPointF(size.width(), 0));
     painter.setFont(scene.labelStyle.font());
     drawMarks(painter, binAxisMarks(scene, size.width()), scene.tickPaint, scene.labelFormatter,
-              scene.labelStyle);
+              scene.labelStyle, size.width());
 }
 
 } // namespace chart

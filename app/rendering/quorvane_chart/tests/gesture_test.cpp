@@ -49,7 +49,9 @@ void hookStrip(SeriesProperties& props, Reports& reports, const QString& name)
 class ChartGestures : public ::testing::Test
 {
 protected:
-    void build(ChartType type, bool cursorEnabled)
+    // `onScreen`: a real (offscreen) window, which touch input through the window system
+    // needs; otherwise the chart is never shown as a window.
+    void build(ChartType type, bool cursorEnabled, bool onScreen = false)
     {
         ChartConfig config;
         config.chartType = type;
@@ -90,7 +92,8 @@ protected:
         chart.setDataController(&controller);
         // Two strips of 60 leave the plot 1200 wide.
         chart.resize(1320, 330);
-        chart.setAttribute(Qt::WA_DontShowOnScreen);
+        if (!onScreen)
+            chart.setAttribute(Qt::WA_DontShowOnScreen);
         chart.show();
         controller.add(dataMap({{"a", series({10000, 1, 12100, 2, 16000, 3})},
                                 {"b", series({10000, 4, 14000, 5, 20000, 6})}}));
@@ -272,6 +275,79 @@ TEST_F(ChartGestures, APlainWheelIsLeftToTheScrollArea)
         EXPECT_TRUE(zoom.isAccepted()) << name;
     }
 }
+
+} // namespace
+} // namespace chart
+
+#include <QPointingDevice>
+#include <QTouchEvent>
+
+namespace chart {
+namespace {
+
+// Touch gestures through the window system. They need a touch screen registered with it
+// (QTest::createTouchDevice) and the chart shown as an exposed window: a widget with
+// WA_DontShowOnScreen has no window that the touch points could be delivered to.
+struct TouchCase
+{
+    const char* name;
+    const char* target;
+    bool cancel; // the window system cancels the touch mid-pinch
+    std::vector<QString> events;
+};
+
+class TouchGestures : public ChartGestures, public ::testing::WithParamInterface<TouchCase>
+{};
+
+TEST_P(TouchGestures, PinchScalesAndACancelEndsOnce)
+{
+    const auto& c = GetParam();
+    build(ChartType::multipleAxis, false, true);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&chart));
+    static QPointingDevice* const screen = QTest::createTouchDevice();
+    QWidget* w = child(c.target);
+    ASSERT_TRUE(w);
+    const QPoint centre = w->rect().center();
+    QTest::touchEvent(w, screen).press(0, centre - QPoint(0, 10)).press(1, centre + QPoint(0, 10));
+    for (int step = 1; step <= 3; ++step) {
+        QTest::touchEvent(w, screen)
+            .move(0, centre - QPoint(0, 10 + 8 * step))
+            .move(1, centre + QPoint(0, 10 + 8 * step));
+    }
+    if (c.cancel) {
+        QTouchEvent cancel(QEvent::TouchCancel, screen);
+        QApplication::sendEvent(w, &cancel);
+    } else {
+        QTest::touchEvent(w, screen)
+            .release(0, centre - QPoint(0, 34))
+            .release(1, centre + QPoint(0, 34));
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(reports.events, c.events);
+    ASSERT_FALSE(reports.updates.empty());
+    EXPECT_GT(reports.updates.back().scale, 1); // the fingers moved apart
+    ASSERT_EQ(reports.ends.size(), 1u);
+    if (c.cancel) {
+        EXPECT_EQ(reports.ends[0].velocity, QPointF()); // blank details
+    }
+}
+
+// Each step moves both fingers, and each moved finger reports an update.
+std::vector<QString> pinchReports(const QString& who)
+{
+    std::vector<QString> events{who + ":start"};
+    events.insert(events.end(), 6, who + ":update");
+    events.push_back(who + ":end"); // once, also when cancelled
+    return events;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TouchGestures,
+    ::testing::Values(TouchCase{"pinchOnThePlot", "plot", false, pinchReports("plot")},
+                      TouchCase{"pinchOnAStrip", "valueStrip:a", false, pinchReports("a")},
+                      TouchCase{"cancelOnAStrip", "valueStrip:a", true, pinchReports("a")},
+                      TouchCase{"cancelOnThePlot", "plot", true, pinchReports("plot")}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
 } // namespace chart

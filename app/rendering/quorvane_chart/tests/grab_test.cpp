@@ -1,6 +1,7 @@
 #include "chart_fixtures.h"
 #include "quorvane/chart/frame_layout.h"
 #include "quorvane/chart/quorvane_chart.h"
+#include "quorvane/chart/strip_painters.h"
 #include "quorvane/testing/widget_grab.h"
 
 #include <QApplication>
@@ -201,6 +202,32 @@ void expectDataInsideRanges(const FrameLayout& layout, const ChartDataMap& data,
     }
 }
 
+// Every label of the bottom strip and its title lie inside the chart; the chart's last
+// pixel column shows no label ink below the tick marks (a label cut at the edge would).
+void expectBottomLabelsInside(const QImage& image, const FrameLayout& layout,
+                              const std::string& name)
+{
+    const QRectF r = layout.bottomStripRect;
+    std::vector<PlacedLabel> labels;
+    if (layout.timeStrip) {
+        labels = horizontalStripLabels(*layout.timeStrip, r.size());
+        labels.push_back(horizontalTitle(*layout.timeStrip, r.size()));
+    }
+    if (layout.binAxis)
+        labels = binAxisLabels(*layout.binAxis, r.width());
+    ASSERT_FALSE(labels.empty()) << name;
+    const QRectF chartRect(QPointF(0, 0), QSizeF(image.size()));
+    for (const auto& label : labels) {
+        const QRectF ink = label.ink.translated(r.topLeft());
+        EXPECT_TRUE(chartRect.contains(ink)) << name << " label " << label.text.toStdString()
+                                             << " ink " << ink.left() << ".." << ink.right();
+    }
+    const int x = image.width() - 1;
+    for (int y = static_cast<int>(r.top()) + 6; y < image.height(); ++y)
+        EXPECT_LT(distance(QColor(image.pixel(x, y)), kHostBackground), 60)
+            << name << " ink at the right edge, row " << y;
+}
+
 struct GrabCase
 {
     ChartType type;
@@ -243,6 +270,7 @@ TEST_P(ChartGrab, DrawsStripsPlotAndMarkersAtTwoSizes)
         const auto layout = layoutFrame(config, *chartView->data(), QSizeF(size));
         expectEndLabelsWhole(image, layout, config, name.toStdString());
         expectTicksWhole(image, layout, name.toStdString());
+        expectBottomLabelsInside(image, layout, name.toStdString());
         expectDataInsideRanges(layout, *chartView->data(), name.toStdString());
     }
 }

@@ -4,7 +4,9 @@
 #include "quorvane/chart/plot_painters.h"
 
 #include <QImage>
+#include <QPaintEngine>
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 
@@ -267,6 +269,109 @@ TEST(Markers, OutsideTheRangeFallsOutsideThePlot)
     painter.end();
     EXPECT_EQ(QColor(image.pixel(200, 10)), QColor(Qt::red));
     EXPECT_EQ(QColor(image.pixel(200, 24)), QColor(Qt::black)); // between dashes
+}
+
+} // namespace
+} // namespace chart
+
+namespace chart {
+namespace {
+
+// Dense series of every kind: a full band, a translucent one, a wide pen, and one with
+// pairs beyond the x range and a gap (segments between its columns).
+LinePlotScene denseScene()
+{
+    LinePlotScene scene;
+    scene.xRange = {0.0, 99999.0};
+    const auto band = [](double periods, double amplitude, double offset, bool gap) {
+        auto values = std::make_shared<std::vector<double>>();
+        for (int i = -500; i < 100500; ++i) {
+            values->push_back(i);
+            const bool hole = gap && i > 40000 && i < 46000;
+            values->push_back(hole ? NAN
+                                   : offset + amplitude * std::sin(i * 2 * M_PI * periods / 1e5));
+        }
+        return values;
+    };
+    QPen wide(QColor(0x40, 0xc0, 0x40));
+    wide.setWidth(3);
+    scene.series.push_back({"band", band(900, 1, 0, false), QPen(Qt::white), {-1.5, 1.5}});
+    scene.series.push_back(
+        {"translucent", band(3, 1, 0.2, false), QPen(QColor(255, 0, 0, 128)), {-1.5, 1.5}});
+    scene.series.push_back({"wide", band(2, 0.5, -0.5, false), wide, {-1.5, 1.5}});
+    scene.series.push_back({"gap", band(5, 0.8, 0.3, true), QPen(Qt::cyan), {-1.5, 1.5}});
+    return scene;
+}
+
+QImage paintDenseScene(const LinePlotScene& scene, bool throughLayer, const QRegion& systemClip)
+{
+    QImage image(460, 260, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::black);
+    image.paintEngine()->setSystemClip(systemClip);
+    QPainter painter(&image);
+    if (throughLayer)
+        painter.setClipRect(image.rect()); // any clip leaves the image to the engine
+    painter.translate(30, 20);
+    paintLinePlot(painter, QSize(400, 200), scene);
+    painter.end();
+    image.paintEngine()->setSystemClip(QRegion());
+    return image;
+}
+
+// The largest channel difference away from the plot's outer columns (x0 and x1), where a
+// line coming from a pair outside the range is cut by a clip on one side and by the
+// layer's edge on the other, and may start a pixel apart.
+int largestDifference(const QImage& a, const QImage& b, int x0, int x1)
+{
+    int largest = 0;
+    for (int y = 0; y < a.height(); ++y) {
+        for (int x = 0; x < a.width(); ++x) {
+            if (x == x0 || x == x1)
+                continue;
+            const QRgb p = a.pixel(x, y);
+            const QRgb q = b.pixel(x, y);
+            largest = std::max({largest, std::abs(qRed(p) - qRed(q)),
+                                std::abs(qGreen(p) - qGreen(q)), std::abs(qBlue(p) - qBlue(q))});
+        }
+    }
+    return largest;
+}
+
+// Columns written straight into the painter's image look as they do through the layer.
+TEST(LinePlot, DenseSeriesPaintIntoTheImageAsThroughTheLayer)
+{
+    const auto scene = denseScene();
+    const QImage direct = paintDenseScene(scene, false, QRegion());
+    const QImage layered = paintDenseScene(scene, true, QRegion());
+    EXPECT_LE(largestDifference(direct, layered, 30, 429), 2);
+    int lit = 0;
+    for (int y = 20; y < 220; ++y)
+        for (int x = 30; x < 430; ++x)
+            lit += direct.pixel(x, y) != qRgb(0, 0, 0);
+    EXPECT_GT(lit, 40000);
+    // Nothing outside the plot's own pixels.
+    for (int y = 0; y < direct.height(); ++y) {
+        for (int x = 0; x < direct.width(); ++x) {
+            if (!QRect(29, 19, 402, 202).contains(x, y)) {
+                ASSERT_EQ(direct.pixel(x, y), qRgb(0, 0, 0)) << x << "," << y;
+            }
+        }
+    }
+}
+
+// A widget's paint clips to the region being repainted: pixels outside stay as they were.
+TEST(LinePlot, DenseSeriesKeepToTheSystemClip)
+{
+    const auto scene = denseScene();
+    const QRegion clip = QRegion(100, 50, 120, 90) | QRegion(300, 150, 60, 40);
+    const QImage clipped = paintDenseScene(scene, false, clip);
+    const QImage whole = paintDenseScene(scene, false, QRegion());
+    for (int y = 0; y < clipped.height(); ++y) {
+        for (int x = 0; x < clipped.width(); ++x) {
+            const QRgb expected = clip.contains(QPoint(x, y)) ? whole.pixel(x, y) : qRgb(0, 0, 0);
+            ASSERT_EQ(clipped.pixel(x, y), expected) << x << "," << y;
+        }
+    }
 }
 
 } // namespace

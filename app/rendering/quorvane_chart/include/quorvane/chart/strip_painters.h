@@ -2,6 +2,7 @@
 
 #include "quorvane/chart/chart_types.h"
 
+#include <QRectF>
 #include <QSizeF>
 #include <vector>
 
@@ -70,6 +71,24 @@ std::vector<AxisMark> horizontalStripMarks(const SeriesScene& scene, QSizeF size
 
 // The labelled bin ticks of a bin axis: at most one per 70 pixels, centred on bins.
 std::vector<AxisMark> binAxisMarks(const BarSeriesScene& scene, double width);
+
+// A label as drawn: its text, the box it is laid out in (left-aligned, from the top) and
+// the pixels its ink may cover. Labels at a strip's end are moved in so that they are whole.
+struct PlacedLabel
+{
+    QString text;
+    QRectF box;
+    QRectF ink;
+};
+
+std::vector<PlacedLabel> placeMarkLabels(const std::vector<AxisMark>& marks,
+                                         const LabelFormatter& formatter, const QFont& font,
+                                         double width);
+// The tick labels of a horizontal strip with `divisions` > 0, and of a bin axis.
+std::vector<PlacedLabel> horizontalStripLabels(const SeriesScene& scene, QSizeF size);
+std::vector<PlacedLabel> binAxisLabels(const BarSeriesScene& scene, double width);
+// The title of a horizontal strip: at its bottom right corner.
+PlacedLabel horizontalTitle(const SeriesScene& scene, QSizeF size);
 
 void paintSeries(QPainter& painter, QSizeF size, const SeriesScene& scene);
 void paintBarSeries(QPainter& painter, QSizeF size, const BarSeriesScene& scene);
