@@ -1,5 +1,6 @@
 // Storing and XCP slave status through the C API against the bench's own blocks, whose
-// properties are built the way the devices build them (an Int "Port", selection addresses).
+// properties are built the way the devices build them (an Int "Port", selection addresses),
+// and the operation modes of a bench device.
 #include "mossbrine/mossbrine_plugin.h"
 #include "simulated_bench.h"
 
@@ -112,5 +113,26 @@ INSTANTIATE_TEST_SUITE_P(
                                   {{"5555", "No IpAddress"}, {"No Port", "0.0.0.0"}},
                                   1}),
     [](const ::testing::TestParamInfo<BenchDevice>& info) { return std::string(info.param.name); });
+
+// Start and stop on a bench device that offers no safe operation (Vantor: idle and operation):
+// start measures and locks it, stop only unlocks it and leaves it measuring.
+TEST(BenchModes, ADeviceWithoutSafeOperationIsOnlyUnlockedByStop)
+{
+    SimulatedContext simulated;
+    Connection_Exception code{};
+    ASSERT_TRUE(connect_to_device(&simulated.context, "daq.nd://127.0.0.1:7421", nullptr,
+                                  Client_Type::CONTROL, &code, false));
+    ASSERT_EQ(simulated.context.connected_devices.count, 1u);
+    const std::string device = text(simulated.context.connected_devices.items[0].id);
+    const auto ptr = simulated.instance.findComponent(device).asPtr<daq::IDevice>();
+    ptr.setOperationMode(daq::OperationModeType::Idle);
+
+    ASSERT_TRUE(start(&simulated.context, device.c_str()));
+    EXPECT_EQ(ptr.getOperationMode(), daq::OperationModeType::Operation);
+    EXPECT_TRUE(ptr.isLocked());
+    ASSERT_TRUE(stop(&simulated.context, device.c_str()));
+    EXPECT_EQ(ptr.getOperationMode(), daq::OperationModeType::Operation);
+    EXPECT_FALSE(ptr.isLocked());
+}
 
 } // namespace
