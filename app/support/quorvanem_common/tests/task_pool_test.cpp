@@ -47,12 +47,14 @@ TEST(TaskPool, RunsAtMostItsSlotsAndStartsWaitersInOrder)
     for (int i = 0; i < 5; ++i) {
         gates.push_back(std::make_unique<Gate>());
         Gate* gate = gates.back().get();
-        tasks.push_back(pool.run([&, i, gate]() -> QCoro::Task<int> {
+        tasks.push_back([](common::TaskPool& pool, std::vector<int>& started,
+                           std::vector<int>& finished, int i, Gate* gate) -> QCoro::Task<int> {
+            auto slot = co_await pool.acquire();
             started.push_back(i);
             co_await gate->wait();
             finished.push_back(i);
             co_return i * 10;
-        }));
+        }(pool, started, finished, i, gate));
     }
     EXPECT_EQ(started, (std::vector<int>{0, 1}));
     EXPECT_EQ(pool.waiting(), 3);
@@ -77,19 +79,17 @@ TEST(TaskPool, AnErrorFreesItsSlotAndReachesTheCaller)
     bool caught = false;
     auto failing = [&]() -> QCoro::Task<> {
         try {
-            co_await pool.run([]() -> QCoro::Task<> {
-                throw std::runtime_error("boom");
-                co_return;
-            });
+            auto slot = co_await pool.acquire();
+            throw std::runtime_error("boom");
         } catch (const std::runtime_error&) {
             caught = true;
         }
     }();
     int after = 0;
-    auto next = pool.run([&]() -> QCoro::Task<> {
+    auto next = [](common::TaskPool& pool, int& after) -> QCoro::Task<> {
+        auto slot = co_await pool.acquire();
         after = 1;
-        co_return;
-    });
+    }(pool, after);
     drain();
     EXPECT_TRUE(caught);
     EXPECT_EQ(after, 1);
@@ -102,10 +102,10 @@ TEST(TaskPool, ManyTasksThatNeverSuspendDoNotNest)
     int done = 0;
     std::vector<QCoro::Task<>> tasks;
     for (int i = 0; i < 5000; ++i)
-        tasks.push_back(pool.run([&]() -> QCoro::Task<> {
+        tasks.push_back([](common::TaskPool& pool, int& done) -> QCoro::Task<> {
+            auto slot = co_await pool.acquire();
             ++done;
-            co_return;
-        }));
+        }(pool, done));
     while (done < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     EXPECT_EQ(pool.running(), 0);

@@ -1,6 +1,7 @@
 #pragma once
 
-// Runs asynchronous tasks in a fixed number of slots; the rest wait their turn
+// Runs asynchronous tasks in a fixed number of slots (a task holds a Slot
+// from acquire() while it runs); the rest wait their turn
 // in the order they asked. A freed slot passes to the next waiter through the
 // event loop, so a chain of tasks that finish without suspending never nests.
 //
@@ -14,7 +15,6 @@
 #include <memory>
 #include <qcoro/qcorotask.h>
 #include <stdexcept>
-#include <type_traits>
 #include <utility>
 
 namespace common {
@@ -96,15 +96,6 @@ public:
         Waiter waiter{state.get()};
         co_await waiter;
         co_return Slot(state);
-    }
-
-    // Runs `make()` (a callable giving a QCoro::Task) inside a slot held
-    // across the whole task.
-    template <typename Make>
-    auto run(Make make) -> std::invoke_result_t<Make>
-    {
-        Slot slot = co_await acquire();
-        co_return co_await make();
     }
 
 private:
