@@ -14,6 +14,7 @@ packages=(
   xvfb xauth openssh-server pulseaudio pulseaudio-utils dbus
   gnome-keyring libsecret-1-0 libsecret-tools
   fonts-dejavu-core fonts-paratype fonts-material-design-icons-iconfont
+  python3
 )
 
 missing=()

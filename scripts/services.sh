@@ -146,8 +146,29 @@ CONFIG
   echo "services: the SFTP test server did not start; see $dir/sshd.log" >&2
 }
 
+# The loopback tile and place-search server of the map tests, on a free port.
+start_map_server() {
+  local dir="$QUORVANEM_TEST_HOME/map_server"
+  mkdir -p "$dir"
+  python3 "$(dirname "${BASH_SOURCE[0]}")/map_test_server.py" --port-file "$dir/port" \
+    >"$dir/server.log" 2>&1 &
+  QUORVANEM_SERVICE_PIDS+=($!)
+  local tries
+  for tries in $(seq 50); do
+    [ -s "$dir/port" ] && break
+    sleep 0.1
+  done
+  if [ -s "$dir/port" ]; then
+    export QUORVANEM_MAP_SERVER="http://127.0.0.1:$(cat "$dir/port")"
+  else
+    # The map's network tests then fail, each saying the server is missing.
+    echo "services: the map test server did not start; see $dir/server.log" >&2
+  fi
+}
+
 start_services() {
   start_pulseaudio
   start_keyring
   start_sftp_server
+  start_map_server
 }

@@ -1,0 +1,292 @@
+#include "map_server.h"
+#include "map_test_support.h"
+#include "quorvane/map/cached_tile_provider.h"
+#include "quorvane/map/map_settings.h"
+
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <optional>
+
+using map_test::await;
+using map_test::pumpUntil;
+
+namespace {
+
+using namespace std::chrono_literals;
+
+// Runs a task while the test drives the manual clock.
+template <typename T>
+struct Running
+{
+    std::optional<T> value;
+    std::exception_ptr error;
+    bool done = false;
+    QCoro::Task<> runner;
+
+    explicit Running(QCoro::Task<T> task) : runner(collect(std::move(task))) {}
+    QCoro::Task<> collect(QCoro::Task<T> task)
+    {
+        try {
+            value.emplace(co_await std::move(task));
+        } catch (...) {
+            error = std::current_exception();
+        }
+        done = true;
+    }
+    std::string errorText() const
+    {
+        try {
+            if (error)
+                std::rethrow_exception(error);
+        } catch (const std::exception& e) {
+            return e.what();
+        }
+        return {};
+    }
+};
+
+class CachedTileProviderTest : public testing::Test
+{
+protected:
+    map_test::MapServer server;
+    QTemporaryDir support;
+    common::ManualClock clock{common::WallTime{} + 1'700'000'000s};
+    map::TileCacheService cache{[path = support.path()] { return path; }, clock};
+    QStringList log;
+    std::unique_ptr<map::CachedTileProvider> provider = makeProvider();
+
+    std::unique_ptr<map::CachedTileProvider> makeProvider()
+    {
+        return std::make_unique<map::CachedTileProvider>(
+            server.tileTemplate(), QStringLiteral("quorvanem-test-agent"), cache, clock,
+            [this](const QString& line) { log << line; });
+    }
+    std::int64_t browseTiles() { return await(cache.tileCount(map::kBrowseStoreName)); }
+    int logLines(const QString& part) const
+    {
+        int count = 0;
+        for (const auto& line : log)
+            count += line.contains(part) ? 1 : 0;
+        return count;
+    }
+    // Runs a fetch to its end, advancing the clock by each expected wait when
+    // the provider logs a retry; the request of a retry goes out only once its
+    // whole wait has passed.
+    template <typename T>
+    void drive(Running<T>& run, const std::vector<std::chrono::milliseconds>& waits,
+               const QString& retryLine)
+    {
+        for (std::size_t i = 0; i < waits.size(); ++i) {
+            ASSERT_TRUE(pumpUntil([&] { return run.done || logLines(retryLine) > int(i); }))
+                << "no retry " << i;
+            ASSERT_FALSE(run.done) << run.errorText();
+            const int before = server.hits();
+            clock.advance(waits[i] - 1ms);
+            EXPECT_EQ(server.hits(), before) << "retry " << i << " came early";
+            clock.advance(1ms);
+        }
+        ASSERT_TRUE(pumpUntil([&] { return run.done; }));
+    }
+};
+
+TEST(TileSourceId, BuiltInIsZeroAndOthersHashIntoOneTo8191)
+{
+    EXPECT_EQ(map::tileSourceId(map::mapSettings().tileUrlTemplate), 0);
+    EXPECT_EQ(map::tileSourceId(QStringLiteral("abc")), 6993);
+    EXPECT_EQ(map::tileSourceId(QString()), 1739);
+    for (const char* text : {"https://a/{z}/{x}/{y}.png", "x", "\u00e9\u00e8"}) {
+        const auto id = map::tileSourceId(QString::fromUtf8(text));
+        EXPECT_GE(id, 1);
+        EXPECT_LE(id, 8191);
+    }
+    EXPECT_EQ(map::tileUrl(QStringLiteral("h/{z}/{x}/{y}/{z}"), 3, 4, 5),
+              QStringLiteral("h/3/4/5/3"));
+}
+
+TEST_F(CachedTileProviderTest, FetchedTileIsKeptInBrowseAndThenServedFromTheCache)
+{
+    const auto request = provider->getImage(5, 1, 2, server.tileTemplate());
+    EXPECT_EQ(request, provider->getImage(5, 1, 2, server.tileTemplate()));
+    EXPECT_EQ(qHash(request), qHash(server.tileUrl(5, 1, 2)));
+    const QImage image = await(request.load());
+    EXPECT_EQ(image.size(), QSize(256, 256));
+    EXPECT_EQ(image.text(QStringLiteral("tile")), QStringLiteral("5/1/2"));
+    const auto stats = server.stats().value("requests").toArray();
+    ASSERT_EQ(stats.size(), 1);
+    EXPECT_EQ(stats[0].toObject().value("userAgent").toString(),
+              QStringLiteral("quorvanem-test-agent"));
+    EXPECT_EQ(browseTiles(), 0);
+    clock.advance(2s);
+    EXPECT_EQ(browseTiles(), 1);
+    EXPECT_EQ(await(request.load()).text(QStringLiteral("tile")), QStringLiteral("5/1/2"));
+    EXPECT_EQ(server.hits(), 1);
+}
+
+TEST_F(CachedTileProviderTest, NineTilesWaitForQuietATenthWritesAllAndZoomsWriteApart)
+{
+    for (int x = 0; x < 9; ++x)
+        await(provider->getImage(x < 5 ? 6 : 7, x, 1, server.tileTemplate()).resolveBytes());
+    clock.advance(1999ms);
+    EXPECT_EQ(browseTiles(), 0);
+    clock.advance(1ms);
+    EXPECT_EQ(browseTiles(), 9);
+    map_test::Peek peek(support.path() + "/map_tiles_db/tiles.db");
+    EXPECT_EQ(peek.number("SELECT COUNT(DISTINCT (id >> 44) & 31) FROM cached_tiles"), 2);
+
+    for (int x = 0; x < 9; ++x)
+        await(provider->getImage(8, x, 1, server.tileTemplate()).resolveBytes());
+    clock.advance(1500ms);
+    EXPECT_EQ(browseTiles(), 9);
+    await(provider->getImage(8, 9, 1, server.tileTemplate()).resolveBytes());
+    EXPECT_TRUE(pumpUntil([&] { return browseTiles() == 19; }));
+    EXPECT_EQ(clock.pendingTimers(), 0);
+}
+
+struct StatusCase
+{
+    const char* name;
+    int status;
+    int requests;
+    std::vector<std::chrono::milliseconds> waits;
+};
+
+class StatusRetries : public CachedTileProviderTest, public testing::WithParamInterface<StatusCase>
+{};
+
+TEST_P(StatusRetries, FollowThePolicy)
+{
+    const auto& param = GetParam();
+    server.setDefault(QJsonObject{{"status", param.status}});
+    Running<QByteArray> run(provider->fetchNetworkTile(server.tileUrl(3, 1, 1)));
+    drive(run, param.waits, QStringLiteral("retrying in"));
+    EXPECT_EQ(server.hits(), param.requests);
+    EXPECT_NE(run.errorText().find("HTTP status error " + std::to_string(param.status)),
+              std::string::npos)
+        << run.errorText();
+    const QString url = server.tileUrl(3, 1, 1);
+    QStringList expected;
+    for (const auto wait : param.waits)
+        expected << QStringLiteral("Tile %1 → HTTP %2, retrying in 0:00:0%3.000000")
+                        .arg(url)
+                        .arg(param.status)
+                        .arg(wait.count() / 1000);
+    expected << QStringLiteral("Tile %1 → HTTP %2").arg(url).arg(param.status);
+    EXPECT_EQ(log, expected);
+    EXPECT_EQ(provider->clientsCreated(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Statuses, StatusRetries,
+                         testing::Values(StatusCase{"NotFoundTwice", 404, 2, {1s}},
+                                         StatusCase{"UnavailableFourTimes", 503, 4, {1s, 2s, 4s}},
+                                         StatusCase{"TooManyFourTimes", 429, 4, {1s, 2s, 4s}},
+                                         StatusCase{"ServerErrorOnce", 500, 1, {}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CachedTileProviderTest, RefusedConnectionIsTriedThreeTimesAndResetsTheClientOnce)
+{
+    Running<QByteArray> run(provider->fetchNetworkTile(map_test::MapServer::closedPortUrl()));
+    drive(run, {500ms, 1000ms}, QStringLiteral("→ retrying"));
+    EXPECT_EQ(logLines(QStringLiteral("[SocketError]")), 3);
+    EXPECT_EQ(logLines(QStringLiteral("→ giving up")), 1);
+    EXPECT_TRUE(
+        log.value(0).startsWith(QStringLiteral("Tile fetch attempt 1 failed [SocketError]: ")));
+    EXPECT_TRUE(log.value(2).startsWith(QStringLiteral("Tile fetch attempt 3 failed")));
+    EXPECT_NE(run.errorText().find(
+                  "TileFetchException: " + map_test::MapServer::closedPortUrl().toStdString() +
+                  " failed with SocketError: "),
+              std::string::npos)
+        << run.errorText();
+    // Three errors within 1.5 s: one reset, so two clients in all.
+    EXPECT_EQ(provider->clientsCreated(), 2);
+}
+
+TEST_F(CachedTileProviderTest, CloseWithoutAnswerIsASocketErrorTriedThreeTimes)
+{
+    // The HTTP stack resends a request the server closed on by itself, so
+    // only a server that always closes gets through to the provider.
+    server.setDefault(QJsonObject{{"close", true}});
+    Running<QByteArray> run(provider->fetchNetworkTile(server.tileUrl(4, 2, 2)));
+    drive(run, {500ms, 1000ms}, QStringLiteral("→ retrying"));
+    EXPECT_NE(run.errorText().find("failed with SocketError"), std::string::npos)
+        << run.errorText();
+    EXPECT_EQ(logLines(QStringLiteral("failed [SocketError]")), 3);
+    EXPECT_GE(server.hits(), 3);
+}
+
+TEST_F(CachedTileProviderTest, RequestAboveThirtySecondsIsATimeoutWithoutRetry)
+{
+    server.script(QJsonArray{QJsonObject{{"delay", 2.0}}});
+    Running<QByteArray> run(provider->fetchNetworkTile(server.tileUrl(4, 1, 1)));
+    ASSERT_TRUE(pumpUntil([&] { return server.hits() == 1; }));
+    clock.advance(29999ms);
+    EXPECT_FALSE(run.done);
+    clock.advance(1ms);
+    ASSERT_TRUE(pumpUntil([&] { return run.done; }));
+    EXPECT_NE(run.errorText().find("failed with TimeoutError"), std::string::npos)
+        << run.errorText();
+    EXPECT_EQ(logLines(QStringLiteral("→ giving up")), 1);
+    EXPECT_EQ(server.hits(), 1);
+}
+
+TEST_F(CachedTileProviderTest, BytesThatAreNoImageFailAtOnceAndAreNeverWritten)
+{
+    server.setDefault(QJsonObject{{"body", "certainly not a png"}});
+    const auto request = provider->getImage(6, 3, 3, server.tileTemplate());
+    const std::string error = map_test::errorOf(request.load());
+    EXPECT_NE(error.find(server.tileUrl(6, 3, 3).toStdString()), std::string::npos) << error;
+    EXPECT_EQ(server.hits(), 1);
+    EXPECT_EQ(provider->clientsCreated(), 1);
+    EXPECT_TRUE(log.isEmpty());
+    clock.advance(5s);
+    EXPECT_EQ(browseTiles(), 0);
+}
+
+TEST_F(CachedTileProviderTest, FailedUrlIsAnsweredFromMemoryForSixtySeconds)
+{
+    server.setDefault(QJsonObject{{"status", 500}});
+    const QString url = server.tileUrl(2, 1, 1);
+    const std::string first = map_test::errorOf(provider->fetchNetworkTile(url));
+    clock.advance(59s);
+    EXPECT_EQ(map_test::errorOf(provider->fetchNetworkTile(url)), first);
+    EXPECT_EQ(server.hits(), 1);
+    // A region download's fetch always reaches the network.
+    map_test::errorOf(provider->fetchNetworkTile(url, false));
+    EXPECT_EQ(server.hits(), 2);
+    clock.advance(1s);
+    map_test::errorOf(provider->fetchNetworkTile(url));
+    EXPECT_EQ(server.hits(), 3);
+    EXPECT_EQ(provider->failuresRemembered(), 1);
+}
+
+TEST_F(CachedTileProviderTest, ZoomZeroOfTheBuiltInSourceIsFetchedEveryTime)
+{
+    auto settings = map::mapSettings();
+    const auto saved = settings;
+    settings.tileUrlTemplate = server.tileTemplate();
+    map::setMapSettings(settings);
+    auto builtIn = makeProvider();
+    map::setMapSettings(saved);
+    EXPECT_EQ(builtIn->sourceId(), 0);
+    const auto request = builtIn->getImage(0, 0, 0, server.tileTemplate());
+    await(request.load());
+    clock.advance(2s);
+    await(request.load());
+    EXPECT_EQ(server.hits(), 2);
+    // Other tiles of source 0 are kept.
+    await(builtIn->getImage(1, 1, 0, server.tileTemplate()).load());
+    clock.advance(2s);
+    EXPECT_EQ(await(cache.readTile(1, 1, 0, 0)).has_value(), true);
+}
+
+TEST_F(CachedTileProviderTest, FinalBatchOfADisposedProviderStillReachesTheDatabase)
+{
+    for (int x = 0; x < 3; ++x)
+        await(provider->getImage(9, x, 4, server.tileTemplate()).resolveBytes());
+    provider.reset();
+    EXPECT_TRUE(pumpUntil([&] { return browseTiles() == 3; }));
+    EXPECT_EQ(clock.pendingTimers(), 0);
+}
+
+} // namespace

@@ -1,0 +1,228 @@
+#!/usr/bin/env python3
+"""Loopback tile and place-search server for the map tests.
+
+Every path starts with a prefix of the test's own, so tests running in
+parallel never see each other's answers or counters:
+
+  GET /<prefix>/tiles/<z>/<x>/<y>.png   a generated PNG tile
+  GET /<prefix>/search?q=...            the prefix's search answer (default [])
+
+Control (JSON bodies):
+
+  POST /_control/<prefix>/script   a list of answers, each used once, in order,
+                                   by the first request whose path contains the
+                                   answer's "match" (any path without one)
+  POST /_control/<prefix>/default  the answer used when no script entry fits
+  GET  /_control/<prefix>/stats    {"hits": n, "requests": [{"line", "path",
+                                   "userAgent"}, ...]}
+  POST /_control/<prefix>/reset    forget script, default and counters
+
+An answer is an object with any of: "status" (200), "delay" (seconds before
+answering), "close" (true: close without answering), "truncate" (true: send
+half the body, then close), "body" (text sent instead of a tile), "json"
+(a value sent as JSON), "pad" (bytes of padding added to a tile).
+
+Started with --port-file PATH: listens on a free loopback port and writes the
+port number to PATH once it is ready.
+"""
+
+import argparse
+import json
+import os
+import socket
+import struct
+import sys
+import threading
+import time
+import zlib
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from urllib.parse import urlsplit
+
+# A 3 × 5 font for the tile's "z/x/y" label.
+FONT = {
+    "0": ["111", "101", "101", "101", "111"],
+    "1": ["010", "110", "010", "010", "111"],
+    "2": ["111", "001", "111", "100", "111"],
+    "3": ["111", "001", "111", "001", "111"],
+    "4": ["101", "101", "111", "001", "001"],
+    "5": ["111", "100", "111", "001", "111"],
+    "6": ["111", "100", "111", "101", "111"],
+    "7": ["111", "001", "001", "001", "001"],
+    "8": ["111", "101", "111", "101", "111"],
+    "9": ["111", "101", "111", "001", "111"],
+    "/": ["001", "001", "010", "100", "100"],
+    "-": ["000", "000", "111", "000", "000"],
+}
+SIZE = 256
+SCALE = 4
+
+
+def chunk(kind, data):
+    body = kind + data
+    return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
+
+
+def tile_png(label, pad):
+    pixels = [bytearray(b"\xe0" * SIZE) for _ in range(SIZE)]
+    x0, y0 = 8, 8
+    for char in label:
+        glyph = FONT.get(char)
+        if glyph is None:
+            continue
+        for row, bits in enumerate(glyph):
+            for col, bit in enumerate(bits):
+                if bit == "1":
+                    for dy in range(SCALE):
+                        for dx in range(SCALE):
+                            x = x0 + col * SCALE + dx
+                            y = y0 + row * SCALE + dy
+                            if x < SIZE and y < SIZE:
+                                pixels[y][x] = 0x20
+        x0 += 4 * SCALE
+    raw = b"".join(b"\x00" + bytes(line) for line in pixels)
+    out = b"\x89PNG\r\n\x1a\n"
+    out += chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 0, 0, 0, 0))
+    out += chunk(b"tEXt", b"tile\x00" + label.encode())
+    if pad > 0:
+        # Incompressible bytes, so the tile has the size asked for.
+        out += chunk(b"tEXt", b"pad\x00" + os.urandom(pad).hex().encode()[:pad])
+    out += chunk(b"IDAT", zlib.compress(raw, 9))
+    out += chunk(b"IEND", b"")
+    return out
+
+
+class Prefix:
+    def __init__(self):
+        self.script = []
+        self.default = {}
+        self.requests = []
+
+
+PREFIXES = {}
+LOCK = threading.Lock()
+
+
+def prefix_of(name):
+    with LOCK:
+        return PREFIXES.setdefault(name, Prefix())
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"
+
+    def log_message(self, *args):
+        pass
+
+    def send_body(self, status, body, content_type, truncate=False):
+        self.send_response(status)
+        self.send_header("Content-Type", content_type)
+        self.send_header("Content-Length", str(len(body)))
+        if truncate:
+            self.send_header("Connection", "close")
+        self.end_headers()
+        if truncate:
+            self.wfile.write(body[: len(body) // 2])
+            self.wfile.flush()
+            self.close_connection = True
+            return
+        self.wfile.write(body)
+
+    def control(self, name, action):
+        entry = prefix_of(name)
+        length = int(self.headers.get("Content-Length") or 0)
+        payload = json.loads(self.rfile.read(length) or b"null") if length else None
+        with LOCK:
+            if action == "script":
+                entry.script.extend(payload or [])
+            elif action == "default":
+                entry.default = payload or {}
+            elif action == "reset":
+                PREFIXES[name] = Prefix()
+            elif action == "stats":
+                answer = {"hits": len(entry.requests), "requests": entry.requests}
+                self.send_body(200, json.dumps(answer).encode(), "application/json")
+                return
+            else:
+                self.send_body(404, b"unknown control", "text/plain")
+                return
+        self.send_body(200, b"{}", "application/json")
+
+    def answer_for(self, entry, path):
+        with LOCK:
+            for index, answer in enumerate(entry.script):
+                match = answer.get("match")
+                if match is None or match in path:
+                    return entry.script.pop(index)
+            return dict(entry.default)
+
+    def handle_request(self):
+        parts = urlsplit(self.path)
+        segments = parts.path.strip("/").split("/")
+        if len(segments) >= 3 and segments[0] == "_control":
+            self.control(segments[1], segments[2])
+            return
+        if not segments or not segments[0]:
+            self.send_body(404, b"no prefix", "text/plain")
+            return
+        entry = prefix_of(segments[0])
+        with LOCK:
+            entry.requests.append(
+                {
+                    "line": self.requestline,
+                    "path": self.path,
+                    "userAgent": self.headers.get("User-Agent", ""),
+                }
+            )
+        answer = self.answer_for(entry, self.path)
+        if answer.get("delay"):
+            time.sleep(float(answer["delay"]))
+        if answer.get("close"):
+            self.close_connection = True
+            try:
+                self.connection.shutdown(socket.SHUT_RDWR)
+            except OSError:
+                pass
+            return
+        status = int(answer.get("status", 200))
+        truncate = bool(answer.get("truncate"))
+        if "json" in answer:
+            self.send_body(status, json.dumps(answer["json"]).encode(), "application/json", truncate)
+        elif "body" in answer:
+            self.send_body(status, answer["body"].encode(), "text/plain", truncate)
+        elif len(segments) >= 2 and segments[1] == "search":
+            self.send_body(status, b"[]", "application/json", truncate)
+        elif len(segments) == 5 and segments[1] == "tiles":
+            label = "/".join([segments[2], segments[3], segments[4].split(".")[0]])
+            self.send_body(status, tile_png(label, int(answer.get("pad", 0))), "image/png", truncate)
+        else:
+            self.send_body(404, b"not found", "text/plain")
+
+    def do_GET(self):
+        try:
+            self.handle_request()
+        except (BrokenPipeError, ConnectionResetError):
+            self.close_connection = True
+
+    do_POST = do_GET
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--port-file", required=True)
+    parser.add_argument("--port", type=int, default=0)
+    args = parser.parse_args()
+    server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
+    server.daemon_threads = True
+    temporary = args.port_file + ".tmp"
+    with open(temporary, "w") as out:
+        out.write(str(server.server_address[1]))
+    os.replace(temporary, args.port_file)
+    try:
+        server.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
