@@ -1,3 +1,4 @@
+#include "quorvane/testing/widget_grab.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 
@@ -33,13 +34,7 @@ protected:
         m_app.registerTab(tab(QvmNavigationPage::setup, "SETUP"));
         m_app.registerTab(tab(QvmNavigationPage::config, "CONFIG"));
     }
-    void TearDown() override
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
-    }
+    void TearDown() override { testing_support::drainEvents(); }
 };
 
 TEST_F(RootStackTest, TheRootStartsOnTheMainPage)

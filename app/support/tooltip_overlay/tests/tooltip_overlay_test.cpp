@@ -25,10 +25,7 @@ signals:
 
 void settle()
 {
-    for (int i = 0; i < 3; ++i) {
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        QCoreApplication::processEvents();
-    }
+    testing_support::drainEvents();
 }
 
 TEST(TooltipControllerTest, StepsForwardBackAndEndsAfterTheLast)

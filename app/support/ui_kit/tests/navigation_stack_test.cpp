@@ -1,3 +1,4 @@
+#include "quorvane/testing/widget_grab.h"
 #include "quorvanem/ui_kit/modal_overlay.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 
@@ -91,13 +92,7 @@ class BackTest : public ::testing::TestWithParam<BackInput>
 {
 protected:
     // Lets the pages still waiting when the stacks went answer.
-    void TearDown() override
-    {
-        for (int i = 0; i < 3; ++i) {
-            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-            QCoreApplication::processEvents();
-        }
-    }
+    void TearDown() override { testing_support::drainEvents(); }
     static void sendBack(QWidget* target)
     {
         switch (GetParam()) {
