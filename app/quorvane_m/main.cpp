@@ -1,11 +1,12 @@
 // The app's start: the error log and its handlers first, then the app object,
-// then the main window with the navigation page.
+// then the main window with its root stack on the navigation page.
 
 #include "quorvane/platform/host.h"
 #include "quorvane/platform/standard_folders.h"
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
 #include "quorvane_m/shell/theme_announcer.h"
+#include "quorvanem/ui_kit/navigation_stack.h"
 #include "quorvanem/ui_kit/theme.h"
 
 #include <QApplication>
@@ -22,7 +23,7 @@ int quorvaneMMain(const platform::HostContext& host)
 
     QMainWindow window;
     window.setWindowTitle("QuorvaneM");
-    window.setCentralWidget(app->createMainPage(&window));
+    window.setCentralWidget(app->createRootStack(&window));
     window.resize(1280, 800);
     window.show();
     if (host.messenger)

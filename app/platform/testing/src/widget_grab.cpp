@@ -27,4 +27,12 @@ QString grabWidgetToPng(QWidget& widget, const QString& name, int width, int hei
     return grabWidget(widget, width, height).save(path, "PNG") ? path : QString();
 }
 
+void drainEvents()
+{
+    for (int i = 0; i < 3; ++i) {
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        QCoreApplication::processEvents();
+    }
+}
+
 } // namespace testing_support

@@ -1,7 +1,9 @@
 #include "quorvane_m/shell/quorvane_m_app.h"
 
 #include "quorvane/platform/standard_folders.h"
+#include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/shell/error_log.h"
+#include "quorvanem/ui_kit/navigation_stack.h"
 
 #include <QDir>
 
@@ -41,6 +43,25 @@ void QuorvaneMApp::registerTab(NavigationTab tab)
 BottomNavigationPage* QuorvaneMApp::createMainPage(QWidget* parent, QvmNavigationPage initial)
 {
     return new BottomNavigationPage(m_tabs, initial, parent);
+}
+
+ui_kit::NavigationStack* QuorvaneMApp::createRootStack(QWidget* parent)
+{
+    auto* root = new ui_kit::NavigationStack(nullptr, parent);
+    root->replaceAll(kMainPageKey, [this] { return createMainPage(nullptr); });
+    return root;
+}
+
+void QuorvaneMApp::showMainPageOnSetup(ui_kit::NavigationStack& root)
+{
+    const bool made = root.replaceAll(
+        kMainPageKey, [this] { return createMainPage(nullptr, QvmNavigationPage::setup); });
+    if (made)
+        return;
+    if (auto* main = qobject_cast<BottomNavigationPage*>(root.top());
+        main && main->currentPage() != QvmNavigationPage::setup &&
+        main->hasTab(QvmNavigationPage::setup))
+        fireAndForget(main->selectPage(QvmNavigationPage::setup));
 }
 
 std::unique_ptr<QuorvaneMApp> buildQuorvaneMApp(const QStringList& arguments, AppFolders folders)

@@ -8,7 +8,6 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
-#include <QTimer>
 
 namespace ui_kit {
 
@@ -44,8 +43,7 @@ ModalOverlay::~ModalOverlay()
     // Whoever awaits the answer must not wait forever.
     if (!m_finished) {
         m_finished = true;
-        m_answer = QVariant();
-        resumeWaiters();
+        m_answer.resolve(QVariant());
         emit finished(QVariant());
     }
 }
@@ -76,37 +74,15 @@ void ModalOverlay::finish(const QVariant& answer)
     if (m_finished)
         return;
     m_finished = true;
-    m_answer = answer;
     hide();
-    resumeWaiters();
+    m_answer.resolve(answer);
     emit finished(answer);
     deleteLater();
 }
 
-void ModalOverlay::Awaiter::await_suspend(std::coroutine_handle<> handle)
-{
-    overlay->m_waiters.push_back({handle, answer});
-}
-
 QCoro::Task<QVariant> ModalOverlay::result()
 {
-    if (m_finished)
-        co_return m_answer;
-    // A named awaiter: g++ 12 frees a temporary awaiter of a "co_return co_await" before its
-    // destructor runs.
-    auto answer = std::make_shared<QVariant>();
-    Awaiter awaiter{this, answer};
-    co_await awaiter;
-    co_return *answer;
-}
-
-void ModalOverlay::resumeWaiters()
-{
-    // Resumed from the application's loop: the layer itself may be gone by then.
-    for (auto& [handle, answer] : std::exchange(m_waiters, {})) {
-        *answer = m_answer;
-        QTimer::singleShot(0, qApp, [handle] { handle.resume(); });
-    }
+    return m_answer.wait();
 }
 
 bool ModalOverlay::eventFilter(QObject* watched, QEvent* event)

@@ -15,4 +15,8 @@ QImage grabWidget(QWidget& widget, int width = 0, int height = 0);
 // the working folder) and returns the file path, or an empty text on failure.
 QString grabWidgetToPng(QWidget& widget, const QString& name, int width = 0, int height = 0);
 
+// Runs the deferred deletions and queued calls a few rounds, so that pages
+// and layers that went answer whoever still awaits them.
+void drainEvents();
+
 } // namespace testing_support

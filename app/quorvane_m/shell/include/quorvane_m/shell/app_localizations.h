@@ -34,6 +34,10 @@ struct AppLocalizations
     static inline const QString selectColumns = "SELECT COLUMNS";
     static inline const QString signOutOfSftp = "Sign out of SFTP";
     static inline const QString view = "View";
+    // Walkthrough bubbles.
+    static inline const QString tooltipGotIt = "Got It";
+    static inline const QString tooltipNext = "Next";
+    static inline const QString tooltipPrev = "Prev";
     // Component tag labels of the component grid.
     static inline const QString tagAi = "AI";
     static inline const QString tagCan = "CAN";

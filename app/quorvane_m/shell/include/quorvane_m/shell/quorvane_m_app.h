@@ -13,6 +13,7 @@
 #include "quorvane_m/shell/loading_cubit.h"
 #include "quorvane_m/shell/local_storage_repository.h"
 #include "quorvane_m/shell/settings_cubit.h"
+#include "quorvane_m/shell/user_repository.h"
 
 #include <QString>
 #include <QStringList>
@@ -20,6 +21,9 @@
 #include <vector>
 
 class QWidget;
+namespace ui_kit {
+class NavigationStack;
+}
 
 namespace shell {
 
@@ -51,6 +55,7 @@ public:
     SettingsCubit& settingsCubit() { return *m_settingsCubit; }
     LoadingCubit& loadingCubit() { return *m_loadingCubit; }
     AdsBloc& adsBloc() { return *m_adsBloc; }
+    UserRepository& userRepository() { return m_userRepository; }
 
     // A feature's tab on the main navigation page.
     void registerTab(NavigationTab tab);
@@ -60,12 +65,22 @@ public:
     BottomNavigationPage* createMainPage(QWidget* parent,
                                          QvmNavigationPage initial = QvmNavigationPage::setup);
 
+    // The main window's root: one stack whose first page is the main page.
+    ui_kit::NavigationStack* createRootStack(QWidget* parent);
+    // After a disconnect: the root stack holds only the main page, on its
+    // setup tab. Several pages react to one disconnect, so a root that already
+    // holds only the main page keeps it and just selects the tab.
+    void showMainPageOnSetup(ui_kit::NavigationStack& root);
+    static constexpr const char* kMainPageKey = "BottomNavigationPage";
+
 private:
     const QStringList m_arguments;
     const AppFolders m_folders;
     // Start-up order; the members of later features go where their comment is.
     platform::PreferencesStore m_preferences;
     platform::SecureStore m_secureStore;
+    // Nobody signs in yet, so it holds no user and keeps nothing in the secure store.
+    UserRepository m_userRepository;
     // SignalsRepository and OpenDAQRepository (which starts the native bridge) go here.
     AppSettingsRepository m_appSettingsRepository;
     LocalStorageRepository m_localStorageRepository;

@@ -7,13 +7,12 @@
 // A null answer means cancelled (Esc, a scrim tap on a dismissible layer, or
 // the host going away).
 
+#include "quorvanem/ui_kit/detail/pending_answer.h"
+
 #include <QPointer>
 #include <QVariant>
 #include <QWidget>
-#include <coroutine>
-#include <memory>
 #include <qcoro/qcorotask.h>
-#include <vector>
 
 class QPropertyAnimation;
 
@@ -58,30 +57,14 @@ protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
-    struct Waiter
-    {
-        std::coroutine_handle<> handle;
-        std::shared_ptr<QVariant> answer;
-    };
-    struct Awaiter
-    {
-        ModalOverlay* overlay;
-        std::shared_ptr<QVariant> answer;
-        bool await_ready() const noexcept { return false; }
-        void await_suspend(std::coroutine_handle<> handle);
-        QVariant await_resume() const { return *answer; }
-    };
-
     void place();
-    void resumeWaiters();
 
     QWidget* m_content;
     Placement m_placement;
     bool m_dismissible;
     bool m_finished = false;
-    QVariant m_answer;
     QPointer<QPropertyAnimation> m_slide;
-    std::vector<Waiter> m_waiters;
+    detail::PendingAnswer m_answer;
 };
 
 // A centred card over a scrim; a scrim tap closes it only when dismissible.

@@ -1,0 +1,142 @@
+#include "quorvane_m/gallery/scenario_registry.h"
+#include "quorvane_m/shell/walkthrough_bubbles.h"
+#include "quorvanem/tooltip_overlay/overlay_tooltip_item.h"
+#include "quorvanem/tooltip_overlay/overlay_tooltip_scaffold.h"
+#include "quorvanem/tooltip_overlay/tooltip_controller.h"
+#include "quorvanem/ui_kit/busy_overlay.h"
+#include "quorvanem/ui_kit/modal_overlay.h"
+#include "quorvanem/ui_kit/model_image.h"
+#include "quorvanem/ui_kit/notice_host.h"
+#include "quorvanem/ui_kit/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace gallery {
+
+namespace {
+
+std::unique_ptr<QWidget> backdrop(const QString& text)
+{
+    auto page = std::make_unique<QWidget>();
+    page->setObjectName("GalleryPage");
+    page->setStyleSheet("#GalleryPage { background: #121212; } QLabel { color: white; }");
+    auto* column = new QVBoxLayout(page.get());
+    auto* label = new QLabel(text, page.get());
+    label->setStyleSheet("font-size: 20px; font-weight: bold");
+    column->addWidget(label);
+    column->addStretch(1);
+    page->resize(800, 600);
+    return page;
+}
+
+QWidget* card(const QString& text)
+{
+    auto* widget = new QWidget;
+    auto* column = new QVBoxLayout(widget);
+    column->setContentsMargins(24, 24, 24, 24);
+    auto* label = new QLabel(text, widget);
+    label->setStyleSheet("color: white; font-size: 18px; background: transparent");
+    column->addWidget(label);
+    widget->setMinimumSize(320, 140);
+    return widget;
+}
+
+} // namespace
+
+void registerKitScenarios(ScenarioRegistry& registry)
+{
+    registry.add("kit_dialog_over_page", [] {
+        auto page = backdrop("Configuration");
+        ui_kit::OverlayDialog::open(page.get(), card("Load configuration \"daq\"?"), false);
+        return page;
+    });
+    registry.add("kit_busy_row", [] {
+        auto page = backdrop("Properties");
+        auto* row = new QWidget(page.get());
+        row->setStyleSheet("background: #2A2A2A; color: white");
+        auto* line = new QHBoxLayout(row);
+        line->addWidget(new QLabel("Sample rate", row));
+        line->addWidget(new QLineEdit("1000", row));
+        line->addWidget(new QPushButton("Apply", row));
+        row->setGeometry(20, 80, 500, 60);
+        (new ui_kit::BusyOverlay(row))->setBusy(true);
+        return page;
+    });
+    const std::pair<const char*, ui_kit::NoticeColor> notices[] = {
+        {"red", ui_kit::NoticeColor::red},
+        {"green", ui_kit::NoticeColor::green},
+        {"orange", ui_kit::NoticeColor::orange}};
+    for (const auto& [name, color] : notices) {
+        registry.add(QString("kit_notice_%1").arg(name), [color] {
+            auto page = backdrop("Devices");
+            ui_kit::NoticeHost::of(page.get())
+                ->show("Configuration \"daq\" uploaded", color, std::chrono::hours(1));
+            return page;
+        });
+    }
+    registry.add("kit_model_images", [] {
+        auto page = backdrop("Model pictures");
+        auto* row = new QWidget(page.get());
+        auto* line = new QHBoxLayout(row);
+        for (int i = 0; i <= static_cast<int>(ui_kit::ModelPicture::hub); ++i) {
+            auto* label = new QLabel(row);
+            label->setPixmap(ui_kit::modelPicture(static_cast<ui_kit::ModelPicture>(i),
+                                                  QColor::fromRgba(0xFF828282), 64));
+            line->addWidget(label);
+        }
+        row->setGeometry(20, 80, 760, 100);
+        return page;
+    });
+    for (int step = 0; step < 3; ++step) {
+        registry.add(QString("kit_tooltip_step_%1").arg(step + 1), [step] {
+            auto holder = std::make_unique<QWidget>();
+            auto* controller = new tooltip_overlay::TooltipController(holder.get());
+            auto* column = new QVBoxLayout(holder.get());
+            column->setContentsMargins(0, 0, 0, 0);
+            auto* scaffold = new tooltip_overlay::OverlayTooltipScaffold(
+                [](QWidget* parent) {
+                    auto* page = new QWidget(parent);
+                    page->setStyleSheet("background: #121212; color: white");
+                    auto* lines = new QVBoxLayout(page);
+                    const QStringList names{"Connect", "Status", "Config"};
+                    for (int i = 0; i < names.size(); ++i) {
+                        auto* button = new QPushButton(names[i], page);
+                        button->setMinimumHeight(48);
+                        lines->addWidget(button);
+                        new tooltip_overlay::OverlayTooltipItem(
+                            button, i, [name = names[i]](auto& c) -> QWidget* {
+                                auto* label = new QLabel(QString("%1 — %2").arg(
+                                    name,
+                                    shell::MTooltip::stepText(c.currentIndex(), c.playCount())));
+                                label->setStyleSheet("background: white; color: black;"
+                                                     " padding: 12px; font-size: 15px");
+                                return label;
+                            });
+                    }
+                    lines->addStretch(1);
+                    return page;
+                },
+                *controller, QColor(0, 0, 0, 170), []() -> QCoro::Task<bool> { co_return true; },
+                holder.get());
+            column->addWidget(scaffold);
+            QObject::connect(controller, &tooltip_overlay::TooltipController::stepChanged,
+                             controller, [controller, step](int index) {
+                                 if (index < step)
+                                     controller->start(step);
+                             });
+            holder->resize(600, 400);
+            return holder;
+        });
+    }
+}
+
+void registerAllScenarios(ScenarioRegistry& registry)
+{
+    registerKitScenarios(registry);
+}
+
+} // namespace gallery

@@ -1,0 +1,73 @@
+#pragma once
+
+// Wraps a page for its walkthrough: once the start condition answers yes, it
+// plays the page's registered steps in the order of their display index. The
+// shown step's widget stays clear in a dimmed layer, ringed in its colour,
+// with its bubble beside it; moving between steps animates over 500 ms. A page
+// that is gone before its condition answers starts nothing.
+
+#include <QColor>
+#include <QPointer>
+#include <QRectF>
+#include <QWidget>
+#include <functional>
+#include <qcoro/qcorotask.h>
+#include <vector>
+
+class QVariantAnimation;
+
+namespace tooltip_overlay {
+
+class OverlayTooltipItem;
+class TooltipController;
+
+class OverlayTooltipScaffold : public QWidget
+{
+    Q_OBJECT
+
+public:
+    using PageBuilder = std::function<QWidget*(QWidget* parent)>;
+    using StartCondition = std::function<QCoro::Task<bool>()>;
+
+    static constexpr int kAnimationMs = 500;
+
+    // `overlay` is the dimming drawn behind the highlighted widget. The
+    // condition is asked once, from the event loop after construction.
+    OverlayTooltipScaffold(PageBuilder page, TooltipController& controller, QColor overlay,
+                           StartCondition startWhen, QWidget* parent = nullptr);
+    ~OverlayTooltipScaffold() override;
+
+    QWidget* page() const { return m_page; }
+    // The page's steps in play order.
+    std::vector<OverlayTooltipItem*> items() const;
+    OverlayTooltipItem* currentItem() const { return m_current; }
+    QWidget* bubble() const { return m_bubble; }
+    QWidget* layer() const;
+    bool isAnimating() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    class Layer;
+    friend class Layer;
+
+    QCoro::Task<> askAndStart();
+    void showStep(int index);
+    void clear();
+    void placeBubble();
+    QRectF targetRect() const;
+
+    QWidget* m_page = nullptr;
+    QPointer<TooltipController> m_controller;
+    QColor m_overlay;
+    StartCondition m_startWhen;
+    Layer* m_layer = nullptr;
+    QPointer<OverlayTooltipItem> m_current;
+    QPointer<QWidget> m_bubble;
+    QVariantAnimation* m_animation;
+    QRectF m_from;
+    double m_progress = 1.0;
+};
+
+} // namespace tooltip_overlay

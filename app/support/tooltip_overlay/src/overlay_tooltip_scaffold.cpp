@@ -1,0 +1,228 @@
+#include "quorvanem/tooltip_overlay/overlay_tooltip_scaffold.h"
+
+#include "quorvanem/tooltip_overlay/overlay_tooltip_item.h"
+#include "quorvanem/tooltip_overlay/tooltip_controller.h"
+
+#include <QGraphicsOpacityEffect>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPainterPath>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <QVariantAnimation>
+#include <algorithm>
+
+namespace tooltip_overlay {
+
+namespace {
+constexpr int kPadding = 4;
+constexpr int kGap = 12;
+constexpr int kEdge = 8;
+
+QRectF lerp(const QRectF& from, const QRectF& to, double t)
+{
+    if (from.isEmpty())
+        return to;
+    return {from.x() + (to.x() - from.x()) * t, from.y() + (to.y() - from.y()) * t,
+            from.width() + (to.width() - from.width()) * t,
+            from.height() + (to.height() - from.height()) * t};
+}
+} // namespace
+
+// The dimmed layer over the page with a clear ring around the shown step.
+class OverlayTooltipScaffold::Layer : public QWidget
+{
+public:
+    explicit Layer(OverlayTooltipScaffold* scaffold) : QWidget(scaffold), m_scaffold(scaffold)
+    {
+        setObjectName("OverlayTooltipLayer");
+        hide();
+    }
+
+    QRectF hole() const
+    {
+        return lerp(m_scaffold->m_from, m_scaffold->targetRect(), m_scaffold->m_progress);
+    }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setRenderHint(QPainter::Antialiasing);
+        const QRectF clear = hole();
+        QPainterPath dim;
+        dim.addRect(rect());
+        QPainterPath ring;
+        ring.addRoundedRect(clear, 8, 8);
+        QColor overlay = m_scaffold->m_overlay;
+        if (m_scaffold->m_from.isEmpty())
+            overlay.setAlphaF(overlay.alphaF() * m_scaffold->m_progress);
+        painter.fillPath(dim.subtracted(ring), overlay);
+        if (m_scaffold->m_current) {
+            painter.setPen(QPen(m_scaffold->m_current->highlight(), 2));
+            painter.drawPath(ring);
+        }
+    }
+    // The page is out of reach while a step is shown.
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseReleaseEvent(QMouseEvent* event) override { event->accept(); }
+
+private:
+    OverlayTooltipScaffold* m_scaffold;
+};
+
+OverlayTooltipScaffold::OverlayTooltipScaffold(PageBuilder page, TooltipController& controller,
+                                               QColor overlay, StartCondition startWhen,
+                                               QWidget* parent)
+    : QWidget(parent), m_controller(&controller), m_overlay(std::move(overlay)),
+      m_startWhen(std::move(startWhen)), m_animation(new QVariantAnimation(this))
+{
+    setObjectName("OverlayTooltipScaffold");
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    m_page = page ? page(this) : new QWidget(this);
+    column->addWidget(m_page);
+    m_layer = new Layer(this);
+
+    m_animation->setDuration(kAnimationMs);
+    m_animation->setStartValue(0.0);
+    m_animation->setEndValue(1.0);
+    m_animation->setEasingCurve(QEasingCurve::InOutCubic);
+    connect(m_animation, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
+        m_progress = value.toDouble();
+        if (m_bubble)
+            if (auto* effect = qobject_cast<QGraphicsOpacityEffect*>(m_bubble->graphicsEffect()))
+                effect->setOpacity(m_progress);
+        m_layer->update();
+    });
+
+    connect(&controller, &TooltipController::stepChanged, this, &OverlayTooltipScaffold::showStep);
+    connect(&controller, &TooltipController::dismissed, this, &OverlayTooltipScaffold::clear);
+    QTimer::singleShot(0, this, [this] { askAndStart(); });
+}
+
+OverlayTooltipScaffold::~OverlayTooltipScaffold() = default;
+
+std::vector<OverlayTooltipItem*> OverlayTooltipScaffold::items() const
+{
+    auto found = m_page->findChildren<OverlayTooltipItem*>();
+    std::vector<OverlayTooltipItem*> steps(found.begin(), found.end());
+    std::stable_sort(steps.begin(), steps.end(), [](const auto* a, const auto* b) {
+        return a->displayIndex() < b->displayIndex();
+    });
+    return steps;
+}
+
+QWidget* OverlayTooltipScaffold::layer() const
+{
+    return m_layer;
+}
+
+bool OverlayTooltipScaffold::isAnimating() const
+{
+    return m_animation->state() == QAbstractAnimation::Running;
+}
+
+QCoro::Task<> OverlayTooltipScaffold::askAndStart()
+{
+    QPointer<OverlayTooltipScaffold> self(this);
+    // The frame keeps its own copy: the scaffold may go while the answer is awaited.
+    const StartCondition condition = m_startWhen;
+    bool start = false;
+    try {
+        start = condition ? co_await condition() : true;
+    } catch (...) {
+        // A condition that cannot answer says no.
+        start = false;
+    }
+    if (!self || !start || !m_controller)
+        co_return;
+    const auto steps = items();
+    m_controller->setPlayCount(static_cast<int>(steps.size()));
+    if (!steps.empty())
+        m_controller->start(0);
+}
+
+void OverlayTooltipScaffold::showStep(int index)
+{
+    const auto steps = items();
+    if (index < 0 || index >= static_cast<int>(steps.size()) || !m_controller) {
+        clear();
+        return;
+    }
+    m_from = m_layer->isVisible() ? m_layer->hole() : QRectF();
+    m_current = steps[static_cast<size_t>(index)];
+    if (m_bubble) {
+        // The old bubble's button may be what asked for this step.
+        m_bubble->hide();
+        m_bubble->deleteLater();
+    }
+    m_bubble = m_current->buildBubble(*m_controller);
+    m_layer->setGeometry(rect());
+    m_layer->show();
+    m_layer->raise();
+    if (m_bubble) {
+        m_bubble->setParent(m_layer);
+        m_bubble->setGraphicsEffect(new QGraphicsOpacityEffect(m_bubble));
+        m_bubble->show();
+    }
+    m_progress = 0.0;
+    m_animation->stop();
+    m_animation->start();
+    placeBubble();
+}
+
+void OverlayTooltipScaffold::clear()
+{
+    m_animation->stop();
+    m_current = nullptr;
+    if (m_bubble) {
+        m_bubble->hide();
+        m_bubble->deleteLater();
+    }
+    m_bubble = nullptr;
+    m_from = QRectF();
+    m_layer->hide();
+}
+
+QRectF OverlayTooltipScaffold::targetRect() const
+{
+    if (!m_current || !m_current->element())
+        return {};
+    QWidget* element = m_current->element();
+    const QRect box(element->mapTo(this, QPoint(0, 0)), element->size());
+    return QRectF(box).adjusted(-kPadding, -kPadding, kPadding, kPadding);
+}
+
+void OverlayTooltipScaffold::placeBubble()
+{
+    if (!m_bubble || !m_current)
+        return;
+    const QRectF target = targetRect();
+    const int w = std::min(std::max(m_bubble->sizeHint().width(), m_bubble->minimumWidth()),
+                           width() - 2 * kEdge);
+    const int h =
+        m_bubble->hasHeightForWidth() ? m_bubble->heightForWidth(w) : m_bubble->sizeHint().height();
+    int x = m_current->horizontal() == TooltipHorizontalPosition::centre
+                ? static_cast<int>(target.center().x()) - w / 2
+                : static_cast<int>(target.left()) + kPadding;
+    x = std::clamp(x, kEdge, std::max(kEdge, width() - w - kEdge));
+    const int below = static_cast<int>(target.bottom()) + kGap;
+    const int above = static_cast<int>(target.top()) - kGap - h;
+    int y = m_current->vertical() == TooltipVerticalPosition::bottom ? below : above;
+    // Flipped when it would leave the page.
+    if (y + h > height() - kEdge && above >= kEdge)
+        y = above;
+    else if (y < kEdge && below + h <= height() - kEdge)
+        y = below;
+    m_bubble->setGeometry(x, y, w, h);
+}
+
+void OverlayTooltipScaffold::resizeEvent(QResizeEvent* event)
+{
+    QWidget::resizeEvent(event);
+    m_layer->setGeometry(rect());
+    placeBubble();
+}
+
+} // namespace tooltip_overlay

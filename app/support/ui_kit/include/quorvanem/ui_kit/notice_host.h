@@ -1,0 +1,59 @@
+#pragma once
+
+// The short notice bar along a window's bottom edge: red for errors, green for
+// success, orange for partial success. One host per window; callers take it
+// before an action, so the notice still appears after the dialog that asked
+// has closed. A new notice replaces the one shown.
+
+#include <QObject>
+#include <QPointer>
+#include <QString>
+#include <chrono>
+
+class QLabel;
+class QTimer;
+class QWidget;
+
+namespace ui_kit {
+
+enum class NoticeColor
+{
+    red,
+    green,
+    orange
+};
+
+class NoticeHost : public QObject
+{
+    Q_OBJECT
+
+public:
+    static constexpr std::chrono::milliseconds kDefaultDuration{4000};
+
+    // The host of `widget`'s window, made on first use.
+    static NoticeHost* of(QWidget* widget);
+
+    void show(const QString& text, NoticeColor color,
+              std::chrono::milliseconds duration = kDefaultDuration);
+    void hide();
+
+    bool isShowing() const;
+    QString text() const;
+    NoticeColor color() const { return m_color; }
+    QWidget* bar() const { return m_bar; }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    explicit NoticeHost(QWidget* window);
+    void place();
+
+    QWidget* m_window;
+    QWidget* m_bar;
+    QLabel* m_label;
+    QTimer* m_timer;
+    NoticeColor m_color = NoticeColor::green;
+};
+
+} // namespace ui_kit
