@@ -48,16 +48,11 @@ ConnectionInfoList shared(const QList<ConnectionInfo>& devices)
 
 ConnectionInfo OpenDAQ::readConnected(const ::ConnectionInfo& record)
 {
-    ConnectionInfo info;
+    ConnectionInfo info = readDiscovered(record, false);
+    // The connected form has no capabilities or clients.
+    info.serverCapabilities.clear();
+    info.connectedClients.clear();
     info.id = text(record.id);
-    info.deviceAddress = text(record.device_address);
-    info.deviceName = text(record.device_name);
-    info.deviceConnectionString = text(record.device_connection_string);
-    info.deviceSerialNumber = text(record.device_serial_number);
-    info.deviceLocation = text(record.device_location);
-    info.deviceModel = text(record.device_model);
-    info.deviceIpv4 = text(record.device_ipv4);
-    info.deviceIpv6 = text(record.device_ipv6);
     info.canManipulateSubdevices = record.can_manipulate_subdevices;
     info.deviceManufacturer = text(record.device_manufacturer);
     return info;
