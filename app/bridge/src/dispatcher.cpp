@@ -1,9 +1,11 @@
 #include "quorvanem/bridge/dispatcher.h"
 
+#include "engine/opendaq.h"
 #include "quorvanem/bridge/opendaq_result.h"
 #include "quorvanem/common/async.h"
 
 #include <QDebug>
+#include <QStringList>
 #include <stdexcept>
 #include <utility>
 #include <vector>
@@ -29,6 +31,9 @@ const std::vector<ArgumentsRow>& argumentsReadWithoutEngine()
     static const std::vector<ArgumentsRow> rows = {
         {IsolateCommand::discovery, {QMetaType::fromType<bool>()}},
         {IsolateCommand::disconnect, {QMetaType::fromType<QString>(), QMetaType::fromType<bool>()}},
+        {IsolateCommand::connect,
+         {QMetaType::fromType<QString>(), QMetaType::fromType<ClientType>(),
+          QMetaType::fromType<bool>()}},
     };
     return rows;
 }
@@ -39,6 +44,131 @@ void checkArgumentsWithoutEngine(const detail::Request& request)
         if (row.command == request.command())
             request.checkArguments(row.types);
     }
+}
+
+// One engine operation per command: its arguments by position and exact type.
+struct EngineCall
+{
+    OpenDAQ& engine;
+    const detail::Request& request;
+    detail::WorkerLoop& loop;
+
+    template <typename T>
+    T at(qsizetype position) const
+    {
+        return request.argument<T>(position);
+    }
+};
+
+using EngineRow = OpenDAQResult (*)(const EngineCall& call);
+
+OpenDAQResult connectRow(const EngineCall& call)
+{
+    auto* loop = &call.loop;
+    return call.engine.connect(
+        call.at<QString>(0),
+        [loop](const QString& componentId, const QString& attribute, const QString& value) {
+            loop->postAttributeChanged(componentId, attribute, value);
+        },
+        [loop](const DeviceStructure& structure) { loop->postTreeChanged(structure); },
+        [loop](const DeviceStatusEvent& event) {
+            if (event.valid)
+                loop->postDeviceStatusChanged(event);
+        },
+        call.at<bool>(2), call.at<ClientType>(1));
+}
+
+const std::map<IsolateCommand, EngineRow>& engineRows()
+{
+    using C = IsolateCommand;
+    static const std::map<IsolateCommand, EngineRow> rows = {
+        {C::discovery,
+         [](const EngineCall& c) {
+             return c.engine.discovery(c.at<bool>(0));
+         }},
+        {C::disconnect,
+         [](const EngineCall& c) {
+             return c.engine.disconnect(c.at<QString>(0), c.at<bool>(1));
+         }},
+        {C::connect, &connectRow},
+        {C::getDevicesLocked,
+         [](const EngineCall& c) {
+             return c.engine.getDevicesLocked();
+         }},
+        {C::saveConfiguration,
+         [](const EngineCall& c) {
+             return c.engine.saveConfiguration(c.at<QString>(0));
+         }},
+        {C::loadConfiguration,
+         [](const EngineCall& c) {
+             return c.engine.loadConfiguration(c.at<QString>(0), c.at<QString>(1));
+         }},
+        {C::getAppDocumentsPath,
+         [](const EngineCall& c) {
+             return OpenDAQResult::success(c.engine.appDocumentsPath());
+         }},
+        {C::getDeviceLogFileInfos,
+         [](const EngineCall& c) {
+             return c.engine.getDeviceLogFileInfos(c.at<QString>(0));
+         }},
+        {C::getDeviceLog,
+         [](const EngineCall& c) {
+             return c.engine.getDeviceLog(c.at<QString>(0), c.at<QString>(1), c.at<qint64>(2),
+                                          c.at<qint64>(3));
+         }},
+        {C::getCurrentConfiguration,
+         [](const EngineCall& c) {
+             return c.engine.getCurrentConfiguration(c.at<QString>(0));
+         }},
+        {C::disconnectSubdevice,
+         [](const EngineCall& c) {
+             return c.engine.disconnectSubdevice(c.at<QString>(0), c.at<QString>(1));
+         }},
+        {C::connectSubdevice,
+         [](const EngineCall& c) {
+             return c.engine.connectSubdevice(c.at<QString>(0), c.at<QString>(1),
+                                              c.at<ClientType>(2));
+         }},
+        {C::deviceDiscovery,
+         [](const EngineCall& c) {
+             return c.engine.deviceDiscovery(c.at<QString>(0), c.at<bool>(1));
+         }},
+        {C::saveInstanceConfiguration,
+         [](const EngineCall& c) {
+             return c.engine.saveInstanceConfiguration();
+         }},
+        {C::loadInstanceConfiguration,
+         [](const EngineCall& c) {
+             return c.engine.loadInstanceConfiguration(c.at<QString>(0));
+         }},
+        {C::createMultidevice,
+         [](const EngineCall& c) {
+             return c.engine.createMultidevice(c.at<QString>(0), c.at<QStringList>(1),
+                                               c.at<ClientType>(2));
+         }},
+        {C::updateMultidevice,
+         [](const EngineCall& c) {
+             return c.engine.updateMultidevice(c.at<QString>(0), c.at<QStringList>(1),
+                                               c.at<ClientType>(2));
+         }},
+        {C::deleteMultidevice,
+         [](const EngineCall& c) {
+             return c.engine.deleteMultidevice(c.at<QString>(0));
+         }},
+        {C::getGroupDeviceInfo,
+         [](const EngineCall& c) {
+             return c.engine.getGroupDeviceInfo();
+         }},
+        {C::setDeviceLock,
+         [](const EngineCall& c) {
+             return c.engine.setDeviceLock(c.at<QString>(0), c.at<bool>(1));
+         }},
+        {C::setConnectionTimeouts,
+         [](const EngineCall& c) {
+             return c.engine.setConnectionTimeouts(c.at<qint64>(0), c.at<qint64>(1));
+         }},
+    };
+    return rows;
 }
 
 } // namespace
@@ -86,8 +216,13 @@ QCoro::Task<> Dispatcher::handle(detail::Request& request)
         request.reply(std::nullopt);
         co_return;
     }
-    // The engine's command rows join with the operations they call.
-    throw std::logic_error("the engine has no operation for this command");
+    const auto& rows = engineRows();
+    const auto row = rows.find(command);
+    auto* engine = dynamic_cast<OpenDAQ*>(m_engine.get());
+    // The other commands' rows join with the operations they call.
+    if (row == rows.end() || engine == nullptr)
+        throw std::logic_error("the engine has no operation for this command");
+    request.reply(row->second(EngineCall{*engine, request, m_loop}));
 }
 
 void Dispatcher::createEngine(detail::Request& request)
@@ -97,7 +232,7 @@ void Dispatcher::createEngine(detail::Request& request)
     const auto uniqueId = request.argument<QString>(2);
     if (!m_makeEngine)
         throw std::runtime_error("no engine is built into this worker");
-    auto engine = m_makeEngine(libraryPath, documentsPath, uniqueId);
+    auto engine = m_makeEngine(m_loop, libraryPath, documentsPath, uniqueId);
     if (!engine)
         throw std::runtime_error("the engine could not be created");
 

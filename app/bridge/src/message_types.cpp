@@ -1,5 +1,8 @@
 #include "quorvanem/bridge/message_types.h"
 
+#include "quorvanem/bridge/connection_info.h"
+#include "quorvanem/bridge/device_events.h"
+#include "quorvanem/bridge/log_file_info.h"
 #include "quorvanem/bridge/opendaq_result.h"
 
 #include <QStringList>
@@ -20,9 +23,9 @@ struct TypeName
 };
 
 // Models add their row here when they become message values.
-const std::array<TypeName, 10>& typeNames()
+const std::array<TypeName, 17>& typeNames()
 {
-    static const std::array<TypeName, 10> table = {{
+    static const std::array<TypeName, 17> table = {{
         {QMetaType::fromType<bool>(), "bool"},
         {QMetaType::fromType<qint64>(), "int"},
         {QMetaType::fromType<int>(), "int"},
@@ -33,6 +36,13 @@ const std::array<TypeName, 10>& typeNames()
         {QMetaType::fromType<QVariantMap>(), "Map"},
         {QMetaType::fromType<QByteArray>(), "Bytes"},
         {QMetaType::fromType<OpenDAQResult>(), "OpenDAQResult"},
+        {QMetaType::fromType<QMap<QString, bool>>(), "Map<String, bool>"},
+        {QMetaType::fromType<ConnectionInfoList>(), "List<ConnectionInfo>"},
+        {QMetaType::fromType<ClientType>(), "ClientType"},
+        {QMetaType::fromType<GroupDeviceInfo>(), "GroupDeviceInfo"},
+        {QMetaType::fromType<DeviceStructure>(), "DeviceStructure"},
+        {QMetaType::fromType<DeviceStatusEvent>(), "DeviceStatusEvent"},
+        {QMetaType::fromType<LogFileInfoList>(), "List<LogFileInfo>"},
     }};
     return table;
 }

@@ -23,6 +23,54 @@ using detail::RequestRow;
 const RequestRow discoveryRow{
     IsolateCommand::discovery, QMetaType::fromType<ConnectionInfoList>(), NoReplyOutcome::raise,
     "Worker is not initialized or failed to perform discovery.", FailureOutcome::unsupported};
+const RequestRow deviceDiscoveryRow{
+    IsolateCommand::deviceDiscovery, QMetaType::fromType<ConnectionInfoList>(),
+    NoReplyOutcome::raise, "Worker is not initialized or failed to perform device discovery.",
+    FailureOutcome::unsupported};
+const RequestRow connectRow{
+    IsolateCommand::connect, QMetaType::fromType<ConnectionInfoList>(), NoReplyOutcome::raise,
+    "Worker is not initialized or failed to connect to device.", FailureOutcome::connectionFailure};
+const RequestRow connectSubdeviceRow{
+    IsolateCommand::connectSubdevice, QMetaType::fromType<ConnectionInfoList>(),
+    NoReplyOutcome::raise, "Worker is not initialized or failed to connect to device.",
+    FailureOutcome::connectionFailure};
+const RequestRow disconnectRow{
+    IsolateCommand::disconnect, QMetaType::fromType<bool>(), NoReplyOutcome::raise,
+    "Worker is not initialized or failed to disconnect from device.", FailureOutcome::raise};
+const RequestRow disconnectSubdeviceRow{
+    IsolateCommand::disconnectSubdevice, QMetaType::fromType<bool>(), NoReplyOutcome::raise,
+    "Worker is not initialized or failed to disconnect from device.", FailureOutcome::raise};
+const RequestRow createMultideviceRow{
+    IsolateCommand::createMultidevice, QMetaType::fromType<qint64>(), NoReplyOutcome::raise,
+    "Worker is not initialized or failed to create multidevice configuration.",
+    FailureOutcome::unsupported};
+const RequestRow deleteMultideviceRow{
+    IsolateCommand::deleteMultidevice, QMetaType::fromType<bool>(), NoReplyOutcome::raise,
+    "Worker is not initialized or failed to delete multidevice configuration.",
+    FailureOutcome::unsupported};
+const RequestRow getGroupDeviceInfoRow{
+    IsolateCommand::getGroupDeviceInfo, QMetaType::fromType<GroupDeviceInfo>(),
+    NoReplyOutcome::raise, "Worker is not initialized or failed to getGroupDeviceInfo.",
+    FailureOutcome::unsupported};
+const RequestRow setConnectionTimeoutsRow{
+    IsolateCommand::setConnectionTimeouts, QMetaType(), NoReplyOutcome::raise,
+    "Worker is not initialized or failed to set connection timeouts.", FailureOutcome::unsupported};
+const RequestRow getDevicesLockedRow{IsolateCommand::getDevicesLocked,
+                                     QMetaType::fromType<QMap<QString, bool>>(),
+                                     NoReplyOutcome::nothing, "", FailureOutcome::raise};
+const RequestRow saveConfigurationRow{
+    IsolateCommand::saveConfiguration, QMetaType::fromType<QString>(), NoReplyOutcome::raise,
+    "Worker is not initialized or failed to save configuration.", FailureOutcome::unsupported};
+const RequestRow loadConfigurationRow{
+    IsolateCommand::loadConfiguration, QMetaType::fromType<bool>(), NoReplyOutcome::raise,
+    "Worker is not initialized or failed to load configuration.", FailureOutcome::unsupported};
+const RequestRow getCurrentConfigurationRow{
+    IsolateCommand::getCurrentConfiguration, QMetaType::fromType<QString>(), NoReplyOutcome::raise,
+    "Worker is not initialized or failed to get current configuration for deviceId: ",
+    FailureOutcome::raise};
+const RequestRow setDeviceLockRow{
+    IsolateCommand::setDeviceLock, QMetaType::fromType<bool>(), NoReplyOutcome::raise,
+    "Worker is not initialized or failed to set device lock for deviceId: ", FailureOutcome::raise};
 const RequestRow subscribePropertyWriteRow{
     IsolateCommand::subscribePropertyWrite, QMetaType(), NoReplyOutcome::raise,
     "Worker is not initialized or failed to subscribe to property writes.", FailureOutcome::raise};
@@ -61,6 +109,8 @@ OpenDAQFlutter::OpenDAQFlutter(WorkerSpawner spawnWorker, QObject* parent)
       m_identifierSource(&MossbrineFlutter::getUniqueIdentifier)
 {
     qRegisterMetaType<ConnectionInfoList>();
+    qRegisterMetaType<DeviceStructure>();
+    qRegisterMetaType<DeviceStatusEvent>();
 }
 
 OpenDAQFlutter::~OpenDAQFlutter() = default;
@@ -111,12 +161,17 @@ QCoro::Task<> OpenDAQFlutter::addNativeLibPath(QString libraryPath, QString docu
 
 void OpenDAQFlutter::connectEvents(Worker& worker)
 {
-    connect(&worker, &Worker::onAttributeChanged, this, &OpenDAQFlutter::onAttributeChanged);
-    connect(&worker, &Worker::onPropertyWriteRemoved, this, [this](const QStringList& event) {
-        Q_EMIT onPropertyWriteRemoved(event.value(1), event.value(2));
-    });
-    connect(&worker, &Worker::onCoreComponentRemoved, this,
-            &OpenDAQFlutter::onCoreComponentRemoved);
+    QObject::connect(&worker, &Worker::onAttributeChanged, this,
+                     &OpenDAQFlutter::onAttributeChanged);
+    QObject::connect(&worker, &Worker::onPropertyWriteRemoved, this,
+                     [this](const QStringList& event) {
+                         Q_EMIT onPropertyWriteRemoved(event.value(1), event.value(2));
+                     });
+    QObject::connect(&worker, &Worker::onCoreComponentRemoved, this,
+                     &OpenDAQFlutter::onCoreComponentRemoved);
+    QObject::connect(&worker, &Worker::onTreeChanged, this, &OpenDAQFlutter::onTreeChanged);
+    QObject::connect(&worker, &Worker::onDeviceStatusChanged, this,
+                     &OpenDAQFlutter::onDeviceStatusChanged);
 }
 
 QCoro::Task<std::optional<OpenDAQResult>> OpenDAQFlutter::send(IsolateCommand command,
@@ -157,6 +212,116 @@ QCoro::Task<ConnectionInfoList> OpenDAQFlutter::discovery(bool includeReferenceD
     const QVariantList items{includeReferenceDevices};
     const auto answer = co_await request(discoveryRow, items);
     co_return answer.value.value<ConnectionInfoList>();
+}
+
+QCoro::Task<ConnectionInfoList> OpenDAQFlutter::deviceDiscovery(QString parentDeviceId)
+{
+    if (!co_await waitBeforeDiscovery())
+        co_return ConnectionInfoList{};
+    const QVariantList items{parentDeviceId, true};
+    const auto answer = co_await request(deviceDiscoveryRow, items);
+    co_return answer.value.value<ConnectionInfoList>();
+}
+
+QCoro::Task<ConnectionResult> OpenDAQFlutter::connectRequest(detail::RequestRow row,
+                                                             QVariantList items)
+{
+    const auto answer = co_await request(row, std::move(items));
+    if (answer.kind == detail::Answer::Kind::connectionError)
+        co_return ConnectionFailure{answer.connectionError};
+    co_return ConnectionSuccess{answer.value.value<ConnectionInfoList>()};
+}
+
+QCoro::Task<ConnectionResult> OpenDAQFlutter::connect(QString connectionString,
+                                                      ClientType clientType, bool grouped)
+{
+    const QVariantList items{connectionString, QVariant::fromValue(clientType), grouped};
+    co_return co_await connectRequest(connectRow, items);
+}
+
+QCoro::Task<ConnectionResult> OpenDAQFlutter::connectSubdevice(QString groupDeviceId,
+                                                               QString connectionString,
+                                                               ClientType clientType)
+{
+    const QVariantList items{groupDeviceId, connectionString, QVariant::fromValue(clientType)};
+    co_return co_await connectRequest(connectSubdeviceRow, items);
+}
+
+QCoro::Task<int> OpenDAQFlutter::disconnect(QString deviceId, bool grouped)
+{
+    const QVariantList items{deviceId, grouped};
+    const auto answer = co_await request(disconnectRow, items);
+    co_return answer.value.toBool() ? 0 : 1;
+}
+
+QCoro::Task<bool> OpenDAQFlutter::disconnectSubdevice(QString groupDeviceId, QString subdevice)
+{
+    const QVariantList items{groupDeviceId, subdevice};
+    const auto answer = co_await request(disconnectSubdeviceRow, items);
+    co_return answer.value.toBool();
+}
+
+QCoro::Task<qint64> OpenDAQFlutter::createMultidevice(QString name, QStringList serialNumbers)
+{
+    const QVariantList items{name, serialNumbers, QVariant::fromValue(ClientType::control)};
+    const auto answer = co_await request(createMultideviceRow, items);
+    co_return answer.value.value<qint64>();
+}
+
+QCoro::Task<bool> OpenDAQFlutter::deleteMultidevice(QString name)
+{
+    const QVariantList items{name};
+    const auto answer = co_await request(deleteMultideviceRow, items);
+    co_return answer.value.toBool();
+}
+
+QCoro::Task<GroupDeviceInfo> OpenDAQFlutter::getGroupDeviceInfo()
+{
+    const auto answer = co_await request(getGroupDeviceInfoRow, QVariantList());
+    co_return answer.value.value<GroupDeviceInfo>();
+}
+
+QCoro::Task<> OpenDAQFlutter::setConnectionTimeouts(qint64 configTimeoutMs,
+                                                    qint64 inactivityTimeoutMs)
+{
+    const QVariantList items{configTimeoutMs, inactivityTimeoutMs};
+    co_await request(setConnectionTimeoutsRow, items);
+}
+
+QCoro::Task<std::optional<QMap<QString, bool>>> OpenDAQFlutter::getDevicesLocked()
+{
+    const auto answer = co_await request(getDevicesLockedRow, QVariantList());
+    if (answer.kind != detail::Answer::Kind::value)
+        co_return std::nullopt;
+    co_return answer.value.value<QMap<QString, bool>>();
+}
+
+QCoro::Task<QString> OpenDAQFlutter::saveConfiguration(QString deviceId)
+{
+    const QVariantList items{deviceId};
+    const auto answer = co_await request(saveConfigurationRow, items);
+    co_return answer.value.toString();
+}
+
+QCoro::Task<bool> OpenDAQFlutter::loadConfiguration(QString deviceId, QString configuration)
+{
+    const QVariantList items{deviceId, configuration};
+    const auto answer = co_await request(loadConfigurationRow, items);
+    co_return answer.value.toBool();
+}
+
+QCoro::Task<QString> OpenDAQFlutter::getCurrentConfiguration(QString deviceId)
+{
+    const QVariantList items{deviceId};
+    const auto answer = co_await request(getCurrentConfigurationRow, items, deviceId.toStdString());
+    co_return answer.value.toString();
+}
+
+QCoro::Task<bool> OpenDAQFlutter::setDeviceLock(QString deviceId, bool lock)
+{
+    const QVariantList items{deviceId, lock};
+    const auto answer = co_await request(setDeviceLockRow, items, deviceId.toStdString());
+    co_return answer.value.toBool();
 }
 
 QCoro::Task<> OpenDAQFlutter::subscribePropertyWrite(QString globalId, QString propertyPath)

@@ -19,6 +19,8 @@ void registerMessageTypes()
     qRegisterMetaType<detail::ReplyMessage>();
     qRegisterMetaType<OpenDAQResult>();
     qRegisterMetaType<IsolateCommand>();
+    qRegisterMetaType<DeviceStructure>();
+    qRegisterMetaType<DeviceStatusEvent>();
 }
 
 } // namespace
@@ -45,6 +47,8 @@ QCoro::Task<std::unique_ptr<Worker>> Worker::spawn(HandlerFactory makeHandler)
     connect(loop, &detail::WorkerLoop::attributeChanged, self, &Worker::onAttributeChanged);
     connect(loop, &detail::WorkerLoop::propertyWriteRemoved, self, &Worker::onPropertyWriteRemoved);
     connect(loop, &detail::WorkerLoop::coreComponentRemoved, self, &Worker::onCoreComponentRemoved);
+    connect(loop, &detail::WorkerLoop::treeChanged, self, &Worker::onTreeChanged);
+    connect(loop, &detail::WorkerLoop::deviceStatusChanged, self, &Worker::onDeviceStatusChanged);
     auto handshake = self->m_handshake;
     connect(loop, &detail::WorkerLoop::handshake, self,
             [handshake](bool started, const QString& error) {
@@ -71,7 +75,7 @@ Worker::~Worker()
         return;
     if (m_thread->isRunning())
         Q_EMIT requestPosted(detail::RequestMessage{0, IsolateCommand::shutdown, {}},
-                           QPrivateSignal());
+                             QPrivateSignal());
     m_thread->wait();
     // No reply can come any more; callers still waiting would wait forever.
     failPending(std::make_exception_ptr(StateError("Closed")));
@@ -92,7 +96,8 @@ QCoro::Task<std::optional<OpenDAQResult>> Worker::sendData(IsolateCommand comman
         id = m_idCounter++;
         m_pendingRequests.emplace(id, pending);
     }
-    Q_EMIT requestPosted(detail::RequestMessage{id, command, std::move(arguments)}, QPrivateSignal());
+    Q_EMIT requestPosted(detail::RequestMessage{id, command, std::move(arguments)},
+                         QPrivateSignal());
     co_return co_await pending->wait();
 }
 

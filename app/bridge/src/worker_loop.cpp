@@ -12,7 +12,12 @@ namespace bridge::detail {
 
 WorkerLoop::WorkerLoop(HandlerFactory makeHandler) : m_makeHandler(std::move(makeHandler)) {}
 
-WorkerLoop::~WorkerLoop() = default;
+WorkerLoop::~WorkerLoop()
+{
+    // The handler (and the engine it owns) goes while this object is still whole,
+    // so that nothing it posts on its way out meets a half-destroyed loop.
+    m_handler.reset();
+}
 
 void WorkerLoop::start()
 {
@@ -85,6 +90,16 @@ void WorkerLoop::postPropertyWriteRemoved(const QString& globalId, const QString
 void WorkerLoop::postCoreComponentRemoved(const QString& globalId)
 {
     Q_EMIT coreComponentRemoved(globalId);
+}
+
+void WorkerLoop::postTreeChanged(const DeviceStructure& structure)
+{
+    Q_EMIT treeChanged(structure);
+}
+
+void WorkerLoop::postDeviceStatusChanged(const DeviceStatusEvent& event)
+{
+    Q_EMIT deviceStatusChanged(event);
 }
 
 void WorkerLoop::postPropertyWrite(const QString& globalId, const QString& propertyPath,

@@ -125,7 +125,8 @@ void RecordingEngine::log(const QString& call)
 
 bridge::EngineFactory recordingEngineFactory(std::shared_ptr<EngineRecord> record)
 {
-    return [record](const QString&, const QString&, const QString& uniqueId) {
+    return [record](bridge::detail::WorkerLoop&, const QString&, const QString&,
+                    const QString& uniqueId) {
         {
             std::lock_guard lock(record->mutex);
             record->uniqueId = uniqueId;

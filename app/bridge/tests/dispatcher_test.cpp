@@ -220,8 +220,9 @@ TEST_F(DispatcherTest, AnEngineThatCannotStartLeavesNoEngine)
 {
     worker.reset();
     ASSERT_TRUE(runToEnd([this]() -> QCoro::Task<> {
-        worker = co_await Worker::spawn(Dispatcher::factory(
-            [](const QString&, const QString&, const QString&) -> std::unique_ptr<Engine> {
+        worker = co_await Worker::spawn(
+            Dispatcher::factory([](detail::WorkerLoop&, const QString&, const QString&,
+                                   const QString&) -> std::unique_ptr<Engine> {
                 throw std::runtime_error("mossbrine_plugin could not be opened");
             }));
     }()));

@@ -297,9 +297,8 @@ TEST_F(DispatcherFacade, StartsTheEngineWithTheStandInIdentifier)
 TEST_F(DispatcherFacade, AFailedStartRaisesTheWorkersMessage)
 {
     OpenDAQFlutter facade(OpenDAQFlutter::dispatcherSpawner(
-        [](const QString&, const QString&, const QString&) -> std::unique_ptr<Engine> {
-            throw std::runtime_error("no plug-in");
-        }));
+        [](detail::WorkerLoop&, const QString&, const QString&,
+           const QString&) -> std::unique_ptr<Engine> { throw std::runtime_error("no plug-in"); }));
     std::string error;
     ASSERT_TRUE(runToEnd([&]() -> QCoro::Task<> {
         try {

@@ -11,6 +11,10 @@
 
 namespace bridge {
 
+namespace detail {
+class WorkerLoop;
+}
+
 // One per subscribed key; the engine calls it with each written value.
 using PropertyWriteListener = std::shared_ptr<const std::function<void(const QVariant& value)>>;
 
@@ -34,8 +38,10 @@ protected:
     Engine() = default;
 };
 
-// Starts the engine for the nativeLibPath request; a failure throws.
-using EngineFactory = std::function<std::unique_ptr<Engine>(
-    const QString& libraryPath, const QString& documentsPath, const QString& uniqueId)>;
+// Starts the engine for the nativeLibPath request, on the worker thread; the
+// engine posts its native events to `loop`. A failure throws.
+using EngineFactory =
+    std::function<std::unique_ptr<Engine>(detail::WorkerLoop& loop, const QString& libraryPath,
+                                          const QString& documentsPath, const QString& uniqueId)>;
 
 } // namespace bridge

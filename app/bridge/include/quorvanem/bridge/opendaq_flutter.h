@@ -4,13 +4,16 @@
 // sends one command per request method and turns the reply into a value, a
 // default or a raised error, and republishes the worker's events as signals.
 
+#include "quorvanem/bridge/connection_info.h"
 #include "quorvanem/bridge/connection_result.h"
 #include "quorvanem/bridge/detail/completion.h"
 #include "quorvanem/bridge/detail/request_rows.h"
+#include "quorvanem/bridge/device_events.h"
 #include "quorvanem/bridge/engine.h"
 #include "quorvanem/bridge/worker.h"
 
 #include <QList>
+#include <QMap>
 #include <QObject>
 #include <QString>
 #include <QStringList>
@@ -23,8 +26,6 @@
 #include <string>
 
 namespace bridge {
-
-using ConnectionInfoList = QList<std::shared_ptr<const ConnectionInfo>>;
 
 class OpenDAQFlutter : public QObject
 {
@@ -46,6 +47,25 @@ public:
     QCoro::Task<> addNativeLibPath(QString libraryPath, QString documentsPath);
 
     QCoro::Task<ConnectionInfoList> discovery(bool includeReferenceDevices);
+    QCoro::Task<ConnectionInfoList> deviceDiscovery(QString parentDeviceId);
+    QCoro::Task<ConnectionResult> connect(QString connectionString, ClientType clientType,
+                                          bool grouped);
+    QCoro::Task<ConnectionResult> connectSubdevice(QString groupDeviceId, QString connectionString,
+                                                   ClientType clientType);
+    // 0 when the device was disconnected, 1 when the plug-in refused.
+    QCoro::Task<int> disconnect(QString deviceId, bool grouped);
+    QCoro::Task<bool> disconnectSubdevice(QString groupDeviceId, QString subdevice);
+    QCoro::Task<qint64> createMultidevice(QString name, QStringList serialNumbers);
+    QCoro::Task<bool> deleteMultidevice(QString name);
+    QCoro::Task<GroupDeviceInfo> getGroupDeviceInfo();
+    QCoro::Task<> setConnectionTimeouts(qint64 configTimeoutMs, qint64 inactivityTimeoutMs);
+
+    // Nothing while the worker has no engine.
+    QCoro::Task<std::optional<QMap<QString, bool>>> getDevicesLocked();
+    QCoro::Task<QString> saveConfiguration(QString deviceId);
+    QCoro::Task<bool> loadConfiguration(QString deviceId, QString configuration);
+    QCoro::Task<QString> getCurrentConfiguration(QString deviceId);
+    QCoro::Task<bool> setDeviceLock(QString deviceId, bool lock);
     QCoro::Task<> subscribePropertyWrite(QString globalId, QString propertyPath);
     QCoro::Task<> unsubscribePropertyWrite(QString globalId, QString propertyPath);
 
@@ -68,12 +88,15 @@ Q_SIGNALS:
     void onAttributeChanged(const QStringList& event);
     void onPropertyWriteRemoved(const QString& componentGlobalId, const QString& propertyPath);
     void onCoreComponentRemoved(const QString& globalId);
+    void onTreeChanged(const bridge::DeviceStructure& structure);
+    void onDeviceStatusChanged(const bridge::DeviceStatusEvent& event);
 
 private:
     QCoro::Task<std::optional<OpenDAQResult>> send(IsolateCommand command, QVariantList items,
                                                    bool timed);
     // Waits before a discovery; whether there is a worker to ask.
     QCoro::Task<bool> waitBeforeDiscovery();
+    QCoro::Task<ConnectionResult> connectRequest(detail::RequestRow row, QVariantList items);
     void connectEvents(Worker& worker);
 
     std::chrono::milliseconds m_callTimeout{100000};
@@ -87,5 +110,3 @@ private:
 };
 
 } // namespace bridge
-
-Q_DECLARE_METATYPE(bridge::ConnectionInfoList)

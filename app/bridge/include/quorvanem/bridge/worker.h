@@ -54,6 +54,8 @@ Q_SIGNALS:
     // The whole list: "onPropertyWriteRemoved", global id, property path.
     void onPropertyWriteRemoved(const QStringList& event);
     void onCoreComponentRemoved(const QString& globalId);
+    void onTreeChanged(const bridge::DeviceStructure& structure);
+    void onDeviceStatusChanged(const bridge::DeviceStatusEvent& event);
 
     void requestPosted(const bridge::detail::RequestMessage& message, QPrivateSignal);
 

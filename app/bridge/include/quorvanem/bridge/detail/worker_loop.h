@@ -8,6 +8,7 @@
 
 #include "quorvanem/bridge/detail/messages.h"
 #include "quorvanem/bridge/detail/request.h"
+#include "quorvanem/bridge/device_events.h"
 
 #include <QObject>
 #include <QString>
@@ -44,6 +45,8 @@ public:
                               const QString& value);
     void postPropertyWriteRemoved(const QString& globalId, const QString& propertyPath);
     void postCoreComponentRemoved(const QString& globalId);
+    void postTreeChanged(const DeviceStructure& structure);
+    void postDeviceStatusChanged(const DeviceStatusEvent& event);
     void postPropertyWrite(const QString& globalId, const QString& propertyPath,
                            const QVariant& value);
 
@@ -70,6 +73,8 @@ Q_SIGNALS:
     void attributeChanged(const QStringList& event);
     void propertyWriteRemoved(const QStringList& event);
     void coreComponentRemoved(const QString& globalId);
+    void treeChanged(const bridge::DeviceStructure& structure);
+    void deviceStatusChanged(const bridge::DeviceStatusEvent& event);
     void propertyWritten(const QString& globalId, const QString& propertyPath,
                          const QVariant& value);
     void died(const QString& description, const QString& stackText);

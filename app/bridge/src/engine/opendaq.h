@@ -1,0 +1,165 @@
+#pragma once
+
+// The worker-side engine: the one object through which the worker reaches the
+// devices. It owns the run's plug-in context and the binding of the plug-in,
+// turns the plug-in's native events into calls of its callbacks, and answers
+// every operation with an OpenDAQResult. It lives on the worker thread only.
+
+#include "plugin/native_bindings.h"
+#include "plugin/native_library.h"
+#include "quorvanem/bridge/connection_info.h"
+#include "quorvanem/bridge/device_events.h"
+#include "quorvanem/bridge/engine.h"
+#include "quorvanem/bridge/log_file_info.h"
+#include "quorvanem/bridge/opendaq_engine.h"
+#include "quorvanem/bridge/opendaq_result.h"
+
+#include <QList>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <chrono>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <quorvanem/common/clock.h>
+#include <quorvanem/common/ordered_collections.h>
+#include <string>
+
+namespace bridge {
+
+namespace detail {
+class WorkerLoop;
+}
+
+using AttributeCallback =
+    std::function<void(const QString& componentId, const QString& attribute, const QString& value)>;
+using TreeCallback = std::function<void(const DeviceStructure& structure)>;
+using DeviceStatusCallback = std::function<void(const DeviceStatusEvent& event)>;
+
+// Whether a refresh is due: the flag is set, an event time is present, and more
+// than 200 whole milliseconds (microseconds / 1000, truncated) passed since it.
+bool shouldFireDebouncedRefresh(std::optional<common::WallTime> lastEvent, common::WallTime now,
+                                bool flag);
+
+class OpenDAQ final : public QObject, public Engine
+{
+public:
+    static constexpr std::chrono::milliseconds debounceInterval{200};
+
+    // Starts the engine on the opened library: the tick, the binding, the
+    // context block kept for the run and the openDAQ instance. Throws on a
+    // failure, after an "Error ..." line.
+    OpenDAQ(detail::WorkerLoop& loop, native::SymbolLookup library, const QString& libraryPath,
+            const QString& documentsPath, const QString& uniqueId,
+            std::shared_ptr<common::Clock> clock);
+    ~OpenDAQ() override;
+
+    OpenDAQ(const OpenDAQ&) = delete;
+    OpenDAQ& operator=(const OpenDAQ&) = delete;
+
+    // The plug-in library, opened by its bare file name; throws when it cannot be.
+    static native::SymbolLookup _openPlatformLibrary(const std::string& fileName);
+
+    // ---- Start-up and state
+    void startTimer();
+    void stopTimer() override;
+    const QString& appDocumentsPath() const { return m_appDocumentsPath; }
+    OpenDAQResult setConnectionTimeouts(qint64 configTimeoutMs, qint64 inactivityTimeoutMs);
+
+    void addPropertyWriteListener(const QString& globalId, const QString& propertyPath,
+                                  const PropertyWriteListener& listener) override;
+    void removePropertyWriteListener(const QString& globalId, const QString& propertyPath,
+                                     const PropertyWriteListener& listener) override;
+
+    // ---- Native events (run on the worker's loop, one at a time)
+    void _onCallback(void* sender, void* arguments);
+    void _onDeviceCallback(void* sender, void* arguments);
+    DeviceStructure _deviceStructureFromNative(const ::DeviceStructure& record);
+    // The device-event callback handed to every connect.
+    static CoreEventCallback _deviceCoreEvents();
+    // One tick of the debounce timer.
+    void debounceTick();
+
+    // ---- Connections, discovery and groups
+    OpenDAQResult connect(const QString& connectionString, AttributeCallback attributeCallback,
+                          TreeCallback treeCallback, DeviceStatusCallback statusCallback,
+                          bool grouped, ClientType clientType);
+    OpenDAQResult disconnect(const QString& deviceId, bool grouped);
+    OpenDAQResult connectSubdevice(const QString& groupDeviceId, const QString& connectionString,
+                                   ClientType clientType);
+    OpenDAQResult disconnectSubdevice(const QString& groupDeviceId, const QString& subdevice);
+    OpenDAQResult discovery(bool includeReferenceDevices);
+    OpenDAQResult deviceDiscovery(const QString& parentDeviceId, bool includeReferenceDevices);
+    OpenDAQResult createMultidevice(const QString& name, const QStringList& serialNumbers,
+                                    ClientType clientType);
+    OpenDAQResult updateMultidevice(const QString& name, const QStringList& serialNumbers,
+                                    ClientType clientType);
+    OpenDAQResult deleteMultidevice(const QString& name);
+    OpenDAQResult getGroupDeviceInfo();
+
+    // ---- Configurations, logs and locks
+    OpenDAQResult saveConfiguration(const QString& deviceId);
+    OpenDAQResult loadConfiguration(const QString& deviceId, const QString& configuration);
+    OpenDAQResult getCurrentConfiguration(const QString& deviceId);
+    OpenDAQResult saveInstanceConfiguration();
+    OpenDAQResult loadInstanceConfiguration(const QString& configuration);
+    OpenDAQResult getDeviceLog(const QString& deviceId, const QString& logId, qint64 size,
+                               qint64 offset);
+    OpenDAQResult getDeviceLogFileInfos(const QString& deviceId);
+    OpenDAQResult getDevicesLocked();
+    OpenDAQResult setDeviceLock(const QString& deviceId, bool lock);
+
+    // Set by connect.
+    AttributeCallback onAttributeChanged;
+    TreeCallback onTreeChanged;
+
+    const QList<ConnectionInfo>& connectedDevices() const { return m_connectedDevices; }
+    const QList<ConnectionInfo>& discoveredDevices() const { return m_discoveredDevices; }
+
+private:
+    // The failure every plug-in-road operation answers while there is no
+    // openDAQ instance; nothing when there is one.
+    std::optional<OpenDAQResult> instanceRule();
+    QString text(const F_String& record);
+    void armTick();
+    ConnectionInfo readConnected(const ::ConnectionInfo& record);
+    ConnectionInfo readDiscovered(const ::ConnectionInfo& record, bool readGroupFlag);
+    OpenDAQResult connectionFailure(Connection_Exception code);
+    OpenDAQResult writeMultidevice(bool update, const QString& name,
+                                   const QStringList& serialNumbers, ClientType clientType);
+
+    detail::WorkerLoop& m_loop;
+    std::shared_ptr<common::Clock> m_clock;
+    std::unique_ptr<native::NativeOpenDAQSupportAppBindings> m_bindings;
+    // The run's 200-byte context block; kept for the whole run, never released.
+    AppContext* m_context = nullptr;
+    QList<ConnectionInfo> m_connectedDevices;
+    QList<ConnectionInfo> m_discoveredDevices;
+    QString m_libraryPath;
+    QString m_appDocumentsPath;
+    std::map<QString, QList<PropertyWriteListener>> m_propertyWriteRegistrations;
+    common::OrderedMap<QString, DeviceStatusCallback> m_deviceStatusCallbacks;
+    std::unique_ptr<common::ClockTimer> m_debounceTimer;
+    bool m_timerRunning = false;
+    bool m_signalsDirty = false;
+    bool m_structureDirty = false;
+    std::optional<common::WallTime> m_lastCoreEventTime;
+    // Where the native callbacks post; cleared with the engine.
+    std::shared_ptr<void> m_eventRoute;
+};
+
+struct EngineOptions
+{
+    // The plug-in library's file name, opened beside the bridge.
+    std::string libraryName = native::kPluginLibraryName;
+    // The debounce tick's clock; none: the system clock.
+    std::shared_ptr<common::Clock> clock;
+    // Called on the worker thread with the started engine.
+    std::function<void(OpenDAQ& engine)> onStarted;
+};
+
+EngineFactory openDAQEngineFactory(EngineOptions options);
+
+} // namespace bridge

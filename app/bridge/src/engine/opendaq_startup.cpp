@@ -1,0 +1,214 @@
+#include "engine/opendaq.h"
+#include "quorvanem/bridge/detail/worker_loop.h"
+
+#include <QDebug>
+#include <cstring>
+#include <mutex>
+#include <quorvanem/common/async.h>
+#include <vector>
+
+namespace bridge {
+
+namespace {
+
+// The native callbacks carry no user data, so they find the engine here. One
+// engine per process; it registers itself before create_instance, so events
+// raised during that call are queued too.
+std::mutex routeMutex;
+detail::WorkerLoop* routeLoop = nullptr;
+OpenDAQ* routeEngine = nullptr;
+
+OpenDAQ* routedEngine()
+{
+    const std::lock_guard lock(routeMutex);
+    return routeEngine;
+}
+
+using NativeHandler = void (OpenDAQ::*)(void* sender, void* arguments);
+
+// Posts the pair to the worker's loop; never calls the plug-in. The handler
+// runs later on the worker, when the engine still exists.
+void postNativeEvent(const char* what, void* sender, void* arguments, NativeHandler handler)
+{
+    try {
+        const std::lock_guard lock(routeMutex);
+        if (routeLoop == nullptr)
+            return;
+        routeLoop->deliver(what, [sender, arguments, handler] {
+            if (OpenDAQ* engine = routedEngine())
+                (engine->*handler)(sender, arguments);
+        });
+    } catch (...) {
+        // Nothing may cross back into native code.
+    }
+}
+
+extern "C" {
+
+static void quorvanemCoreEvent(void* sender, void* arguments)
+{
+    postNativeEvent("handling a core event", sender, arguments, &OpenDAQ::_onCallback);
+}
+
+static void quorvanemDeviceEvent(void* sender, void* arguments)
+{
+    postNativeEvent("handling a device event", sender, arguments, &OpenDAQ::_onDeviceCallback);
+}
+
+} // extern "C"
+
+std::shared_ptr<void> routeEventsTo(detail::WorkerLoop& loop, OpenDAQ& engine)
+{
+    {
+        const std::lock_guard lock(routeMutex);
+        routeLoop = &loop;
+        routeEngine = &engine;
+    }
+    return std::shared_ptr<void>(&engine, [](void* registered) {
+        const std::lock_guard lock(routeMutex);
+        if (routeEngine == registered) {
+            routeEngine = nullptr;
+            routeLoop = nullptr;
+        }
+    });
+}
+
+// The context blocks stay reachable and are never released: the plug-in and
+// the openDAQ instance use them for the whole run.
+AppContext* newContextBlockForTheRun()
+{
+    static std::mutex mutex;
+    static auto* kept = new std::vector<std::unique_ptr<AppContext>>();
+    const std::lock_guard lock(mutex);
+    auto block = std::make_unique<AppContext>();
+    std::memset(static_cast<void*>(block.get()), 0, sizeof(AppContext));
+    kept->push_back(std::move(block));
+    return kept->back().get();
+}
+
+std::shared_ptr<common::Clock> systemClock()
+{
+    return std::shared_ptr<common::Clock>(&common::SystemClock::instance(), [](common::Clock*) {});
+}
+
+} // namespace
+
+OpenDAQ::OpenDAQ(detail::WorkerLoop& loop, native::SymbolLookup library, const QString& libraryPath,
+                 const QString& documentsPath, const QString& uniqueId,
+                 std::shared_ptr<common::Clock> clock)
+    : m_loop(loop), m_clock(clock ? std::move(clock) : systemClock())
+{
+    startTimer();
+    try {
+        m_bindings = std::make_unique<native::NativeOpenDAQSupportAppBindings>(std::move(library));
+        m_libraryPath = libraryPath;
+        m_appDocumentsPath = documentsPath;
+        const native::NativeText libraryText(libraryPath);
+        const native::NativeText documentsText(documentsPath);
+        const native::NativeText uniqueIdText(uniqueId);
+        m_context = newContextBlockForTheRun();
+        m_eventRoute = routeEventsTo(m_loop, *this);
+        const AppContext created = m_bindings->create_instance(
+            libraryText.get(), documentsText.get(), &quorvanemCoreEvent, uniqueIdText.get());
+        std::memcpy(static_cast<void*>(m_context), &created, sizeof(AppContext));
+    } catch (...) {
+        qDebug().noquote() << "Error " + QString::fromStdString(
+                                             common::describeException(std::current_exception()));
+        throw;
+    }
+}
+
+OpenDAQ::~OpenDAQ() = default;
+
+native::SymbolLookup OpenDAQ::_openPlatformLibrary(const std::string& fileName)
+{
+    return native::openPlatformLibrary(fileName.c_str());
+}
+
+CoreEventCallback OpenDAQ::_deviceCoreEvents()
+{
+    return &quorvanemDeviceEvent;
+}
+
+std::optional<OpenDAQResult> OpenDAQ::instanceRule()
+{
+    void* instance = m_context == nullptr ? nullptr : m_context->instance;
+    if (instance == nullptr || !m_bindings->is_assigned(instance))
+        return OpenDAQResult::failure(std::make_shared<OpenDAQInstanceNotAssignedException>());
+    return std::nullopt;
+}
+
+QString OpenDAQ::text(const F_String& record)
+{
+    return native::fStringToString(*m_bindings, &record);
+}
+
+void OpenDAQ::startTimer()
+{
+    m_timerRunning = true;
+    armTick();
+}
+
+void OpenDAQ::armTick()
+{
+    m_debounceTimer = m_clock->startTimer(debounceInterval, [this] {
+        if (!m_timerRunning)
+            return;
+        armTick();
+        m_loop.runGuarded("in the debounce tick", [this] { debounceTick(); });
+    });
+}
+
+void OpenDAQ::stopTimer()
+{
+    m_timerRunning = false;
+    m_debounceTimer.reset();
+}
+
+OpenDAQResult OpenDAQ::setConnectionTimeouts(qint64 configTimeoutMs, qint64 inactivityTimeoutMs)
+{
+    if (auto refused = instanceRule())
+        return *refused;
+    m_bindings->set_connection_timeouts(m_context, configTimeoutMs, inactivityTimeoutMs);
+    return OpenDAQResult::success(true);
+}
+
+// Writes reach these listeners once the SDK road reports them.
+void OpenDAQ::addPropertyWriteListener(const QString& globalId, const QString& propertyPath,
+                                       const PropertyWriteListener& listener)
+{
+    m_propertyWriteRegistrations[globalId + QStringLiteral("::") + propertyPath].append(listener);
+}
+
+void OpenDAQ::removePropertyWriteListener(const QString& globalId, const QString& propertyPath,
+                                          const PropertyWriteListener& listener)
+{
+    const auto key = globalId + QStringLiteral("::") + propertyPath;
+    auto found = m_propertyWriteRegistrations.find(key);
+    if (found == m_propertyWriteRegistrations.end())
+        return;
+    found->second.removeAll(listener);
+    if (found->second.isEmpty())
+        m_propertyWriteRegistrations.erase(found);
+}
+
+EngineFactory openDAQEngineFactory(EngineOptions options)
+{
+    return [options = std::move(options)](detail::WorkerLoop& loop, const QString& libraryPath,
+                                          const QString& documentsPath,
+                                          const QString& uniqueId) -> std::unique_ptr<Engine> {
+        auto library = OpenDAQ::_openPlatformLibrary(options.libraryName);
+        auto engine = std::make_unique<OpenDAQ>(loop, std::move(library), libraryPath,
+                                                documentsPath, uniqueId, options.clock);
+        if (options.onStarted)
+            options.onStarted(*engine);
+        return engine;
+    };
+}
+
+EngineFactory openDAQEngineFactory()
+{
+    return openDAQEngineFactory(EngineOptions{});
+}
+
+} // namespace bridge
