@@ -77,6 +77,42 @@ function(quorvanem_add_benchmark name)
     quorvanem_component_options(${name})
 endfunction()
 
+# quorvanem_add_fuzz_target(<name> SEEDS <folder> SOURCES ... [LIBS ...] [MAX_LEN <bytes>]):
+# a libFuzzer executable, built only by the fuzz preset (QUORVANEM_FUZZ, clang). SEEDS is the
+# folder of sample inputs it starts from, relative to the calling folder. Every target is listed
+# in build/<preset>/fuzz_targets.txt, and test.sh runs each of them in turn for its share of the
+# fuzzing time. The libraries it reaches are instrumented for coverage in that preset anyway.
+function(quorvanem_add_fuzz_target name)
+    if(NOT QUORVANEM_FUZZ)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "SEEDS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
+    if(NOT ARG_SEEDS OR NOT ARG_SOURCES)
+        message(FATAL_ERROR "quorvanem_add_fuzz_target(${name}): SEEDS and SOURCES are required")
+    endif()
+    if(NOT ARG_MAX_LEN)
+        set(ARG_MAX_LEN 4096)
+    endif()
+    cmake_path(ABSOLUTE_PATH ARG_SEEDS BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE)
+    if(NOT IS_DIRECTORY "${ARG_SEEDS}")
+        message(FATAL_ERROR "quorvanem_add_fuzz_target(${name}): no seed folder ${ARG_SEEDS}")
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    quorvanem_component_options(${name})
+    add_dependencies(quorvanem_fuzz ${name})
+    set_property(GLOBAL APPEND PROPERTY QUORVANEM_FUZZ_LINES
+                 "${name}\t$<TARGET_FILE:${name}>\t${ARG_SEEDS}\t${ARG_MAX_LEN}")
+endfunction()
+
+if(QUORVANEM_FUZZ)
+    # Coverage for the fuzzers in every library they reach; the fuzz preset builds nothing else.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+    add_custom_target(quorvanem_fuzz)
+endif()
+
 # ---------------------------------------------------------------------------------------------
 # Applied once the whole tree is known, to every target given to quorvanem_component_options.
 
@@ -336,6 +372,12 @@ function(quorvanem_finish_targets)
     endforeach()
     if(QUORVANEM_PCH)
         _quorvanem_apply_pch("${compiled}")
+    endif()
+    if(QUORVANEM_FUZZ)
+        # One line per fuzz target: name, executable, seed folder, longest input.
+        get_property(fuzz_lines GLOBAL PROPERTY QUORVANEM_FUZZ_LINES)
+        list(JOIN fuzz_lines "\n" fuzz_text)
+        file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/fuzz_targets.txt" CONTENT "${fuzz_text}\n")
     endif()
 endfunction()
 cmake_language(DEFER CALL quorvanem_finish_targets)
