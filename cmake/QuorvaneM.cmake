@@ -9,6 +9,9 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # A precompiled header that does not fit a target only costs time: the compiler then reads
     # the headers as text.
     target_compile_options(quorvanem_warnings INTERFACE -Wno-error=invalid-pch)
+    # In a unity build every source is an included file, which this warning takes for a header.
+    target_compile_options(quorvanem_warnings INTERFACE
+        $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>>:-Wno-subobject-linkage>)
 endif()
 
 if(QUORVANEM_SANITIZE)
@@ -351,6 +354,23 @@ function(_quorvanem_apply_pch targets)
     endforeach()
 endfunction()
 
+# Unity builds: the sources of a target compile in batches of QUORVANEM_UNITY_BATCH, so the
+# headers they share, and the templates those instantiate, are compiled once per batch. Names
+# at file scope (anonymous namespaces included) must therefore differ between the files of one
+# target. Opt-out: target property QUORVANEM_NO_UNITY, or SKIP_UNITY_BUILD_INCLUSION on a file.
+function(_quorvanem_apply_unity targets)
+    foreach(target IN LISTS targets)
+        get_target_property(skip ${target} QUORVANEM_NO_UNITY)
+        if(skip)
+            continue()
+        endif()
+        set_target_properties(${target} PROPERTIES
+            UNITY_BUILD ON
+            UNITY_BUILD_MODE BATCH
+            UNITY_BUILD_BATCH_SIZE ${QUORVANEM_UNITY_BATCH})
+    endforeach()
+endfunction()
+
 function(quorvanem_finish_targets)
     get_property(targets GLOBAL PROPERTY QUORVANEM_TARGETS)
     list(REMOVE_DUPLICATES targets)
@@ -370,6 +390,9 @@ function(quorvanem_finish_targets)
             target_link_libraries(${target} PRIVATE quorvanem_sanitizer_defaults)
         endif()
     endforeach()
+    if(QUORVANEM_UNITY)
+        _quorvanem_apply_unity("${compiled}")
+    endif()
     if(QUORVANEM_PCH)
         _quorvanem_apply_pch("${compiled}")
     endif()
