@@ -59,6 +59,9 @@ function(quorvanem_add_test name)
         set(test_main GTest::gtest_main)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock ${test_main})
+    # Every test runs in a process of its own: a position-dependent executable has no
+    # relocations of its own to apply at each start (over a million in a sanitized one).
+    target_link_options(${name} PRIVATE -no-pie)
     quorvanem_component_options(${name})
     gtest_discover_tests(${name}
         WORKING_DIRECTORY "${QUORVANEM_OUTPUT_DIR}"
