@@ -282,10 +282,10 @@ function(_quorvanem_pch_host host target closure)
     if(type STREQUAL "EXECUTABLE")
         # Executables compile as position-independent executables, which a header made for
         # libraries does not fit.
-        file(WRITE "${host_source}" "int main() { return 0; }\n")
+        file(CONFIGURE OUTPUT "${host_source}" CONTENT "int main() { return 0; }\n")
         add_executable(${host} EXCLUDE_FROM_ALL "${host_source}")
     else()
-        file(WRITE "${host_source}" "// Hosts a precompiled header.\n")
+        file(CONFIGURE OUTPUT "${host_source}" CONTENT "// Hosts a precompiled header.\n")
         add_library(${host} OBJECT EXCLUDE_FROM_ALL "${host_source}")
     endif()
     foreach(property POSITION_INDEPENDENT_CODE CXX_VISIBILITY_PRESET VISIBILITY_INLINES_HIDDEN
