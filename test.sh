@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds the dev preset (address and undefined-behaviour sanitizers)
-# and runs every test, then fuzzes the SDK's JSON reader for a bounded time. Prints each
+# and runs every test, then runs every fuzz target for a bounded time. Prints each
 # stage's wall and CPU time as it ends, and all of them at the end.
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -78,13 +78,26 @@ cmake --preset fuzz >/dev/null
 cmake --build --preset fuzz -j "$jobs"
 stage_end
 
-stage_start "fuzz: JSON reader"
-mkdir -p build/fuzz/corpus
-if ! build/fuzz/bin/daq_sdk_json_fuzz -max_total_time="${QUORVANEM_FUZZ_SECONDS:-60}" \
-  -max_len=4096 -timeout=10 -rss_limit_mb=2048 -artifact_prefix=build/fuzz/ \
-  build/fuzz/corpus native/sdk/tests/data/json >build/fuzz/fuzz.log 2>&1; then
-  cat build/fuzz/fuzz.log
+# Every fuzz target the tree declares (quorvanem_add_fuzz_target), each for its share of the
+# fuzzing time, from its seed folder; what a run finds new is kept in build/fuzz/corpus/<name>.
+fuzz_list=build/fuzz/fuzz_targets.txt
+mapfile -t fuzz_targets < <(grep -v '^$' "$fuzz_list")
+if [ "${#fuzz_targets[@]}" -eq 0 ]; then
+  echo "no fuzz targets in $fuzz_list"
   exit 1
 fi
-tail -n 4 build/fuzz/fuzz.log
-stage_end
+fuzz_seconds=$((${QUORVANEM_FUZZ_SECONDS:-60} / ${#fuzz_targets[@]}))
+[ "$fuzz_seconds" -ge 1 ] || fuzz_seconds=1
+for line in "${fuzz_targets[@]}"; do
+  IFS=$'\t' read -r fuzz_name fuzz_exe fuzz_seeds fuzz_max_len <<<"$line"
+  stage_start "fuzz: $fuzz_name"
+  mkdir -p "build/fuzz/corpus/$fuzz_name"
+  if ! "$fuzz_exe" -max_total_time="$fuzz_seconds" -max_len="$fuzz_max_len" -timeout=10 \
+    -rss_limit_mb=2048 -artifact_prefix="build/fuzz/$fuzz_name-" \
+    "build/fuzz/corpus/$fuzz_name" "$fuzz_seeds" >"build/fuzz/$fuzz_name.log" 2>&1; then
+    cat "build/fuzz/$fuzz_name.log"
+    exit 1
+  fi
+  tail -n 4 "build/fuzz/$fuzz_name.log"
+  stage_end
+done

@@ -9,6 +9,9 @@ if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
     # A precompiled header that does not fit a target only costs time: the compiler then reads
     # the headers as text.
     target_compile_options(quorvanem_warnings INTERFACE -Wno-error=invalid-pch)
+    # In a unity build every source is an included file, which this warning takes for a header.
+    target_compile_options(quorvanem_warnings INTERFACE
+        $<$<AND:$<COMPILE_LANGUAGE:CXX>,$<BOOL:$<TARGET_PROPERTY:UNITY_BUILD>>>:-Wno-subobject-linkage>)
 endif()
 
 if(QUORVANEM_SANITIZE)
@@ -56,6 +59,9 @@ function(quorvanem_add_test name)
         set(test_main GTest::gtest_main)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock ${test_main})
+    # Every test runs in a process of its own: a position-dependent executable has no
+    # relocations of its own to apply at each start (over a million in a sanitized one).
+    target_link_options(${name} PRIVATE -no-pie)
     quorvanem_component_options(${name})
     gtest_discover_tests(${name}
         WORKING_DIRECTORY "${QUORVANEM_OUTPUT_DIR}"
@@ -76,6 +82,42 @@ function(quorvanem_add_benchmark name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} benchmark::benchmark benchmark::benchmark_main)
     quorvanem_component_options(${name})
 endfunction()
+
+# quorvanem_add_fuzz_target(<name> SEEDS <folder> SOURCES ... [LIBS ...] [MAX_LEN <bytes>]):
+# a libFuzzer executable, built only by the fuzz preset (QUORVANEM_FUZZ, clang). SEEDS is the
+# folder of sample inputs it starts from, relative to the calling folder. Every target is listed
+# in build/<preset>/fuzz_targets.txt, and test.sh runs each of them in turn for its share of the
+# fuzzing time. The libraries it reaches are instrumented for coverage in that preset anyway.
+function(quorvanem_add_fuzz_target name)
+    if(NOT QUORVANEM_FUZZ)
+        return()
+    endif()
+    cmake_parse_arguments(ARG "" "SEEDS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
+    if(NOT ARG_SEEDS OR NOT ARG_SOURCES)
+        message(FATAL_ERROR "quorvanem_add_fuzz_target(${name}): SEEDS and SOURCES are required")
+    endif()
+    if(NOT ARG_MAX_LEN)
+        set(ARG_MAX_LEN 4096)
+    endif()
+    cmake_path(ABSOLUTE_PATH ARG_SEEDS BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE)
+    if(NOT IS_DIRECTORY "${ARG_SEEDS}")
+        message(FATAL_ERROR "quorvanem_add_fuzz_target(${name}): no seed folder ${ARG_SEEDS}")
+    endif()
+    add_executable(${name} ${ARG_SOURCES})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
+    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    quorvanem_component_options(${name})
+    add_dependencies(quorvanem_fuzz ${name})
+    set_property(GLOBAL APPEND PROPERTY QUORVANEM_FUZZ_LINES
+                 "${name}\t$<TARGET_FILE:${name}>\t${ARG_SEEDS}\t${ARG_MAX_LEN}")
+endfunction()
+
+if(QUORVANEM_FUZZ)
+    # Coverage for the fuzzers in every library they reach; the fuzz preset builds nothing else.
+    add_compile_options(-fsanitize=fuzzer-no-link)
+    add_custom_target(quorvanem_fuzz)
+endif()
 
 # ---------------------------------------------------------------------------------------------
 # Applied once the whole tree is known, to every target given to quorvanem_component_options.
@@ -240,10 +282,10 @@ function(_quorvanem_pch_host host target closure)
     if(type STREQUAL "EXECUTABLE")
         # Executables compile as position-independent executables, which a header made for
         # libraries does not fit.
-        file(WRITE "${host_source}" "int main() { return 0; }\n")
+        file(CONFIGURE OUTPUT "${host_source}" CONTENT "int main() { return 0; }\n")
         add_executable(${host} EXCLUDE_FROM_ALL "${host_source}")
     else()
-        file(WRITE "${host_source}" "// Hosts a precompiled header.\n")
+        file(CONFIGURE OUTPUT "${host_source}" CONTENT "// Hosts a precompiled header.\n")
         add_library(${host} OBJECT EXCLUDE_FROM_ALL "${host_source}")
     endif()
     foreach(property POSITION_INDEPENDENT_CODE CXX_VISIBILITY_PRESET VISIBILITY_INLINES_HIDDEN
@@ -315,6 +357,23 @@ function(_quorvanem_apply_pch targets)
     endforeach()
 endfunction()
 
+# Unity builds: the sources of a target compile in batches of QUORVANEM_UNITY_BATCH, so the
+# headers they share, and the templates those instantiate, are compiled once per batch. Names
+# at file scope (anonymous namespaces included) must therefore differ between the files of one
+# target. Opt-out: target property QUORVANEM_NO_UNITY, or SKIP_UNITY_BUILD_INCLUSION on a file.
+function(_quorvanem_apply_unity targets)
+    foreach(target IN LISTS targets)
+        get_target_property(skip ${target} QUORVANEM_NO_UNITY)
+        if(skip)
+            continue()
+        endif()
+        set_target_properties(${target} PROPERTIES
+            UNITY_BUILD ON
+            UNITY_BUILD_MODE BATCH
+            UNITY_BUILD_BATCH_SIZE ${QUORVANEM_UNITY_BATCH})
+    endforeach()
+endfunction()
+
 function(quorvanem_finish_targets)
     get_property(targets GLOBAL PROPERTY QUORVANEM_TARGETS)
     list(REMOVE_DUPLICATES targets)
@@ -334,8 +393,17 @@ function(quorvanem_finish_targets)
             target_link_libraries(${target} PRIVATE quorvanem_sanitizer_defaults)
         endif()
     endforeach()
+    if(QUORVANEM_UNITY)
+        _quorvanem_apply_unity("${compiled}")
+    endif()
     if(QUORVANEM_PCH)
         _quorvanem_apply_pch("${compiled}")
+    endif()
+    if(QUORVANEM_FUZZ)
+        # One line per fuzz target: name, executable, seed folder, longest input.
+        get_property(fuzz_lines GLOBAL PROPERTY QUORVANEM_FUZZ_LINES)
+        list(JOIN fuzz_lines "\n" fuzz_text)
+        file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/fuzz_targets.txt" CONTENT "${fuzz_text}\n")
     endif()
 endfunction()
 cmake_language(DEFER CALL quorvanem_finish_targets)

@@ -8,9 +8,9 @@ namespace opendaq {
 namespace {
 
 template <typename Enum>
-using Names = std::initializer_list<std::pair<Enum, const char*>>;
+using CNames = std::initializer_list<std::pair<Enum, const char*>>;
 
-const Names<daqCoreType> coreTypes = {
+const CNames<daqCoreType> cCoreTypes = {
     {daqCtBool, "daqCtBool"},           {daqCtInt, "daqCtInt"},
     {daqCtFloat, "daqCtFloat"},         {daqCtString, "daqCtString"},
     {daqCtList, "daqCtList"},           {daqCtDict, "daqCtDict"},
@@ -21,7 +21,7 @@ const Names<daqCoreType> coreTypes = {
     {daqCtUndefined, "daqCtUndefined"},
 };
 
-const Names<daqCoreEventId> coreEventIds = {
+const CNames<daqCoreEventId> cCoreEventIds = {
     {daqCoreEventIdPropertyValueChanged, "daqCoreEventIdPropertyValueChanged"},
     {daqCoreEventIdPropertyObjectUpdateEnd, "daqCoreEventIdPropertyObjectUpdateEnd"},
     {daqCoreEventIdPropertyAdded, "daqCoreEventIdPropertyAdded"},
@@ -44,7 +44,7 @@ const Names<daqCoreEventId> coreEventIds = {
     {daqCoreEventIdPropertyOrderChanged, "daqCoreEventIdPropertyOrderChanged"},
 };
 
-const Names<daqPropertyType> propertyTypes = {
+const CNames<daqPropertyType> cPropertyTypes = {
     {daqPropertyTypeBool, "daqPropertyTypeBool"},
     {daqPropertyTypeInt, "daqPropertyTypeInt"},
     {daqPropertyTypeFloat, "daqPropertyTypeFloat"},
@@ -64,13 +64,13 @@ const Names<daqPropertyType> propertyTypes = {
     {daqPropertyTypeUndefined, "daqPropertyTypeUndefined"},
 };
 
-const Names<daqPropertyEventType> propertyEventTypes = {
+const CNames<daqPropertyEventType> cPropertyEventTypes = {
     {daqPropertyEventTypeEventTypeUpdate, "daqPropertyEventTypeEventTypeUpdate"},
     {daqPropertyEventTypeEventTypeClear, "daqPropertyEventTypeEventTypeClear"},
     {daqPropertyEventTypeEventTypeRead, "daqPropertyEventTypeEventTypeRead"},
 };
 
-const Names<daqOperationModeType> operationModeTypes = {
+const CNames<daqOperationModeType> cOperationModeTypes = {
     {daqOperationModeTypeUnknown, "daqOperationModeTypeUnknown"},
     {daqOperationModeTypeIdle, "daqOperationModeTypeIdle"},
     {daqOperationModeTypeOperation, "daqOperationModeTypeOperation"},
@@ -78,7 +78,7 @@ const Names<daqOperationModeType> operationModeTypes = {
 };
 
 template <typename Enum>
-std::string textOf(const char* enumeration, Names<Enum> names, Enum value)
+std::string cTextOf(const char* enumeration, CNames<Enum> names, Enum value)
 {
     for (const auto& [known, name] : names) {
         if (known == value)
@@ -91,7 +91,7 @@ std::string textOf(const char* enumeration, Names<Enum> names, Enum value)
 
 daqCoreType daqCoreTypeFromValue(std::uint32_t value)
 {
-    for (const auto& [known, name] : coreTypes) {
+    for (const auto& [known, name] : cCoreTypes) {
         if (static_cast<std::uint32_t>(known) == value)
             return known;
     }
@@ -100,27 +100,27 @@ daqCoreType daqCoreTypeFromValue(std::uint32_t value)
 
 std::string toString(daqCoreType value)
 {
-    return textOf("daqCoreType", coreTypes, value);
+    return cTextOf("daqCoreType", cCoreTypes, value);
 }
 
 std::string toString(daqCoreEventId value)
 {
-    return textOf("daqCoreEventId", coreEventIds, value);
+    return cTextOf("daqCoreEventId", cCoreEventIds, value);
 }
 
 std::string toString(daqPropertyType value)
 {
-    return textOf("daqPropertyType", propertyTypes, value);
+    return cTextOf("daqPropertyType", cPropertyTypes, value);
 }
 
 std::string toString(daqPropertyEventType value)
 {
-    return textOf("daqPropertyEventType", propertyEventTypes, value);
+    return cTextOf("daqPropertyEventType", cPropertyEventTypes, value);
 }
 
 std::string toString(daqOperationModeType value)
 {
-    return textOf("daqOperationModeType", operationModeTypes, value);
+    return cTextOf("daqOperationModeType", cOperationModeTypes, value);
 }
 
 } // namespace opendaq

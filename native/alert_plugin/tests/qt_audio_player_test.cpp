@@ -13,7 +13,7 @@ using quorvane_alert::fixtures::WavBuilder;
 
 namespace {
 
-std::span<const std::uint8_t> embeddedSound()
+std::span<const std::uint8_t> alertSound()
 {
     return findResourceEntry(embeddedResources(), resourceTypeRawData, alertSoundId,
                              languageEnglishUs);
@@ -37,7 +37,7 @@ TEST_F(QtAudioPlayerTest, PlaysTheSoundOnTheServerAndReleasesTheOutputAfterwards
     std::string problem;
     ASSERT_TRUE(monitor.start(problem)) << problem;
 
-    ASSERT_TRUE(player.playFromMemory(embeddedSound()));
+    ASSERT_TRUE(player.playFromMemory(alertSound()));
     EXPECT_EQ(player.activePlaybacks(), 1u);
     EXPECT_TRUE(monitor.waitForSound(4'000, 5'000)) << "the null sink heard nothing";
     EXPECT_TRUE(QTest::qWaitFor([&] { return player.activePlaybacks() == 0; }, 5'000));
@@ -47,7 +47,7 @@ TEST_F(QtAudioPlayerTest, OverlappingSoundsPlayTogether)
 {
     const auto long500Ms = fixtures::pcmWav(500);
     ASSERT_TRUE(player.playFromMemory(long500Ms));
-    ASSERT_TRUE(player.playFromMemory(embeddedSound()));
+    ASSERT_TRUE(player.playFromMemory(alertSound()));
     EXPECT_EQ(player.activePlaybacks(), 2u);
     EXPECT_TRUE(QTest::qWaitFor([&] { return player.activePlaybacks() == 0; }, 6'000));
 }
@@ -100,7 +100,7 @@ TEST(QtAudioPlayerDeathTest, AnswersFalseWithoutAnAudioServer)
         {
             qputenv("PULSE_SERVER", "unix:/nonexistent/quorvanem-no-audio-server");
             QtAudioPlayer player;
-            const bool played = player.playFromMemory(embeddedSound());
+            const bool played = player.playFromMemory(alertSound());
             std::_Exit(played ? 1 : 0);
         },
         ::testing::ExitedWithCode(0), "");

@@ -28,7 +28,7 @@ void add(Packet_Array& array, const std::vector<double>& block)
     packet_array_add_packet(&array, block.data(), block.size());
 }
 
-bool sameStat(const Stat& a, const Stat& b)
+bool equalStats(const Stat& a, const Stat& b)
 {
     return a.valid == b.valid && a.last == b.last && a.min == b.min && a.max == b.max &&
            a.sum == b.sum && a.sum_squares == b.sum_squares && a.count == b.count &&
@@ -66,7 +66,7 @@ TEST_F(PacketArrayTest, InitCopiesTheWidthsAndAllocatesTheDefaultRing)
     EXPECT_NE(m_array.ring.data, nullptr);
     for (int k = 0; k < QUORVANEM_MATH_WINDOW_COUNT; ++k) {
         EXPECT_EQ(m_array.windows[k], widths[k]);
-        EXPECT_TRUE(sameStat(m_array.stats[k], stat_init()));
+        EXPECT_TRUE(equalStats(m_array.stats[k], stat_init()));
     }
 }
 
@@ -97,7 +97,7 @@ TEST_F(PacketArrayTest, SinglePacketModeKeepsOnlyTheNewestBlock)
     for (int i = 0; i < 5; ++i) {
         add(m_array, ramp(i * 10, 1, 4 + i));
         ASSERT_EQ(packet_array_length(&m_array), 1u);
-        EXPECT_TRUE(sameStat(m_array.stats[0], m_array.packets[0].stat));
+        EXPECT_TRUE(equalStats(m_array.stats[0], m_array.packets[0].stat));
         EXPECT_EQ(m_array.stats[0].window, -1);
         EXPECT_EQ(m_array.stats[0].count, 4 + i);
         for (int k = 1; k < QUORVANEM_MATH_WINDOW_COUNT; ++k) {
@@ -114,7 +114,7 @@ TEST_F(PacketArrayTest, NewWidthsApplyAtTheNextAddition)
     const Stat before = m_array.stats[0];
     const Widths widths{300, 50, -2, -1, -1, -1, -1};
     packet_array_set_windows(&m_array, widths.data());
-    EXPECT_TRUE(sameStat(m_array.stats[0], before));
+    EXPECT_TRUE(equalStats(m_array.stats[0], before));
     expectEmpty(m_array.stats[1], -1);
 
     add(m_array, ramp(1000, 100, 10));
@@ -134,7 +134,7 @@ TEST_F(PacketArrayTest, OversizeWindowedBlockEmptiesTheListAndKeepsTheStatistics
     add(m_array, ramp(10, 1, 21));
     EXPECT_EQ(packet_array_length(&m_array), 0u);
     EXPECT_EQ(m_array.ring.used, 0u);
-    EXPECT_TRUE(sameStat(m_array.stats[0], before));
+    EXPECT_TRUE(equalStats(m_array.stats[0], before));
 
     add(m_array, ramp(40, 1, 3));
     EXPECT_EQ(packet_array_length(&m_array), 1u);
@@ -163,7 +163,7 @@ TEST_F(PacketArrayTest, OversizeSingleBlockLeavesNoPacketOnFreedSlots)
     const Stat before = m_array.stats[0];
     add(m_array, ramp(4, 1, 11));
     EXPECT_EQ(packet_array_length(&m_array), 0u);
-    EXPECT_TRUE(sameStat(m_array.stats[0], before));
+    EXPECT_TRUE(equalStats(m_array.stats[0], before));
 
     // Had the old packet stayed, these samples would overwrite its slots.
     const Widths widths{100, -1, -1, -1, -1, -1, -1};
@@ -198,7 +198,7 @@ TEST_F(PacketArrayTest, IgnoresNullAndEmptyInput)
     packet_array_add_packet(&m_array, block.data(), 0);
     EXPECT_EQ(m_array.packets, nullptr);
     EXPECT_EQ(packet_array_length(&m_array), 0u);
-    EXPECT_TRUE(sameStat(m_array.stats[0], stat_init()));
+    EXPECT_TRUE(equalStats(m_array.stats[0], stat_init()));
 }
 
 TEST_F(PacketArrayTest, RingThatCouldNotBeAllocatedDropsEveryBlock)
@@ -224,7 +224,7 @@ TEST_F(PacketArrayTest, FreeReleasesTheListAndRingButKeepsWidthsAndStatistics)
     EXPECT_EQ(m_array.ring.data, nullptr);
     EXPECT_EQ(m_array.ring.capacity, 0u);
     EXPECT_EQ(m_array.windows[0], 1000);
-    EXPECT_TRUE(sameStat(m_array.stats[0], before));
+    EXPECT_TRUE(equalStats(m_array.stats[0], before));
 }
 
 TEST_F(PacketArrayTest, ListGrowsAndReusesDroppedSlots)

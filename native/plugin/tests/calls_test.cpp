@@ -10,7 +10,7 @@ namespace {
 
 using mossbrine::testing::TreeBench;
 
-constexpr const char* deviceId = "/quorvanem/Dev/Dev1";
+using mossbrine::testing::deviceId;
 
 class Calls : public ::testing::Test
 {

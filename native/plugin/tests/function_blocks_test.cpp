@@ -10,8 +10,8 @@ namespace {
 
 using mossbrine::testing::TreeBench;
 
-constexpr const char* deviceId = "/quorvanem/Dev/Dev1";
-constexpr const char* blockId = "/quorvanem/Dev/Dev1/FB/Scaler_1";
+using mossbrine::testing::blockId;
+using mossbrine::testing::deviceId;
 
 class FunctionBlocks : public ::testing::Test
 {

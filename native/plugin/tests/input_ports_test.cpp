@@ -10,7 +10,7 @@ namespace {
 
 using mossbrine::testing::TreeBench;
 
-constexpr const char* blockId = "/quorvanem/Dev/Dev1/FB/Scaler_1";
+using mossbrine::testing::blockId;
 const std::string aiId = "/quorvanem/Dev/Dev1/IO/AI/AI0/Sig/AI";
 const std::string timeId = "/quorvanem/Dev/Dev1/IO/AI/AI0/Sig/Time";
 const std::string otherId = "/quorvanem/Dev/Dev2/IO/CH/Sig/V";

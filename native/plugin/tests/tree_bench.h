@@ -16,12 +16,17 @@
 // The context's instance word holds the root; its one connected device is Dev1.
 #include "mossbrine/records.h"
 
-#include <opendaq/device_impl.h>
 #include <coretypes/type_ptrs.h>
+#include <opendaq/device_impl.h>
 #include <opendaq/instance.h>
 #include <string>
 
 namespace mossbrine::testing {
+
+// Global ids of the parts the tests address.
+inline constexpr const char* deviceId = "/quorvanem/Dev/Dev1";
+inline constexpr const char* channelId = "/quorvanem/Dev/Dev1/IO/AI/AI0";
+inline constexpr const char* blockId = "/quorvanem/Dev/Dev1/FB/Scaler_1";
 
 struct TreeBench
 {

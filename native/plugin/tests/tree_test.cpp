@@ -15,7 +15,7 @@ namespace {
 
 using mossbrine::testing::TreeBench;
 
-constexpr const char* channelId = "/quorvanem/Dev/Dev1/IO/AI/AI0";
+using mossbrine::testing::channelId;
 
 std::string text(const F_String& value)
 {

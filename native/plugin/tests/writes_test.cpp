@@ -9,7 +9,7 @@ namespace {
 
 using mossbrine::testing::TreeBench;
 
-constexpr const char* channelId = "/quorvanem/Dev/Dev1/IO/AI/AI0";
+using mossbrine::testing::channelId;
 
 // An error record the test owns, released like the app releases it.
 struct Error

@@ -74,18 +74,18 @@ DevicePtr testDevice(const ContextPtr& context, const ComponentPtr& parent, cons
     return DevicePtr::adopt(createObject<IDevice, TestDevice>(context, parent, String(id)));
 }
 
-struct Fixture
+struct DeviceFixture
 {
     ContextPtr context = Context();
     DevicePtr root = Device(context, nullptr, "quorvanem");
     DevicePtr dev = testDevice(context, root.getItem("Dev"), "Dev1");
-    Fixture() { root.getItem("Dev").asPtr<IFolderConfig>().addItem(dev); }
-    ~Fixture() { root.dispose(); }
+    DeviceFixture() { root.getItem("Dev").asPtr<IFolderConfig>().addItem(dev); }
+    ~DeviceFixture() { root.dispose(); }
 };
 
 TEST(Devices, DefaultFoldersExist)
 {
-    Fixture f;
+    DeviceFixture f;
     EXPECT_EQ(localIds(f.root.getItems()),
               (std::vector<std::string>{"Dev", "IO", "FB", "Sig", "Srv", "Synchronization"}));
     EXPECT_TRUE(f.root.getItem("Synchronization").supportsInterface<ISyncComponent>());
@@ -98,7 +98,7 @@ TEST(Devices, DefaultFoldersExist)
 
 TEST(Devices, ListingsFindTheirKindWhereOpenDaqKeepsIt)
 {
-    Fixture f;
+    DeviceFixture f;
     EXPECT_EQ(globalIdsOf(f.root.getDevices()), (std::vector<std::string>{"/quorvanem/Dev/Dev1"}));
     EXPECT_TRUE(f.root.getChannels().empty());
     EXPECT_EQ(globalIdsOf(f.root.getChannelsRecursive()),
@@ -118,7 +118,7 @@ TEST(Devices, ListingsFindTheirKindWhereOpenDaqKeepsIt)
 
 TEST(Devices, FunctionBlocksAreAddedByTypeAndRemoved)
 {
-    Fixture f;
+    DeviceFixture f;
     EXPECT_EQ(f.dev.getAvailableOperationModes().getCount(), 2u);
     const auto block = f.dev.addFunctionBlock("Scaler");
     EXPECT_EQ(block.getGlobalId().toStdString(), "/quorvanem/Dev/Dev1/FB/Scaler_1");
@@ -134,7 +134,7 @@ TEST(Devices, FunctionBlocksAreAddedByTypeAndRemoved)
 
 TEST(Devices, LockedDevicesRefusePropertyWrites)
 {
-    Fixture f;
+    DeviceFixture f;
     f.dev.addProperty(IntProperty("Rate", 1));
     f.dev.lock();
     EXPECT_TRUE(f.dev.isLocked());
@@ -146,7 +146,7 @@ TEST(Devices, LockedDevicesRefusePropertyWrites)
 
 TEST(Devices, OperationModes)
 {
-    Fixture f;
+    DeviceFixture f;
     EXPECT_EQ(f.root.getOperationMode(), OperationModeType::Operation);
     f.root.setOperationModeRecursive(OperationModeType::Idle);
     EXPECT_EQ(f.root.getOperationMode(), OperationModeType::Idle);
@@ -163,7 +163,7 @@ TEST(Devices, OperationModes)
 
 TEST(Devices, LogFiles)
 {
-    Fixture f;
+    DeviceFixture f;
     EXPECT_TRUE(f.dev.getLogFileInfos().empty());
     EXPECT_EQ(f.dev.getLog("main").toStdString(), "line one\nline two\n");
     EXPECT_EQ(f.dev.getLog("main", 4, 5).toStdString(), "one\n");
@@ -173,7 +173,7 @@ TEST(Devices, LogFiles)
 
 TEST(Signals, PortsConnectAcceptedSignalsOnly)
 {
-    Fixture f;
+    DeviceFixture f;
     const auto channel = f.dev.getChannels()[0];
     const auto signal = channel.getSignals()[0];
     const auto port = channel.getInputPorts()[0];

@@ -15,8 +15,6 @@
 namespace chart {
 namespace {
 
-// Bin axis labels (and so the histogram grid) keep at least this many pixels apart.
-constexpr double kPixelsPerBinLabel = 70;
 constexpr double kMarkerDash = 20;
 constexpr double kMarkerOverhang = 30;
 // Lists longer than this get their own thread while the strokes are worked out.

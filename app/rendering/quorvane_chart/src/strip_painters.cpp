@@ -1,5 +1,7 @@
 #include "quorvane/chart/strip_painters.h"
 
+#include "quorvane/chart/paint_helpers.h"
+
 #include <QFontMetricsF>
 #include <QPainter>
 #include <algorithm>
@@ -14,7 +16,6 @@ constexpr double kLabelRaise = 5;
 constexpr double kDefaultFontSize = 10;
 constexpr double kSingleTickMinWidth = 30;
 constexpr double kAllTicksMinWidth = 80;
-constexpr double kPixelsPerBinLabel = 70;
 
 QString labelOf(const LabelFormatter& formatter, double value, double width)
 {

@@ -83,10 +83,10 @@ TEST(CopendaqEvents, CallbackGetsOneReferenceToSenderAndArgs)
     EXPECT_TRUE(takeMessage().empty());
 }
 
-struct Tree
+struct EventTree
 {
     Ref root{testTree_create()};
-    ~Tree() { testTree_destroy(root.release<daqDevice>()); }
+    ~EventTree() { testTree_destroy(root.release<daqDevice>()); }
 };
 
 void writeInt(void* object, const char* name, daqInt value)
@@ -108,7 +108,7 @@ daqInt intOf(void* value)
 
 TEST(CopendaqEvents, ContextCoreEventReportsPropertyWrites)
 {
-    Tree tree;
+    EventTree tree;
     Ref context, event;
     ASSERT_EQ(daqComponent_getContext(tree.root.as<daqComponent>(), context.out<daqContext>()),
               DAQ_SUCCESS);
@@ -178,7 +178,7 @@ void writeText(void* object, const char* name, const char* text)
 
 TEST(CopendaqEvents, ValueChangesCarryOwnerNameValueAndPath)
 {
-    Tree tree;
+    EventTree tree;
     // Outer.Inner.Gain below the root device.
     const auto root = daq::BaseObjectPtr(static_cast<daq::IBaseObject*>(tree.root.get()))
                           .asPtr<daq::IPropertyObject>();
@@ -235,7 +235,7 @@ TEST(CopendaqEvents, ValueChangesCarryOwnerNameValueAndPath)
 
 TEST(CopendaqEvents, ValueWriteEventCarriesNewAndOldValues)
 {
-    Tree tree;
+    EventTree tree;
     Ref event;
     const Ref name = cString("Gain");
     ASSERT_EQ(daqPropertyObject_getOnPropertyValueWrite(

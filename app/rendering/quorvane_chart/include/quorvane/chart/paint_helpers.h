@@ -11,6 +11,9 @@ class QPen;
 
 namespace chart {
 
+// Bin axis labels (and so the histogram grid) keep at least this many pixels apart.
+inline constexpr double kPixelsPerBinLabel = 70;
+
 // The extremes of one interleaved x, y list.
 struct DataBoundaries
 {
