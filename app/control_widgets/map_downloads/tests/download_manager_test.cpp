@@ -175,6 +175,8 @@ TEST_F(DownloadManagerTest, CancelRemovesStoreEntryAndFile)
     EXPECT_EQ(manager->entry("Trip"), nullptr);
     EXPECT_FALSE(QFile::exists(manager->pendingFilePath()));
     EXPECT_FALSE(await(cache.listStores()).contains("Trip"));
+    // The cancelled run ends once the fetches already in flight come back.
+    pumpUntil([] { return false; }, 2000);
 }
 
 TEST_F(DownloadManagerTest, MissingTilesEndTheRunFailedAndTheResumeFetchesOnlyThose)

@@ -159,6 +159,9 @@ TEST(NavigationStackTest, EscapeInAnOpenDialogClosesOnlyTheDialog)
     QTest::keyClick(dialog, Qt::Key_Escape);
     EXPECT_TRUE(dialog->isFinished());
     EXPECT_EQ(root.depth(), 2);
+    // The pushed page's awaiter resumes from the loop.
+    root.pop();
+    testing_support::drainEvents();
 }
 
 } // namespace
