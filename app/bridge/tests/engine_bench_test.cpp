@@ -55,26 +55,10 @@ struct Run
     }
 };
 
-Run* theRun = nullptr;
-
 Run& run()
 {
-    if (theRun == nullptr)
-        theRun = new Run();
-    return *theRun;
+    return ProcessWide<Run>::get();
 }
-
-class EndTheRun : public ::testing::Environment
-{
-public:
-    void TearDown() override
-    {
-        delete theRun;
-        theRun = nullptr;
-    }
-};
-
-const auto* const endTheRun = ::testing::AddGlobalTestEnvironment(new EndTheRun);
 
 // The reply itself, whatever it holds.
 detail::RequestRow replyRow(IsolateCommand command)

@@ -37,26 +37,10 @@ struct Run
     Run() { started = await(facade.addNativeLibPath(modules.path(), documents.path())); }
 };
 
-Run* theRun = nullptr;
-
 Run& run()
 {
-    if (theRun == nullptr)
-        theRun = new Run();
-    return *theRun;
+    return ProcessWide<Run>::get();
 }
-
-class EndTheRun : public ::testing::Environment
-{
-public:
-    void TearDown() override
-    {
-        delete theRun;
-        theRun = nullptr;
-    }
-};
-
-const auto* const endTheRun = ::testing::AddGlobalTestEnvironment(new EndTheRun);
 
 class UnassignedInstance : public ::testing::TestWithParam<RowCase>
 {};

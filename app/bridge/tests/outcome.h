@@ -7,6 +7,7 @@
 #include "quorvanem/common/async.h"
 
 #include <chrono>
+#include <gtest/gtest.h>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <string>
@@ -16,6 +17,34 @@ namespace bridge_test {
 
 struct Done
 {};
+
+// One object for the whole test process, made on first use and destroyed when the tests end,
+// while the application object still lives.
+template <typename T>
+class ProcessWide
+{
+public:
+    static T& get()
+    {
+        (void)s_end;
+        if (s_instance == nullptr)
+            s_instance = new T();
+        return *s_instance;
+    }
+
+private:
+    struct End : ::testing::Environment
+    {
+        void TearDown() override
+        {
+            delete s_instance;
+            s_instance = nullptr;
+        }
+    };
+    static inline T* s_instance = nullptr;
+    static inline const ::testing::Environment* const s_end =
+        ::testing::AddGlobalTestEnvironment(new End);
+};
 
 template <typename T>
 struct Outcome
