@@ -7,9 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QMetaObject>
-#include <QPointer>
 #include <QThread>
-#include <QTimer>
 #include <stdexcept>
 #include <utility>
 
@@ -19,23 +17,6 @@ namespace {
 std::mutex linesMutex;
 QStringList collected;
 } // namespace
-
-bool runToEnd(QCoro::Task<> task, std::chrono::milliseconds limit)
-{
-    if (task.isReady())
-        return true;
-    QEventLoop loop;
-    auto finished = std::make_shared<bool>(false);
-    QPointer<QEventLoop> guard(&loop);
-    auto ended = task.then([finished, guard] {
-        *finished = true;
-        if (guard)
-            guard->quit();
-    });
-    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    loop.exec();
-    return *finished;
-}
 
 bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {

@@ -4,6 +4,7 @@
 // stand-ins for what the real layers cannot do yet: an engine that records
 // its calls and a scripted request handler.
 
+#include "quorvane/testing/run_to_end.h"
 #include "quorvanem/bridge/detail/completion.h"
 #include "quorvanem/bridge/detail/worker_loop.h"
 #include "quorvanem/bridge/engine.h"
@@ -22,8 +23,7 @@
 
 namespace bridge_test {
 
-// Runs the event loop until the task ends or `limit` passes; false on timeout.
-bool runToEnd(QCoro::Task<> task, std::chrono::milliseconds limit = std::chrono::seconds(5));
+using testing_support::runToEnd;
 
 // Runs the event loop until `done` answers true or `limit` passes.
 bool runUntil(const std::function<bool()>& done,

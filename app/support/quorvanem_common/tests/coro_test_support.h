@@ -4,6 +4,8 @@
 // timeout, and checks that end a coroutine (gtest's ASSERT_* return, which a
 // coroutine cannot).
 
+#include "quorvane/testing/run_to_end.h"
+
 #include <QCoreApplication>
 #include <QEventLoop>
 #include <QPointer>
@@ -27,24 +29,7 @@
 
 namespace test_support {
 
-// Runs the event loop until the task ends or `limit` passes; false on timeout.
-inline bool runToEnd(QCoro::Task<> task, std::chrono::milliseconds limit = std::chrono::seconds(5))
-{
-    if (task.isReady())
-        return true;
-    QEventLoop loop;
-    // The continuation may outlive this call when the limit passes first.
-    auto finished = std::make_shared<bool>(false);
-    QPointer<QEventLoop> guard(&loop);
-    auto ended = task.then([finished, guard] {
-        *finished = true;
-        if (guard)
-            guard->quit();
-    });
-    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    loop.exec();
-    return *finished;
-}
+using testing_support::runToEnd;
 
 // Counts event-loop turns while a test waits, to show the loop kept running.
 class TickCounter
