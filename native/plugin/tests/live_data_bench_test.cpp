@@ -250,4 +250,94 @@ TEST_F(LiveDataBench, ALostDeviceDeliversNothingUntilItRecovers)
     }
 }
 
+// A rate change that reaches a group's new readers before they synchronised invalidates the
+// group, and its multi reader answers Fail: that one poll names the group's signals in one
+// record, the readers are rebuilt on the next, and from then on every signal delivers again. The
+// other group delivers throughout.
+TEST_F(LiveDataBench, AnInvalidatedGroupIsNamedOnceThenRebuilt)
+{
+    const std::string device = connect("daq.nd://127.0.0.1:7420");
+    ASSERT_TRUE(get_instance_signals(&context));
+    std::vector<std::string> ids{device + "/IO/AI0/Sig/AI0", device + "/IO/AI1/Sig/AI1",
+                                 device + "/IO/AI3/Sig/AI3", device + "/IO/CNT0/Sig/CNT0"};
+    for (const auto& id : ids)
+        ASSERT_NE(mossbrine::findCatalogued(context, id), nullptr) << id;
+    bool failed = false;
+    fetch(ids, failed);
+    ASSERT_EQ(context.reader_group_count, 2u) << "AI0 and AI1 at 1 kS/s, AI3 and CNT0 at 100 S/s";
+
+    // The new domain's event waits in AI1's connection ahead of any data.
+    inject("SampleRateChange", "AI1:2000");
+    int faultyPolls = 0;
+    std::vector<std::string> faulty;
+    for (int poll = 0; poll < 4 && faultyPolls == 0; ++poll) {
+        advance(100'000);
+        const auto map = fetch(ids, failed, &faulty);
+        if (faulty.empty()) {
+            EXPECT_FALSE(failed) << "poll " << poll;
+            continue;
+        }
+        ++faultyPolls;
+        EXPECT_TRUE(failed);
+        EXPECT_EQ(samplesOf(map, ids[0]), 0u);
+        EXPECT_EQ(samplesOf(map, ids[1]), 0u);
+        EXPECT_GT(samplesOf(map, ids[2]), 0u) << "the other group still delivers";
+        EXPECT_TRUE(context.readers_reset_pending) << "a failed reader asks for new readers";
+    }
+    ASSERT_EQ(faultyPolls, 1) << "the group never answered Fail";
+    std::sort(faulty.begin(), faulty.end());
+    EXPECT_EQ(faulty, (std::vector<std::string>{ids[0], ids[1]})) << "one record, the group's ids";
+
+    // The rebuild; the new readers start empty.
+    fetch(ids, failed);
+    EXPECT_FALSE(context.readers_reset_pending);
+    advance(100'000);
+    faulty.clear();
+    const auto map = fetch(ids, failed, &faulty);
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(faulty.empty());
+    EXPECT_EQ(samplesOf(map, ids[0]), 100u);
+    EXPECT_EQ(samplesOf(map, ids[1]), 200u) << "the new rate";
+    EXPECT_EQ(samplesOf(map, ids[2]), 10u);
+    EXPECT_EQ(samplesOf(map, ids[3]), 10u);
+}
+
+// A domain that reads without tick resolution right after a rebuild makes the group's read
+// throw in the SDK: the same call rebuilds the catalogue and the readers, sets no flag and adds
+// no record, and once the domain reads well again the next poll delivers every signal.
+TEST_F(LiveDataBench, AnSdkFailureDuringTheReadRebuildsCatalogueAndReaders)
+{
+    const std::string device = connect("daq.nd://127.0.0.1:7420");
+    ASSERT_TRUE(get_instance_signals(&context));
+    std::vector<std::string> ids{device + "/IO/AI0/Sig/AI0", device + "/IO/AI1/Sig/AI1",
+                                 device + "/IO/AI2/Sig/AI2"};
+    bool failed = false;
+    fetch(ids, failed);
+    advance(100'000);
+    ASSERT_EQ(samplesOf(fetch(ids, failed), ids[0]), 100u);
+    ASSERT_EQ(context.reader_group_count, 1u);
+    ASSERT_GT(mossbrine::findCatalogued(context, ids[0])->sample_interval, 0.0);
+
+    inject("DomainWithoutResolution", "AI0:true");
+    reset_readers(&context);
+    advance(100'000);
+    std::vector<std::string> faulty;
+    fetch(ids, failed, &faulty);
+    EXPECT_FALSE(failed) << "an exception sets no flag";
+    EXPECT_TRUE(faulty.empty());
+    EXPECT_FALSE(context.readers_reset_pending);
+    const SignalInfo* ai0 = mossbrine::findCatalogued(context, ids[0]);
+    ASSERT_NE(ai0, nullptr) << "the catalogue was built again, AI0 in it";
+    EXPECT_LE(ai0->sample_interval, 0.0) << "built again from the domain as it reads now";
+    EXPECT_EQ(context.reader_group_count, 0u) << "the readers were built again over it";
+
+    inject("DomainWithoutResolution", "AI0:false");
+    advance(100'000);
+    const auto map = fetch(ids, failed, &faulty);
+    EXPECT_FALSE(failed);
+    EXPECT_TRUE(faulty.empty());
+    for (const auto& id : ids)
+        EXPECT_GT(samplesOf(map, id), 0u) << id;
+}
+
 } // namespace

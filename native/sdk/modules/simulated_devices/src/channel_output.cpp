@@ -7,6 +7,7 @@
 #include <coretypes/exceptions.h>
 #include <cstring>
 #include <opendaq/dimension_ptr.h>
+#include <opendaq/packet_ptr.h>
 
 namespace daq::sim {
 
@@ -221,6 +222,7 @@ void ChannelOutput::setSampleRate(int64_t rate)
         throw InvalidParameterException("The sample rate must divide 1000000 samples per second.");
     SignalPtr time;
     DataDescriptorPtr descriptor;
+    std::vector<SignalPtr> values;
     {
         std::lock_guard lock(m_mutex);
         if (rate == m_rate)
@@ -235,9 +237,35 @@ void ChannelOutput::setSampleRate(int64_t rate)
         m_timeDescriptor = timeDescriptor(rate);
         descriptor = m_timeDescriptor;
         time = m_time;
+        values = m_values;
     }
-    if (time.assigned())
-        time.setDescriptor(descriptor);
+    if (!time.assigned())
+        return;
+    time.setDescriptor(descriptor);
+    // The value signals' connections learn of the new domain before its first packet, as a
+    // device's do; a reader meets the change as an event, not as a gap.
+    const auto event = DataDescriptorChangedEventPacket(nullptr, descriptor);
+    for (const auto& value : values)
+        value.sendPacket(event);
+}
+
+void ChannelOutput::setDomainResolutionLost(bool lost)
+{
+    SignalPtr time;
+    DataDescriptorPtr descriptor;
+    {
+        std::lock_guard lock(m_mutex);
+        time = m_time;
+        descriptor = m_timeDescriptor;
+    }
+    if (!time.assigned())
+        return;
+    if (lost)
+        descriptor = DataDescriptorBuilderCopy(descriptor)
+                         .setTickResolution(nullptr)
+                         .setRule(nullptr)
+                         .build();
+    time.setDescriptor(descriptor);
 }
 
 void ChannelOutput::changeValueDescriptor()

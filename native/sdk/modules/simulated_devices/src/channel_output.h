@@ -36,6 +36,11 @@ public:
     void setSettings(const WaveformSettings& settings);
     // A new domain descriptor; sampling goes on from the current time at the new rate.
     void setSampleRate(int64_t rate);
+    // The domain signal's descriptor without tick resolution and rule (true), or the real one
+    // again (false). Only what a client reads from the signal changes: the packets keep their
+    // linear domain and the connections get no event, as when reading a device's descriptor
+    // goes wrong.
+    void setDomainResolutionLost(bool lost);
     // A new value descriptor (another unit and range) on the first value signal.
     void changeValueDescriptor();
     // A held output sends nothing; when it runs again it goes on with the sample due then.

@@ -299,6 +299,11 @@ void DeviceState::requestSampleRateChange(const std::string& channelId, int64_t 
     notify([&](StateListener& l) { l.sampleRateChangeRequested(channelId, rate); });
 }
 
+void DeviceState::requestDomainResolutionLoss(const std::string& channelId, bool lost)
+{
+    notify([&](StateListener& l) { l.domainResolutionLossRequested(channelId, lost); });
+}
+
 FaultSpec DeviceState::faults() const
 {
     std::lock_guard lock(m_mutex);

@@ -52,6 +52,8 @@ public:
     // A descriptor change or a sample-rate change the bench asks for (fault injection).
     virtual void descriptorChangeRequested(const std::string& channelId) = 0;
     virtual void sampleRateChangeRequested(const std::string& channelId, int64_t rate) = 0;
+    // The channel's domain signal reads without tick resolution (true) or as before (false).
+    virtual void domainResolutionLossRequested(const std::string& channelId, bool lost) = 0;
     // What another client changed; a null value means back to the default. A listener applies
     // only what differs from its own tree, which ends the echo of its own writes.
     virtual void valueChanged(const std::string& path, const nlohmann::json& value) = 0;
@@ -140,6 +142,7 @@ public:
     void recoverConnection();
     void requestDescriptorChange(const std::string& channelId);
     void requestSampleRateChange(const std::string& channelId, int64_t rate);
+    void requestDomainResolutionLoss(const std::string& channelId, bool lost);
 
     FaultSpec faults() const;
     void setFaults(const FaultSpec& faults);

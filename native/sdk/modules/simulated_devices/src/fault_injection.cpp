@@ -36,7 +36,14 @@ void apply(DeviceState& device, const std::string& fault, const std::string& arg
             argument.empty() ? std::vector<std::string>{} : std::vector<std::string>{argument};
     else if (fault == "DescriptorChange")
         device.requestDescriptorChange(argument);
-    else if (fault == "SampleRateChange") {
+    else if (fault == "DomainWithoutResolution") {
+        const auto colon = argument.rfind(':');
+        if (colon == std::string::npos)
+            throw InvalidParameterException(
+                "A domain resolution fault is \"<channel id>:true\" or \"<channel id>:false\".");
+        device.requestDomainResolutionLoss(argument.substr(0, colon),
+                                           flagOf(argument.substr(colon + 1)));
+    } else if (fault == "SampleRateChange") {
         const auto colon = argument.rfind(':');
         if (colon == std::string::npos)
             throw InvalidParameterException("A sample-rate change is \"<channel id>:<rate>\".");

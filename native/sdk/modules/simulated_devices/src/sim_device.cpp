@@ -142,6 +142,10 @@ public:
     {
         with([&](SimDevice& d) { d.onSampleRateChange(channelId, rate); });
     }
+    void domainResolutionLossRequested(const std::string& channelId, bool lost) override
+    {
+        with([&](SimDevice& d) { d.onDomainResolutionLoss(channelId, lost); });
+    }
     void valueChanged(const std::string& path, const nlohmann::json& value) override
     {
         with([&](SimDevice& d) { d.applyValue(path, value); });
@@ -598,6 +602,12 @@ void SimDevice::onSampleRateChange(const std::string& channelId, int64_t rate)
         object.setPropertyValue("SampleRate", Integer(rate));
     else
         c->output()->setSampleRate(rate);
+}
+
+void SimDevice::onDomainResolutionLoss(const std::string& channelId, bool lost)
+{
+    if (auto* c = channel(channelId))
+        c->output()->setDomainResolutionLost(lost);
 }
 
 DevicePtr connectSimDevice(const ContextPtr& context, const ComponentPtr& parent,

@@ -64,6 +64,7 @@ private:
     void onConnectionStatus(int64_t status, const std::string& message);
     void onDescriptorChange(const std::string& channelId);
     void onSampleRateChange(const std::string& channelId, int64_t rate);
+    void onDomainResolutionLoss(const std::string& channelId, bool lost);
     SimChannel* channel(const std::string& localId) const;
     void disconnect();
     // After a write of a device property: the state keeps the new value.

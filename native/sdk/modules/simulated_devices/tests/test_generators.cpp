@@ -126,9 +126,9 @@ TEST_F(Generators, SampleRateAndDescriptorChangesReachReaders)
             counts.push_back(packet.asPtr<IDataPacket, DataPacketPtr>().getSampleCount());
         }
     }
-    // The connection's event, 100 samples at 1 kS/s, then (the domain changed) 10 at 100 S/s,
-    // then the value descriptor's event.
-    EXPECT_EQ(kinds, (std::vector<std::string>{"event", "data", "data", "event"}));
+    // The connection's event, 100 samples at 1 kS/s, the new domain's event, 10 samples at
+    // 100 S/s, then the value descriptor's event.
+    EXPECT_EQ(kinds, (std::vector<std::string>{"event", "data", "event", "data", "event"}));
     EXPECT_EQ(counts, (std::vector<size_t>{100, 10}));
     EXPECT_EQ(codeOf([&] { m_bench->find(q8)->requestSampleRateChange("AI0", 3); }),
               OPENDAQ_ERR_INVALIDPARAMETER);
