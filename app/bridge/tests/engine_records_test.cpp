@@ -239,19 +239,21 @@ TEST(ConnectionInfoJson, MissingTextsAreNullAndTheCapabilitiesAnEmbeddedJsonText
     info.connectedClients = {ConnectedClientInfo{"ExclusiveControl"}};
     info.isGroupedDevice = true;
 
-    EXPECT_EQ(info.toJson(),
-              R"({"id":null,"deviceName":"Quenby µ","deviceAddress":null,)"
-              R"("deviceConnectionString":"daq.nd://127.0.0.1:7420","deviceLocation":null,)"
-              R"("deviceSerialNumber":"QV-1001","deviceModel":null,"deviceManufacturer":null,)"
-              R"("deviceIpv4":null,"deviceIpv6":null,"serverCapabilities":)"
-              R"("[{\"name\":\"openDAQ Native Streaming\",)"
-              R"(\"connectionStringIPv4\":\"daq.ns://127.0.0.1:7420\",)"
-              R"(\"connectionStringIPv6\":\"\"},{\"name\":\"openDAQ OpcUa\",)"
-              R"(\"connectionStringIPv4\":\"\",\"connectionStringIPv6\":\"daq.opcua://[::1]\"}]"})");
+    EXPECT_EQ(
+        info.toJson(),
+        R"({"id":null,"deviceName":"Quenby µ","deviceAddress":null,)"
+        R"("deviceConnectionString":"daq.nd://127.0.0.1:7420","deviceLocation":null,)"
+        R"("deviceSerialNumber":"QV-1001","deviceModel":null,"deviceManufacturer":null,)"
+        R"("deviceIpv4":null,"deviceIpv6":null,"serverCapabilities":)"
+        R"("[{\"name\":\"openDAQ Native Streaming\",)"
+        R"(\"connectionStringIPv4\":\"daq.ns://127.0.0.1:7420\",)"
+        R"(\"connectionStringIPv6\":\"\"},{\"name\":\"openDAQ OpcUa\",)"
+        R"(\"connectionStringIPv4\":\"\",\"connectionStringIPv6\":\"daq.opcua://[::1]\"}]"})");
 
     // The embedded text reads back as the list.
     const common::Json read = common::parseJson(info.toJson());
-    const common::Json capabilities = common::parseJson(read["serverCapabilities"].get<std::string>());
+    const common::Json capabilities =
+        common::parseJson(read["serverCapabilities"].get<std::string>());
     ASSERT_EQ(capabilities.size(), 2u);
     EXPECT_EQ(capabilities[1]["connectionStringIPv6"], "daq.opcua://[::1]");
 

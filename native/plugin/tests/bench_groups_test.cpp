@@ -102,7 +102,7 @@ protected:
 
     // The statuses that the fault gives on the device callback.
     std::vector<std::pair<std::string, ConnectionStatus>> statusesAfter(const char* serial,
-                                                                       const char* fault)
+                                                                        const char* fault)
     {
         handleEvents();
         EXPECT_TRUE(injectBenchFault(serial, fault)) << fault;
@@ -127,8 +127,8 @@ protected:
         return {};
     }
 
-    fs::path m_base = fs::temp_directory_path() /
-                      ("mossbrine_root_bench_" + std::to_string(::getpid()));
+    fs::path m_base =
+        fs::temp_directory_path() / ("mossbrine_root_bench_" + std::to_string(::getpid()));
     AppContext context{};
 };
 
@@ -239,8 +239,8 @@ TEST_F(RootBench, TheGatewayGivesBackAndTakesAgainASubdeviceItLists)
         std::string connectionString;
         bool added;
     };
-    for (const Row& row : {Row{"listed", granvelt, true},
-                           Row{"unknown", "daq.nd://127.0.0.1:7499", false}}) {
+    for (const Row& row :
+         {Row{"listed", granvelt, true}, Row{"unknown", "daq.nd://127.0.0.1:7499", false}}) {
         const size_t before = gatewayDevice.getDevices().getCount();
         code = Connection_Exception::CONTROL_CLIENT_REJECTED;
         EXPECT_EQ(connect_to_subdevice(&context, gateway.c_str(), row.connectionString.c_str(),
