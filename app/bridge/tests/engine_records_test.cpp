@@ -173,7 +173,7 @@ protected:
     QStringList heard;
 };
 
-QStringList listOf(const common::OrderedSet<QString>& set)
+QStringList recordsListOf(const common::OrderedSet<QString>& set)
 {
     return QStringList(set.begin(), set.end());
 }
@@ -186,9 +186,9 @@ TEST_F(EngineRecords, ARepeatedSerialNumberTakesItsIdAlongSoTheIdsStayInStep)
         {"/quorvanem/Dev/A", "/quorvanem/Dev/A2", "/quorvanem/Dev/B", "/quorvanem/Dev/C"});
 
     const GroupDeviceInfo info = groupInfo();
-    EXPECT_EQ(listOf(info.serialNumbers), QStringList({"QV-1001", "QV-1002", "QV-1003"}));
-    EXPECT_EQ(listOf(info.connectedSerialNumbers), QStringList({"QV-1001", "QV-1002", "QV-1003"}));
-    EXPECT_EQ(listOf(info.connectedDeviceIds),
+    EXPECT_EQ(recordsListOf(info.serialNumbers), QStringList({"QV-1001", "QV-1002", "QV-1003"}));
+    EXPECT_EQ(recordsListOf(info.connectedSerialNumbers), QStringList({"QV-1001", "QV-1002", "QV-1003"}));
+    EXPECT_EQ(recordsListOf(info.connectedDeviceIds),
               QStringList({"/quorvanem/Dev/A", "/quorvanem/Dev/B", "/quorvanem/Dev/C"}))
         << "the repeat's id is skipped, not the next serial's";
     EXPECT_EQ(plugin.groupRecordsFreed, 1);
@@ -200,8 +200,8 @@ TEST_F(EngineRecords, MoreSerialNumbersThanIdsPairOnlyWhatBothHold)
     plugin.connectedIds = plugin.texts_of({"/quorvanem/Dev/A"});
 
     const GroupDeviceInfo info = groupInfo();
-    EXPECT_EQ(listOf(info.connectedSerialNumbers), QStringList({"QV-1001"}));
-    EXPECT_EQ(listOf(info.connectedDeviceIds), QStringList({"/quorvanem/Dev/A"}));
+    EXPECT_EQ(recordsListOf(info.connectedSerialNumbers), QStringList({"QV-1001"}));
+    EXPECT_EQ(recordsListOf(info.connectedDeviceIds), QStringList({"/quorvanem/Dev/A"}));
     EXPECT_TRUE(info.serialNumbers.empty());
 }
 
