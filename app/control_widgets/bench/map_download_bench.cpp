@@ -4,18 +4,15 @@
 // fetches through the same 4-slot pool without writing, with the longest
 // event-loop gap of each; and a resume over an owned store beside 5,000 or
 // 50,000 ownerships of another store.
+#include "bench_support.h"
 #include "map_test_support.h"
 #include "quorvane/map/cached_tile_provider.h"
 #include "quorvane/map/geo.h"
 #include "quorvane/map/region_download.h"
 #include "quorvanem/common/task_pool.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
-#include <QJsonDocument>
-#include <QJsonObject>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QProcess>
@@ -28,6 +25,8 @@
 
 namespace {
 
+using map_bench::ensureApplication;
+using map_bench::LoopGap;
 using map_test::await;
 
 constexpr int kTilePad = 30 * 1024;
@@ -35,35 +34,9 @@ constexpr int kZoom = 14;
 constexpr int kColumns = 40;
 constexpr int kRows = 50;
 
-class LoopGap
-{
-public:
-    LoopGap()
-    {
-        m_clock.start();
-        QObject::connect(&m_timer, &QTimer::timeout,
-                         [this] { m_longest = std::max(m_longest, m_clock.restart()); });
-        m_timer.start(1);
-    }
-    qint64 longestMs() const { return m_longest; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
-
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "map_download_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app =
-        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-}
-
-QByteArray control(const QString& base, const QString& action, const QByteArray& body)
+// One control call to the server. (The tests' helper needs GoogleTest, which
+// builds without the tests do not have.)
+void control(const QString& base, const QString& action, const QByteArray& body)
 {
     QNetworkAccessManager network;
     QNetworkRequest request(QUrl(base + "/_control/bench/" + action));
@@ -74,36 +47,34 @@ QByteArray control(const QString& base, const QString& action, const QByteArray&
     QTimer::singleShot(10000, &loop, &QEventLoop::quit);
     if (!reply->isFinished())
         loop.exec();
-    if (!reply->isFinished() || reply->error() != QNetworkReply::NoError)
-        throw std::runtime_error("the map test server did not answer " + action.toStdString());
-    const QByteArray answer = reply->readAll();
+    const bool answered = reply->isFinished() && reply->error() == QNetworkReply::NoError;
     reply->deleteLater();
-    return answer;
+    if (!answered)
+        throw std::runtime_error("the map test server did not answer " + action.toStdString());
 }
 
-// The server's base address, starting the server once when none is given.
+// The server's base address, starting the server once when none is given;
+// it answers with padded tiles.
 QString serverBase()
 {
-    static QString base = [] {
+    static const QString base = [] {
         ensureApplication();
         QString given = qEnvironmentVariable("QUORVANEM_MAP_SERVER");
         if (given.isEmpty()) {
             static QTemporaryDir folder;
-            static QProcess server;
+            static QProcess process;
             const QString portFile = folder.filePath("port");
-            server.start("python3",
-                         {QStringLiteral(QUORVANEM_MAP_SERVER_SCRIPT), "--port-file", portFile});
-            for (int i = 0; i < 100 && !QFile::exists(portFile); ++i)
-                QThread::msleep(50);
+            process.start("python3",
+                          {QStringLiteral(QUORVANEM_MAP_SERVER_SCRIPT), "--port-file", portFile});
             QFile port(portFile);
-            QThread::msleep(20);
+            for (int i = 0; i < 100 && port.size() == 0; ++i)
+                QThread::msleep(50);
             if (!port.open(QIODevice::ReadOnly))
                 throw std::runtime_error("the map test server did not start");
             given = "http://127.0.0.1:" + QString::fromLatin1(port.readAll().trimmed());
         }
         control(given, "reset", {});
-        control(given, "default",
-                QJsonDocument(QJsonObject{{"pad", kTilePad}}).toJson(QJsonDocument::Compact));
+        control(given, "default", QByteArray("{\"pad\": ") + QByteArray::number(kTilePad) + "}");
         return given;
     }();
     return base;
