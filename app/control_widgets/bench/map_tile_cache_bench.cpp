@@ -3,6 +3,7 @@
 // event-loop gap, throughput against a plain file copy), ownership tests and
 // batch writes against few or many other ownerships, and a browse flush with
 // eviction at the cap for small and large tiles.
+#include "bench_support.h"
 #include "map_test_support.h"
 #include "quorvane/map/tile_cache_service.h"
 
@@ -18,17 +19,9 @@
 
 namespace {
 
+using map_bench::ensureApplication;
+using map_bench::LoopGap;
 using map_test::await;
-
-void ensureApplication()
-{
-    static int argc = 1;
-    static char name[] = "map_tile_cache_bench";
-    static char* argv[] = {name, nullptr};
-    static QCoreApplication* app =
-        QCoreApplication::instance() ? nullptr : new QCoreApplication(argc, argv);
-    (void)app;
-}
 
 std::int64_t peakRssKiB()
 {
@@ -44,25 +37,6 @@ void resetPeakRss()
 {
     std::ofstream("/proc/self/clear_refs") << "5";
 }
-
-// The longest time between two turns of the event loop while it lives.
-class LoopGap
-{
-public:
-    LoopGap()
-    {
-        m_clock.start();
-        QObject::connect(&m_timer, &QTimer::timeout,
-                         [this] { m_longest = std::max(m_longest, m_clock.restart()); });
-        m_timer.start(1);
-    }
-    qint64 longestMs() const { return m_longest; }
-
-private:
-    QTimer m_timer;
-    QElapsedTimer m_clock;
-    qint64 m_longest = 0;
-};
 
 struct Cache
 {

@@ -65,7 +65,11 @@ LatLng calculateEndingGlobalCoordinates(LatLng start, double metres)
     const double latitude2 =
         std::atan2(sinU1 * cosSigma,
                    (1.0 - kF) * std::sqrt(sinAlpha * sinAlpha + std::pow(sinU1 * sinSigma, 2.0)));
-    const double lambda = std::atan2(sinSigma, cosU1 * cosSigma);
+    // Travelling east, λ only grows: past half the world atan2 would wrap it
+    // to the west, and the clamp below would never see the antimeridian.
+    double lambda = std::atan2(sinSigma, cosU1 * cosSigma);
+    if (lambda < 0.0)
+        lambda += 2.0 * std::numbers::pi;
     const double c = kF / 16.0 * cos2Alpha * (4.0 + kF * (4.0 - 3.0 * cos2Alpha));
     const double l =
         lambda -

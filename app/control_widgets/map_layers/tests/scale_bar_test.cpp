@@ -35,6 +35,17 @@ TEST(ScaleBar, VincentyEastAtTheEquatorAndNearTheAntimeridian)
     EXPECT_NEAR(full->width, 0.008983 / 360.0 * 256.0 * std::exp2(13.4), 0.01);
 }
 
+TEST(ScaleBar, DistancesPastHalfTheWorldStopAtTheAntimeridian)
+{
+    // 25000 km east goes more than half way round: the end clamps to 180, not west.
+    const auto end = map::calculateEndingGlobalCoordinates({48.2, 16.37}, 25000000);
+    EXPECT_EQ(end.longitude, 180.0);
+    const auto bar = map::scaleBarFor({48.2, 16.37}, -3);
+    ASSERT_TRUE(bar);
+    EXPECT_NEAR(bar->width, (180.0 - 16.37) / 360.0 * 256.0 / 8.0, 1e-9);
+    EXPECT_EQ(bar->label, "25000 km");
+}
+
 TEST(ScaleBar, NonFiniteCentreEndsAndDrawsNoBar)
 {
     const double nan = std::numeric_limits<double>::quiet_NaN();

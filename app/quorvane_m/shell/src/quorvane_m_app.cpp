@@ -22,7 +22,11 @@ QuorvaneMApp::QuorvaneMApp(QStringList arguments, AppFolders folders)
       m_localStorageRepository(m_preferences),
       m_settingsCubit(
           std::make_unique<SettingsCubit>(m_appSettingsRepository, m_localStorageRepository)),
-      m_loadingCubit(std::make_unique<LoadingCubit>()), m_adsBloc(std::make_unique<AdsBloc>())
+      m_loadingCubit(std::make_unique<LoadingCubit>()), m_adsBloc(std::make_unique<AdsBloc>()),
+      m_tileCache(std::make_unique<map::TileCacheService>(
+          [folder = m_folders.applicationSupport] { return folder; })),
+      m_downloadManager(std::make_unique<map::DownloadManager>(
+          *m_tileCache, [folder = m_folders.applicationSupport] { return folder; }))
 {
     try {
         m_appSettingsRepository.walkthrough =

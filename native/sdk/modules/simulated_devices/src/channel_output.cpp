@@ -20,14 +20,20 @@ constexpr int64_t maxBurstSeconds = 2;
 struct NavigationSignal
 {
     const char* id;
+    // The map finds each quantity by a word of the name.
+    const char* name;
     const char* unit;
     SampleType type;
 };
 constexpr NavigationSignal navigationSignals[] = {
-    {"Latitude", "°", SampleType::Float64},    {"Longitude", "°", SampleType::Float64},
-    {"Altitude", "m", SampleType::Float64},    {"Status", "", SampleType::Int64},
-    {"TrackAngle", "°", SampleType::Float64},  {"UtcTime", "s", SampleType::Float64},
-    {"UsedSatellites", "", SampleType::Int64}, {"Velocity", "m/s", SampleType::Float64}};
+    {"Latitude", "Latitude", "°", SampleType::Float64},
+    {"Longitude", "Longitude", "°", SampleType::Float64},
+    {"Altitude", "Altitude", "m", SampleType::Float64},
+    {"NMEAStatus", "NMEA status", "", SampleType::Int64},
+    {"TrackAngle", "Track angle", "°", SampleType::Float64},
+    {"UtcTime", "UTC time", "s", SampleType::Float64},
+    {"UsedSatellites", "Used satellites", "", SampleType::Int64},
+    {"Velocity", "Velocity", "m/s", SampleType::Float64}};
 
 UnitPtr unitOf(const std::string& symbol)
 {
@@ -148,7 +154,8 @@ std::vector<SignalPtr> ChannelOutput::createSignals(const ContextPtr& context,
     if (m_spec.signalKind == SignalKind::Navigation) {
         for (const auto& nav : navigationSignals) {
             auto signal = Signal(context, folder, String(nav.id));
-            auto builder = DataDescriptorBuilder().setName(nav.id).setSampleType(nav.type);
+            signal.setName(String(nav.name));
+            auto builder = DataDescriptorBuilder().setName(nav.name).setSampleType(nav.type);
             if (const auto unit = unitOf(nav.unit); unit.assigned())
                 builder.setUnit(unit);
             signal.setDescriptor(builder.build());

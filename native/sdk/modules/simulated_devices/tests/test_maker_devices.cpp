@@ -52,11 +52,17 @@ TEST_F(MakerDevices, ChannelsCarryTheirTagsAndSignals)
     EXPECT_EQ(tags, (std::set<std::string>{"AI", "AO", "CAN", "CNT", "DIPort", "DO", "Nav"}));
     const auto nav = device.findComponent("IO/Navigation0").asPtr<IChannel, ChannelPtr>();
     std::vector<std::string> ids;
-    for (const auto& signal : nav.getSignals())
+    std::vector<std::string> names;
+    for (const auto& signal : nav.getSignals()) {
         ids.push_back(SignalPtr(signal).getLocalId().toStdString());
-    EXPECT_EQ(ids,
-              (std::vector<std::string>{"Latitude", "Longitude", "Altitude", "Status", "TrackAngle",
-                                        "UtcTime", "UsedSatellites", "Velocity"}));
+        names.push_back(SignalPtr(signal).getName().toStdString());
+    }
+    EXPECT_EQ(ids, (std::vector<std::string>{"Latitude", "Longitude", "Altitude", "NMEAStatus",
+                                             "TrackAngle", "UtcTime", "UsedSatellites",
+                                             "Velocity"}));
+    EXPECT_EQ(names, (std::vector<std::string>{"Latitude", "Longitude", "Altitude", "NMEA status",
+                                               "Track angle", "UTC time", "Used satellites",
+                                               "Velocity"}));
     const SignalPtr latitude(nav.getSignals().getItemAt(0));
     EXPECT_NE(latitude.getGlobalId().toStdString().find("/Navigation0/"), std::string::npos);
     EXPECT_FALSE(latitude.getDomainSignal().getVisible());

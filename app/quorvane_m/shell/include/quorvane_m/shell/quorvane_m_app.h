@@ -5,6 +5,8 @@
 // it needs through its constructor. Features insert their members at their
 // place in that order and register their tabs.
 
+#include "quorvane/map/download_manager.h"
+#include "quorvane/map/tile_cache_service.h"
 #include "quorvane/platform/preferences_store.h"
 #include "quorvane/platform/secure_store.h"
 #include "quorvane_m/shell/ads_bloc.h"
@@ -56,6 +58,10 @@ public:
     LoadingCubit& loadingCubit() { return *m_loadingCubit; }
     AdsBloc& adsBloc() { return *m_adsBloc; }
     UserRepository& userRepository() { return m_userRepository; }
+    // The map tile cache in the app's data folder and the one owner of all
+    // region downloads. Both open nothing until first used.
+    map::TileCacheService& tileCache() { return *m_tileCache; }
+    map::DownloadManager& downloadManager() { return *m_downloadManager; }
 
     // A feature's tab on the main navigation page.
     void registerTab(NavigationTab tab);
@@ -91,6 +97,8 @@ private:
     std::unique_ptr<LoadingCubit> m_loadingCubit;
     std::unique_ptr<AdsBloc> m_adsBloc;
     // The map tile cache and OpenedSetupFiles (from the arguments) go last.
+    std::unique_ptr<map::TileCacheService> m_tileCache;
+    std::unique_ptr<map::DownloadManager> m_downloadManager;
     std::vector<NavigationTab> m_tabs;
 };
 

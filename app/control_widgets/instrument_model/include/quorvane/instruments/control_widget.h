@@ -1,0 +1,142 @@
+#pragma once
+
+// What every instrument shares: its kinds, its presentation states, the
+// version rule of its stored form, the values its creator injects and the
+// interface the views hold it by.
+
+#include "quorvanem/common/json.h"
+#include "quorvanem/common/signal_info.h"
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class QWidget;
+
+namespace instruments {
+
+enum class ControlWidgetType
+{
+    led,
+    bar,
+    analogMeter,
+    digitalMeter,
+    recorder,
+    button,
+    map,
+    storing,
+    fft,
+    vectorScope,
+    recorder2D,
+    image,
+    generalProperty,
+};
+
+enum class ControlWidgetState
+{
+    editing,
+    viewing,
+    previewing,
+};
+
+// What a subscription of the instrument delivers; stored by the bare name.
+enum class DataType
+{
+    recorder,
+    fft,
+    act,
+    min,
+    max,
+    avg,
+    rms,
+    undefined,
+};
+
+// "ControlWidgetType." and the kind's name.
+std::string controlWidgetTypeText(ControlWidgetType type);
+std::optional<ControlWidgetType> controlWidgetTypeFromText(std::string_view text);
+// "ControlWidgetState." and the state's name.
+std::string controlWidgetStateText(ControlWidgetState state);
+// The state whose stored text equals `text` exactly, or nothing.
+std::optional<ControlWidgetState> getControlWidgetStateFromString(std::string_view text);
+std::string_view dataTypeName(DataType type);
+// A text that names no value reads as undefined.
+DataType dataTypeFromName(std::string_view name);
+
+// A read of a stored instrument that cannot go on.
+class InstrumentReadError : public common::JsonError
+{
+public:
+    using common::JsonError::JsonError;
+};
+
+inline constexpr std::int64_t kSupportedInstrumentVersion = 1;
+// "version" as an integer, or a text holding a whole number, else 1. Above 1:
+// InstrumentReadError "<className> config version <v> is newer than supported 1".
+std::int64_t parseVersion(const common::Json& object, std::string_view className);
+
+class ControlWidget;
+// The instrument's data stream and the signal catalogue's message channel
+// belong to the live-data side; instruments only carry them.
+class InstrumentDataChannel;
+class SignalEventChannel;
+
+// The values the creator of an instrument injects; copies keep them.
+struct ControlWidgetCallbacks
+{
+    std::function<std::vector<common::SignalInfo>(InstrumentDataChannel&, const ControlWidget&)>
+        initializeWidgetFunction;
+    std::function<QWidget*(const ControlWidget&)> settingsWidget;
+    std::function<void(std::shared_ptr<const ControlWidget>)> changeWidget;
+    std::function<void(std::shared_ptr<const ControlWidget>)> changeWidgetLive;
+    std::function<void(const std::string& signalId)> checkExistence;
+    std::shared_ptr<SignalEventChannel> signalsBlocListener;
+};
+
+// The named values every instrument's copy accepts; each kind takes the ones
+// it has a member for.
+struct ControlWidgetCopy
+{
+    std::optional<std::vector<std::string>> signalIds;
+    std::optional<std::string> id;
+    std::optional<std::string> name;
+    std::optional<bool> showLegend;
+    std::optional<bool> showTitle;
+    std::optional<bool> useMargins;
+    std::optional<ControlWidgetState> state;
+    std::optional<int> crossAxisCellCount;
+    std::optional<int> mainAxisCellCount;
+    std::optional<bool> needUpdate;
+    std::optional<DataType> dataType;
+    std::optional<std::int64_t> displayWindowInMicroseconds;
+    std::optional<ControlWidgetCallbacks> callbacks;
+};
+
+// Records are values: a change makes a new record with copyWith.
+class ControlWidget
+{
+public:
+    virtual ~ControlWidget() = default;
+
+    virtual ControlWidgetType type() const = 0;
+    // Qt reserves "signals".
+    virtual const std::vector<std::string>& signalIds() const = 0;
+    virtual ControlWidgetState state() const = 0;
+    virtual const std::string& id() const = 0;
+    virtual const std::string& name() const = 0;
+    virtual bool showLegend() const = 0;
+    virtual bool showTitle() const = 0;
+    virtual DataType dataType() const = 0;
+    virtual std::int64_t displayWindowInMicroseconds() const = 0;
+    virtual bool needUpdate() const = 0;
+    virtual const ControlWidgetCallbacks& callbacks() const = 0;
+
+    virtual common::Json toJson() const = 0;
+    virtual std::shared_ptr<ControlWidget> copyWith(const ControlWidgetCopy& changes) const = 0;
+};
+
+} // namespace instruments
