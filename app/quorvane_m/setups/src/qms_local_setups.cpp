@@ -191,18 +191,15 @@ bool QmsRepository::writeLocalQms(const QString& name, const QByteArray& bytes,
 bool QmsRepository::saveLocally(const QuorvaneMSetup& setup, const QString& viewsKey,
                                 const QString& folder)
 {
+    QByteArray bytes;
     try {
         requirePlainName(setup.name);
-        const auto bytes = encodeQms(setup, viewsKey);
-        if (!QDir().mkpath(folder))
-            throw std::runtime_error(
-                QStringLiteral("cannot create the folder %1").arg(folder).toStdString());
-        writeWholeFile(localQmsPath(setup.name, folder), bytes);
-        return true;
+        bytes = encodeQms(setup, viewsKey);
     } catch (const std::exception& error) {
         logLocalFailure("saveLocally", error);
         return false;
     }
+    return writeLocalQms(setup.name, bytes, folder);
 }
 
 bool QmsRepository::renameLocally(const QString& oldName, const QString& newName,
