@@ -6,12 +6,19 @@
 #include "quorvane/platform/host_application.h"
 #include "quorvane/platform/method_channel.h"
 #include "quorvane/platform/plugin_host.h"
+#include "quorvane/platform/setup_hand_over.h"
 
 int main(int argc, char** argv)
 {
     platform::HostApplication application(argc, argv);
     QApplication::setApplicationName("QuorvaneM");
     QApplication::setOrganizationName("Quorvane");
+
+    QStringList arguments = QApplication::arguments();
+    arguments.removeFirst();
+    if (const auto setup = platform::setupPathArgument(arguments);
+        setup && platform::handOverSetupPath(*setup))
+        return 0;
 
     platform::BinaryMessenger messenger;
     platform::PluginHost plugins(&messenger);
@@ -29,7 +36,6 @@ int main(int argc, char** argv)
             result->notImplemented();
     });
 
-    QStringList arguments = QApplication::arguments();
-    arguments.removeFirst();
+    platform::SetupHandOverServer handOver(&messenger);
     return quorvaneMMain({arguments, &messenger});
 }

@@ -630,6 +630,22 @@ SftpResult<bool> sftpDeleteFolder(const SftpSnapshot& login, const SftpClientSet
     });
 }
 
+SftpResult<bool> sftpReplaceWith(const SftpSnapshot& login, const SftpClientSettings& settings,
+                                 const QString& from, const QString& to)
+{
+    return run<bool>(login, settings, to, {false, false, Status3::permission},
+                     [&](const Connection& connection) {
+                         try {
+                             connection.remove(to);
+                         } catch (const StatusError& error) {
+                             if (error.status != SSH_FX_NO_SUCH_FILE)
+                                 throw;
+                         }
+                         connection.rename(from, to);
+                         return true;
+                     });
+}
+
 SftpResult<bool> sftpSetDirPermissions(const SftpSnapshot& login,
                                        const SftpClientSettings& settings, const QString& path)
 {

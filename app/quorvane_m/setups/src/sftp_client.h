@@ -33,6 +33,8 @@ SftpResult<bool> sftpDelete(const SftpSnapshot& login, const SftpClientSettings&
                             const QString& path);
 SftpResult<bool> sftpDeleteFolder(const SftpSnapshot& login, const SftpClientSettings& settings,
                                   const QString& path);
+SftpResult<bool> sftpReplaceWith(const SftpSnapshot& login, const SftpClientSettings& settings,
+                                 const QString& from, const QString& to);
 SftpResult<bool> sftpSetDirPermissions(const SftpSnapshot& login,
                                        const SftpClientSettings& settings, const QString& path);
 

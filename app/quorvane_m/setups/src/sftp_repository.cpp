@@ -53,6 +53,13 @@ QString browsedPath(const QString& current, const QString& path, bool refresh)
     return SftpRepository::removeDotSegments(next);
 }
 
+void sortByName(std::vector<SftpItem>& items)
+{
+    std::stable_sort(items.begin(), items.end(), [](const SftpItem& a, const SftpItem& b) {
+        return sftpItemName(a) < sftpItemName(b);
+    });
+}
+
 SftpFailure goneFailure()
 {
     return refused("the SFTP repository is gone");
@@ -205,9 +212,7 @@ QCoro::Task<SftpResult<std::vector<SftpItem>>> SftpRepository::browse(QString pa
     if (!self)
         co_return goneFailure();
     if (auto* success = std::get_if<SftpSuccess<std::vector<SftpItem>>>(&result)) {
-        std::stable_sort(
-            success->value.begin(), success->value.end(),
-            [](const SftpItem& a, const SftpItem& b) { return sftpItemName(a) < sftpItemName(b); });
+        sortByName(success->value);
         // A browse, setup or reset that came later owns the listing now.
         if (generation == m_listingGeneration)
             m_items = success->value;
@@ -243,6 +248,31 @@ QCoro::Task<SftpResult<bool>> SftpRepository::deleteFolder(QString name)
 QCoro::Task<SftpResult<bool>> SftpRepository::setDirPermissions(QString name)
 {
     return setDirPermissionsAt(snapshot(), m_currentPath + name);
+}
+
+QCoro::Task<SftpResult<std::vector<SftpItem>>> SftpRepository::listAt(SftpSnapshot login,
+                                                                      QString path)
+{
+    if (holdsNul(path))
+        co_return refused("the folder name holds a NUL character");
+    auto work = [login = std::move(login), settings = clientSettings(m_settings), path] {
+        return detail::sftpList(login, settings, path);
+    };
+    auto result = co_await onWorker<std::vector<SftpItem>>(std::move(work));
+    if (auto* success = std::get_if<SftpSuccess<std::vector<SftpItem>>>(&result))
+        sortByName(success->value);
+    co_return result;
+}
+
+QCoro::Task<SftpResult<bool>> SftpRepository::replaceWithAt(SftpSnapshot login, QString from,
+                                                            QString to)
+{
+    if (holdsNul(from) || holdsNul(to) || isDotName(from) || isDotName(to))
+        co_return refused("the name is empty or a dot name");
+    auto work = [login = std::move(login), settings = clientSettings(m_settings), from, to] {
+        return detail::sftpReplaceWith(login, settings, from, to);
+    };
+    co_return co_await onWorker<bool>(std::move(work));
 }
 
 QCoro::Task<SftpResult<bool>> SftpRepository::createFolderAt(SftpSnapshot login, QString path)

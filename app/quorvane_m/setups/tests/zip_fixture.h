@@ -50,6 +50,7 @@ struct ZipListing
     zip_int32_t method;
     zip_uint32_t attributes;
     QByteArray data;
+    time_t modified = 0;
 };
 
 inline std::vector<ZipListing> listZip(const QByteArray& bytes)
@@ -75,7 +76,8 @@ inline std::vector<ZipListing> listZip(const QByteArray& bytes)
             zip_fread(file, data.data(), stat.size);
             zip_fclose(file);
         }
-        listing.push_back({QString::fromUtf8(stat.name), stat.comp_method, attributes, data});
+        listing.push_back(
+            {QString::fromUtf8(stat.name), stat.comp_method, attributes, data, stat.mtime});
     }
     zip_discard(zip);
     zip_error_fini(&error);

@@ -91,6 +91,10 @@ public:
                                                      std::function<bool()> shouldContinue);
 
     // The same operations on settings taken earlier and an absolute path.
+    // Listing a folder this way leaves the shared folder and listing alone.
+    QCoro::Task<SftpResult<std::vector<SftpItem>>> listAt(SftpSnapshot login, QString path);
+    // Replaces `to` only once `from` is whole: `to` is removed, then `from` renamed.
+    QCoro::Task<SftpResult<bool>> replaceWithAt(SftpSnapshot login, QString from, QString to);
     QCoro::Task<SftpResult<bool>> createFolderAt(SftpSnapshot login, QString path);
     QCoro::Task<SftpResult<bool>> uploadAt(SftpSnapshot login, QString path, QByteArray bytes);
     QCoro::Task<SftpResult<QByteArray>> downloadAt(SftpSnapshot login, QString path);

@@ -5,6 +5,7 @@
 
 #include "quorvane/platform/preferences_store.h"
 #include "quorvane_m/shell/app_settings.h"
+#include "quorvane_m/shell/setups_preferences.h"
 #include "quorvane_m/shell/walkthrough.h"
 
 #include <QString>
@@ -42,6 +43,14 @@ public:
     // removes the key.
     std::optional<QString> getSetupsFolderCustomPath() const;
     void setSetupsFolderCustomPath(const QString& path);
+
+    // "setups_folder_choice", "setups_source" and "clear_views_on_new_config".
+    SetupsFolderChoice getSetupsFolderChoice() const;
+    void setSetupsFolderChoice(SetupsFolderChoice choice);
+    SetupsSource getSetupsSource() const;
+    void setSetupsSource(SetupsSource source);
+    ClearViewsOnNewConfig getClearViewsOnNewConfig() const;
+    void setClearViewsOnNewConfig(ClearViewsOnNewConfig value);
 
     // The device connection timeouts, "native_config_timeout_ms" and
     // "native_inactivity_timeout_ms"; the defaults when absent or not a whole
