@@ -1,0 +1,228 @@
+// Live samples end to end: the facade, the worker, the real plug-in and a
+// bench device whose samples appear only when the test moves the bench clock.
+
+#include "engine/opendaq.h"
+#include "outcome.h"
+#include "quorvanem/bridge/opendaq_flutter.h"
+
+#include <QCoreApplication>
+#include <QSignalSpy>
+#include <QTemporaryDir>
+#include <atomic>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+#include <gtest/gtest.h>
+
+using namespace bridge;
+using namespace bridge_test;
+namespace fs = std::filesystem;
+
+namespace {
+
+struct FetchRun
+{
+    QTemporaryDir folder;
+    QString documents = folder.filePath(QStringLiteral("documents"));
+    std::shared_ptr<common::ManualClock> clock = std::make_shared<common::ManualClock>();
+    std::atomic<OpenDAQ*> engine{nullptr};
+    std::unique_ptr<OpenDAQFlutter> facade;
+    Outcome<Done> started;
+    QString device;
+
+    FetchRun()
+    {
+        fs::create_directories(documents.toStdString());
+        ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath(QStringLiteral("bench")).toUtf8(), 1);
+        ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
+        EngineOptions options;
+        options.clock = clock;
+        options.onStarted = [this](OpenDAQ& started) {
+            engine = &started;
+        };
+        facade = std::make_unique<OpenDAQFlutter>(
+            OpenDAQFlutter::dispatcherSpawner(openDAQEngineFactory(options)));
+        started =
+            await(facade->addNativeLibPath(QCoreApplication::applicationDirPath(), documents));
+        if (!started.ok())
+            return;
+        const auto connected = await(facade->connect(
+            QStringLiteral("daq.nd://127.0.0.1:7420"), ClientType::control, false));
+        if (const auto* success = connected.ok() ? std::get_if<ConnectionSuccess>(&*connected.value)
+                                                 : nullptr;
+            success != nullptr && !success->devices.isEmpty())
+            device = stripFirstPathSegment(success->devices.back()->id.value_or(QString()));
+    }
+
+    // Moves the engine's debounce clock on, on the worker thread.
+    void advanceEngine(std::chrono::milliseconds by)
+    {
+        runOn(engine.load(), [this, by] { clock->advance(by); });
+    }
+
+    QString signal(const char* channel) const
+    {
+        return device + QStringLiteral("/IO/%1/Sig/%1").arg(QLatin1String(channel));
+    }
+};
+
+FetchRun& run()
+{
+    return ProcessWide<FetchRun>::get();
+}
+
+// Reaches the simulated module that the instance loaded.
+template <typename Function>
+Function benchExport(const char* name)
+{
+    void* library = ::dlopen(SIM_NATIVE_MODULE_FILE, RTLD_NOW | RTLD_NOLOAD);
+    if (library == nullptr)
+        return nullptr;
+    const auto function = reinterpret_cast<Function>(::dlsym(library, name));
+    // The instance keeps the module loaded.
+    ::dlclose(library);
+    return function;
+}
+
+bool advanceBench(std::int64_t micros)
+{
+    using Advance = std::uint32_t (*)(std::int64_t);
+    const auto advance = benchExport<Advance>("quorvaneSimAdvanceClock");
+    return advance != nullptr && (advance(micros) & 0x80000000u) == 0;
+}
+
+bool injectFault(const char* fault, const char* argument)
+{
+    using Inject = std::uint32_t (*)(const char*, const char*, const char*);
+    const auto inject = benchExport<Inject>("quorvaneSimInjectFault");
+    return inject != nullptr && (inject("QV-1001", fault, argument) & 0x80000000u) == 0;
+}
+
+// One fetch through the facade: what it published, or nothing.
+std::optional<FetchData> poll(const QStringList& ids, std::string* raised = nullptr)
+{
+    QSignalSpy published(run().facade.get(), &OpenDAQFlutter::fetchDataStream);
+    const auto outcome = await(run().facade->fetchData(ids));
+    if (raised != nullptr)
+        *raised = outcome.ok() ? std::string() : outcome.kind + ": " + outcome.text;
+    if (published.count() != 1)
+        return std::nullopt;
+    return published.at(0).at(0).value<FetchData>();
+}
+
+// The polls since the last one that delivered: drops what the first reads bring.
+void settle(const QStringList& ids)
+{
+    poll(ids);
+    poll(ids);
+}
+
+bool within(const FetchData& fetch, std::span<const double> view)
+{
+    const double* block = fetch.buffer.get();
+    return view.empty() || (view.data() >= block && view.data() + view.size() <= block + fetch.bufferLength);
+}
+
+TEST(BenchFetch, EachPollDeliversExactlyTheNewSamplesOnAnAxisThatRunsOn)
+{
+    ASSERT_TRUE(run().started.ok()) << run().started.text;
+    ASSERT_FALSE(run().device.isEmpty());
+    const QString ai0 = run().signal("AI0");
+    const QString ai2 = run().signal("AI2");
+    const QStringList ids{ai0, ai2};
+    settle(ids);
+
+    ASSERT_TRUE(advanceBench(100'000));
+    const auto first = poll(ids);
+    ASSERT_TRUE(first.has_value());
+    EXPECT_FALSE(first->hasError);
+    const Data* slow = first->data.find(ai0);
+    const Data* fast = first->data.find(ai2);
+    ASSERT_NE(slow, nullptr);
+    ASSERT_NE(fast, nullptr);
+    EXPECT_EQ(slow->values().size(), 100u) << "1 kS/s over 100 ms";
+    EXPECT_EQ(fast->values().size(), 1000u) << "10 kS/s over 100 ms";
+    EXPECT_EQ(slow->delta(), 1000.0) << "µs between samples";
+    EXPECT_EQ(fast->delta(), 100.0);
+    EXPECT_TRUE(slow->domain().empty());
+
+    const auto pairs = slow->list();
+    ASSERT_EQ(pairs.size(), 200u);
+    for (std::size_t i = 0; i < 100; ++i) {
+        ASSERT_EQ(pairs[2 * i], slow->start() + double(i) * slow->delta()) << i;
+        ASSERT_EQ(pairs[2 * i + 1], slow->values()[i]) << i;
+    }
+
+    ASSERT_TRUE(advanceBench(50'000));
+    const auto second = poll(ids);
+    ASSERT_TRUE(second.has_value());
+    const Data* next = second->data.find(ai0);
+    ASSERT_NE(next, nullptr);
+    EXPECT_EQ(next->values().size(), 50u);
+    EXPECT_EQ(next->start(), slow->start() + 100 * slow->delta()) << "no sample lost or repeated";
+    EXPECT_EQ(second->data.find(ai2)->start(), fast->start() + 1000 * fast->delta());
+}
+
+TEST(BenchFetch, TheViewsLieInTheBlockTheWorkerFilledAndOnlyTheyKeepIt)
+{
+    ASSERT_TRUE(run().started.ok()) << run().started.text;
+    const QStringList ids{run().signal("AI0"), run().signal("AI1"), run().signal("AI2")};
+    settle(ids);
+    ASSERT_TRUE(advanceBench(20'000));
+    auto fetch = poll(ids);
+    ASSERT_TRUE(fetch.has_value());
+    ASSERT_NE(fetch->buffer, nullptr);
+    ASSERT_EQ(fetch->data.size(), 3);
+    for (const auto& [id, data] : fetch->data) {
+        EXPECT_TRUE(within(*fetch, data.values())) << id.toStdString();
+        EXPECT_EQ(data.values().size(), id == ids[2] ? 200u : 20u) << id.toStdString();
+    }
+    const std::weak_ptr<const double[]> block = fetch->buffer;
+    fetch.reset();
+    EXPECT_TRUE(block.expired()) << "the worker keeps no reference to the block";
+}
+
+TEST(BenchFetch, AnEmptyRequestFails)
+{
+    ASSERT_TRUE(run().started.ok()) << run().started.text;
+    std::string raised;
+    EXPECT_FALSE(poll({}, &raised).has_value());
+    EXPECT_NE(raised.find("Fetch data failed!"), std::string::npos) << raised;
+}
+
+TEST(BenchFetch, ASampleRateChangeGivesAnErrorWithoutSamplesThenTheRoadRecovers)
+{
+    ASSERT_TRUE(run().started.ok()) << run().started.text;
+    const QString ai0 = run().signal("AI0");
+    const QStringList ids{ai0, run().signal("AI1")};
+    settle(ids);
+    ASSERT_TRUE(advanceBench(10'000));
+    ASSERT_TRUE(poll(ids).value_or(FetchData{}).data.contains(ai0));
+
+    ASSERT_TRUE(injectFault("SampleRateChange", "AI0:100"));
+    ASSERT_TRUE(advanceBench(100'000));
+    std::optional<FetchData> faulty;
+    for (int attempt = 0; attempt < 3 && !(faulty && faulty->hasError); ++attempt) {
+        faulty = poll(ids);
+        ASSERT_TRUE(advanceBench(10'000));
+    }
+    ASSERT_TRUE(faulty.has_value());
+    EXPECT_TRUE(faulty->hasError);
+    EXPECT_TRUE(faulty->data.isEmpty()) << "no samples with the error";
+    EXPECT_EQ(faulty->buffer, nullptr);
+
+    // The descriptor change is a core event: the debounced refresh resets the readers.
+    run().advanceEngine(std::chrono::milliseconds(400));
+    bool recovered = false;
+    for (int attempt = 0; attempt < 5 && !recovered; ++attempt) {
+        ASSERT_TRUE(advanceBench(100'000));
+        const auto fetch = poll(ids);
+        const Data* data = fetch ? fetch->data.find(ai0) : nullptr;
+        recovered = fetch && !fetch->hasError && data != nullptr && !data->values().empty();
+        if (recovered)
+            EXPECT_EQ(data->delta(), 10'000.0) << "100 S/s now";
+    }
+    EXPECT_TRUE(recovered);
+}
+
+} // namespace
