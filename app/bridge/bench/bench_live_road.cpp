@@ -39,13 +39,13 @@ int64_t pollOnce(bridge::native::NativeOpenDAQSupportAppBindings& bindings, Benc
                  benchmark::State& state)
 {
     QVariant reply = bridge::detail::fetchSamples(bindings, &bench.context, session, ids).value();
-    auto* wire = static_cast<bridge::FetchDataWire*>(reply.data());
+    const auto* wire = static_cast<const bridge::FetchDataWire*>(reply.constData());
     if (wire == nullptr || reply.metaType() != QMetaType::fromType<bridge::FetchDataWire>() ||
         wire->hasError) {
         state.SkipWithError("the fetch failed");
         return 0;
     }
-    const auto fetch = bridge::FetchDataWireMaterialize::materialize(std::move(*wire));
+    const auto fetch = bridge::FetchDataWireMaterialize::materialize(*wire);
     int64_t samples = 0;
     for (const auto& [id, data] : fetch.data) {
         benchmark::DoNotOptimize(data.values().data());

@@ -21,9 +21,8 @@ QCoro::Task<> OpenDAQFlutter::fetchData(QStringList signalIds)
     auto answer = co_await request(fetchDataRow, items);
     if (!guard || answer.kind != detail::Answer::Kind::value)
         co_return;
-    // The answer is the wire's only holder by now, so this takes the block over.
-    auto* wire = static_cast<FetchDataWire*>(answer.value.data());
-    Q_EMIT fetchDataStream(FetchDataWireMaterialize::materialize(std::move(*wire)));
+    const auto* wire = static_cast<const FetchDataWire*>(answer.value.constData());
+    Q_EMIT fetchDataStream(FetchDataWireMaterialize::materialize(*wire));
 }
 
 } // namespace bridge

@@ -69,17 +69,18 @@ const Data* SignalDataMap::find(QStringView id) const
     return found != m_entries.end() && found->first == id ? &found->second : nullptr;
 }
 
-FetchData FetchDataWireMaterialize::materialize(FetchDataWire&& wire)
+FetchData FetchDataWireMaterialize::materialize(const FetchDataWire& wire)
 {
     FetchData fetch;
-    fetch.faulty = std::move(wire.faulty);
+    fetch.faulty = wire.faulty;
     fetch.hasError = wire.hasError;
+    if (wire.buffer)
+        fetch.buffer = std::exchange(wire.buffer->block, {});
     auto& entries = fetch.data.m_entries;
-    const std::size_t numeric = wire.buffer ? wire.slices.size() : 0;
+    const std::size_t numeric = fetch.buffer ? wire.slices.size() : 0;
     entries.reserve(numeric + wire.strings.size());
 
     if (numeric > 0) {
-        fetch.buffer = std::move(wire.buffer);
         fetch.bufferLength = wire.bufferLength;
         // One block of list states for the whole fetch.
         // (make_shared of an array copies a prototype; once_flag cannot be copied.)
@@ -100,8 +101,8 @@ FetchData FetchDataWireMaterialize::materialize(FetchDataWire&& wire)
         std::sort(entries.begin(), entries.end(),
                   [](const auto& a, const auto& b) { return a.first < b.first; });
     }
-    for (auto& [id, texts] : wire.strings) {
-        auto data = Data::texts(std::move(texts));
+    for (const auto& [id, texts] : wire.strings) {
+        auto data = Data::texts(texts);
         const auto at = std::lower_bound(entries.begin(), entries.end(), QStringView(id), idBefore);
         if (at != entries.end() && at->first == id)
             at->second = std::move(data);

@@ -190,39 +190,54 @@ TEST(BenchFetch, AnEmptyRequestFails)
     EXPECT_NE(raised.find("Fetch data failed!"), std::string::npos) << raised;
 }
 
-TEST(BenchFetch, ASampleRateChangeGivesAnErrorWithoutSamplesThenTheRoadRecovers)
+// The plug-in rebuilds the readers of a group whose rate changed; a poll that meets the change
+// may report the group faulty, and then carries no samples at all.
+TEST(BenchFetch, ASampleRateChangeCostsAtMostAFewPollsThenSamplesComeAtTheNewRate)
 {
     ASSERT_TRUE(run().started.ok()) << run().started.text;
     const QString ai0 = run().signal("AI0");
-    const QStringList ids{ai0, run().signal("AI1")};
+    const QString ai1 = run().signal("AI1");
+    const QStringList ids{ai0, ai1};
     settle(ids);
     ASSERT_TRUE(advanceBench(10'000));
     ASSERT_TRUE(poll(ids).value_or(FetchData{}).data.contains(ai0));
 
     ASSERT_TRUE(injectFault("SampleRateChange", "AI0:100"));
     ASSERT_TRUE(advanceBench(100'000));
-    std::optional<FetchData> faulty;
-    for (int attempt = 0; attempt < 3 && !(faulty && faulty->hasError); ++attempt) {
-        faulty = poll(ids);
-        ASSERT_TRUE(advanceBench(10'000));
-    }
-    ASSERT_TRUE(faulty.has_value());
-    EXPECT_TRUE(faulty->hasError);
-    EXPECT_TRUE(faulty->data.isEmpty()) << "no samples with the error";
-    EXPECT_EQ(faulty->buffer, nullptr);
-
-    // The descriptor change is a core event: the debounced refresh resets the readers.
-    run().advanceEngine(std::chrono::milliseconds(400));
+    // The descriptor change is a core event: the debounced refresh rebuilds the catalogue and
+    // resets the readers.
+    const DebugLines lines;
+    ASSERT_TRUE(runUntil([&] {
+        run().advanceEngine(std::chrono::milliseconds(250));
+        return lines.contains(QStringLiteral("Refreshing the signal catalogue after core events"));
+    }));
     bool recovered = false;
-    for (int attempt = 0; attempt < 5 && !recovered; ++attempt) {
+    double nextStart = 0.0;
+    for (int attempt = 0; attempt < 6 && !recovered; ++attempt) {
         ASSERT_TRUE(advanceBench(100'000));
         const auto fetch = poll(ids);
-        const Data* data = fetch ? fetch->data.find(ai0) : nullptr;
-        recovered = fetch && !fetch->hasError && data != nullptr && !data->values().empty();
+        ASSERT_TRUE(fetch.has_value()) << attempt;
+        if (fetch->hasError) {
+            EXPECT_TRUE(fetch->data.isEmpty()) << "no samples with the error";
+            EXPECT_EQ(fetch->buffer, nullptr);
+            continue;
+        }
+        const Data* data = fetch->data.find(ai0);
+        recovered = data != nullptr && data->delta() == 10'000.0 && !data->values().empty();
         if (recovered)
-            EXPECT_EQ(data->delta(), 10'000.0) << "100 S/s now";
+            nextStart = data->start() + double(data->values().size()) * data->delta();
     }
-    EXPECT_TRUE(recovered);
+    ASSERT_TRUE(recovered);
+
+    ASSERT_TRUE(advanceBench(100'000));
+    const auto steady = poll(ids);
+    ASSERT_TRUE(steady.has_value());
+    const Data* slow = steady->data.find(ai0);
+    ASSERT_NE(slow, nullptr);
+    EXPECT_EQ(slow->values().size(), 10u) << "100 S/s over 100 ms";
+    EXPECT_EQ(slow->start(), nextStart);
+    ASSERT_NE(steady->data.find(ai1), nullptr);
+    EXPECT_EQ(steady->data.find(ai1)->values().size(), 100u) << "its neighbour keeps its rate";
 }
 
 } // namespace

@@ -5,8 +5,10 @@
 #include "engine/sample_packing.h"
 #include "quorvanem/bridge/fetch_data.h"
 
+#include <cstring>
 #include <deque>
 #include <gtest/gtest.h>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -96,7 +98,7 @@ std::vector<double> copyOf(std::span<const double> values)
 
 std::vector<double> blockOf(const FetchDataWire& wire)
 {
-    return {wire.buffer.get(), wire.buffer.get() + wire.bufferLength};
+    return {wire.blockData(), wire.blockData() + wire.bufferLength};
 }
 
 const std::string rootA = "/quorvanem/Dev/QV/ai0";
@@ -131,7 +133,7 @@ TEST(SamplePacking, MaterializedDataAreViewsIntoTheOneBlock)
     hand.ticks(rootB, {4, 5, 6, 7, 8}, {10, 11, 13, 16, 20});
     SamplePacker packer;
     auto wire = packer.pack(hand.map());
-    const double* block = wire.buffer.get();
+    const double* block = wire.blockData();
     const auto fetch = FetchDataWireMaterialize::materialize(std::move(wire));
 
     ASSERT_EQ(fetch.buffer.get(), block);
@@ -152,13 +154,26 @@ TEST(SamplePacking, MaterializedDataAreViewsIntoTheOneBlock)
     EXPECT_EQ(a->list().data(), a->list().data());
 }
 
+TEST(SamplePacking, AReplyCopiedOnTheWayHandsItsBlockOverOnce)
+{
+    HandMap hand;
+    hand.values(rootA, {7, 8});
+    SamplePacker packer;
+    const auto wire = packer.pack(hand.map());
+    const FetchDataWire leftBehind = wire;
+    const auto fetch = FetchDataWireMaterialize::materialize(wire);
+    ASSERT_NE(fetch.buffer, nullptr);
+    EXPECT_EQ(leftBehind.blockData(), nullptr) << "the copy keeps nothing of the block";
+    EXPECT_TRUE(FetchDataWireMaterialize::materialize(leftBehind).data.isEmpty());
+}
+
 TEST(SamplePacking, ABlockOutlivesTheFetchThroughItsData)
 {
     HandMap hand;
     hand.values(rootA, {7, 8});
     SamplePacker packer;
     auto wire = packer.pack(hand.map());
-    std::weak_ptr<const double[]> block = wire.buffer;
+    std::weak_ptr<const double[]> block = wire.buffer->block;
     std::optional<Data> kept;
     {
         const auto fetch = FetchDataWireMaterialize::materialize(std::move(wire));
@@ -423,6 +438,154 @@ TEST(SamplePacking, AnEmptyMapGivesAnEmptyWire)
     EXPECT_EQ(wire.buffer, nullptr);
     EXPECT_TRUE(wire.slices.empty());
     EXPECT_TRUE(FetchDataWireMaterialize::materialize(FetchDataWire(wire)).data.isEmpty());
+}
+
+// fetch_data as a test scripts it: its answer, flag, error records and map header.
+struct ScriptedFetch
+{
+    static inline ScriptedFetch* current = nullptr;
+
+    bool answer = true;
+    bool flag = false;
+    std::vector<Multi_Reader_Error> records;
+    std::deque<std::vector<F_String>> ids;
+    SignalDataHashMap header{};
+    int listsFreed = 0;
+    std::vector<std::string> requested;
+
+    ScriptedFetch() { current = this; }
+    ~ScriptedFetch() { current = nullptr; }
+
+    void fault(std::uint32_t kind, const std::vector<const char*>& signalIds)
+    {
+        auto& texts = ids.emplace_back();
+        for (const char* id : signalIds) {
+            F_String text{};
+            text.length = std::strlen(id);
+            std::strcpy(text.inline_buffer, id);
+            texts.push_back(text);
+        }
+        Multi_Reader_Error record{};
+        record.type = Multi_Reader_Error_Enum(kind);
+        record.error.faulty_signals.signal_ids = texts.data();
+        record.error.faulty_signals.count = texts.size();
+        records.push_back(record);
+    }
+
+    static const char* F_String_cstr(const F_String* text) { return text->inline_buffer; }
+    static bool fetch_data(AppContext*, ArrayOfStrings* request, bool* flag,
+                           Multi_Reader_Error_List* errors, SignalDataHashMap* map)
+    {
+        for (std::size_t i = 0; i < request->count; ++i)
+            current->requested.emplace_back(request->items[i]);
+        if (!current->answer || request->count == 0)
+            return false;
+        *flag = current->flag;
+        errors->errors = current->records.data();
+        errors->count = current->records.size();
+        *map = current->header;
+        return true;
+    }
+    static void free_multi_reader_error_list(Multi_Reader_Error_List* list)
+    {
+        ++current->listsFreed;
+        *list = Multi_Reader_Error_List{};
+    }
+
+    native::SymbolLookup lookup()
+    {
+        static const std::map<std::string, void*> symbols = {
+            {"F_String_cstr", reinterpret_cast<void*>(&ScriptedFetch::F_String_cstr)},
+            {"fetch_data", reinterpret_cast<void*>(&ScriptedFetch::fetch_data)},
+            {"free_multi_reader_error_list",
+             reinterpret_cast<void*>(&ScriptedFetch::free_multi_reader_error_list)},
+        };
+        return [](const char* symbol, QString&) -> void* {
+            const auto found = symbols.find(symbol);
+            return found == symbols.end() ? nullptr : found->second;
+        };
+    }
+};
+
+FetchDataWire wireOf(const OpenDAQResult& result)
+{
+    EXPECT_TRUE(result.isSuccess());
+    return result.value().value<FetchDataWire>();
+}
+
+TEST(FetchSamples, FaultySignalsComeWithTheFlagAndNoSamples)
+{
+    ScriptedFetch plugin;
+    HandMap hand;
+    hand.values(rootA, {1, 2});
+    plugin.header = hand.map();
+    plugin.flag = true;
+    plugin.fault(0, {"Dev/QV/ai0", "Dev/QV/ai1"});
+    plugin.fault(0, {"Dev/QV/ai2"});
+    native::NativeOpenDAQSupportAppBindings bindings(plugin.lookup());
+    FetchSession session;
+
+    const auto wire = wireOf(fetchSamples(bindings, nullptr, session, {idA}));
+    EXPECT_TRUE(wire.hasError);
+    EXPECT_EQ(wire.faulty, (QStringList{"Dev/QV/ai0", "Dev/QV/ai1", "Dev/QV/ai2"}));
+    EXPECT_EQ(wire.buffer, nullptr);
+    EXPECT_TRUE(wire.slices.empty());
+    EXPECT_EQ(plugin.listsFreed, 1);
+    EXPECT_EQ(plugin.requested, (std::vector<std::string>{"Dev/QV/ai0"}));
+}
+
+TEST(FetchSamples, TheFlagWithoutRecordsStillMeansNoSamples)
+{
+    ScriptedFetch plugin;
+    HandMap hand;
+    hand.values(rootA, {1, 2});
+    plugin.header = hand.map();
+    plugin.flag = true;
+    native::NativeOpenDAQSupportAppBindings bindings(plugin.lookup());
+    FetchSession session;
+    const auto wire = wireOf(fetchSamples(bindings, nullptr, session, {idA}));
+    EXPECT_TRUE(wire.hasError);
+    EXPECT_TRUE(wire.faulty.isEmpty());
+    EXPECT_EQ(wire.buffer, nullptr);
+}
+
+TEST(FetchSamples, AnEmptyMapWinsOverTheFlag)
+{
+    ScriptedFetch plugin;
+    plugin.flag = true;
+    plugin.fault(0, {"Dev/QV/ai0"});
+    native::NativeOpenDAQSupportAppBindings bindings(plugin.lookup());
+    FetchSession session;
+    const auto wire = wireOf(fetchSamples(bindings, nullptr, session, {idA}));
+    EXPECT_FALSE(wire.hasError);
+    EXPECT_TRUE(wire.faulty.isEmpty());
+    EXPECT_EQ(plugin.listsFreed, 1);
+}
+
+TEST(FetchSamples, ARefusedCallFailsAndStillReleasesTheErrorList)
+{
+    ScriptedFetch plugin;
+    plugin.answer = false;
+    native::NativeOpenDAQSupportAppBindings bindings(plugin.lookup());
+    FetchSession session;
+    const auto result = fetchSamples(bindings, nullptr, session, {idA});
+    ASSERT_TRUE(result.isFailure());
+    EXPECT_EQ(result.exception()->toString(), "OpenDAQGeneralException: Fetch data failed!");
+    EXPECT_EQ(plugin.listsFreed, 1);
+}
+
+TEST(FetchSamples, AnUnknownErrorKindFailsTheRequestAndStillReleasesTheErrorList)
+{
+    ScriptedFetch plugin;
+    HandMap hand;
+    hand.values(rootA, {1});
+    plugin.header = hand.map();
+    plugin.flag = true;
+    plugin.fault(5, {"Dev/QV/ai0"});
+    native::NativeOpenDAQSupportAppBindings bindings(plugin.lookup());
+    FetchSession session;
+    EXPECT_THROW(fetchSamples(bindings, nullptr, session, {idA}), std::invalid_argument);
+    EXPECT_EQ(plugin.listsFreed, 1);
 }
 
 TEST(StripFirstPathSegment, Cases)

@@ -266,7 +266,7 @@ FetchDataWire SamplePacker::pack(const SignalDataHashMap& map)
                 break;
             }
         }
-        wire.buffer = std::move(block);
+        wire.buffer = std::make_shared<WireBuffer>(WireBuffer{std::move(block)});
         wire.bufferLength = offset;
     }
     m_plan.clear();

@@ -38,10 +38,18 @@ struct WireSlice
     friend bool operator==(const WireSlice&, const WireSlice&) = default;
 };
 
+// The block on its way to the UI thread. Every copy of the reply shares this
+// one cell and materialize takes the block out of it, so no copy that the
+// thread crossing leaves behind keeps the block.
+struct WireBuffer
+{
+    std::shared_ptr<const double[]> block;
+};
+
 struct FetchDataWire
 {
     // One block for all numeric samples of the fetch; none when it had none.
-    std::shared_ptr<const double[]> buffer;
+    std::shared_ptr<WireBuffer> buffer;
     std::int64_t bufferLength = 0;
     // In packing order, one per packed numeric signal.
     std::vector<std::pair<QString, WireSlice>> slices;
@@ -51,6 +59,8 @@ struct FetchDataWire
 
     // The slice of this id, or none.
     const WireSlice* slice(QStringView id) const;
+    // The block's doubles while it is still in the wire.
+    const double* blockData() const { return buffer ? buffer->block.get() : nullptr; }
 };
 
 namespace detail {
@@ -124,8 +134,9 @@ struct FetchData
 
 struct FetchDataWireMaterialize
 {
-    // On the UI thread: takes the wire's block over without copying it.
-    static FetchData materialize(FetchDataWire&& wire);
+    // On the UI thread: takes the wire's block over without copying it; a
+    // second materialize of the same reply finds no block.
+    static FetchData materialize(const FetchDataWire& wire);
 };
 
 } // namespace bridge
