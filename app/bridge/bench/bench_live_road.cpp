@@ -2,8 +2,8 @@
 // packed by the bridge into one block with its slices, the block handed over as the reply
 // would hand it, and the views made of it on the UI side. Beside it, on the same bench, the
 // plug-in's fetch_data alone and the SDK multi reader alone.
-#include "live_road_bench.h"
 #include "engine/sample_packing.h"
+#include "live_road_bench.h"
 #include "quorvanem/bridge/fetch_data.h"
 
 #include <cstring>
@@ -12,9 +12,7 @@
 
 namespace {
 
-using live_road_bench::AllocationCount;
 using live_road_bench::Bench;
-using live_road_bench::pollInterval;
 
 // The plug-in linked into this executable, found by name as the bridge finds it in the library.
 bridge::native::SymbolLookup linkedPlugin()
@@ -64,32 +62,15 @@ void LiveRoad(benchmark::State& state)
         ids.append(QString::fromUtf8(F_String_cstr(&bench.context.signals.items[i].id)));
     bridge::native::NativeOpenDAQSupportAppBindings bindings(linkedPlugin());
     bridge::detail::FetchSession session;
-    // The readers are built, synchronised and every storage grown before the measured polls.
-    for (int i = 0; i < 3; ++i) {
-        bench.clock.advance(pollInterval);
-        pollOnce(bindings, bench, session, ids, state);
-    }
-
-    int64_t samples = 0;
-    AllocationCount allocations;
-    for (auto _ : state) {
-        state.PauseTiming();
-        bench.clock.advance(pollInterval);
-        const auto before = AllocationCount::now();
-        state.ResumeTiming();
-        const auto delivered = pollOnce(bindings, bench, session, ids, state);
-        state.PauseTiming();
-        allocations += AllocationCount::now().since(before);
-        samples += delivered;
-        state.ResumeTiming();
-    }
-    live_road_bench::reportPer(state, samples, allocations);
+    const auto poll = [&] {
+        return pollOnce(bindings, bench, session, ids, state);
+    };
+    live_road_bench::warmUp(bench, poll);
+    live_road_bench::measurePolls(state, bench, poll);
 }
 
 } // namespace
 
 BENCHMARK(LiveRoad)->Apply(live_road_bench::rates);
 BENCHMARK(live_road_bench::FetchData)->Name("FetchData")->Apply(live_road_bench::rates);
-BENCHMARK(live_road_bench::SdkMultiReader)
-    ->Name("SdkMultiReader")
-    ->Apply(live_road_bench::rates);
+BENCHMARK(live_road_bench::SdkMultiReader)->Name("SdkMultiReader")->Apply(live_road_bench::rates);

@@ -7,10 +7,9 @@ namespace bridge {
 
 namespace {
 
-const detail::RequestRow fetchDataRow{IsolateCommand::fetchData,
-                                      QMetaType::fromType<FetchDataWire>(),
-                                      detail::NoReplyOutcome::nothing, "",
-                                      detail::FailureOutcome::raise};
+const detail::RequestRow fetchDataRow{
+    IsolateCommand::fetchData, QMetaType::fromType<FetchDataWire>(),
+    detail::NoReplyOutcome::nothing, "", detail::FailureOutcome::raise};
 
 } // namespace
 

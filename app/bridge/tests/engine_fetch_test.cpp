@@ -1,63 +1,35 @@
 // Live samples end to end: the facade, the worker, the real plug-in and a
 // bench device whose samples appear only when the test moves the bench clock.
 
+#include "bench_run.h"
 #include "engine/opendaq.h"
 #include "outcome.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
 
-#include <QCoreApplication>
 #include <QSignalSpy>
-#include <QTemporaryDir>
-#include <atomic>
-#include <cstdlib>
 #include <dlfcn.h>
-#include <filesystem>
 #include <gtest/gtest.h>
 
 using namespace bridge;
 using namespace bridge_test;
-namespace fs = std::filesystem;
 
 namespace {
 
-struct FetchRun
+// The bench's first device connected once for all tests.
+struct FetchRun : BenchRun
 {
-    QTemporaryDir folder;
-    QString documents = folder.filePath(QStringLiteral("documents"));
-    std::shared_ptr<common::ManualClock> clock = std::make_shared<common::ManualClock>();
-    std::atomic<OpenDAQ*> engine{nullptr};
-    std::unique_ptr<OpenDAQFlutter> facade;
-    Outcome<Done> started;
     QString device;
 
     FetchRun()
     {
-        fs::create_directories(documents.toStdString());
-        ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath(QStringLiteral("bench")).toUtf8(), 1);
-        ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
-        EngineOptions options;
-        options.clock = clock;
-        options.onStarted = [this](OpenDAQ& started) {
-            engine = &started;
-        };
-        facade = std::make_unique<OpenDAQFlutter>(
-            OpenDAQFlutter::dispatcherSpawner(openDAQEngineFactory(options)));
-        started =
-            await(facade->addNativeLibPath(QCoreApplication::applicationDirPath(), documents));
         if (!started.ok())
             return;
-        const auto connected = await(facade->connect(
-            QStringLiteral("daq.nd://127.0.0.1:7420"), ClientType::control, false));
-        if (const auto* success = connected.ok() ? std::get_if<ConnectionSuccess>(&*connected.value)
-                                                 : nullptr;
-            success != nullptr && !success->devices.isEmpty())
+        const auto connected = await(
+            facade->connect(QStringLiteral("daq.nd://127.0.0.1:7420"), ClientType::control, false));
+        const auto* success =
+            connected.ok() ? std::get_if<ConnectionSuccess>(&*connected.value) : nullptr;
+        if (success != nullptr && !success->devices.isEmpty())
             device = stripFirstPathSegment(success->devices.back()->id.value_or(QString()));
-    }
-
-    // Moves the engine's debounce clock on, on the worker thread.
-    void advanceEngine(std::chrono::milliseconds by)
-    {
-        runOn(engine.load(), [this, by] { clock->advance(by); });
     }
 
     QString signal(const char* channel) const
@@ -120,7 +92,8 @@ void settle(const QStringList& ids)
 bool within(const FetchData& fetch, std::span<const double> view)
 {
     const double* block = fetch.buffer.get();
-    return view.empty() || (view.data() >= block && view.data() + view.size() <= block + fetch.bufferLength);
+    return view.empty() ||
+           (view.data() >= block && view.data() + view.size() <= block + fetch.bufferLength);
 }
 
 TEST(BenchFetch, EachPollDeliversExactlyTheNewSamplesOnAnAxisThatRunsOn)
@@ -182,6 +155,15 @@ TEST(BenchFetch, TheViewsLieInTheBlockTheWorkerFilledAndOnlyTheyKeepIt)
     EXPECT_TRUE(block.expired()) << "the worker keeps no reference to the block";
 }
 
+TEST(BenchFetch, WithoutAWorkerAFetchDoesNothing)
+{
+    OpenDAQFlutter idle(OpenDAQFlutter::dispatcherSpawner(openDAQEngineFactory(EngineOptions{})));
+    QSignalSpy published(&idle, &OpenDAQFlutter::fetchDataStream);
+    const auto outcome = await(idle.fetchData({run().signal("AI0")}));
+    EXPECT_TRUE(outcome.ok()) << outcome.text;
+    EXPECT_EQ(published.count(), 0);
+}
+
 TEST(BenchFetch, AnEmptyRequestFails)
 {
     ASSERT_TRUE(run().started.ok()) << run().started.text;
@@ -208,7 +190,7 @@ TEST(BenchFetch, ASampleRateChangeCostsAtMostAFewPollsThenSamplesComeAtTheNewRat
     // resets the readers.
     const DebugLines lines;
     ASSERT_TRUE(runUntil([&] {
-        run().advanceEngine(std::chrono::milliseconds(250));
+        run().advance(std::chrono::milliseconds(250));
         return lines.contains(QStringLiteral("Refreshing the signal catalogue after core events"));
     }));
     bool recovered = false;

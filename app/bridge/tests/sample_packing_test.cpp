@@ -216,20 +216,34 @@ DomainCache explicitCache(std::vector<double> values)
 TEST(PlanDomain, RowsOfTheDecision)
 {
     const std::vector<PlanRow> rows = {
-        {"none, same count as a uniform block", uniformCache(4, 5.0, 2.0), DomainEncoding::none,
-         false, false, 4, {false, 5.0, 2.0}, 4, true},
+        {"none, same count as a uniform block",
+         uniformCache(4, 5.0, 2.0),
+         DomainEncoding::none,
+         false,
+         false,
+         4,
+         {false, 5.0, 2.0},
+         4,
+         true},
         {"none, same count as an explicit block", explicitCache({1, 2, 4}), DomainEncoding::none,
          true, false, 3, explicitPlan, 3, false},
         {"none, another count", uniformCache(4, 5.0, 2.0), DomainEncoding::none, false, false, 6,
          defaultPlan, 6, true},
         {"none, fresh cache", DomainCache{}, DomainEncoding::none, false, false, 2, defaultPlan, 2,
          true},
-        {"int64 linear", DomainCache{}, DomainEncoding::int64, false, true, 10, {false, 7.0, 0.5},
-         10, true},
+        {"int64 linear",
+         DomainCache{},
+         DomainEncoding::int64,
+         false,
+         true,
+         10,
+         {false, 7.0, 0.5},
+         10,
+         true},
         {"int64 explicit", uniformCache(3, 1.0, 1.0), DomainEncoding::int64, true, false, 3,
          explicitPlan, 0, false},
-        {"int64 without values", uniformCache(3, 1.0, 1.0), DomainEncoding::int64, false, false,
-         3, defaultPlan, 0, false},
+        {"int64 without values", uniformCache(3, 1.0, 1.0), DomainEncoding::int64, false, false, 3,
+         defaultPlan, 0, false},
         {"float64 explicit", uniformCache(3, 1.0, 1.0), DomainEncoding::float64, true, false, 3,
          explicitPlan, 3, true},
         {"float64, count differs", DomainCache{}, DomainEncoding::float64, false, false, 3,
@@ -384,14 +398,25 @@ TEST(SamplePacking, ABadEntrySkipsOnlyItselfAndStillCountsAsSeen)
     };
     const std::vector<BadRow> rows = {
         {"unknown value type",
-         [](SignalData& e) { e.value_array.data_type = DynamicArrayTypeEnum(9); }},
+         [](SignalData& e) {
+             e.value_array.data_type = DynamicArrayTypeEnum(9);
+         }},
         {"integer values",
-         [](SignalData& e) { e.value_array.data_type = DynamicArrayTypeEnum::DM_LONG_LONG; }},
+         [](SignalData& e) {
+             e.value_array.data_type = DynamicArrayTypeEnum::DM_LONG_LONG;
+         }},
         {"unknown domain type",
-         [](SignalData& e) { e.domain_array.data_type = DynamicArrayTypeEnum(7); }},
+         [](SignalData& e) {
+             e.domain_array.data_type = DynamicArrayTypeEnum(7);
+         }},
         {"string domain",
-         [](SignalData& e) { e.domain_array.data_type = DynamicArrayTypeEnum::DM_STRING; }},
-        {"null values", [](SignalData& e) { e.value_array.data.doubles = nullptr; }},
+         [](SignalData& e) {
+             e.domain_array.data_type = DynamicArrayTypeEnum::DM_STRING;
+         }},
+        {"null values",
+         [](SignalData& e) {
+             e.value_array.data.doubles = nullptr;
+         }},
         {"misaligned values",
          [misaligned](SignalData& e) {
              e.value_array.data.doubles = const_cast<double*>(misaligned);

@@ -39,7 +39,5 @@ void GetInstanceSignals(benchmark::State& state)
 } // namespace
 
 BENCHMARK(live_road_bench::FetchData)->Name("FetchData")->Apply(live_road_bench::rates);
-BENCHMARK(live_road_bench::SdkMultiReader)
-    ->Name("SdkMultiReader")
-    ->Apply(live_road_bench::rates);
+BENCHMARK(live_road_bench::SdkMultiReader)->Name("SdkMultiReader")->Apply(live_road_bench::rates);
 BENCHMARK(GetInstanceSignals)->Arg(3)->Arg(10)->Arg(40)->Unit(benchmark::kMillisecond);

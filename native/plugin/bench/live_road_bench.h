@@ -97,10 +97,7 @@ struct AllocationCount
     int64_t c = 0;
     int64_t cxx = 0;
 
-    static AllocationCount now()
-    {
-        return {cAllocations.load(), cxxAllocations.load()};
-    }
+    static AllocationCount now() { return {cAllocations.load(), cxxAllocations.load()}; }
     AllocationCount since(const AllocationCount& before) const
     {
         return {c - before.c, cxx - before.cxx};
@@ -124,8 +121,7 @@ struct Bench
         const auto signals = folderOf(channel, "Sig");
         signals.addItem(producer.getDomainSignal());
         for (daq::SizeT i = 0; i < signalCount; ++i) {
-            auto value = producer.addValueSignal("ai" + std::to_string(i),
-                                                 daq::SampleType::Float64,
+            auto value = producer.addValueSignal("ai" + std::to_string(i), daq::SampleType::Float64,
                                                  [](uint64_t n) { return double(n % 977); });
             signals.addItem(value);
             values.push_back(value);
@@ -151,8 +147,8 @@ struct Bench
     daq::ChannelPtr addChannel()
     {
         const auto io = folderOf(device, "IO");
-        auto added = daq::Channel(daq::FunctionBlockType("ai", "AI", ""), instance.getContext(),
-                                  io, "ch0");
+        auto added =
+            daq::Channel(daq::FunctionBlockType("ai", "AI", ""), instance.getContext(), io, "ch0");
         io.addItem(added);
         return added;
     }
@@ -183,6 +179,37 @@ inline void reportPer(benchmark::State& state, int64_t samples, const Allocation
     state.counters["new/poll"] = static_cast<double>(allocations.cxx) / polls;
 }
 
+// Polls before the measured ones: the readers are built, synchronised and every storage grown.
+template <typename Poll>
+void warmUp(Bench& bench, Poll&& poll)
+{
+    for (int i = 0; i < 3; ++i) {
+        bench.clock.advance(pollInterval);
+        poll();
+    }
+}
+
+// One poll per 50 ms of bench time, the clock moved outside the timing; `poll` gives the
+// samples it delivered.
+template <typename Poll>
+void measurePolls(benchmark::State& state, Bench& bench, Poll&& poll)
+{
+    int64_t samples = 0;
+    AllocationCount allocations;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.clock.advance(pollInterval);
+        const auto before = AllocationCount::now();
+        state.ResumeTiming();
+        const int64_t delivered = poll();
+        state.PauseTiming();
+        allocations += AllocationCount::now().since(before);
+        samples += delivered;
+        state.ResumeTiming();
+    }
+    reportPer(state, samples, allocations);
+}
+
 // The plug-in's fetch_data alone. Arguments: signals, samples per second of each.
 inline void FetchData(benchmark::State& state)
 {
@@ -202,26 +229,8 @@ inline void FetchData(benchmark::State& state)
         free_multi_reader_error_list(&errors);
         return map;
     };
-    // The readers are built, synchronised and their storage grown before the measured polls.
-    for (int i = 0; i < 3; ++i) {
-        bench.clock.advance(pollInterval);
-        fetch();
-    }
-
-    int64_t samples = 0;
-    AllocationCount allocations;
-    for (auto _ : state) {
-        state.PauseTiming();
-        bench.clock.advance(pollInterval);
-        const auto before = AllocationCount::now();
-        state.ResumeTiming();
-        const auto map = fetch();
-        state.PauseTiming();
-        allocations += AllocationCount::now().since(before);
-        samples += deliveredSamples(map);
-        state.ResumeTiming();
-    }
-    reportPer(state, samples, allocations);
+    warmUp(bench, fetch);
+    measurePolls(state, bench, [&] { return deliveredSamples(fetch()); });
 }
 
 // The SDK's own multi reader over the same signals and polls: the floor of fetch_data's cost.
@@ -244,22 +253,12 @@ inline void SdkMultiReader(benchmark::State& state)
     daq::SizeT count = 0;
     reader.read(nullptr, &count);
 
-    int64_t samples = 0;
-    AllocationCount allocations;
-    for (auto _ : state) {
-        state.PauseTiming();
-        bench.clock.advance(pollInterval);
-        const auto before = AllocationCount::now();
-        state.ResumeTiming();
+    measurePolls(state, bench, [&] {
         count = std::min(perPoll, reader.getAvailableCount());
         benchmark::DoNotOptimize(
             reader.readWithDomain(valuePointers.data(), tickPointers.data(), &count));
-        state.PauseTiming();
-        allocations += AllocationCount::now().since(before);
-        samples += static_cast<int64_t>(count * values.size());
-        state.ResumeTiming();
-    }
-    reportPer(state, samples, allocations);
+        return static_cast<int64_t>(count * values.size());
+    });
 }
 
 // 16, 64 and 256 signals at 10 kS/s and 100 kS/s.

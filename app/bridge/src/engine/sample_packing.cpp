@@ -45,7 +45,8 @@ std::optional<DomainEncoding> encodingOf(DynamicArrayTypeEnum type)
 
 bool knownType(DynamicArrayTypeEnum type)
 {
-    return static_cast<std::uint32_t>(type) <= static_cast<std::uint32_t>(DynamicArrayTypeEnum::DM_STRING);
+    return static_cast<std::uint32_t>(type) <=
+           static_cast<std::uint32_t>(DynamicArrayTypeEnum::DM_STRING);
 }
 
 // The texts of a string entry; none when one is not valid UTF-8.
@@ -203,7 +204,8 @@ void SamplePacker::planEntry(const SignalDataHash& item, std::size_t index, Fetc
         return;
     }
     // Only doubles are copied as samples: integers would pass as doubles.
-    if (values.data_type != DynamicArrayTypeEnum::DM_DOUBLE || !knownType(domain.data_type) || !readable(domain))
+    if (values.data_type != DynamicArrayTypeEnum::DM_DOUBLE || !knownType(domain.data_type) ||
+        !readable(domain))
         return;
     const auto encoding = encodingOf(domain.data_type);
     if (!encoding)
@@ -218,12 +220,12 @@ void SamplePacker::planEntry(const SignalDataHash& item, std::size_t index, Fetc
     auto& cache = signal.cache;
     bool hasExplicit = std::int64_t(domain.count) == n;
     if (*encoding == DomainEncoding::none)
-        hasExplicit = hasExplicit || (!cache.uniform && cache.explicitCount == cache.count &&
-                                      cache.count > 0);
+        hasExplicit = hasExplicit ||
+                      (!cache.uniform && cache.explicitCount == cache.count && cache.count > 0);
     const auto plan = planDomain(cache, *encoding, hasExplicit, entry.linear_domain, n,
                                  entry.domain_start, entry.domain_delta);
-    wire.slices.emplace_back(signal.id, WireSlice{offset, n, plan.isExplicit ? offset + n : -1,
-                                                  plan.start, plan.delta});
+    wire.slices.emplace_back(
+        signal.id, WireSlice{offset, n, plan.isExplicit ? offset + n : -1, plan.start, plan.delta});
     m_plan.push_back({*encoding, &signal, index, plan, n, offset});
     offset += plan.isExplicit ? 2 * n : n;
 }
