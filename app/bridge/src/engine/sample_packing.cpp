@@ -170,11 +170,10 @@ const DomainCache* SamplePacker::cache(std::string_view id) const
     return found == m_caches.end() ? nullptr : &found->second.cache;
 }
 
-SamplePacker::Cached& SamplePacker::cached(std::string_view id, bool& found)
+SamplePacker::Cached& SamplePacker::cached(std::string_view id)
 {
     auto at = m_caches.find(id);
-    found = at != m_caches.end();
-    if (!found) {
+    if (at == m_caches.end()) {
         at = m_caches.emplace(std::string(id), Cached{}).first;
         at->second.id = common::decodeUtf8(id);
     }
@@ -214,8 +213,7 @@ void SamplePacker::planEntry(const SignalDataHash& item, std::size_t index, Fetc
     if (n == 0)
         return;
 
-    bool found = false;
-    Cached& signal = cached(key, found);
+    Cached& signal = cached(key);
     signal.seen = m_generation;
     auto& cache = signal.cache;
     bool hasExplicit = std::int64_t(domain.count) == n;

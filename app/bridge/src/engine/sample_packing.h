@@ -99,7 +99,8 @@ private:
 
     void planEntry(const SignalDataHash& item, std::size_t index, FetchDataWire& wire,
                    std::int64_t& offset);
-    Cached& cached(std::string_view id, bool& found);
+    // The entry of this id, made (with its id text) on first use.
+    Cached& cached(std::string_view id);
 
     std::unordered_map<std::string, Cached, Hash, std::equal_to<>> m_caches;
     std::uint64_t m_generation = 0;
