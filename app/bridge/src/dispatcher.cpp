@@ -91,6 +91,10 @@ const std::map<IsolateCommand, EngineRow>& engineRows()
              return c.engine.disconnect(c.at<QString>(0), c.at<bool>(1));
          }},
         {C::connect, &connectRow},
+        {C::fetchData,
+         [](const EngineCall& c) {
+             return c.engine.fetchData(c.at<QStringList>(0));
+         }},
         {C::getDevicesLocked,
          [](const EngineCall& c) {
              return c.engine.getDevicesLocked();

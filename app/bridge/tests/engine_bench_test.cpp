@@ -2,6 +2,7 @@
 // as the app meets it. The bench runs on its manual clock in a folder of its
 // own; the engine's debounce tick runs on a manual clock moved on the worker.
 
+#include "bench_run.h"
 #include "engine/opendaq.h"
 #include "outcome.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
@@ -23,37 +24,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // One started facade for the whole executable, ended after the last test.
-struct Run
-{
-    QTemporaryDir folder;
-    QString documents = folder.filePath(QStringLiteral("documents"));
-    std::shared_ptr<common::ManualClock> clock = std::make_shared<common::ManualClock>();
-    std::atomic<OpenDAQ*> engine{nullptr};
-    std::unique_ptr<OpenDAQFlutter> facade;
-    Outcome<Done> started;
-
-    Run()
-    {
-        fs::create_directories(documents.toStdString());
-        ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath(QStringLiteral("bench")).toUtf8(), 1);
-        ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
-        EngineOptions options;
-        options.clock = clock;
-        options.onStarted = [this](OpenDAQ& started) {
-            engine = &started;
-        };
-        facade = std::make_unique<OpenDAQFlutter>(
-            OpenDAQFlutter::dispatcherSpawner(openDAQEngineFactory(options)));
-        started =
-            await(facade->addNativeLibPath(QCoreApplication::applicationDirPath(), documents));
-    }
-
-    // Moves the debounce clock on, on the worker thread.
-    void advance(std::chrono::milliseconds by)
-    {
-        runOn(engine.load(), [this, by] { clock->advance(by); });
-    }
-};
+using Run = BenchRun;
 
 Run& run()
 {

@@ -5,6 +5,7 @@
 // turns the plug-in's native events into calls of its callbacks, and answers
 // every operation with an OpenDAQResult. It lives on the worker thread only.
 
+#include "engine/sample_packing.h"
 #include "plugin/native_bindings.h"
 #include "plugin/native_library.h"
 #include "quorvanem/bridge/connection_info.h"
@@ -111,6 +112,11 @@ public:
     OpenDAQResult getDevicesLocked();
     OpenDAQResult setDeviceLock(const QString& deviceId, bool lock);
 
+    // ---- Samples
+    // The new samples of these signals (ids as the catalogue has them), packed
+    // into one FetchDataWire.
+    OpenDAQResult fetchData(const QStringList& signalIds);
+
     // Set by connect.
     AttributeCallback onAttributeChanged;
     TreeCallback onTreeChanged;
@@ -146,6 +152,8 @@ private:
     bool m_signalsDirty = false;
     bool m_structureDirty = false;
     std::optional<common::WallTime> m_lastCoreEventTime;
+    // The domain caches and the encoded request of the sample polls.
+    detail::FetchSession m_fetchSession;
     // Where the native callbacks post; cleared with the engine.
     std::shared_ptr<void> m_eventRoute;
 };

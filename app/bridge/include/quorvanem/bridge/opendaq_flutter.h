@@ -10,6 +10,7 @@
 #include "quorvanem/bridge/detail/request_rows.h"
 #include "quorvanem/bridge/device_events.h"
 #include "quorvanem/bridge/engine.h"
+#include "quorvanem/bridge/fetch_data.h"
 #include "quorvanem/bridge/worker.h"
 
 #include <QList>
@@ -68,6 +69,9 @@ public:
     QCoro::Task<bool> setDeviceLock(QString deviceId, bool lock);
     QCoro::Task<> subscribePropertyWrite(QString globalId, QString propertyPath);
     QCoro::Task<> unsubscribePropertyWrite(QString globalId, QString propertyPath);
+    // Publishes the new samples of these signals on fetchDataStream; returns
+    // nothing. A second call while one is in flight does nothing.
+    QCoro::Task<> fetchData(QStringList signalIds);
 
     // The pattern every request method runs: waits for the worker (no worker
     // counts as no reply), sends the command with its items, with the call
@@ -90,6 +94,8 @@ Q_SIGNALS:
     void onCoreComponentRemoved(const QString& globalId);
     void onTreeChanged(const bridge::DeviceStructure& structure);
     void onDeviceStatusChanged(const bridge::DeviceStatusEvent& event);
+    // One per successful fetchData, whoever asked for it.
+    void fetchDataStream(const bridge::FetchData& data);
 
 private:
     QCoro::Task<std::optional<OpenDAQResult>> send(IsolateCommand command, QVariantList items,

@@ -1,0 +1,274 @@
+#pragma once
+
+// The live-data bench that the plug-in's and the bridge's benchmarks share: one device with one
+// channel whose value signals share a producer's time domain, on a manual clock; the count of
+// every allocation of the process (C and C++); and the SDK multi reader over the same samples,
+// the floor of every road above it. Include it from one source per executable: it replaces
+// the process's allocation functions.
+#include "mossbrine/mossbrine_plugin.h"
+
+#include <atomic>
+#include <benchmark/benchmark.h>
+#include <chrono>
+#include <cstdlib>
+#include <new>
+#include <opendaq/device.h>
+#include <opendaq/instance_builder.h>
+#include <opendaq/multi_reader.h>
+#include <opendaq/signal_producer.h>
+#include <string>
+#include <vector>
+
+namespace live_road_bench {
+
+// Every malloc, calloc and realloc of the process (operator new goes through malloc); without
+// the sanitizers only.
+inline std::atomic<int64_t> cAllocations{0};
+// Every operator new.
+inline std::atomic<int64_t> cxxAllocations{0};
+
+} // namespace live_road_bench
+
+// The sanitizers bring allocation functions of their own; there only operator new is counted.
+#if !defined(__SANITIZE_ADDRESS__)
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void* __libc_calloc(size_t count, size_t size);
+extern "C" void* __libc_realloc(void* pointer, size_t size);
+
+extern "C" void* malloc(size_t size)
+{
+    live_road_bench::cAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_malloc(size);
+}
+extern "C" void* calloc(size_t count, size_t size)
+{
+    live_road_bench::cAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_calloc(count, size);
+}
+extern "C" void* realloc(void* pointer, size_t size)
+{
+    live_road_bench::cAllocations.fetch_add(1, std::memory_order_relaxed);
+    return __libc_realloc(pointer, size);
+}
+#endif
+
+void* operator new(std::size_t size)
+{
+    live_road_bench::cxxAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (void* p = std::malloc(size == 0 ? 1 : size))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](std::size_t size)
+{
+    return operator new(size);
+}
+void operator delete(void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete(void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p) noexcept
+{
+    std::free(p);
+}
+void operator delete[](void* p, std::size_t) noexcept
+{
+    std::free(p);
+}
+
+namespace live_road_bench {
+
+using namespace std::chrono_literals;
+
+constexpr auto pollInterval = 50ms;
+
+inline daq::FolderConfigPtr folderOf(const daq::ComponentPtr& owner, const char* name)
+{
+    return owner.asPtr<daq::IFolder>().getItem(name).asPtr<daq::IFolderConfig>();
+}
+
+// Allocations of a stretch of work, C and C++.
+struct AllocationCount
+{
+    int64_t c = 0;
+    int64_t cxx = 0;
+
+    static AllocationCount now() { return {cAllocations.load(), cxxAllocations.load()}; }
+    AllocationCount since(const AllocationCount& before) const
+    {
+        return {c - before.c, cxx - before.cxx};
+    }
+    AllocationCount& operator+=(const AllocationCount& other)
+    {
+        c += other.c;
+        cxx += other.cxx;
+        return *this;
+    }
+};
+
+// An instance whose one device has one channel, whose signals share a producer's time domain.
+struct Bench
+{
+    explicit Bench(daq::SizeT signalCount, daq::Int sampleRate)
+        : instance(daq::InstanceBuilder().build()), device(addDevice()), channel(addChannel()),
+          producer(instance.getContext(), folderOf(channel, "Sig"), "time",
+                   {.sampleRate = sampleRate})
+    {
+        const auto signals = folderOf(channel, "Sig");
+        signals.addItem(producer.getDomainSignal());
+        for (daq::SizeT i = 0; i < signalCount; ++i) {
+            auto value = producer.addValueSignal("ai" + std::to_string(i), daq::SampleType::Float64,
+                                                 [](uint64_t n) { return double(n % 977); });
+            signals.addItem(value);
+            values.push_back(value);
+        }
+        producer.runOn(clock);
+        context.instance = static_cast<daq::IInstance*>(instance.addRefAndReturn());
+        context.readers_reset_pending = true;
+    }
+    ~Bench()
+    {
+        free_context(&context);
+        values.clear();
+        instance.dispose();
+    }
+
+    daq::DevicePtr addDevice()
+    {
+        const auto folder = folderOf(instance.getRootDevice(), "Dev");
+        auto added = daq::Device(instance.getContext(), folder, "dev1");
+        folder.addItem(added);
+        return added;
+    }
+    daq::ChannelPtr addChannel()
+    {
+        const auto io = folderOf(device, "IO");
+        auto added =
+            daq::Channel(daq::FunctionBlockType("ai", "AI", ""), instance.getContext(), io, "ch0");
+        io.addItem(added);
+        return added;
+    }
+
+    daq::InstancePtr instance;
+    daq::DevicePtr device;
+    daq::ChannelPtr channel;
+    daq::ManualClock clock;
+    daq::SignalProducer producer;
+    std::vector<daq::SignalPtr> values;
+    AppContext context{};
+};
+
+inline int64_t deliveredSamples(const SignalDataHashMap& map)
+{
+    int64_t samples = 0;
+    for (size_t i = 0; i < map.count; ++i)
+        samples += static_cast<int64_t>(map.items[i].value->value_array.count);
+    return samples;
+}
+
+inline void reportPer(benchmark::State& state, int64_t samples, const AllocationCount& allocations)
+{
+    state.counters["samples"] = benchmark::Counter(
+        static_cast<double>(samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    const auto polls = static_cast<double>(state.iterations());
+    state.counters["allocs/poll"] = static_cast<double>(allocations.c) / polls;
+    state.counters["new/poll"] = static_cast<double>(allocations.cxx) / polls;
+}
+
+// Polls before the measured ones: the readers are built, synchronised and every storage grown.
+template <typename Poll>
+void warmUp(Bench& bench, Poll&& poll)
+{
+    for (int i = 0; i < 3; ++i) {
+        bench.clock.advance(pollInterval);
+        poll();
+    }
+}
+
+// One poll per 50 ms of bench time, the clock moved outside the timing; `poll` gives the
+// samples it delivered.
+template <typename Poll>
+void measurePolls(benchmark::State& state, Bench& bench, Poll&& poll)
+{
+    int64_t samples = 0;
+    AllocationCount allocations;
+    for (auto _ : state) {
+        state.PauseTiming();
+        bench.clock.advance(pollInterval);
+        const auto before = AllocationCount::now();
+        state.ResumeTiming();
+        const int64_t delivered = poll();
+        state.PauseTiming();
+        allocations += AllocationCount::now().since(before);
+        samples += delivered;
+        state.ResumeTiming();
+    }
+    reportPer(state, samples, allocations);
+}
+
+// The plug-in's fetch_data alone. Arguments: signals, samples per second of each.
+inline void FetchData(benchmark::State& state)
+{
+    Bench bench(static_cast<daq::SizeT>(state.range(0)), state.range(1));
+    get_instance_signals(&bench.context);
+    std::vector<char*> ids;
+    for (size_t i = 0; i < bench.context.signals.count; ++i)
+        ids.push_back(const_cast<char*>(F_String_cstr(&bench.context.signals.items[i].id)));
+
+    bool failed = false;
+    auto fetch = [&] {
+        ArrayOfStrings request{ids.size(), ids.data()};
+        Multi_Reader_Error_List errors{};
+        SignalDataHashMap map{};
+        if (!fetch_data(&bench.context, &request, &failed, &errors, &map) || failed)
+            state.SkipWithError("fetch_data failed");
+        free_multi_reader_error_list(&errors);
+        return map;
+    };
+    warmUp(bench, fetch);
+    measurePolls(state, bench, [&] { return deliveredSamples(fetch()); });
+}
+
+// The SDK's own multi reader over the same signals and polls: the floor of fetch_data's cost.
+inline void SdkMultiReader(benchmark::State& state)
+{
+    Bench bench(static_cast<daq::SizeT>(state.range(0)), state.range(1));
+    daq::MultiReaderBuilder builder;
+    for (const auto& value : bench.values)
+        builder.addSignal(value);
+    const auto reader = builder.build();
+    const auto perPoll = static_cast<daq::SizeT>(state.range(1) / 20);
+    std::vector<std::vector<double>> values(bench.values.size(), std::vector<double>(perPoll));
+    std::vector<std::vector<int64_t>> ticks(bench.values.size(), std::vector<int64_t>(perPoll));
+    std::vector<void*> valuePointers;
+    std::vector<void*> tickPointers;
+    for (size_t i = 0; i < values.size(); ++i) {
+        valuePointers.push_back(values[i].data());
+        tickPointers.push_back(ticks[i].data());
+    }
+    daq::SizeT count = 0;
+    reader.read(nullptr, &count);
+
+    measurePolls(state, bench, [&] {
+        count = std::min(perPoll, reader.getAvailableCount());
+        benchmark::DoNotOptimize(
+            reader.readWithDomain(valuePointers.data(), tickPointers.data(), &count));
+        return static_cast<int64_t>(count * values.size());
+    });
+}
+
+// 16, 64 and 256 signals at 10 kS/s and 100 kS/s.
+inline void rates(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames({"signals", "rate"});
+    for (int64_t signals : {16, 64, 256})
+        for (int64_t rate : {10000, 100000})
+            benchmark->Args({signals, rate});
+    benchmark->Unit(benchmark::kMicrosecond);
+}
+
+} // namespace live_road_bench
