@@ -3,6 +3,7 @@
 
 #include "quorvane/platform/host.h"
 #include "quorvane/platform/standard_folders.h"
+#include "quorvane_m/connection/connection_feature.h"
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
 #include "quorvane_m/shell/theme_announcer.h"
@@ -20,6 +21,7 @@ int quorvaneMMain(const platform::HostContext& host)
     ui_kit::applyDarkTheme(*qApp);
 
     const auto app = shell::buildQuorvaneMApp(host.arguments);
+    const auto connectionLayer = connection::ConnectionFeature::install(*app);
 
     QMainWindow window;
     window.setWindowTitle("QuorvaneM");

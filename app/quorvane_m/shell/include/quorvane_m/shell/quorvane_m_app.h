@@ -17,6 +17,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -61,6 +62,10 @@ public:
     void registerTab(NavigationTab tab);
     const std::vector<NavigationTab>& tabs() const { return m_tabs; }
 
+    // Run on every main page made, so that a feature can feed it (the
+    // connection feeds its "connected" input).
+    void addMainPageHook(std::function<void(BottomNavigationPage&)> hook);
+
     // The main navigation page with every registered tab.
     BottomNavigationPage* createMainPage(QWidget* parent,
                                          QvmNavigationPage initial = QvmNavigationPage::setup);
@@ -92,6 +97,7 @@ private:
     std::unique_ptr<AdsBloc> m_adsBloc;
     // The map tile cache and OpenedSetupFiles (from the arguments) go last.
     std::vector<NavigationTab> m_tabs;
+    std::vector<std::function<void(BottomNavigationPage&)>> m_mainPageHooks;
 };
 
 // Builds the app object for this run: the preferences file in the app's data
