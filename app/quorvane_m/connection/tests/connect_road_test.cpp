@@ -4,6 +4,7 @@
 
 #include "quorvane/testing/run_to_end.h"
 #include "quorvane/testing/widget_grab.h"
+#include "quorvane_m/connection/add_subdevice_page.h"
 #include "quorvane_m/connection/connect_bloc.h"
 #include "quorvane_m/connection/connect_page.h"
 #include "quorvane_m/connection/connection_alert.h"
@@ -308,6 +309,39 @@ TEST_F(ConnectRoadTest, TheGatewayListsItsSubdevicesAndTakesOne)
         serials << device.deviceSerialNumber.value_or("");
     EXPECT_TRUE(serials.contains("QV-2001")) << serials.join(",").toStdString();
     EXPECT_TRUE(serials.contains("QV-2002"));
+
+    // The page marks the ones already added; the root takes a typed device.
+    QWidget window;
+    auto* page = new AddSubdevicePage(b.repository, "QV-GW01", *b.devices.device()->id,
+                                      ClientType::control, {{"QV-2002", "Granvelt G2"}}, &window);
+    window.resize(700, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page->bloc().holds<SubdeviceDiscoverySuccessState>(); }, 10000));
+    QTest::qWait(10);
+    bool offered = false;
+    for (QWidget* row : page->rows()) {
+        const QString serial = row->property("serialNumber").toString();
+        auto* button = row->findChild<QPushButton*>("AddButton");
+        if (serial == "QV-2002") {
+            EXPECT_EQ(button, nullptr) << "already added";
+        }
+        if (serial == "QV-2001")
+            offered = button != nullptr && button->isEnabled();
+    }
+    EXPECT_TRUE(offered);
+
+    auto* rootPage = new AddSubdevicePage(b.repository, "QuorvaneM", "/quorvanem",
+                                          ClientType::control, {}, &window);
+    QStringList added;
+    QObject::connect(rootPage, &AddSubdevicePage::added, rootPage,
+                     [&](const QString& target) { added << target; });
+    rootPage->field()->setText(vantor);
+    rootPage->add(vantor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !added.isEmpty(); }, 20000))
+        << ui_kit::NoticeHost::of(rootPage)->text().toStdString();
+    EXPECT_EQ(added, QStringList{vantor});
+    EXPECT_EQ(ui_kit::NoticeHost::of(page)->text(), "Device added");
 }
 
 TEST_F(ConnectRoadTest, ALostConnectionLowersTheFlagUntilItRecovers)

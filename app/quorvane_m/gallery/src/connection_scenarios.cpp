@@ -56,7 +56,7 @@ public:
     ConnectBloc connectBloc{
         {repository, devices, discovery, status, storage, appSettings, settingsCubit}};
 
-    GalleryBench() : QObject(qApp)
+    GalleryBench()
     {
         QDir(folder.path()).mkpath("documents");
         if (!qEnvironmentVariableIsSet("QUORVANEM_BENCH_FOLDER"))
@@ -110,12 +110,19 @@ public:
     }
 };
 
+GalleryBench* g_bench = nullptr;
+
 GalleryBench& bench()
 {
-    static QPointer<GalleryBench> instance;
-    if (!instance)
-        instance = new GalleryBench();
-    return *instance;
+    if (!g_bench) {
+        g_bench = new GalleryBench();
+        // Ended while the application object still runs its event loop machinery.
+        qAddPostRoutine([] {
+            delete g_bench;
+            g_bench = nullptr;
+        });
+    }
+    return *g_bench;
 }
 
 const QString kQuenby = QStringLiteral("daq.nd://127.0.0.1:7420");
@@ -167,8 +174,11 @@ void registerConnectionScenarios(ScenarioRegistry& registry)
         return pageScenario();
     });
     registry.add("connection_connect_refused", [] {
+        bench().settle(bench().connectBloc.add(DisconnectEvent{}));
+        // The page shows the refusal it sees.
+        auto holder = pageScenario();
         bench().connectTo(kAxelor, ClientType::control);
-        return pageScenario();
+        return holder;
     });
     registry.add("connection_connected_page", [] {
         bench().connectTo(kQuenby, ClientType::control);
