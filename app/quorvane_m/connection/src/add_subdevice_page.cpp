@@ -1,5 +1,6 @@
 #include "quorvane_m/connection/add_subdevice_page.h"
 
+#include "connection_widgets.h"
 #include "quorvane_m/connection/connect_bloc.h"
 #include "quorvane_m/connection/connection_utilities.h"
 #include "quorvane_m/connection/opendaq_repository.h"
@@ -22,23 +23,12 @@ namespace connection {
 namespace {
 QLabel* line(const QString& text, int size, QWidget* parent, const QColor& colour, bool bold)
 {
-    auto* label = new QLabel(text, parent);
-    label->setStyleSheet(QString("color: %1; font-size: %2px; %3 background: transparent")
-                             .arg(colour.name(QColor::HexArgb))
-                             .arg(size)
-                             .arg(bold ? "font-weight: bold;" : ""));
-    return label;
+    return detail::styledText(text, size, parent, bold, colour);
 }
 
 QPushButton* addButton(const QString& label, QWidget* parent)
 {
-    auto* button = new QPushButton(label, parent);
-    button->setMinimumHeight(ui_kit::kTouchTarget);
-    button->setStyleSheet("QPushButton { background: " + ui_kit::colors::primary.name() +
-                          "; color: white; border: none; border-radius: 6px; padding: 8px 18px;"
-                          " font-weight: bold; } QPushButton:disabled { background: #3A3A3A;"
-                          " color: #8A8A8A; }");
-    return button;
+    return detail::primaryButton(label, parent);
 }
 } // namespace
 

@@ -1,5 +1,6 @@
 #include "quorvane_m/connection/connect_page.h"
 
+#include "connection_widgets.h"
 #include "quorvane_m/connection/connect_bloc.h"
 #include "quorvane_m/connection/connection_badges.h"
 #include "quorvane_m/connection/connection_utilities.h"
@@ -25,29 +26,12 @@ namespace connection {
 
 namespace {
 
-const QString kButtonStyle =
-    "QPushButton { background: " + ui_kit::colors::primary.name() +
-    "; color: white; border: none; border-radius: 6px; padding: 8px 18px; font-weight: bold;"
-    " font-size: 14px; } QPushButton:disabled { background: #3A3A3A; color: #8A8A8A; }";
+using detail::primaryButton;
 
 QLabel* text(const QString& content, int size, QWidget* parent, bool bold = false,
              const QColor& colour = ui_kit::colors::white)
 {
-    auto* label = new QLabel(content, parent);
-    label->setStyleSheet(QString("color: %1; font-size: %2px; %3 background: transparent")
-                             .arg(colour.name(QColor::HexArgb))
-                             .arg(size)
-                             .arg(bold ? "font-weight: bold;" : ""));
-    return label;
-}
-
-QPushButton* button(const QString& label, QWidget* parent)
-{
-    auto* pushButton = new QPushButton(label, parent);
-    pushButton->setMinimumHeight(ui_kit::kTouchTarget);
-    pushButton->setStyleSheet(kButtonStyle);
-    pushButton->setCursor(Qt::PointingHandCursor);
-    return pushButton;
+    return detail::styledText(content, size, parent, bold, colour);
 }
 
 QWidget* card(QWidget* parent)
@@ -126,7 +110,7 @@ ConnectPage::ConnectPage(Dependencies dependencies, QWidget* parent)
     m_clientType->setMinimumHeight(ui_kit::kTouchTarget);
     for (const auto& [type, label] : kClientTypes)
         m_clientType->addItem(label, static_cast<int>(type));
-    m_connectString = button("CONNECT", typed);
+    m_connectString = primaryButton("CONNECT", typed);
     m_connectString->setObjectName("ConnectStringButton");
     typedRow->addWidget(m_field, 1);
     typedRow->addWidget(m_clientType);
@@ -143,7 +127,7 @@ ConnectPage::ConnectPage(Dependencies dependencies, QWidget* parent)
     // The discovery list.
     auto* header = new QHBoxLayout;
     header->addWidget(text("Devices", 20, inner, true), 1);
-    m_refresh = button("REFRESH", inner);
+    m_refresh = primaryButton("REFRESH", inner);
     m_refresh->setObjectName("RefreshButton");
     header->addWidget(m_refresh);
     column->addLayout(header);
@@ -295,7 +279,7 @@ QWidget* ConnectPage::deviceRow(const OpenDAQDevice& device, QWidget* parent)
     const auto current = m_deps.devices.device();
     const bool isCurrent = current && m_deps.connectBloc.isConnected() &&
                            current->deviceSerialNumber == device.deviceSerialNumber;
-    auto* action = button(isCurrent ? "CONNECTED" : "CONNECT", row);
+    auto* action = primaryButton(isCurrent ? "CONNECTED" : "CONNECT", row);
     action->setObjectName("ConnectButton");
     action->setEnabled(!isCurrent && device.isDiscovered &&
                        !m_deps.connectBloc.holds<ConnectToDeviceLoadingState>());
@@ -360,10 +344,8 @@ void ConnectPage::rebuildConnected()
     top->addLayout(details, 1);
     top->addWidget(new SyncErrorBadge(m_deps.devices, m_connected));
     top->addWidget(new ViewClientBadge(m_deps.devices, m_connected));
-    auto* disconnectButton = button("DISCONNECT", m_connected);
+    auto* disconnectButton = primaryButton("DISCONNECT", m_connected, ui_kit::colors::red);
     disconnectButton->setObjectName("DisconnectButton");
-    disconnectButton->setStyleSheet(
-        QString(kButtonStyle).replace(ui_kit::colors::primary.name(), ui_kit::colors::red.name()));
     connect(disconnectButton, &QPushButton::clicked, this, [this] { disconnectDevice(); });
     top->addWidget(disconnectButton);
     m_connectedColumn->addLayout(top);
