@@ -3,6 +3,7 @@
 
 #include "quorvane/platform/host.h"
 #include "quorvane/platform/standard_folders.h"
+#include "quorvane_m/connection/connection_feature.h"
 #include "quorvane_m/setups/opened_setup_files.h"
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
@@ -22,6 +23,7 @@ int quorvaneMMain(const platform::HostContext& host)
 
     const auto app = shell::buildQuorvaneMApp(host.arguments);
     setups::OpenedSetupFiles openedSetupFiles(host.arguments, host.messenger);
+    const auto connectionLayer = connection::ConnectionFeature::install(*app);
 
     QMainWindow window;
     window.setWindowTitle("QuorvaneM");

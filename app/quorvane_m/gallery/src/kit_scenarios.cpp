@@ -137,6 +137,7 @@ void registerKitScenarios(ScenarioRegistry& registry)
 void registerAllScenarios(ScenarioRegistry& registry)
 {
     registerKitScenarios(registry);
+    registerConnectionScenarios(registry);
 }
 
 } // namespace gallery

@@ -44,9 +44,17 @@ void QuorvaneMApp::registerTab(NavigationTab tab)
     m_tabs.push_back(std::move(tab));
 }
 
+void QuorvaneMApp::addMainPageHook(std::function<void(BottomNavigationPage&)> hook)
+{
+    m_mainPageHooks.push_back(std::move(hook));
+}
+
 BottomNavigationPage* QuorvaneMApp::createMainPage(QWidget* parent, QvmNavigationPage initial)
 {
-    return new BottomNavigationPage(m_tabs, initial, parent);
+    auto* page = new BottomNavigationPage(m_tabs, initial, parent);
+    for (const auto& hook : m_mainPageHooks)
+        hook(*page);
+    return page;
 }
 
 ui_kit::NavigationStack* QuorvaneMApp::createRootStack(QWidget* parent)

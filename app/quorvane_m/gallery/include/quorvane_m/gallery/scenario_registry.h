@@ -47,6 +47,8 @@ private:
 
 // The UI kit, the walkthrough kit and the shell's bubbles.
 void registerKitScenarios(ScenarioRegistry& registry);
+// The connection screens over the simulated bench.
+void registerConnectionScenarios(ScenarioRegistry& registry);
 // Every screen component's scenarios.
 void registerAllScenarios(ScenarioRegistry& registry);
 

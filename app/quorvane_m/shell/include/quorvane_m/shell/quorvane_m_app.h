@@ -19,6 +19,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -67,6 +68,10 @@ public:
     void registerTab(NavigationTab tab);
     const std::vector<NavigationTab>& tabs() const { return m_tabs; }
 
+    // Run on every main page made, so that a feature can feed it (the
+    // connection feeds its "connected" input).
+    void addMainPageHook(std::function<void(BottomNavigationPage&)> hook);
+
     // The main navigation page with every registered tab.
     BottomNavigationPage* createMainPage(QWidget* parent,
                                          QvmNavigationPage initial = QvmNavigationPage::setup);
@@ -100,6 +105,7 @@ private:
     std::unique_ptr<map::TileCacheService> m_tileCache;
     std::unique_ptr<map::DownloadManager> m_downloadManager;
     std::vector<NavigationTab> m_tabs;
+    std::vector<std::function<void(BottomNavigationPage&)>> m_mainPageHooks;
 };
 
 // Builds the app object for this run: the preferences file in the app's data

@@ -1,0 +1,487 @@
+// The connect road through the real bridge, plug-in and simulated bench on its
+// manual clock: discovery, connects and refusals, groups, sub-devices, status
+// events and locks. One started bridge for the whole executable.
+
+#include "quorvane/testing/run_to_end.h"
+#include "quorvane/testing/widget_grab.h"
+#include "quorvane_m/connection/add_subdevice_page.h"
+#include "quorvane_m/connection/connect_bloc.h"
+#include "quorvane_m/connection/connect_page.h"
+#include "quorvane_m/connection/connection_alert.h"
+#include "quorvane_m/connection/connection_badges.h"
+#include "quorvane_m/connection/device_connection_status_change_cubit.h"
+#include "quorvane_m/connection/device_lock_cubit.h"
+#include "quorvane_m/connection/device_status_card.h"
+#include "quorvane_m/connection/discovery_bloc.h"
+#include "quorvane_m/connection/discovery_repository.h"
+#include "quorvane_m/connection/opendaq_device_repository.h"
+#include "quorvane_m/connection/opendaq_repository.h"
+#include "quorvane_m/connection/subdevice_discovery_bloc.h"
+#include "quorvane_m/shell/app_settings_repository.h"
+#include "quorvane_m/shell/local_storage_repository.h"
+#include "quorvane_m/shell/settings_cubit.h"
+#include "quorvanem/ui_kit/notice_host.h"
+#include "quorvanem/ui_kit/pill_toggle.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace connection;
+using testing_support::runToEnd;
+
+const QString quenby = QStringLiteral("daq.nd://127.0.0.1:7420");
+const QString vantor = QStringLiteral("daq.nd://127.0.0.1:7421");
+const QString gateway = QStringLiteral("daq.nd://127.0.0.1:7422");
+const QString axelor = QStringLiteral("daq.nd://127.0.0.1:7423");
+
+struct Bench
+{
+    QTemporaryDir folder;
+    platform::PreferencesStore preferences{folder.filePath("preferences.json")};
+    shell::LocalStorageRepository storage{preferences};
+    shell::AppSettingsRepository appSettings;
+    shell::SettingsCubit settingsCubit{appSettings, storage};
+    common::ManualClock clock;
+    OpenDAQRepository repository{OpenDAQRepository::makeFacade()};
+    OpenDAQDeviceRepository devices{repository, clock};
+    DeviceConnectionStatusChangeCubit status{repository.facade(), devices};
+    DeviceLockCubit locks{devices};
+    DiscoveryRepository discovery{storage};
+    DiscoveryBloc discoveryBloc{repository, discovery, storage};
+    ConnectBloc connectBloc{
+        {repository, devices, discovery, status, storage, appSettings, settingsCubit}};
+    bool started = false;
+
+    Bench()
+    {
+        QDir(folder.path()).mkpath("documents");
+        ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
+        ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
+        started = runToEnd(
+            [this]() -> QCoro::Task<> {
+                try {
+                    const QString documents = folder.filePath("documents");
+                    co_await repository.start(documents);
+                } catch (...) {
+                    started = false;
+                }
+            }(),
+            std::chrono::seconds(30));
+    }
+};
+
+Bench* g_bench = nullptr;
+
+struct BenchEnvironment : ::testing::Environment
+{
+    void TearDown() override
+    {
+        delete g_bench;
+        g_bench = nullptr;
+    }
+};
+const auto* const g_environment = ::testing::AddGlobalTestEnvironment(new BenchEnvironment);
+
+Bench& bench()
+{
+    if (g_bench == nullptr)
+        g_bench = new Bench();
+    return *g_bench;
+}
+
+void run(QCoro::Task<> task)
+{
+    ASSERT_TRUE(runToEnd(std::move(task), std::chrono::seconds(30)));
+}
+
+template <typename T>
+T value(QCoro::Task<T> task)
+{
+    std::optional<T> result;
+    EXPECT_TRUE(runToEnd(
+        [&]() -> QCoro::Task<> {
+            result.emplace(co_await std::move(task));
+        }(),
+        std::chrono::seconds(30)));
+    return std::move(*result);
+}
+
+bool injectBenchFault(const char* serialNumber, const char* fault)
+{
+    void* library = ::dlopen(SIM_NATIVE_MODULE_FILE, RTLD_NOW | RTLD_NOLOAD);
+    if (library == nullptr)
+        return false;
+    using InjectFault = std::uint32_t (*)(const char*, const char*, const char*);
+    const auto inject = reinterpret_cast<InjectFault>(::dlsym(library, "quorvaneSimInjectFault"));
+    const bool done = inject != nullptr && (inject(serialNumber, fault, "") & 0x80000000u) == 0;
+    ::dlclose(library);
+    return done;
+}
+
+ConnectToDeviceEvent connectTo(const QString& connectionString,
+                               ClientType type = ClientType::control, bool grouped = false)
+{
+    ConnectToDeviceEvent event;
+    event.connectionString = connectionString;
+    event.clientType = type;
+    event.grouped = grouped;
+    return event;
+}
+
+QString failureOf(const ConnectBloc& bloc)
+{
+    const auto* failed = bloc.stateAs<ConnectToDeviceFailedState>();
+    return failed ? failed->message : QString();
+}
+
+class ConnectRoadTest : public ::testing::Test
+{
+protected:
+    void SetUp() override { ASSERT_TRUE(bench().started); }
+    void TearDown() override
+    {
+        if (bench().devices.device())
+            run(bench().connectBloc.add(DisconnectEvent{}));
+    }
+};
+
+TEST_F(ConnectRoadTest, DiscoveryListsTheBenchWithBothAddressFamiliesAndReferencesByTheSetting)
+{
+    Bench& b = bench();
+    run(b.discoveryBloc.add(DiscoveryStartEvent{}));
+    ASSERT_TRUE(b.discoveryBloc.holds<DiscoverySuccessState>());
+    const auto quenbyDevice = b.discovery.findBySerialNumber("QV-1001");
+    ASSERT_TRUE(quenbyDevice);
+    EXPECT_TRUE(quenbyDevice->isDiscovered);
+    EXPECT_EQ(quenbyDevice->deviceIpv4, "127.0.0.1");
+    EXPECT_EQ(quenbyDevice->deviceIpv6, "::1");
+    ASSERT_FALSE(quenbyDevice->serverCapabilities.isEmpty());
+    EXPECT_EQ(quenbyDevice->serverCapabilities[0].connectionStringIPv6, "daq.nd://[::1]:7420");
+    const auto reference = b.discovery.findBySerialNumber("DevSer0");
+    ASSERT_TRUE(reference) << "the reference devices are on by default";
+    EXPECT_EQ(reference->deviceConnectionString, "daqref://device0");
+    EXPECT_TRUE(reference->isSimulator);
+
+    b.preferences.setBool(kShowSimulatorKey, false);
+    run(b.discoveryBloc.add(DiscoveryStartEvent{}));
+    b.preferences.remove(kShowSimulatorKey);
+    EXPECT_FALSE(b.discovery.findBySerialNumber("DevSer0"));
+    EXPECT_TRUE(b.discovery.findBySerialNumber("QV-1001"));
+}
+
+TEST_F(ConnectRoadTest, AControlConnectFillsTheRepositoryAndTheStoredRecordKeepsItsViewsKey)
+{
+    Bench& b = bench();
+    run(b.discoveryBloc.add(DiscoveryStartEvent{}));
+    ConnectToDeviceEvent event = connectTo(QString());
+    event.device = b.discovery.findBySerialNumber("QV-1001");
+    ASSERT_TRUE(event.device);
+    run(b.connectBloc.add(event));
+    ASSERT_TRUE(b.connectBloc.isConnected()) << failureOf(b.connectBloc).toStdString();
+    const auto device = b.devices.device();
+    ASSERT_TRUE(device);
+    EXPECT_EQ(device->deviceSerialNumber, "QV-1001");
+    EXPECT_TRUE(device->id.value_or("").startsWith("/quorvanem/"));
+    EXPECT_EQ(device->deviceIpv6, "::1") << "merged from discovery";
+    EXPECT_EQ(device->clientType, ClientType::control);
+    EXPECT_FALSE(b.devices.deviceGroupId());
+    EXPECT_TRUE(b.devices.isPolling());
+    const QString layout = device->controlLayoutId.value_or("");
+    EXPECT_TRUE(layout.startsWith("control_layouts_"));
+    const auto stored = readMossbrineDeviceBySerialNumber(b.storage, "QV-1001");
+    ASSERT_TRUE(stored);
+    EXPECT_EQ(stored->controlLayoutId, layout);
+
+    // A connect to another device first disconnects this one.
+    run(b.connectBloc.add(connectTo(vantor, ClientType::exclusiveControl)));
+    ASSERT_TRUE(b.connectBloc.isConnected()) << failureOf(b.connectBloc).toStdString();
+    EXPECT_EQ(b.devices.device()->deviceSerialNumber, "QV-1002");
+    EXPECT_EQ(b.devices.device()->clientType, ClientType::exclusiveControl);
+
+    run(b.connectBloc.add(connectTo(quenby)));
+    ASSERT_TRUE(b.connectBloc.isConnected());
+    EXPECT_EQ(b.devices.device()->deviceSerialNumber, "QV-1001");
+    EXPECT_EQ(b.devices.device()->controlLayoutId, layout) << "kept across a reconnect";
+}
+
+TEST_F(ConnectRoadTest, RefusalsGiveTheirTextsAndViewOnlyConnectsToTheFullDevice)
+{
+    Bench& b = bench();
+    run(b.connectBloc.add(connectTo(axelor)));
+    ASSERT_TRUE(b.connectBloc.holds<ConnectToDeviceFailedState>());
+    EXPECT_EQ(failureOf(b.connectBloc), "Too many clients connected to the device.");
+    EXPECT_FALSE(b.devices.device());
+
+    run(b.connectBloc.add(connectTo("daq.nd://127.0.0.9:1")));
+    EXPECT_TRUE(failureOf(b.connectBloc).startsWith("Failed to connect to the device. Error: "));
+
+    run(b.connectBloc.add(connectTo(axelor, ClientType::viewOnly)));
+    ASSERT_TRUE(b.connectBloc.isConnected()) << failureOf(b.connectBloc).toStdString();
+    EXPECT_TRUE(b.devices.isViewOnlySession());
+}
+
+TEST_F(ConnectRoadTest, DisconnectClearsEverything)
+{
+    Bench& b = bench();
+    run(b.connectBloc.add(connectTo(quenby)));
+    ASSERT_TRUE(b.connectBloc.isConnected());
+    int disconnected = 0;
+    QObject listener;
+    QObject::connect(&b.connectBloc, &ConnectBloc::disconnected, &listener,
+                     [&] { ++disconnected; });
+    run(b.connectBloc.add(DisconnectEvent{}));
+    EXPECT_TRUE(b.connectBloc.holds<DisconnectSuccessState>());
+    EXPECT_EQ(disconnected, 1);
+    EXPECT_FALSE(b.devices.device());
+    EXPECT_FALSE(b.devices.deviceGroupId());
+    EXPECT_TRUE(b.devices.connectedSubDevices().isEmpty());
+    EXPECT_TRUE(b.devices.devicesLocked().isEmpty());
+    EXPECT_FALSE(b.devices.isPolling());
+    EXPECT_TRUE(b.status.connected());
+    const auto locks = value(b.repository.getDevicesLocked());
+    ASSERT_TRUE(locks);
+    EXPECT_TRUE(locks->isEmpty()) << "nothing is left connected";
+}
+
+TEST_F(ConnectRoadTest, AGroupConnectsWithItsMembersAndTheRootLockFollowsThem)
+{
+    Bench& b = bench();
+    const QString group = QStringLiteral("RoadGroup");
+    EXPECT_EQ(value(b.repository.createMultidevice(group, {"QV-1001", "QV-1002"})), 0);
+    run(b.discoveryBloc.add(DiscoveryStartEvent{}));
+    run(b.connectBloc.add(connectTo(group, ClientType::control, true)));
+    ASSERT_TRUE(b.connectBloc.isConnected()) << failureOf(b.connectBloc).toStdString();
+    const auto device = b.devices.device();
+    ASSERT_TRUE(device);
+    EXPECT_TRUE(device->isGroupedDevice);
+    EXPECT_EQ(device->id, "/quorvanem");
+    EXPECT_EQ(b.devices.deviceGroupId(), group);
+    EXPECT_EQ(device->groupSerialNumbers, (QStringList{"QV-1001", "QV-1002"}));
+    const auto member = b.devices.getConnectedSubDevice("QV-1001");
+    ASSERT_TRUE(member);
+    ASSERT_TRUE(member->id);
+    EXPECT_EQ(member->deviceName, "Quenby Q8") << "joined with the discovery list";
+    EXPECT_EQ(b.devices.getConnectedSubDeviceById(*member->id)->deviceSerialNumber, "QV-1001");
+    EXPECT_EQ(b.devices.subDevices().value(*member->id), "Quenby Q8");
+
+    EXPECT_FALSE(b.devices.isDeviceLocked("/quorvanem"));
+    EXPECT_TRUE(value(b.repository.setDeviceLock(*member->id, true)));
+    QList<DeviceLockState> states;
+    QObject listener;
+    b.locks.listen(&listener, [&](const DeviceLockState& state) { states << state; });
+    b.clock.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !states.isEmpty(); }, 5000));
+    EXPECT_TRUE(b.devices.isDeviceLocked("/quorvanem"));
+    EXPECT_TRUE(b.devices.isDeviceLocked(*member->id));
+    ASSERT_EQ(states.size(), 1);
+    EXPECT_TRUE(std::get<DeviceLockChangedState>(states[0]).devicesLocked.value(*member->id));
+    b.clock.advance(std::chrono::seconds(1));
+    QTest::qWait(200);
+    EXPECT_EQ(states.size(), 1) << "an equal map does not publish";
+    EXPECT_TRUE(value(b.repository.setDeviceLock(*member->id, false)));
+
+    run(b.connectBloc.add(DisconnectEvent{}));
+    EXPECT_TRUE(b.connectBloc.holds<DisconnectSuccessState>());
+    EXPECT_TRUE(value(b.repository.deleteMultidevice(group)));
+}
+
+TEST_F(ConnectRoadTest, TheGatewayListsItsSubdevicesAndTakesOne)
+{
+    Bench& b = bench();
+    run(b.connectBloc.add(connectTo(gateway)));
+    ASSERT_TRUE(b.connectBloc.isConnected()) << failureOf(b.connectBloc).toStdString();
+    EXPECT_EQ(b.devices.device()->deviceSerialNumber, "QV-GW01");
+    SubdeviceDiscoveryBloc subdevices(b.repository);
+    run(subdevices.add({*b.devices.device()->id}));
+    ASSERT_TRUE(subdevices.holds<SubdeviceDiscoverySuccessState>());
+    QStringList serials;
+    for (const auto& device : subdevices.devices())
+        serials << device.deviceSerialNumber.value_or("");
+    EXPECT_TRUE(serials.contains("QV-2001")) << serials.join(",").toStdString();
+    EXPECT_TRUE(serials.contains("QV-2002"));
+
+    // The page marks the ones already added; the root takes a typed device.
+    QWidget window;
+    auto* page = new AddSubdevicePage(b.repository, "QV-GW01", *b.devices.device()->id,
+                                      ClientType::control, {{"QV-2002", "Granvelt G2"}}, &window);
+    window.resize(700, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page->bloc().holds<SubdeviceDiscoverySuccessState>(); }, 10000));
+    QTest::qWait(10);
+    bool offered = false;
+    for (QWidget* row : page->rows()) {
+        const QString serial = row->property("serialNumber").toString();
+        auto* button = row->findChild<QPushButton*>("AddButton");
+        if (serial == "QV-2002") {
+            EXPECT_EQ(button, nullptr) << "already added";
+        }
+        if (serial == "QV-2001")
+            offered = button != nullptr && button->isEnabled();
+    }
+    EXPECT_TRUE(offered);
+
+    auto* rootPage = new AddSubdevicePage(b.repository, "QuorvaneM", "/quorvanem",
+                                          ClientType::control, {}, &window);
+    QStringList added;
+    QObject::connect(rootPage, &AddSubdevicePage::added, rootPage,
+                     [&](const QString& target) { added << target; });
+    rootPage->field()->setText(vantor);
+    rootPage->add(vantor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !added.isEmpty(); }, 20000))
+        << ui_kit::NoticeHost::of(rootPage)->text().toStdString();
+    EXPECT_EQ(added, QStringList{vantor});
+    EXPECT_EQ(ui_kit::NoticeHost::of(page)->text(), "Device added");
+}
+
+TEST_F(ConnectRoadTest, ALostConnectionLowersTheFlagUntilItRecovers)
+{
+    Bench& b = bench();
+    run(b.connectBloc.add(connectTo(quenby)));
+    ASSERT_TRUE(b.connectBloc.isConnected());
+    int published = 0;
+    QObject listener;
+    b.status.listen(&listener, [&](const auto&) { ++published; });
+    ASSERT_TRUE(injectBenchFault("QV-1001", "ConnectionLost"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !b.status.connected(); }, 5000));
+    EXPECT_FALSE(b.devices.device()->isConnected);
+    ASSERT_TRUE(injectBenchFault("QV-1001", "ConnectionRecovered"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.status.connected(); }, 5000));
+    EXPECT_TRUE(b.devices.device()->isConnected);
+    EXPECT_GE(published, 2);
+}
+
+ConnectPage* pageOf(Bench& b, QWidget* parent)
+{
+    return new ConnectPage(
+        {b.repository, b.devices, b.discovery, b.discoveryBloc, b.connectBloc, b.locks, b.status},
+        parent);
+}
+
+QPushButton* connectButtonOf(ConnectPage& page, const QString& serial)
+{
+    for (QWidget* row : page.deviceRows()) {
+        if (row->property("serialNumber").toString() == serial)
+            return row->findChild<QPushButton*>("ConnectButton");
+    }
+    return nullptr;
+}
+
+TEST_F(ConnectRoadTest, TheConnectPageListsTheBenchConnectsAndDisconnects)
+{
+    Bench& b = bench();
+    QWidget window;
+    window.resize(900, 800);
+    auto* page = pageOf(b, &window);
+    page->resize(900, 800);
+    window.show();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return b.discoveryBloc.holds<DiscoverySuccessState>(); }, 10000));
+    QTest::qWait(10);
+    QStringList names;
+    for (QWidget* row : page->deviceRows())
+        names << row->findChild<QLabel*>("DeviceName")->text();
+    EXPECT_TRUE(names.contains("Quenby Q8")) << names.join(",").toStdString();
+    EXPECT_FALSE(page->connectedCard()->isVisibleTo(&window));
+
+    QPushButton* connectQuenby = connectButtonOf(*page, "QV-1001");
+    ASSERT_NE(connectQuenby, nullptr);
+    connectQuenby->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.connectBloc.isConnected(); }, 10000));
+    QTest::qWait(10);
+    EXPECT_TRUE(page->connectedCard()->isVisibleTo(&window));
+    EXPECT_EQ(page->connectedCard()->findChild<QLabel*>("ConnectedDeviceName")->text(),
+              "Quenby Q8");
+    EXPECT_EQ(connectButtonOf(*page, "QV-1001")->text(), "CONNECTED");
+    auto* card = page->connectedCard()->findChild<DeviceStatusCard*>();
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->statusText(), "Connected");
+
+    // A lock set from the card reaches the lock holder.
+    QList<DeviceLockState> states;
+    QObject listener;
+    b.locks.listen(&listener, [&](const DeviceLockState& state) { states << state; });
+    card->lockToggle()->segment(1)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !states.isEmpty(); }, 5000));
+    const QString id = *b.devices.device()->id;
+    EXPECT_TRUE(std::get<DeviceLockChangedState>(states.back()).devicesLocked.value(id));
+    EXPECT_TRUE(b.devices.isDeviceLocked(id));
+    EXPECT_TRUE(value(b.repository.setDeviceLock(id, false)));
+
+    page->connectedCard()->findChild<QPushButton*>("DisconnectButton")->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return b.connectBloc.holds<DisconnectSuccessState>(); }, 10000));
+    QTest::qWait(10);
+    EXPECT_FALSE(page->connectedCard()->isVisibleTo(&window));
+    testing_support::grabWidgetToPng(window, "connect_page_after_disconnect");
+}
+
+TEST_F(ConnectRoadTest, TypedStringsAreCheckedAndARefusalShowsARedNotice)
+{
+    Bench& b = bench();
+    QWidget window;
+    window.resize(900, 700);
+    auto* page = pageOf(b, &window);
+    page->resize(900, 700);
+    window.show();
+    page->connectionStringField()->setText("daq.nd://127.0.0.1:99999");
+    EXPECT_FALSE(page->connectStringButton()->isEnabled());
+    EXPECT_EQ(page->connectionStringHint()->text(), "Invalid connection string");
+    page->connectionStringField()->setText(axelor);
+    EXPECT_TRUE(page->connectStringButton()->isEnabled());
+    page->connectStringButton()->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return b.connectBloc.holds<ConnectToDeviceFailedState>(); }, 10000));
+    auto* notices = ui_kit::NoticeHost::of(page);
+    EXPECT_TRUE(notices->isShowing());
+    EXPECT_EQ(notices->text(), "Too many clients connected to the device.");
+    EXPECT_EQ(notices->color(), ui_kit::NoticeColor::red);
+}
+
+TEST_F(ConnectRoadTest, AViewOnlyConnectShowsTheViewClientBadgeCompactUpTo500Pixels)
+{
+    Bench& b = bench();
+    QWidget window;
+    auto* badge = new ViewClientBadge(b.devices, &window);
+    window.resize(501, 80);
+    window.show();
+    EXPECT_FALSE(badge->isShowingBadge());
+    run(b.connectBloc.add(connectTo(axelor, ClientType::viewOnly)));
+    ASSERT_TRUE(b.connectBloc.isConnected()) << failureOf(b.connectBloc).toStdString();
+    EXPECT_TRUE(badge->isShowingBadge());
+    EXPECT_FALSE(badge->isCompact());
+    window.resize(500, 80);
+    QTest::qWait(10);
+    EXPECT_TRUE(badge->isCompact());
+}
+
+TEST_F(ConnectRoadTest, TheAlertShowsTheRedBarWhileTheConnectionIsLost)
+{
+    Bench& b = bench();
+    QWidget window;
+    window.resize(600, 400);
+    auto* alert =
+        new ConnectionAlert(new QLabel("content"), false, b.connectBloc, b.status, &window);
+    alert->resize(600, 400);
+    window.show();
+    EXPECT_FALSE(alert->isShowingContent()) << "Please connect to a device";
+    run(b.connectBloc.add(connectTo(quenby)));
+    EXPECT_TRUE(alert->isShowingContent());
+    EXPECT_FALSE(alert->isDisconnectedBarShown());
+    ASSERT_TRUE(injectBenchFault("QV-1001", "ConnectionLost"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->isDisconnectedBarShown(); }, 5000));
+    ASSERT_TRUE(injectBenchFault("QV-1001", "ConnectionRecovered"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alert->isDisconnectedBarShown(); }, 5000));
+}
+
+} // namespace

@@ -1,0 +1,284 @@
+// The connection screens over the real bridge and the simulated bench: one
+// started bridge for the gallery's process, shared by every scenario, each
+// of which first brings the connection into the state it shows.
+
+#include "quorvane_m/connection/add_subdevice_page.h"
+#include "quorvane_m/connection/connect_bloc.h"
+#include "quorvane_m/connection/connect_page.h"
+#include "quorvane_m/connection/connection_alert.h"
+#include "quorvane_m/connection/connection_badges.h"
+#include "quorvane_m/connection/device_connection_status_change_cubit.h"
+#include "quorvane_m/connection/device_lock_cubit.h"
+#include "quorvane_m/connection/device_status_card.h"
+#include "quorvane_m/connection/discovery_bloc.h"
+#include "quorvane_m/connection/discovery_repository.h"
+#include "quorvane_m/connection/grouped_device_config_card.h"
+#include "quorvane_m/connection/opendaq_device_repository.h"
+#include "quorvane_m/connection/opendaq_repository.h"
+#include "quorvane_m/connection/subdevice_discovery_bloc.h"
+#include "quorvane_m/gallery/scenario_registry.h"
+#include "quorvane_m/shell/app_settings_repository.h"
+#include "quorvane_m/shell/local_storage_repository.h"
+#include "quorvane_m/shell/settings_cubit.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QEventLoop>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <QVBoxLayout>
+#include <cstdlib>
+#include <qcoro/qcorosignal.h>
+
+namespace gallery {
+
+namespace {
+
+using namespace connection;
+
+// Lives until the application object goes.
+class GalleryBench : public QObject
+{
+public:
+    QTemporaryDir folder;
+    platform::PreferencesStore preferences{folder.filePath("preferences.json")};
+    shell::LocalStorageRepository storage{preferences};
+    shell::AppSettingsRepository appSettings;
+    shell::SettingsCubit settingsCubit{appSettings, storage};
+    OpenDAQRepository repository{OpenDAQRepository::makeFacade()};
+    OpenDAQDeviceRepository devices{repository};
+    DeviceConnectionStatusChangeCubit status{repository.facade(), devices};
+    DeviceLockCubit locks{devices};
+    DiscoveryRepository discovery{storage};
+    DiscoveryBloc discoveryBloc{repository, discovery, storage};
+    ConnectBloc connectBloc{
+        {repository, devices, discovery, status, storage, appSettings, settingsCubit}};
+
+    GalleryBench()
+    {
+        QDir(folder.path()).mkpath("documents");
+        if (!qEnvironmentVariableIsSet("QUORVANEM_BENCH_FOLDER"))
+            ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
+        settle([this]() -> QCoro::Task<> {
+            try {
+                const QString documents = folder.filePath("documents");
+                co_await repository.start(documents);
+                co_await discoveryBloc.add(DiscoveryStartEvent{});
+            } catch (...) {
+            }
+        }());
+    }
+
+    // Runs the task to its end on the event loop.
+    static void settle(QCoro::Task<> task)
+    {
+        if (task.isReady())
+            return;
+        QEventLoop loop;
+        auto ended = task.then([&loop] { loop.quit(); });
+        QTimer::singleShot(std::chrono::seconds(30), &loop, &QEventLoop::quit);
+        loop.exec();
+    }
+
+    void connectTo(const QString& connectionString, ClientType type)
+    {
+        settle(connectBloc.add(DisconnectEvent{}));
+        ConnectToDeviceEvent event;
+        event.connectionString = connectionString;
+        event.device = discovery.findBySerialNumber(serialOf(connectionString));
+        event.clientType = type;
+        settle(connectBloc.add(event));
+    }
+
+    static QString serialOf(const QString& connectionString)
+    {
+        if (connectionString.endsWith(":7420"))
+            return "QV-1001";
+        if (connectionString.endsWith(":7423"))
+            return "AX-3001";
+        if (connectionString.endsWith(":7422"))
+            return "QV-GW01";
+        return {};
+    }
+
+    ConnectPage* page(QWidget* parent)
+    {
+        return new ConnectPage(
+            {repository, devices, discovery, discoveryBloc, connectBloc, locks, status}, parent);
+    }
+};
+
+GalleryBench* g_bench = nullptr;
+
+GalleryBench& bench()
+{
+    if (!g_bench) {
+        g_bench = new GalleryBench();
+        // Ended while the application object still runs its event loop machinery.
+        qAddPostRoutine([] {
+            delete g_bench;
+            g_bench = nullptr;
+        });
+    }
+    return *g_bench;
+}
+
+const QString kQuenby = QStringLiteral("daq.nd://127.0.0.1:7420");
+const QString kAxelor = QStringLiteral("daq.nd://127.0.0.1:7423");
+const QString kGateway = QStringLiteral("daq.nd://127.0.0.1:7422");
+
+std::unique_ptr<QWidget> frame(int width, int height)
+{
+    auto page = std::make_unique<QWidget>();
+    page->setObjectName("GalleryPage");
+    page->setStyleSheet("#GalleryPage { background: #121212; }");
+    page->resize(width, height);
+    return page;
+}
+
+std::unique_ptr<QWidget> pageScenario()
+{
+    auto holder = frame(900, 760);
+    auto* column = new QVBoxLayout(holder.get());
+    column->setContentsMargins(0, 0, 0, 0);
+    column->addWidget(bench().page(holder.get()));
+    return holder;
+}
+
+std::unique_ptr<QWidget> titleBar(int width)
+{
+    GalleryBench& b = bench();
+    b.connectTo(kAxelor, ClientType::viewOnly);
+    if (auto device = b.devices.device()) {
+        device->syncError = bridge::SyncError::ERROR;
+        b.devices.setDevice(*device);
+    }
+    auto holder = frame(width, 64);
+    auto* row = new QHBoxLayout(holder.get());
+    auto* title = new QLabel("Axelor AX-30", holder.get());
+    title->setStyleSheet("color: white; font-size: 18px; font-weight: bold");
+    row->addWidget(title, 1);
+    row->addWidget(new SyncErrorBadge(b.devices, holder.get()));
+    row->addWidget(new ViewClientBadge(b.devices, holder.get()));
+    return holder;
+}
+
+} // namespace
+
+void registerConnectionScenarios(ScenarioRegistry& registry)
+{
+    registry.add("connection_connect_page", [] {
+        bench().settle(bench().connectBloc.add(DisconnectEvent{}));
+        return pageScenario();
+    });
+    registry.add("connection_connect_refused", [] {
+        bench().settle(bench().connectBloc.add(DisconnectEvent{}));
+        // The page shows the refusal it sees.
+        auto holder = pageScenario();
+        bench().connectTo(kAxelor, ClientType::control);
+        return holder;
+    });
+    registry.add("connection_connected_page", [] {
+        bench().connectTo(kQuenby, ClientType::control);
+        return pageScenario();
+    });
+    registry.add("connection_alert_bar", [] {
+        GalleryBench& b = bench();
+        b.connectTo(kQuenby, ClientType::control);
+        auto holder = frame(700, 420);
+        auto* column = new QVBoxLayout(holder.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        auto* content = new QLabel("Live view");
+        content->setAlignment(Qt::AlignCenter);
+        content->setStyleSheet("color: white; font-size: 24px; background: #1E1E1E");
+        column->addWidget(new ConnectionAlert(content, false, b.connectBloc, b.status));
+        if (const auto device = b.devices.device()) {
+            bridge::DeviceStatusEvent lost;
+            lost.valid = true;
+            lost.connectionStatus = bridge::ConnectionStatus::RECONNECTING;
+            lost.deviceId = device->id.value_or(QString());
+            b.status.onStatusEvent(lost);
+        }
+        return holder;
+    });
+    registry.add("connection_alert_not_connected", [] {
+        GalleryBench& b = bench();
+        b.settle(b.connectBloc.add(DisconnectEvent{}));
+        auto holder = frame(700, 420);
+        auto* column = new QVBoxLayout(holder.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(
+            new ConnectionAlert(new QLabel("hidden"), false, b.connectBloc, b.status));
+        return holder;
+    });
+    registry.add("connection_badges_500", [] { return titleBar(500); });
+    registry.add("connection_badges_501", [] { return titleBar(501); });
+    registry.add("connection_device_status_card", [] {
+        GalleryBench& b = bench();
+        b.connectTo(kQuenby, ClientType::control);
+        auto holder = frame(600, 300);
+        auto* column = new QVBoxLayout(holder.get());
+        column->addWidget(new DeviceStatusCard({b.repository, b.devices, b.locks, b.status},
+                                               b.devices.device()->id.value_or(QString())));
+        column->addStretch(1);
+        return holder;
+    });
+    registry.add("connection_grouped_device_card", [] {
+        auto holder = frame(640, 380);
+        // A group of its own, so that the shared connection stays as it is.
+        auto* devices = new OpenDAQDeviceRepository(bench().repository,
+                                                    common::SystemClock::instance(), holder.get());
+        OpenDAQDevice group;
+        group.id = "/quorvanem";
+        group.deviceSerialNumber = "Line 3";
+        group.isGroupedDevice = true;
+        group.groupSerialNumbers = {"QV-1001", "QV-1002", "QV-1009"};
+        devices->setDevice(group);
+        QMap<QString, OpenDAQDevice> members;
+        for (const auto& [serial, name] :
+             {std::pair<QString, QString>{"QV-1001", "Quenby Q8"}, {"QV-1002", "Vantor V4"}}) {
+            OpenDAQDevice member;
+            member.id = "/quorvanem/Dev/" + serial;
+            member.deviceSerialNumber = serial;
+            member.deviceName = name;
+            member.isConnected = true;
+            members.insert(serial, member);
+        }
+        devices->setConnectedSubDevices(members);
+        GroupedDeviceConfigCard::Actions actions;
+        actions.addSubdevice = [] {
+        };
+        actions.removeConnectedMember = [](const QString&, const QString&, const QString&) {
+        };
+        actions.removeOfflineMember = [](const QString&) {
+        };
+        actions.openConfig = [](const GroupedDeviceConfigCard::MemberPage&) {
+        };
+        auto* column = new QVBoxLayout(holder.get());
+        column->addWidget(
+            new GroupedDeviceConfigCard(*devices, group, "/quorvanem", nullptr, actions));
+        column->addStretch(1);
+        return holder;
+    });
+    registry.add("connection_add_subdevice_page", [] {
+        GalleryBench& b = bench();
+        b.connectTo(kGateway, ClientType::control);
+        auto holder = frame(760, 520);
+        auto* column = new QVBoxLayout(holder.get());
+        column->setContentsMargins(0, 0, 0, 0);
+        const auto device = b.devices.device();
+        auto* page = new AddSubdevicePage(b.repository, "QV-GW01",
+                                          device ? device->id.value_or(QString()) : QString(),
+                                          ClientType::control, {{"QV-2002", "Vantor V4"}});
+        column->addWidget(page);
+        GalleryBench::settle([](SubdeviceDiscoveryBloc& bloc) -> QCoro::Task<> {
+            if (bloc.holds<SubdeviceDiscoveryLoadingState>())
+                co_await qCoro(&bloc, &common::StateHolderBase::stateChanged);
+        }(page->bloc()));
+        return holder;
+    });
+}
+
+} // namespace gallery
