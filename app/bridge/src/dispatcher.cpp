@@ -167,6 +167,27 @@ const std::map<IsolateCommand, EngineRow>& engineRows()
          [](const EngineCall& c) {
              return c.engine.setConnectionTimeouts(c.at<qint64>(0), c.at<qint64>(1));
          }},
+        // Component trees, tags, channel signals and device information.
+        {C::getStatusSubtree,
+         [](const EngineCall& c) {
+             return c.engine.getStatusSubtree(c.at<QString>(0));
+         }},
+        {C::getDeviceInfo,
+         [](const EngineCall& c) {
+             return c.engine.getDeviceInfo(c.at<QString>(0));
+         }},
+        {C::getInstanceChannelsTags,
+         [](const EngineCall& c) {
+             return c.engine.getInstanceChannelsTags();
+         }},
+        {C::getInstanceTagChannels,
+         [](const EngineCall& c) {
+             return c.engine.getInstanceTagChannels(c.at<QString>(0));
+         }},
+        {C::getChannelSignals,
+         [](const EngineCall& c) {
+             return c.engine.getChannelSignals(c.at<QString>(0));
+         }},
     };
     return rows;
 }

@@ -13,6 +13,7 @@
 #include "quorvanem/bridge/log_file_info.h"
 #include "quorvanem/bridge/opendaq_engine.h"
 #include "quorvanem/bridge/opendaq_result.h"
+#include "quorvanem/bridge/tree_node.h"
 
 #include <QList>
 #include <QObject>
@@ -111,6 +112,18 @@ public:
     OpenDAQResult getDevicesLocked();
     OpenDAQResult setDeviceLock(const QString& deviceId, bool lock);
 
+    // ---- Component trees, tags, channel signals and device information
+    OpenDAQResult getStatusSubtree(const QString& globalId);
+    OpenDAQResult getInstanceTagChannels(const QString& tag);
+    OpenDAQResult getInstanceChannelsTags();
+    OpenDAQResult getChannelSignals(const QString& channelId);
+    OpenDAQResult getDeviceInfo(const QString& deviceId);
+    // The properties built from the record's children.
+    NodePropertyList getNodePropertiesRecursive(const ::NodeProperty& record);
+    // The node of the record and of its whole subtree; children without a
+    // global id are left out.
+    TreeNode _nativeComponentToTreeNode(const ::TreeNode& record);
+
     // Set by connect.
     AttributeCallback onAttributeChanged;
     TreeCallback onTreeChanged;
@@ -127,6 +140,10 @@ private:
     ConnectionInfo readConnected(const ::ConnectionInfo& record);
     ConnectionInfo readDiscovered(const ::ConnectionInfo& record, bool readGroupFlag);
     OpenDAQResult connectionFailure(Connection_Exception code);
+    NodeProperty nodePropertyFromNative(const ::NodeProperty& record, bool readSuggestedValues);
+    // The texts a call fills, or the failure with its error record's message.
+    OpenDAQResult
+    readTextArray(const std::function<bool(Array_Of_F_String*, OpenDAQ_Error*)>& call);
     OpenDAQResult writeMultidevice(bool update, const QString& name,
                                    const QStringList& serialNumbers, ClientType clientType);
 

@@ -10,6 +10,7 @@
 #include "quorvanem/bridge/detail/request_rows.h"
 #include "quorvanem/bridge/device_events.h"
 #include "quorvanem/bridge/engine.h"
+#include "quorvanem/bridge/tree_node.h"
 #include "quorvanem/bridge/worker.h"
 
 #include <QList>
@@ -67,6 +68,13 @@ public:
     QCoro::Task<QString> getCurrentConfiguration(QString deviceId);
     QCoro::Task<bool> setDeviceLock(QString deviceId, bool lock);
     QCoro::Task<> subscribePropertyWrite(QString globalId, QString propertyPath);
+
+    // Component trees, tags, channel signals and device information.
+    QCoro::Task<TreeNode> getStatusSubtree(QString globalId);
+    QCoro::Task<NodePropertyList> getDeviceInfo(QString deviceId);
+    QCoro::Task<QStringList> getInstanceChannelsTags();
+    QCoro::Task<TreeNodeList> getInstanceTagChannels(QString tag);
+    QCoro::Task<QStringList> getChannelSignals(QString channelId);
     QCoro::Task<> unsubscribePropertyWrite(QString globalId, QString propertyPath);
 
     // The pattern every request method runs: waits for the worker (no worker
