@@ -188,6 +188,25 @@ const std::map<IsolateCommand, EngineRow>& engineRows()
          [](const EngineCall& c) {
              return c.engine.getChannelSignals(c.at<QString>(0));
          }},
+        // Signal catalogue and latest values; getSignals tests its list and passes nothing on.
+        {C::getSignals,
+         [](const EngineCall& c) {
+             (void)c.at<QStringList>(0);
+             return c.engine.getSignals();
+         }},
+        {C::getMultipleLatestSignalValue,
+         [](const EngineCall& c) {
+             return c.engine.getMultipleLatestSignalValue(c.at<QStringList>(0));
+         }},
+        {C::getFunctionBlockRecursiveSignalLatestValues,
+         [](const EngineCall& c) {
+             return c.engine.getFunctionBlockRecursiveSignalLatestValues(c.at<QString>(0));
+         }},
+        {C::getAvailableSignalIdsForFunctionBlock,
+         [](const EngineCall& c) {
+             return c.engine.getAvailableSignalIdsForFunctionBlock(
+                 c.at<QString>(0), c.at<qint64>(1), c.at<QStringList>(2));
+         }},
     };
     return rows;
 }

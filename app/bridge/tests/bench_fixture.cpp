@@ -65,15 +65,43 @@ bool injectBenchFault(const char* serialNumber, const char* fault, const char* a
     return done;
 }
 
+bool advanceBenchClock(std::chrono::microseconds by)
+{
+    void* library = ::dlopen(SIM_NATIVE_MODULE_FILE, RTLD_NOW | RTLD_NOLOAD);
+    if (library == nullptr)
+        return false;
+    using Advance = std::uint32_t (*)(std::int64_t);
+    const auto advance = reinterpret_cast<Advance>(::dlsym(library, "quorvaneSimAdvanceClock"));
+    const bool done = advance != nullptr && (advance(by.count()) & 0x80000000u) == 0;
+    ::dlclose(library);
+    return done;
+}
+
 QString connectBenchDevice(const QString& connectionString, ClientType type)
 {
+    auto& connected = benchRun().connected;
+    if (connected.contains(connectionString))
+        return connected.value(connectionString);
     const auto outcome = await(benchFacade().connect(connectionString, type, false));
     if (!outcome.ok())
         return {};
     const auto* success = std::get_if<ConnectionSuccess>(&*outcome.value);
     if (success == nullptr || success->devices.isEmpty())
         return {};
-    return success->devices.back()->id.value_or(QString());
+    const QString id = success->devices.back()->id.value_or(QString());
+    if (!id.isEmpty())
+        connected.insert(connectionString, id);
+    return id;
+}
+
+bool disconnectBenchDevice(const QString& connectionString)
+{
+    auto& connected = benchRun().connected;
+    if (!connected.contains(connectionString))
+        return false;
+    const auto outcome = await(benchFacade().disconnect(connected.value(connectionString), false));
+    connected.remove(connectionString);
+    return outcome.ok() && *outcome.value == 0;
 }
 
 } // namespace bridge_test

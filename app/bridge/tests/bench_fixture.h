@@ -8,6 +8,7 @@
 #include "outcome.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
 
+#include <QMap>
 #include <QString>
 #include <QTemporaryDir>
 #include <QVariantList>
@@ -27,6 +28,8 @@ struct BenchRun
     std::atomic<bridge::OpenDAQ*> engine{nullptr};
     std::unique_ptr<bridge::OpenDAQFlutter> facade;
     Outcome<Done> started;
+    // Connected bench devices by connection string.
+    QMap<QString, QString> connected;
 };
 
 BenchRun& benchRun();
@@ -41,9 +44,15 @@ void onEngine(const std::function<void(bridge::OpenDAQ& engine)>& work);
 // Through the simulated module that the instance loaded.
 bool injectBenchFault(const char* serialNumber, const char* fault, const char* argument = "");
 
-// Connects one bench device by its connection string and gives its global id.
+// Moves the bench's manual clock on, so that its devices produce samples.
+bool advanceBenchClock(std::chrono::microseconds by);
+
+// Connects one bench device by its connection string, unless it is connected
+// already, and gives its global id.
 QString connectBenchDevice(const QString& connectionString,
                            bridge::ClientType type = bridge::ClientType::control);
+// Whether the device was connected and now is not.
+bool disconnectBenchDevice(const QString& connectionString);
 
 inline const QString quenbyConnection = QStringLiteral("daq.nd://127.0.0.1:7420");
 inline const QString vantorConnection = QStringLiteral("daq.nd://127.0.0.1:7421");

@@ -13,6 +13,7 @@
 #include "quorvanem/bridge/log_file_info.h"
 #include "quorvanem/bridge/opendaq_engine.h"
 #include "quorvanem/bridge/opendaq_result.h"
+#include "quorvanem/bridge/signal_values.h"
 #include "quorvanem/bridge/tree_node.h"
 
 #include <QList>
@@ -123,6 +124,15 @@ public:
     // The node of the record and of its whole subtree; children without a
     // global id are left out.
     TreeNode _nativeComponentToTreeNode(const ::TreeNode& record);
+
+    // ---- Signal catalogue and latest values
+    OpenDAQResult getSignals();
+    OpenDAQResult getMultipleLatestSignalValue(const QStringList& signalIds);
+    OpenDAQResult getFunctionBlockRecursiveSignalLatestValues(const QString& blockId);
+    OpenDAQResult getAvailableSignalIdsForFunctionBlock(const QString& blockId, qint64 portIndex,
+                                                        const QStringList& candidates);
+    // The valid records by id; throws on a sample type no enumeration knows.
+    LatestSignalValueMap readLatestValues(const LatestSignalValueList& list, bool skipEmptyIds);
 
     // Set by connect.
     AttributeCallback onAttributeChanged;

@@ -10,6 +10,7 @@
 #include "quorvanem/bridge/detail/request_rows.h"
 #include "quorvanem/bridge/device_events.h"
 #include "quorvanem/bridge/engine.h"
+#include "quorvanem/bridge/signal_values.h"
 #include "quorvanem/bridge/tree_node.h"
 #include "quorvanem/bridge/worker.h"
 
@@ -75,6 +76,11 @@ public:
     QCoro::Task<QStringList> getInstanceChannelsTags();
     QCoro::Task<TreeNodeList> getInstanceTagChannels(QString tag);
     QCoro::Task<QStringList> getChannelSignals(QString channelId);
+
+    // Signal catalogue and latest values; a poll already in flight gives nothing.
+    QCoro::Task<SignalInfoList> getSignals(QStringList ids);
+    QCoro::Task<std::optional<LatestSignalValueMap>>
+    getMultipleLatestSignalValue(QStringList signalIds);
     QCoro::Task<> unsubscribePropertyWrite(QString globalId, QString propertyPath);
 
     // The pattern every request method runs: waits for the worker (no worker
