@@ -125,6 +125,26 @@ public:
     // global id are left out.
     TreeNode _nativeComponentToTreeNode(const ::TreeNode& record);
 
+    // ---- Writes, calls, function blocks, input ports and acquisition
+    OpenDAQResult setProperty(const QString& globalId, const QString& property,
+                              const QString& value);
+    OpenDAQResult setAttribute(const QString& globalId, const QString& attribute,
+                               const QString& value);
+    OpenDAQResult runFunction(const QString& globalId, const QString& property,
+                              const QString& arguments);
+    OpenDAQResult runProcedure(const QString& globalId, const QString& property,
+                               const QString& arguments);
+    OpenDAQResult componentBeginUpdate(const QString& globalId);
+    OpenDAQResult componentEndUpdate(const QString& globalId);
+    OpenDAQResult addFunctionBlock(const QString& parentId, const QString& typeId);
+    OpenDAQResult removeFunctionBlock(const QString& parentId, const QString& blockId);
+    OpenDAQResult getAvailableFunctionBlockTypes(const QString& componentId);
+    OpenDAQResult assignInputPort(qint64 portIndex, const QString& blockId,
+                                  const QString& signalId);
+    OpenDAQResult removeInputPort(qint64 portIndex, const QString& blockId);
+    OpenDAQResult start(const QString& globalId);
+    OpenDAQResult stop(const QString& globalId);
+
     // ---- Signal catalogue and latest values
     OpenDAQResult getSignals();
     OpenDAQResult getMultipleLatestSignalValue(const QStringList& signalIds);
@@ -150,6 +170,8 @@ private:
     ConnectionInfo readConnected(const ::ConnectionInfo& record);
     ConnectionInfo readDiscovered(const ::ConnectionInfo& record, bool readGroupFlag);
     OpenDAQResult connectionFailure(Connection_Exception code);
+    // True, or the failure with the error record's message.
+    OpenDAQResult writeWithErrorRecord(const std::function<bool(OpenDAQ_Error* error)>& call);
     NodeProperty nodePropertyFromNative(const ::NodeProperty& record, bool readSuggestedValues);
     // The texts a call fills, or the failure with its error record's message.
     OpenDAQResult

@@ -5,6 +5,8 @@
 // model from copyWith. Each has the typed JSON form of the device's serialiser
 // (toMap) and a display text (toString).
 
+#include <QList>
+#include <QMetaType>
 #include <QString>
 #include <cstddef>
 #include <cstdint>
@@ -529,6 +531,8 @@ public:
     std::string toString() const override;
 };
 
+using DaqFunctionBlockTypeList = QList<std::shared_ptr<const DaqFunctionBlockType>>;
+
 // A model of a kind, or null when it is another one.
 template <typename T>
 std::shared_ptr<const T> daqCast(const DaqTypePtr& value)
@@ -537,6 +541,8 @@ std::shared_ptr<const T> daqCast(const DaqTypePtr& value)
 }
 
 } // namespace bridge
+
+Q_DECLARE_METATYPE(bridge::DaqFunctionBlockTypeList)
 
 template <>
 struct std::hash<bridge::DaqType>

@@ -77,6 +77,22 @@ public:
     QCoro::Task<TreeNodeList> getInstanceTagChannels(QString tag);
     QCoro::Task<QStringList> getChannelSignals(QString channelId);
 
+    // Writes, calls, function blocks, input ports and acquisition. setAttribute
+    // answers false on a failure, runProcedure the reply itself.
+    QCoro::Task<bool> setProperty(QString globalId, QString property, QString value);
+    QCoro::Task<bool> setAttribute(QString globalId, QString attribute, QString value);
+    QCoro::Task<QString> runFunction(QString globalId, QString property, QString arguments);
+    QCoro::Task<OpenDAQResult> runProcedure(QString globalId, QString property, QString arguments);
+    QCoro::Task<bool> componentBeginUpdate(QString globalId);
+    QCoro::Task<bool> componentEndUpdate(QString globalId);
+    QCoro::Task<QString> addFunctionBlock(QString parentId, QString typeId);
+    QCoro::Task<bool> removeFunctionBlock(QString parentId, QString blockId);
+    QCoro::Task<DaqFunctionBlockTypeList> getAvailableFunctionBlockTypes(QString componentId);
+    QCoro::Task<bool> assignInputPort(qint64 portIndex, QString blockId, QString signalId);
+    QCoro::Task<bool> removeInputPort(qint64 portIndex, QString blockId);
+    QCoro::Task<bool> start(QString deviceId);
+    QCoro::Task<bool> stop(QString deviceId);
+
     // Signal catalogue and latest values; a poll already in flight gives nothing.
     QCoro::Task<SignalInfoList> getSignals(QStringList ids);
     QCoro::Task<std::optional<LatestSignalValueMap>>
