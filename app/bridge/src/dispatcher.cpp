@@ -241,6 +241,27 @@ const std::map<IsolateCommand, EngineRow>& engineRows()
          [](const EngineCall& c) {
              return c.engine.stop(c.at<QString>(0));
          }},
+        // Storing and XCP status.
+        {C::getStoringStatus,
+         [](const EngineCall& c) {
+             return c.engine.getStoringStatus(c.at<QString>(0));
+         }},
+        {C::getDeviceStoringFunctionBlockIdList,
+         [](const EngineCall& c) {
+             return c.engine.getDeviceStoringFunctionBlockIdList(c.at<QString>(0));
+         }},
+        {C::getDeviceXcpFunctionBlockIdList,
+         [](const EngineCall& c) {
+             return c.engine.getDeviceXcpFunctionBlockIdList(c.at<QString>(0));
+         }},
+        {C::getXcpStatus,
+         [](const EngineCall& c) {
+             return c.engine.getXcpStatus(c.at<QString>(0));
+         }},
+        {C::getXcpStatusList,
+         [](const EngineCall& c) {
+             return c.engine.getXcpStoringStatusList(c.at<FunctionBlockIdSet>(0));
+         }},
         // Signal catalogue and latest values; getSignals tests its list and passes nothing on.
         {C::getSignals,
          [](const EngineCall& c) {

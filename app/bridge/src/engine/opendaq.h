@@ -14,6 +14,7 @@
 #include "quorvanem/bridge/opendaq_engine.h"
 #include "quorvanem/bridge/opendaq_result.h"
 #include "quorvanem/bridge/signal_values.h"
+#include "quorvanem/bridge/storing_status.h"
 #include "quorvanem/bridge/tree_node.h"
 
 #include <QList>
@@ -145,6 +146,14 @@ public:
     OpenDAQResult start(const QString& globalId);
     OpenDAQResult stop(const QString& globalId);
 
+    // ---- Storing and XCP status
+    OpenDAQResult getStoringStatus(const QString& deviceId);
+    OpenDAQResult getDeviceStoringFunctionBlockIdList(const QString& deviceId);
+    OpenDAQResult getDeviceXcpFunctionBlockIdList(const QString& deviceId);
+    OpenDAQResult getXcpStatus(const QString& blockId);
+    OpenDAQResult getXcpStoringStatusList(const FunctionBlockIdSet& blockIds);
+    XcpStatus readXcpStatus(const XCP_Storing_Status_List& list);
+
     // ---- Signal catalogue and latest values
     OpenDAQResult getSignals();
     OpenDAQResult getMultipleLatestSignalValue(const QStringList& signalIds);
@@ -170,6 +179,8 @@ private:
     ConnectionInfo readConnected(const ::ConnectionInfo& record);
     ConnectionInfo readDiscovered(const ::ConnectionInfo& record, bool readGroupFlag);
     OpenDAQResult connectionFailure(Connection_Exception code);
+    OpenDAQResult readIdSet(const std::function<bool(Array_Of_F_String* ids)>& call,
+                            const std::string& failure);
     // True, or the failure with the error record's message.
     OpenDAQResult writeWithErrorRecord(const std::function<bool(OpenDAQ_Error* error)>& call);
     NodeProperty nodePropertyFromNative(const ::NodeProperty& record, bool readSuggestedValues);

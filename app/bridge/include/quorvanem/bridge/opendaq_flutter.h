@@ -11,6 +11,7 @@
 #include "quorvanem/bridge/device_events.h"
 #include "quorvanem/bridge/engine.h"
 #include "quorvanem/bridge/signal_values.h"
+#include "quorvanem/bridge/storing_status.h"
 #include "quorvanem/bridge/tree_node.h"
 #include "quorvanem/bridge/worker.h"
 
@@ -92,6 +93,13 @@ public:
     QCoro::Task<bool> removeInputPort(qint64 portIndex, QString blockId);
     QCoro::Task<bool> start(QString deviceId);
     QCoro::Task<bool> stop(QString deviceId);
+
+    // Storing and XCP status; the poller takes the last two as functions.
+    QCoro::Task<SystemStoringStatus> getStoringStatus(QString deviceId);
+    QCoro::Task<FunctionBlockIdSet> getDeviceXcpFunctionBlockIdList(QString deviceId);
+    QCoro::Task<XcpStatus> getXcpStatusList(FunctionBlockIdSet blockIds);
+    std::function<QCoro::Task<FunctionBlockIdSet>(QString)> deviceXcpFunctionBlockIdListFunction();
+    std::function<QCoro::Task<XcpStatus>(FunctionBlockIdSet)> xcpStatusListFunction();
 
     // Signal catalogue and latest values; a poll already in flight gives nothing.
     QCoro::Task<SignalInfoList> getSignals(QStringList ids);
