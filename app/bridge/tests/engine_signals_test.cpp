@@ -102,21 +102,9 @@ TEST(BenchSignals, LatestValuesOfCataloguedSignals)
               "OpenDAQGeneralException: Get function block Dev/none signals failed!");
 }
 
-struct ValueRecords
+struct ValueRecords : NativeTexts
 {
-    std::deque<std::string> texts;
     std::vector<::LatestSignalValue> values;
-
-    F_String text(const std::string& value)
-    {
-        texts.push_back(value);
-        F_String record{};
-        record.is_heap = true;
-        record.data = texts.back().data();
-        record.length = value.size();
-        record.capacity = value.size();
-        return record;
-    }
 
     ::LatestSignalValue& add(const std::string& id, My_Sample_Type_Enum type)
     {

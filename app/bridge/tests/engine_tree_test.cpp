@@ -158,22 +158,10 @@ TEST(BenchTree, DeviceInformationOfTheRootAndOfADevice)
 }
 
 // Native records the test fills; they are read in place and never go to the plug-in.
-struct Records
+struct Records : NativeTexts
 {
-    std::deque<std::string> texts;
     std::deque<::TreeNode> nodes;
     std::deque<::NodeProperty> properties;
-
-    F_String text(const std::string& value)
-    {
-        texts.push_back(value);
-        F_String record{};
-        record.is_heap = true;
-        record.data = texts.back().data();
-        record.length = value.size();
-        record.capacity = value.size();
-        return record;
-    }
 
     ::TreeNode& node(const std::string& globalId, const std::string& name)
     {
