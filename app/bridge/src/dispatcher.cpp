@@ -171,6 +171,120 @@ const std::map<IsolateCommand, EngineRow>& engineRows()
          [](const EngineCall& c) {
              return c.engine.setConnectionTimeouts(c.at<qint64>(0), c.at<qint64>(1));
          }},
+        // Component trees, tags, channel signals and device information.
+        {C::getStatusSubtree,
+         [](const EngineCall& c) {
+             return c.engine.getStatusSubtree(c.at<QString>(0));
+         }},
+        {C::getDeviceInfo,
+         [](const EngineCall& c) {
+             return c.engine.getDeviceInfo(c.at<QString>(0));
+         }},
+        {C::getInstanceChannelsTags,
+         [](const EngineCall& c) {
+             return c.engine.getInstanceChannelsTags();
+         }},
+        {C::getInstanceTagChannels,
+         [](const EngineCall& c) {
+             return c.engine.getInstanceTagChannels(c.at<QString>(0));
+         }},
+        {C::getChannelSignals,
+         [](const EngineCall& c) {
+             return c.engine.getChannelSignals(c.at<QString>(0));
+         }},
+        // Writes, calls, function blocks, input ports and acquisition.
+        {C::setProperty,
+         [](const EngineCall& c) {
+             return c.engine.setProperty(c.at<QString>(0), c.at<QString>(1), c.at<QString>(2));
+         }},
+        {C::setAttribute,
+         [](const EngineCall& c) {
+             return c.engine.setAttribute(c.at<QString>(0), c.at<QString>(1), c.at<QString>(2));
+         }},
+        {C::runFunction,
+         [](const EngineCall& c) {
+             return c.engine.runFunction(c.at<QString>(0), c.at<QString>(1), c.at<QString>(2));
+         }},
+        {C::runProcedure,
+         [](const EngineCall& c) {
+             return c.engine.runProcedure(c.at<QString>(0), c.at<QString>(1), c.at<QString>(2));
+         }},
+        {C::componentBeginUpdate,
+         [](const EngineCall& c) {
+             return c.engine.componentBeginUpdate(c.at<QString>(0));
+         }},
+        {C::componentEndUpdate,
+         [](const EngineCall& c) {
+             return c.engine.componentEndUpdate(c.at<QString>(0));
+         }},
+        {C::addFunctionBlock,
+         [](const EngineCall& c) {
+             return c.engine.addFunctionBlock(c.at<QString>(0), c.at<QString>(1));
+         }},
+        {C::removeFunctionBlock,
+         [](const EngineCall& c) {
+             return c.engine.removeFunctionBlock(c.at<QString>(0), c.at<QString>(1));
+         }},
+        {C::getAvailableFunctionBlockTypes,
+         [](const EngineCall& c) {
+             return c.engine.getAvailableFunctionBlockTypes(c.at<QString>(0));
+         }},
+        {C::assignInputPort,
+         [](const EngineCall& c) {
+             return c.engine.assignInputPort(c.at<qint64>(0), c.at<QString>(1), c.at<QString>(2));
+         }},
+        {C::removeInputPort,
+         [](const EngineCall& c) {
+             return c.engine.removeInputPort(c.at<qint64>(0), c.at<QString>(1));
+         }},
+        {C::start,
+         [](const EngineCall& c) {
+             return c.engine.start(c.at<QString>(0));
+         }},
+        {C::stop,
+         [](const EngineCall& c) {
+             return c.engine.stop(c.at<QString>(0));
+         }},
+        // Storing and XCP status.
+        {C::getStoringStatus,
+         [](const EngineCall& c) {
+             return c.engine.getStoringStatus(c.at<QString>(0));
+         }},
+        {C::getDeviceStoringFunctionBlockIdList,
+         [](const EngineCall& c) {
+             return c.engine.getDeviceStoringFunctionBlockIdList(c.at<QString>(0));
+         }},
+        {C::getDeviceXcpFunctionBlockIdList,
+         [](const EngineCall& c) {
+             return c.engine.getDeviceXcpFunctionBlockIdList(c.at<QString>(0));
+         }},
+        {C::getXcpStatus,
+         [](const EngineCall& c) {
+             return c.engine.getXcpStatus(c.at<QString>(0));
+         }},
+        {C::getXcpStatusList,
+         [](const EngineCall& c) {
+             return c.engine.getXcpStoringStatusList(c.at<FunctionBlockIdSet>(0));
+         }},
+        // Signal catalogue and latest values; getSignals tests its list and passes nothing on.
+        {C::getSignals,
+         [](const EngineCall& c) {
+             (void)c.at<QStringList>(0);
+             return c.engine.getSignals();
+         }},
+        {C::getMultipleLatestSignalValue,
+         [](const EngineCall& c) {
+             return c.engine.getMultipleLatestSignalValue(c.at<QStringList>(0));
+         }},
+        {C::getFunctionBlockRecursiveSignalLatestValues,
+         [](const EngineCall& c) {
+             return c.engine.getFunctionBlockRecursiveSignalLatestValues(c.at<QString>(0));
+         }},
+        {C::getAvailableSignalIdsForFunctionBlock,
+         [](const EngineCall& c) {
+             return c.engine.getAvailableSignalIdsForFunctionBlock(
+                 c.at<QString>(0), c.at<qint64>(1), c.at<QStringList>(2));
+         }},
     };
     return rows;
 }

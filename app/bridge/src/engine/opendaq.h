@@ -14,6 +14,9 @@
 #include "quorvanem/bridge/log_file_info.h"
 #include "quorvanem/bridge/opendaq_engine.h"
 #include "quorvanem/bridge/opendaq_result.h"
+#include "quorvanem/bridge/signal_values.h"
+#include "quorvanem/bridge/storing_status.h"
+#include "quorvanem/bridge/tree_node.h"
 
 #include <QList>
 #include <QObject>
@@ -116,6 +119,54 @@ public:
     // The new samples of these signals (ids as the catalogue has them), packed
     // into one FetchDataWire.
     OpenDAQResult fetchData(const QStringList& signalIds);
+    // ---- Component trees, tags, channel signals and device information
+    OpenDAQResult getStatusSubtree(const QString& globalId);
+    OpenDAQResult getInstanceTagChannels(const QString& tag);
+    OpenDAQResult getInstanceChannelsTags();
+    OpenDAQResult getChannelSignals(const QString& channelId);
+    OpenDAQResult getDeviceInfo(const QString& deviceId);
+    // The properties built from the record's children.
+    NodePropertyList getNodePropertiesRecursive(const ::NodeProperty& record);
+    // The node of the record and of its whole subtree; children without a
+    // global id are left out.
+    TreeNode _nativeComponentToTreeNode(const ::TreeNode& record);
+
+    // ---- Writes, calls, function blocks, input ports and acquisition
+    OpenDAQResult setProperty(const QString& globalId, const QString& property,
+                              const QString& value);
+    OpenDAQResult setAttribute(const QString& globalId, const QString& attribute,
+                               const QString& value);
+    OpenDAQResult runFunction(const QString& globalId, const QString& property,
+                              const QString& arguments);
+    OpenDAQResult runProcedure(const QString& globalId, const QString& property,
+                               const QString& arguments);
+    OpenDAQResult componentBeginUpdate(const QString& globalId);
+    OpenDAQResult componentEndUpdate(const QString& globalId);
+    OpenDAQResult addFunctionBlock(const QString& parentId, const QString& typeId);
+    OpenDAQResult removeFunctionBlock(const QString& parentId, const QString& blockId);
+    OpenDAQResult getAvailableFunctionBlockTypes(const QString& componentId);
+    OpenDAQResult assignInputPort(qint64 portIndex, const QString& blockId,
+                                  const QString& signalId);
+    OpenDAQResult removeInputPort(qint64 portIndex, const QString& blockId);
+    OpenDAQResult start(const QString& globalId);
+    OpenDAQResult stop(const QString& globalId);
+
+    // ---- Storing and XCP status
+    OpenDAQResult getStoringStatus(const QString& deviceId);
+    OpenDAQResult getDeviceStoringFunctionBlockIdList(const QString& deviceId);
+    OpenDAQResult getDeviceXcpFunctionBlockIdList(const QString& deviceId);
+    OpenDAQResult getXcpStatus(const QString& blockId);
+    OpenDAQResult getXcpStoringStatusList(const FunctionBlockIdSet& blockIds);
+    XcpStatus readXcpStatus(const XCP_Storing_Status_List& list);
+
+    // ---- Signal catalogue and latest values
+    OpenDAQResult getSignals();
+    OpenDAQResult getMultipleLatestSignalValue(const QStringList& signalIds);
+    OpenDAQResult getFunctionBlockRecursiveSignalLatestValues(const QString& blockId);
+    OpenDAQResult getAvailableSignalIdsForFunctionBlock(const QString& blockId, qint64 portIndex,
+                                                        const QStringList& candidates);
+    // The valid records by id; throws on a sample type no enumeration knows.
+    LatestSignalValueMap readLatestValues(const LatestSignalValueList& list, bool skipEmptyIds);
 
     // Set by connect.
     AttributeCallback onAttributeChanged;
@@ -133,6 +184,14 @@ private:
     ConnectionInfo readConnected(const ::ConnectionInfo& record);
     ConnectionInfo readDiscovered(const ::ConnectionInfo& record, bool readGroupFlag);
     OpenDAQResult connectionFailure(Connection_Exception code);
+    OpenDAQResult readIdSet(const std::function<bool(Array_Of_F_String* ids)>& call,
+                            const std::string& failure);
+    // True, or the failure with the error record's message.
+    OpenDAQResult writeWithErrorRecord(const std::function<bool(OpenDAQ_Error* error)>& call);
+    NodeProperty nodePropertyFromNative(const ::NodeProperty& record, bool readSuggestedValues);
+    // The texts a call fills, or the failure with its error record's message.
+    OpenDAQResult
+    readTextArray(const std::function<bool(Array_Of_F_String*, OpenDAQ_Error*)>& call);
     OpenDAQResult writeMultidevice(bool update, const QString& name,
                                    const QStringList& serialNumbers, ClientType clientType);
 

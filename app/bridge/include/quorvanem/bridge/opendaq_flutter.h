@@ -11,6 +11,9 @@
 #include "quorvanem/bridge/device_events.h"
 #include "quorvanem/bridge/engine.h"
 #include "quorvanem/bridge/fetch_data.h"
+#include "quorvanem/bridge/signal_values.h"
+#include "quorvanem/bridge/storing_status.h"
+#include "quorvanem/bridge/tree_node.h"
 #include "quorvanem/bridge/worker.h"
 
 #include <QList>
@@ -68,6 +71,41 @@ public:
     QCoro::Task<QString> getCurrentConfiguration(QString deviceId);
     QCoro::Task<bool> setDeviceLock(QString deviceId, bool lock);
     QCoro::Task<> subscribePropertyWrite(QString globalId, QString propertyPath);
+
+    // Component trees, tags, channel signals and device information.
+    QCoro::Task<TreeNode> getStatusSubtree(QString globalId);
+    QCoro::Task<NodePropertyList> getDeviceInfo(QString deviceId);
+    QCoro::Task<QStringList> getInstanceChannelsTags();
+    QCoro::Task<TreeNodeList> getInstanceTagChannels(QString tag);
+    QCoro::Task<QStringList> getChannelSignals(QString channelId);
+
+    // Writes, calls, function blocks, input ports and acquisition. setAttribute
+    // answers false on a failure, runProcedure the reply itself.
+    QCoro::Task<bool> setProperty(QString globalId, QString property, QString value);
+    QCoro::Task<bool> setAttribute(QString globalId, QString attribute, QString value);
+    QCoro::Task<QString> runFunction(QString globalId, QString property, QString arguments);
+    QCoro::Task<OpenDAQResult> runProcedure(QString globalId, QString property, QString arguments);
+    QCoro::Task<bool> componentBeginUpdate(QString globalId);
+    QCoro::Task<bool> componentEndUpdate(QString globalId);
+    QCoro::Task<QString> addFunctionBlock(QString parentId, QString typeId);
+    QCoro::Task<bool> removeFunctionBlock(QString parentId, QString blockId);
+    QCoro::Task<DaqFunctionBlockTypeList> getAvailableFunctionBlockTypes(QString componentId);
+    QCoro::Task<bool> assignInputPort(qint64 portIndex, QString blockId, QString signalId);
+    QCoro::Task<bool> removeInputPort(qint64 portIndex, QString blockId);
+    QCoro::Task<bool> start(QString deviceId);
+    QCoro::Task<bool> stop(QString deviceId);
+
+    // Storing and XCP status; the poller takes the last two as functions.
+    QCoro::Task<SystemStoringStatus> getStoringStatus(QString deviceId);
+    QCoro::Task<FunctionBlockIdSet> getDeviceXcpFunctionBlockIdList(QString deviceId);
+    QCoro::Task<XcpStatus> getXcpStatusList(FunctionBlockIdSet blockIds);
+    std::function<QCoro::Task<FunctionBlockIdSet>(QString)> deviceXcpFunctionBlockIdListFunction();
+    std::function<QCoro::Task<XcpStatus>(FunctionBlockIdSet)> xcpStatusListFunction();
+
+    // Signal catalogue and latest values; a poll already in flight gives nothing.
+    QCoro::Task<SignalInfoList> getSignals(QStringList ids);
+    QCoro::Task<std::optional<LatestSignalValueMap>>
+    getMultipleLatestSignalValue(QStringList signalIds);
     QCoro::Task<> unsubscribePropertyWrite(QString globalId, QString propertyPath);
     // Publishes the new samples of these signals on fetchDataStream; returns
     // nothing. A second call while one is in flight does nothing.

@@ -1,0 +1,200 @@
+// The signal catalogue read in place from the context, latest values, and the
+// signals an input port accepts.
+
+#include "engine/opendaq.h"
+#include "quorvanem/bridge/signal_color_palette.h"
+
+#include <quorvanem/common/ordered_collections.h>
+#include <quorvanem/common/utf8.h>
+
+namespace bridge {
+
+namespace {
+
+bool isSystemMonitorId(const QString& id)
+{
+    const QString lower = id.toLower();
+    return lower.contains(QStringLiteral("/system_monitor")) ||
+           lower.contains(QStringLiteral("/systemmonitor")) ||
+           lower.contains(QStringLiteral("/qnsystemmonitor"));
+}
+
+bool isConnectedDeviceSignal(const QString& id)
+{
+    return id.section(QLatin1Char('/'), 0, 0) == QStringLiteral("Dev");
+}
+
+} // namespace
+
+OpenDAQResult OpenDAQ::getSignals()
+{
+    if (auto refused = instanceRule())
+        return *refused;
+    QStringList connectedSerials;
+    QStringList memberSerials;
+    {
+        Multi_Device_Info record{};
+        const native::OnScopeExit release([&] { m_bindings->free_multi_device_info(&record); });
+        if (!m_bindings->get_group_device_info(m_context, &record))
+            return OpenDAQResult::generalFailure(
+                "Error retrieving group device serial number list");
+        for (size_t index = 0; index < record.connected_serial_numbers.count; ++index)
+            connectedSerials.append(text(record.connected_serial_numbers.items[index]));
+        for (size_t index = 0; index < record.configured_serial_numbers.count; ++index)
+            memberSerials.append(text(record.configured_serial_numbers.items[index]));
+    }
+
+    // Letters only under a group: the one connected entry is the group itself.
+    common::OrderedMap<QString, QString> letters;
+    if (m_connectedDevices.size() == 1 && m_connectedDevices.front().isGroupedDevice) {
+        for (const QString& serial : memberSerials) {
+            const auto position = connectedSerials.indexOf(serial);
+            if (position >= 0)
+                letters.emplace(serial, QString(QChar(static_cast<char16_t>(u'A' + position))));
+        }
+    }
+
+    SignalInfoList devices;
+    SignalInfoList others;
+    const SignalInfoList::size_type count =
+        m_context->signals.items == nullptr ? 0 : static_cast<qsizetype>(m_context->signals.count);
+    for (qsizetype index = 0; index < count; ++index) {
+        const ::SignalInfo& record = m_context->signals.items[index];
+        common::SignalInfo info;
+        const QString id = text(record.id);
+        info.id = common::encodeUtf8(id);
+        info.name = common::encodeUtf8(text(record.name));
+        info.min = record.min;
+        info.max = record.max;
+        info.unit = common::encodeUtf8(text(record.unit));
+        info.active = record.active;
+        info.used = record.used;
+        info.dataType = common::encodeUtf8(text(record.data_type));
+        info.changed = false;
+        info.isSystemMonitor = isSystemMonitorId(id);
+        info.measurement = common::encodeUtf8(text(record.measurement));
+        info.isStored = record.is_stored;
+        info.dimensionCount = static_cast<std::int64_t>(record.dimension_count);
+        info.delta = record.non_linear_domain ? 0 : 1;
+        if (record.tags != nullptr) {
+            for (size_t tag = 0; tag < record.tag_count; ++tag)
+                info.tags.push_back(common::encodeUtf8(text(record.tags[tag])));
+        }
+        info.localId = common::encodeUtf8(text(record.local_id));
+        const auto status = native::fromValue<Signal_Status>(
+            static_cast<std::int64_t>(static_cast<std::uint32_t>(record.status)));
+        info.status = status == Signal_Status::SIGNAL_STATUS_ERROR ? common::SignalInfoStatus::error
+                                                                   : common::SignalInfoStatus::ok;
+        if (info.status == common::SignalInfoStatus::error)
+            info.statusMessage = common::encodeUtf8(text(record.status_message));
+        for (const auto& [serial, letter] : letters) {
+            if (id.contains(serial)) {
+                info.deviceLabel = common::encodeUtf8(letter);
+                break;
+            }
+        }
+        (isConnectedDeviceSignal(id) ? devices : others).append(std::move(info));
+    }
+    for (qsizetype index = 0; index < devices.size(); ++index)
+        devices[index].color =
+            signalColorPalette[static_cast<std::size_t>(index) % signalColorPaletteSize];
+    for (qsizetype index = 0; index < others.size(); ++index)
+        others[index].color = signalColorPalette[static_cast<std::size_t>(devices.size() + index) %
+                                                 signalColorPaletteSize];
+    devices.append(others);
+    return OpenDAQResult::success(QVariant::fromValue(devices));
+}
+
+LatestSignalValueMap OpenDAQ::readLatestValues(const LatestSignalValueList& list, bool skipEmptyIds)
+{
+    LatestSignalValueMap values;
+    if (list.items == nullptr)
+        return values;
+    for (size_t index = 0; index < list.count; ++index) {
+        const ::LatestSignalValue& record = list.items[index];
+        const QString id = text(record.id);
+        if (!record.valid || (skipEmptyIds && id.isEmpty()))
+            continue;
+        LatestSignalValue value;
+        switch (
+            native::fromValue<My_Sample_Type_Enum>(static_cast<std::int32_t>(record.sample_type))) {
+        case My_Sample_Type_Enum::CT_FLOAT:
+            value.type = LatestSignalValueType::floating;
+            value.value = record.value.as_double;
+            break;
+        case My_Sample_Type_Enum::CT_INT:
+            // The plug-in writes the whole 64-bit value.
+            value.type = LatestSignalValueType::integer;
+            value.value = static_cast<qlonglong>(record.value.as_int64);
+            break;
+        case My_Sample_Type_Enum::CT_BOOL:
+            value.type = LatestSignalValueType::boolean;
+            value.value = record.value.as_bool;
+            break;
+        case My_Sample_Type_Enum::CT_STRING:
+            value.type = LatestSignalValueType::string;
+            value.value = record.value.as_string == nullptr
+                              ? QString()
+                              : common::decodeUtf8(record.value.as_string);
+            break;
+        case My_Sample_Type_Enum::CT_INVALID:
+            continue;
+        }
+        if (record.has_unit)
+            value.unit = text(record.unit);
+        values.insert(id, value);
+    }
+    return values;
+}
+
+OpenDAQResult OpenDAQ::getMultipleLatestSignalValue(const QStringList& signalIds)
+{
+    if (auto refused = instanceRule())
+        return *refused;
+    native::NativeTextList ids(signalIds);
+    const ArrayOfStrings record = ids.record();
+    LatestSignalValueList list{};
+    const native::OnScopeExit release([&] { m_bindings->free_latest_signal_value_list(&list); });
+    if (!m_bindings->get_multiple_latest_signal_value(
+            m_context, const_cast<const char**>(record.items), record.count, &list))
+        return OpenDAQResult::generalFailure("Get multiple latest signal values failed!");
+    return OpenDAQResult::success(QVariant::fromValue(readLatestValues(list, false)));
+}
+
+OpenDAQResult OpenDAQ::getFunctionBlockRecursiveSignalLatestValues(const QString& blockId)
+{
+    if (auto refused = instanceRule())
+        return *refused;
+    const native::NativeText id(blockId);
+    LatestSignalValueList list{};
+    const native::OnScopeExit release([&] { m_bindings->free_latest_signal_value_list(&list); });
+    if (!m_bindings->get_component_signals_recursive_values(m_context, id.get(), &list))
+        return OpenDAQResult::generalFailure("Get function block " + blockId.toStdString() +
+                                             " signals failed!");
+    return OpenDAQResult::success(QVariant::fromValue(readLatestValues(list, true)));
+}
+
+OpenDAQResult OpenDAQ::getAvailableSignalIdsForFunctionBlock(const QString& blockId,
+                                                             qint64 portIndex,
+                                                             const QStringList& candidates)
+{
+    if (auto refused = instanceRule())
+        return *refused;
+    // The candidates' texts and array stay ours; the plug-in's answer points into them.
+    native::NativeTextList texts(candidates);
+    const native::NativeText id(blockId);
+    const ArrayOfStrings accepted = m_bindings->get_available_signal_ids_for_function_block(
+        m_context, id.get(), static_cast<size_t>(portIndex), texts.record());
+    const native::OnScopeExit release(
+        [&] { m_bindings->free_available_signal_ids_for_function_block(accepted); });
+    QStringList answer;
+    if (accepted.items != nullptr) {
+        for (size_t index = 0; index < accepted.count; ++index) {
+            if (accepted.items[index] != nullptr)
+                answer.append(common::decodeUtf8(accepted.items[index]));
+        }
+    }
+    return OpenDAQResult::success(answer);
+}
+
+} // namespace bridge

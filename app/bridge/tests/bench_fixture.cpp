@@ -1,0 +1,107 @@
+#include "bench_fixture.h"
+
+#include <QCoreApplication>
+#include <cstdlib>
+#include <dlfcn.h>
+#include <filesystem>
+
+namespace bridge_test {
+
+using namespace bridge;
+
+BenchRun::BenchRun() : documents(folder.filePath(QStringLiteral("documents")))
+{
+    std::filesystem::create_directories(documents.toStdString());
+    ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath(QStringLiteral("bench")).toUtf8(), 1);
+    ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
+    EngineOptions options;
+    options.clock = clock;
+    options.onStarted = [this](OpenDAQ& started) {
+        engine = &started;
+    };
+    facade = std::make_unique<OpenDAQFlutter>(
+        OpenDAQFlutter::dispatcherSpawner(openDAQEngineFactory(options)));
+    started = await(facade->addNativeLibPath(QCoreApplication::applicationDirPath(), documents));
+}
+
+BenchRun& benchRun()
+{
+    return ProcessWide<BenchRun>::get();
+}
+
+OpenDAQFlutter& benchFacade()
+{
+    return *benchRun().facade;
+}
+
+OpenDAQResult askEngine(IsolateCommand command, const QVariantList& items)
+{
+    const detail::RequestRow row{command, QMetaType(), detail::NoReplyOutcome::raise, "no reply",
+                                 detail::FailureOutcome::returnReply};
+    const auto outcome = await(benchFacade().request(row, items));
+    if (!outcome.ok())
+        return OpenDAQResult::generalFailure("the request raised: " + outcome.text);
+    if (outcome.value->kind == detail::Answer::Kind::reply)
+        return *outcome.value->reply;
+    return OpenDAQResult::success(outcome.value->value);
+}
+
+void onEngine(const std::function<void(OpenDAQ& engine)>& work)
+{
+    OpenDAQ* engine = benchRun().engine.load();
+    runOn(engine, [engine, &work] { work(*engine); });
+}
+
+bool injectBenchFault(const char* serialNumber, const char* fault, const char* argument)
+{
+    void* library = ::dlopen(SIM_NATIVE_MODULE_FILE, RTLD_NOW | RTLD_NOLOAD);
+    if (library == nullptr)
+        return false;
+    using InjectFault = std::uint32_t (*)(const char*, const char*, const char*);
+    const auto inject = reinterpret_cast<InjectFault>(::dlsym(library, "quorvaneSimInjectFault"));
+    const bool done =
+        inject != nullptr && (inject(serialNumber, fault, argument) & 0x80000000u) == 0;
+    ::dlclose(library);
+    return done;
+}
+
+bool advanceBenchClock(std::chrono::microseconds by)
+{
+    void* library = ::dlopen(SIM_NATIVE_MODULE_FILE, RTLD_NOW | RTLD_NOLOAD);
+    if (library == nullptr)
+        return false;
+    using Advance = std::uint32_t (*)(std::int64_t);
+    const auto advance = reinterpret_cast<Advance>(::dlsym(library, "quorvaneSimAdvanceClock"));
+    const bool done = advance != nullptr && (advance(by.count()) & 0x80000000u) == 0;
+    ::dlclose(library);
+    return done;
+}
+
+QString connectBenchDevice(const QString& connectionString, ClientType type)
+{
+    auto& connected = benchRun().connected;
+    if (connected.contains(connectionString))
+        return connected.value(connectionString);
+    const auto outcome = await(benchFacade().connect(connectionString, type, false));
+    if (!outcome.ok())
+        return {};
+    const auto* success = std::get_if<ConnectionSuccess>(&*outcome.value);
+    if (success == nullptr || success->devices.isEmpty())
+        return {};
+    const QString id = success->devices.back()->id.value_or(QString());
+    if (!id.isEmpty())
+        connected.insert(connectionString, id);
+    return id;
+}
+
+bool disconnectBenchDevice(const QString& connectionString)
+{
+    auto& connected = benchRun().connected;
+    if (!connected.contains(connectionString))
+        return false;
+    const auto outcome = await(benchFacade().disconnect(connected.value(connectionString), false));
+    connected.remove(connectionString);
+    return outcome.ok() && *outcome.value == 0;
+}
+
+} // namespace bridge_test

@@ -1,0 +1,81 @@
+#pragma once
+
+// One facade over the real plug-in and the simulated bench for a test
+// executable: the bench on its manual clock in a folder of its own, the
+// engine's debounce tick on a manual clock moved on the worker.
+
+#include "engine/opendaq.h"
+#include "outcome.h"
+#include "quorvanem/bridge/opendaq_flutter.h"
+
+#include <QMap>
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariantList>
+#include <atomic>
+#include <chrono>
+#include <deque>
+#include <memory>
+#include <string>
+
+namespace bridge_test {
+
+struct BenchRun
+{
+    BenchRun();
+
+    QTemporaryDir folder;
+    QString documents;
+    std::shared_ptr<common::ManualClock> clock = std::make_shared<common::ManualClock>();
+    std::atomic<bridge::OpenDAQ*> engine{nullptr};
+    std::unique_ptr<bridge::OpenDAQFlutter> facade;
+    Outcome<Done> started;
+    // Connected bench devices by connection string.
+    QMap<QString, QString> connected;
+};
+
+BenchRun& benchRun();
+bridge::OpenDAQFlutter& benchFacade();
+
+// The engine's reply to a command, whatever it holds.
+bridge::OpenDAQResult askEngine(bridge::IsolateCommand command, const QVariantList& items);
+
+// Runs `work` with the engine on the worker thread.
+void onEngine(const std::function<void(bridge::OpenDAQ& engine)>& work);
+
+// Through the simulated module that the instance loaded.
+bool injectBenchFault(const char* serialNumber, const char* fault, const char* argument = "");
+
+// Moves the bench's manual clock on, so that its devices produce samples.
+bool advanceBenchClock(std::chrono::microseconds by);
+
+// Connects one bench device by its connection string, unless it is connected
+// already, and gives its global id.
+QString connectBenchDevice(const QString& connectionString,
+                           bridge::ClientType type = bridge::ClientType::control);
+// Whether the device was connected and now is not.
+bool disconnectBenchDevice(const QString& connectionString);
+
+// Texts for native records that a test fills itself and never hands to the
+// plug-in; each lives as long as this holder.
+struct NativeTexts
+{
+    std::deque<std::string> texts;
+
+    F_String text(const std::string& value)
+    {
+        texts.push_back(value);
+        F_String record{};
+        record.is_heap = true;
+        record.data = texts.back().data();
+        record.length = value.size();
+        record.capacity = value.size();
+        return record;
+    }
+};
+
+inline const QString quenbyConnection = QStringLiteral("daq.nd://127.0.0.1:7420");
+inline const QString vantorConnection = QStringLiteral("daq.nd://127.0.0.1:7421");
+inline const QString gatewayConnection = QStringLiteral("daq.nd://127.0.0.1:7422");
+
+} // namespace bridge_test
