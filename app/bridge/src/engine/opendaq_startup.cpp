@@ -111,6 +111,7 @@ OpenDAQ::OpenDAQ(detail::WorkerLoop& loop, native::SymbolLookup library, const Q
         const AppContext created = m_bindings->create_instance(
             libraryText.get(), documentsText.get(), &quorvanemCoreEvent, uniqueIdText.get());
         std::memcpy(static_cast<void*>(m_context), &created, sizeof(AppContext));
+        _subscribeCoreEvents();
     } catch (...) {
         qDebug().noquote() << "Error " + QString::fromStdString(
                                              common::describeException(std::current_exception()));
@@ -177,18 +178,18 @@ OpenDAQResult OpenDAQ::setConnectionTimeouts(qint64 configTimeoutMs, qint64 inac
 void OpenDAQ::addPropertyWriteListener(const QString& globalId, const QString& propertyPath,
                                        const PropertyWriteListener& listener)
 {
-    m_propertyWriteRegistrations[globalId + QStringLiteral("::") + propertyPath].append(listener);
+    m_propertyWriteRegistrations[detail::propertyWriteKey(globalId, propertyPath)]
+        .listeners.append(listener);
 }
 
 void OpenDAQ::removePropertyWriteListener(const QString& globalId, const QString& propertyPath,
                                           const PropertyWriteListener& listener)
 {
-    const auto key = globalId + QStringLiteral("::") + propertyPath;
-    auto found = m_propertyWriteRegistrations.find(key);
+    auto found = m_propertyWriteRegistrations.find(detail::propertyWriteKey(globalId, propertyPath));
     if (found == m_propertyWriteRegistrations.end())
         return;
-    found->second.removeAll(listener);
-    if (found->second.isEmpty())
+    found->second.listeners.removeAll(listener);
+    if (found->second.listeners.isEmpty())
         m_propertyWriteRegistrations.erase(found);
 }
 
@@ -200,6 +201,7 @@ EngineFactory openDAQEngineFactory(EngineOptions options)
         auto library = OpenDAQ::_openPlatformLibrary(options.libraryName);
         auto engine = std::make_unique<OpenDAQ>(loop, std::move(library), libraryPath,
                                                 documentsPath, uniqueId, options.clock);
+        engine->setMirrorDelays(options.mirrorDelay, options.mirrorDelay);
         if (options.onStarted)
             options.onStarted(*engine);
         return engine;
