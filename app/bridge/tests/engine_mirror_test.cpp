@@ -10,6 +10,10 @@
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <atomic>
+#include <coreobjects/callable_info.h>
+#include <coreobjects/property_object_ptr.h>
+#include <coretypes/coretypes.h>
+#include <coretypes/measurement_ptrs.h>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
@@ -131,7 +135,8 @@ bool setAttribute(const QString& id, const char* attribute, const char* value)
 
 bool setProperty(const QString& id, const char* property, const char* json)
 {
-    using SetProperty = bool (*)(AppContext*, const char*, const char*, const char*, OpenDAQ_Error*);
+    using SetProperty =
+        bool (*)(AppContext*, const char*, const char*, const char*, OpenDAQ_Error*);
     const auto call = plugin<SetProperty>("set_property");
     return call != nullptr && onWorker<bool>([&](OpenDAQ& daq) {
                OpenDAQ_Error error{};
@@ -242,8 +247,8 @@ TEST(MirrorBeforeConnect, EventsChangeNothingButStillForwardDirectly)
                          &OpenDAQFlutter::onCoreComponentStructureChanged);
     raise(builtEvent(opendaq::CoreEventType::attributeChanged, QStringLiteral("/x"),
                      {{"AttributeName", "Name"}, {"Name", "Renamed"}}));
-    raise(builtEvent(opendaq::CoreEventType::componentRemoved, QStringLiteral("/x"),
-                     {{"Id", "y"}}));
+    raise(
+        builtEvent(opendaq::CoreEventType::componentRemoved, QStringLiteral("/x"), {{"Id", "y"}}));
     raise(builtEvent(opendaq::CoreEventType::componentUpdateEnd, QStringLiteral("/x")));
     raise(builtEvent(opendaq::CoreEventType::componentAdded, QStringLiteral("/x")));
     ASSERT_TRUE(runUntil([&] { return attributes.size() == 1 && removed.size() == 1; }));
@@ -294,6 +299,38 @@ TEST(Mirror, TheWarmUpCachesVisibleComponentsButNoFolders)
     }
 }
 
+// Counted by the SDK in the process; the simulated module reports the count.
+std::size_t liveSdkObjects()
+{
+    void* library = ::dlopen(SIM_NATIVE_MODULE_FILE, RTLD_NOW | RTLD_NOLOAD);
+    if (library == nullptr)
+        return 0;
+    using Count = std::size_t (*)();
+    const auto count = reinterpret_cast<Count>(::dlsym(library, "daqGetObjectCount"));
+    const std::size_t objects = count == nullptr ? 0 : count();
+    ::dlclose(library);
+    return objects;
+}
+
+TEST(Mirror, TheWalkAndTheExtractionReleaseEveryWrapper)
+{
+    ASSERT_FALSE(connectedDevice().isEmpty());
+    const auto balance = onWorker<std::pair<std::size_t, std::size_t>>([](OpenDAQ& daq) {
+        const auto before = liveSdkObjects();
+        {
+            std::vector<Component> walked;
+            const auto instance = daq.sharedInstance(daq._daq());
+            const auto root = instance->rootDevice();
+            daq._visitComponent(*root, -1, walked);
+            for (const auto& entry : walked)
+                (void)daq._fetchPropertiesForComponent(root, entry);
+        }
+        return std::pair(before, liveSdkObjects());
+    });
+    EXPECT_GT(balance.first, 0u);
+    EXPECT_EQ(balance.second, balance.first);
+}
+
 TEST(Mirror, AnAddedBlockFollowsItsParentsLastDescendantAndItsRemovalDropsRegistrations)
 {
     ASSERT_FALSE(connectedDevice().isEmpty());
@@ -315,7 +352,8 @@ TEST(Mirror, AnAddedBlockFollowsItsParentsLastDescendantAndItsRemovalDropsRegist
         return false;
     }));
 
-    ASSERT_TRUE(await(mirrorRun().facade->subscribePropertyWrite(block, QStringLiteral("Gain"))).ok());
+    ASSERT_TRUE(
+        await(mirrorRun().facade->subscribePropertyWrite(block, QStringLiteral("Gain"))).ok());
     ASSERT_TRUE(removeBlock(connectedDevice(), block));
     ASSERT_TRUE(runUntil([&] { return removed.size() >= 1 && writeRemoved.size() == 1; }));
     EXPECT_EQ(removed[0][0].toString(), block);
@@ -435,13 +473,10 @@ TEST(MirrorCache, AWriteReplacesTheLeafReachesPlainRegistrationsAndIsReextracted
         const auto instance = engine().sharedInstance(engine()._daq());
         const auto root = instance->rootDevice();
         const auto found = engine()._resolveComponent(root, device);
-        auto& subscribed =
-            registrations[detail::propertyWriteKey(device, QStringLiteral("Gain"))];
-        subscribed.subscription =
-            opendaq::subscribeOnPropertyValueWrite(
-            *found, QStringLiteral("Gain"), [](opendaq::PropertyValueEventArgs event) {
-                event.dispose();
-            });
+        auto& subscribed = registrations[detail::propertyWriteKey(device, QStringLiteral("Gain"))];
+        subscribed.subscription = opendaq::subscribeOnPropertyValueWrite(
+            *found, QStringLiteral("Gain"),
+            [](opendaq::PropertyValueEventArgs event) { event.dispose(); });
         subscribed.listeners.append(std::make_shared<const std::function<void(const QVariant&)>>(
             [served](const QVariant&) { ++*served; }));
     });
@@ -491,7 +526,8 @@ TEST(MirrorCache, WritesOnTwoComponentsGiveOneFlushWithoutSender)
     const QString channel = device + QStringLiteral("/IO/AI1");
     ASSERT_TRUE(warmedUp(device));
     ASSERT_TRUE(warmedUp(channel));
-    runOn(&engine(), [] { engine().setMirrorDelays(std::chrono::hours(1), std::chrono::hours(1)); });
+    runOn(&engine(),
+          [] { engine().setMirrorDelays(std::chrono::hours(1), std::chrono::hours(1)); });
     QSignalSpy writes(mirrorRun().facade.get(), &OpenDAQFlutter::onCorePropertyValueChanged);
     QSignalSpy structure(mirrorRun().facade.get(),
                          &OpenDAQFlutter::onCoreComponentStructureChanged);
@@ -514,7 +550,8 @@ TEST(MirrorResync, BulkUpdatesWithinTheDelayGiveOneRebuildAndKeepCachesOutside)
     const QString channel = device + QStringLiteral("/IO/AI0");
     ASSERT_TRUE(warmedUp(device));
     ASSERT_TRUE(warmedUp(channel));
-    runOn(&engine(), [] { engine().setMirrorDelays(std::chrono::hours(1), std::chrono::hours(1)); });
+    runOn(&engine(),
+          [] { engine().setMirrorDelays(std::chrono::hours(1), std::chrono::hours(1)); });
     QSignalSpy structure(mirrorRun().facade.get(),
                          &OpenDAQFlutter::onCoreComponentStructureChanged);
     for (int load = 0; load < 3; ++load)
@@ -532,6 +569,123 @@ TEST(MirrorResync, BulkUpdatesWithinTheDelayGiveOneRebuildAndKeepCachesOutside)
     ASSERT_EQ(structure.size(), 1);
     EXPECT_EQ(eventsOf<ComponentStructureChangeEvent>(structure)[0].senderGlobalId, channel);
     EXPECT_EQ(withoutCaches(mirrorNow()), freshWalk());
+}
+
+// ---- Extraction of one property object
+
+// A fixture object made with the SDK itself: one property of each kind the
+// extraction treats apart.
+daq::PropertyObjectPtr extractionFixture()
+{
+    auto types = daq::TypeManager();
+    types.addType(daq::EnumerationType("FixtureMode", daq::List<daq::IString>({"Idle", "Run"})));
+    types.addType(daq::StructType(
+        "FixturePoint", daq::List<daq::IString>({"X", "Y"}),
+        daq::List<daq::IBaseObject>({0.0, 0.0}),
+        daq::List<daq::IType>({daq::SimpleType(daq::ctFloat), daq::SimpleType(daq::ctFloat)})));
+    auto object = daq::PropertyObject();
+    object.addProperty(daq::PropertyBuilder("Rate", daq::ctFloat)
+                           .setDefaultValue(daq::Floating(2.5))
+                           .setUnit(daq::Unit("Hz", 7, "hertz", "frequency"))
+                           .setMinValue(daq::Floating(0.0))
+                           .setMaxValue(daq::Floating(10.0))
+                           .build());
+    object.addProperty(
+        daq::EnumerationProperty("Mode", daq::Enumeration("FixtureMode", "Run", types)));
+    auto fields = daq::Dict<daq::IString, daq::IBaseObject>();
+    fields.set("Y", 1.5);
+    object.addProperty(daq::StructProperty("Point", daq::Struct("FixturePoint", fields, types)));
+    auto inner = daq::PropertyObject();
+    inner.addProperty(daq::IntProperty("Port", 7420));
+    object.addProperty(daq::ObjectProperty("Transport", inner));
+    object.addProperty(daq::FunctionProperty(
+        "Scale", daq::FunctionInfo(
+                     daq::ctFloat,
+                     daq::List<daq::IArgumentInfo>({daq::ArgumentInfo("factor", daq::ctFloat),
+                                                    daq::ListArgumentInfo("items", daq::ctInt)}),
+                     true)));
+    return object;
+}
+
+std::optional<ComponentProperty> extractedNamed(const std::vector<ComponentProperty>& list,
+                                                const QString& name)
+{
+    for (const auto& property : list) {
+        if (property.name == name)
+            return property;
+    }
+    return std::nullopt;
+}
+
+TEST(MirrorExtraction, EachKindOfPropertyIsModelledAsTheCacheShowsIt)
+{
+    ASSERT_TRUE(mirrorRun().started.ok());
+    const auto fixture = extractionFixture();
+    const auto before = liveSdkObjects();
+    const auto extracted = onWorker<std::vector<ComponentProperty>>([&fixture](OpenDAQ& daq) {
+        const auto object =
+            opendaq::fromHandle<opendaq::PropertyObject>(fixture.getObject(), daq._daq(), false);
+        return daq._extractProperties(*object);
+    });
+    EXPECT_EQ(liveSdkObjects(), before) << "every wrapper went back";
+    ASSERT_EQ(extracted.size(), 5u);
+
+    const auto rate = extractedNamed(extracted, QStringLiteral("Rate"));
+    ASSERT_TRUE(rate);
+    EXPECT_EQ(rate->value, SendableValue(2.5));
+    EXPECT_EQ(rate->minValue, SendableValue(0.0));
+    EXPECT_EQ(rate->maxValue, SendableValue(10.0));
+    ASSERT_TRUE(rate->unit);
+    QStringList keys;
+    for (const auto& entry : *rate->unit)
+        keys.append(sendableText(entry.first));
+    EXPECT_EQ(keys, (QStringList{"__type", "id", "symbol", "name", "quantity"}));
+    EXPECT_EQ(*findPair(*rate->unit, "id"), SendableValue(7));
+
+    const auto mode = extractedNamed(extracted, QStringLiteral("Mode"));
+    ASSERT_TRUE(mode);
+    EXPECT_EQ(mode->valueType, opendaq::CoreType::enumeration);
+    EXPECT_EQ(mode->value, SendableValue("Run"));
+    ASSERT_TRUE(mode->enumeration);
+    EXPECT_EQ(mode->enumeration->typeName, QStringLiteral("FixtureMode"));
+    ASSERT_EQ(mode->enumeration->enumerators.size(), 2u);
+    EXPECT_EQ(mode->enumeration->enumerators[0].first, SendableValue("Idle"));
+    EXPECT_TRUE(mode->selectionJson && mode->selectionJson->contains(QStringLiteral("FixtureMode")))
+        << "the enumeration type's JSON";
+    EXPECT_TRUE(mode->valueJson);
+
+    const auto point = extractedNamed(extracted, QStringLiteral("Point"));
+    ASSERT_TRUE(point);
+    EXPECT_EQ(point->valueType, opendaq::CoreType::struct_);
+    EXPECT_TRUE(point->value.isNull());
+    EXPECT_TRUE(point->selectionValues.isNull());
+    EXPECT_TRUE(point->valueJson && point->valueJson->contains(QStringLiteral("1.5")));
+    EXPECT_EQ(point->selectionJson, std::nullopt);
+
+    const auto transport = extractedNamed(extracted, QStringLiteral("Transport"));
+    ASSERT_TRUE(transport);
+    EXPECT_TRUE(transport->value.isNull());
+    ASSERT_EQ(transport->properties->size(), 1u);
+    EXPECT_EQ((*transport->properties)[0].name, QStringLiteral("Port"));
+    EXPECT_EQ((*transport->properties)[0].value, SendableValue(7420));
+
+    const auto scale = extractedNamed(extracted, QStringLiteral("Scale"));
+    ASSERT_TRUE(scale);
+    ASSERT_TRUE(scale->callableInfo);
+    const auto& info = *scale->callableInfo;
+    EXPECT_EQ(*findPair(info, "__type"), SendableValue("CallableInfo"));
+    EXPECT_EQ(*findPair(info, "returnType"),
+              SendableValue(std::int64_t(opendaq::CoreType::float_)));
+    EXPECT_EQ(*findPair(info, "const"), SendableValue(true));
+    const auto* arguments = std::get_if<SendableList>(findPair(info, "arguments"));
+    ASSERT_NE(arguments, nullptr);
+    ASSERT_EQ(arguments->size(), 2u);
+    const auto* items = std::get_if<SendablePairs>(&(*arguments)[1]);
+    ASSERT_NE(items, nullptr);
+    EXPECT_EQ(*findPair(*items, "itemType"),
+              SendableValue(std::int64_t(opendaq::CoreType::integer)));
+    EXPECT_EQ(findPair(*std::get_if<SendablePairs>(&(*arguments)[0]), "itemType"), nullptr);
+    EXPECT_EQ(scale->valueJson.has_value(), true) << "the callable info's JSON";
 }
 
 } // namespace

@@ -77,8 +77,8 @@ Component toComponentModel(const opendaq::Component& component)
 }
 
 // Only a folder has children; a failed cast or read gives none.
-std::vector<std::shared_ptr<opendaq::Component>> componentChildren(
-    const opendaq::Component& component)
+std::vector<std::shared_ptr<opendaq::Component>>
+componentChildren(const opendaq::Component& component)
 {
     std::shared_ptr<opendaq::Folder> folder;
     try {
@@ -184,8 +184,9 @@ void ComponentMirror::removeSubtree(const QString& globalId)
 {
     if (globalId.isEmpty())
         return;
-    const auto removed = std::erase_if(
-        m_entries, [&globalId](const Component& entry) { return isAtOrBelow(entry.globalId, globalId); });
+    const auto removed = std::erase_if(m_entries, [&globalId](const Component& entry) {
+        return isAtOrBelow(entry.globalId, globalId);
+    });
     if (removed > 0)
         reindex();
 }
@@ -500,9 +501,9 @@ void OpenDAQ::_notifyStructureChanged(ComponentStructureChangeKind kind,
     try {
         onCoreComponentStructureChanged(ComponentStructureChangeEvent{kind, sender, propertyPath});
     } catch (...) {
-        mirrorLog(QStringLiteral("Error forwarding structure change (%1, %2): %3")
-                      .arg(toString(kind), sender.value_or(QStringLiteral("null")),
-                           mirrorErrorText()));
+        mirrorLog(
+            QStringLiteral("Error forwarding structure change (%1, %2): %3")
+                .arg(toString(kind), sender.value_or(QStringLiteral("null")), mirrorErrorText()));
     }
 }
 
@@ -610,8 +611,8 @@ void OpenDAQ::_resyncSubtree(const std::optional<QString>& sender)
                 }
             }
         } catch (...) {
-            mirrorLog(QStringLiteral("Error resyncing subtree %1: %2")
-                          .arg(*sender, mirrorErrorText()));
+            mirrorLog(
+                QStringLiteral("Error resyncing subtree %1: %2").arg(*sender, mirrorErrorText()));
             return;
         }
     }
@@ -653,9 +654,9 @@ void OpenDAQ::_flushStructureResync()
         for (const auto& entry : m_mirror.entries()) {
             if (!entry.cached())
                 continue;
-            const bool below = std::any_of(pending.begin(), pending.end(), [&entry](const auto& id) {
-                return isAtOrBelow(entry.globalId, *id);
-            });
+            const bool below =
+                std::any_of(pending.begin(), pending.end(),
+                            [&entry](const auto& id) { return isAtOrBelow(entry.globalId, *id); });
             if (!below)
                 surviving.insert(entry.globalId, entry.properties);
         }

@@ -18,19 +18,19 @@
 #include <QList>
 #include <QObject>
 #include <QSet>
-#include <QTimer>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <quorvanem/common/clock.h>
 #include <quorvanem/common/ordered_collections.h>
 #include <quorvanem/opendaq/events.h>
 #include <quorvanem/opendaq/wrappers.h>
-#include <qcoro/qcorotask.h>
 #include <string>
 
 namespace bridge {

@@ -178,14 +178,15 @@ OpenDAQResult OpenDAQ::setConnectionTimeouts(qint64 configTimeoutMs, qint64 inac
 void OpenDAQ::addPropertyWriteListener(const QString& globalId, const QString& propertyPath,
                                        const PropertyWriteListener& listener)
 {
-    m_propertyWriteRegistrations[detail::propertyWriteKey(globalId, propertyPath)]
-        .listeners.append(listener);
+    m_propertyWriteRegistrations[detail::propertyWriteKey(globalId, propertyPath)].listeners.append(
+        listener);
 }
 
 void OpenDAQ::removePropertyWriteListener(const QString& globalId, const QString& propertyPath,
                                           const PropertyWriteListener& listener)
 {
-    auto found = m_propertyWriteRegistrations.find(detail::propertyWriteKey(globalId, propertyPath));
+    auto found =
+        m_propertyWriteRegistrations.find(detail::propertyWriteKey(globalId, propertyPath));
     if (found == m_propertyWriteRegistrations.end())
         return;
     found->second.listeners.removeAll(listener);

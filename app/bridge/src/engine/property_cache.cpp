@@ -76,7 +76,8 @@ std::optional<SendablePairs> callableInfoOf(const opendaq::Property& property)
                 SendablePairs entry{{"__type", "ArgumentInfo"},
                                     {"name", argument->name().value_or(QString())},
                                     {"type", coreTypeNumber(argument->type())}};
-                if (const auto keyType = argument->keyType(); keyType != opendaq::CoreType::undefined)
+                if (const auto keyType = argument->keyType();
+                    keyType != opendaq::CoreType::undefined)
                     entry.emplace_back("keyType", coreTypeNumber(keyType));
                 if (const auto itemType = argument->itemType();
                     itemType != opendaq::CoreType::undefined)
@@ -249,8 +250,8 @@ ComponentProperty OpenDAQ::_toPropertyModel(const opendaq::PropertyObject& owner
                         EnumerationInfo info;
                         if (const auto dictionary = enumType->asDictionary()) {
                             for (const auto& [key, number] : *dictionary)
-                                info.enumerators.emplace_back(
-                                    sendableText(_toSendableValue(key)), _toSendableValue(number));
+                                info.enumerators.emplace_back(sendableText(_toSendableValue(key)),
+                                                              _toSendableValue(number));
                         }
                         info.typeName = enumType->name().value_or(QString());
                         model.enumeration = std::move(info);
@@ -273,11 +274,11 @@ ComponentProperty OpenDAQ::_toPropertyModel(const opendaq::PropertyObject& owner
     model.selectionValues =
         readOr([&] { return _toSendableValue(property.selectionValues()); }, SendableValue());
     if (type == CoreType::list || type == CoreType::dict)
-        model.itemType = readOr([&] { return std::optional(property.itemType()); },
-                                std::optional<CoreType>());
+        model.itemType =
+            readOr([&] { return std::optional(property.itemType()); }, std::optional<CoreType>());
     if (type == CoreType::dict)
-        model.keyType = readOr([&] { return std::optional(property.keyType()); },
-                               std::optional<CoreType>());
+        model.keyType =
+            readOr([&] { return std::optional(property.keyType()); }, std::optional<CoreType>());
     return model;
 }
 
@@ -407,8 +408,8 @@ void OpenDAQ::_invalidateComponentProperties(const QString& globalId)
     const auto index = m_mirror.indexOf(globalId);
     if (index < 0 || !m_mirror.entries()[size_t(index)].cached())
         return;
-    m_mirror.replace(index,
-                     m_mirror.entries()[size_t(index)].copyWith({.properties = ComponentPropertyList()}));
+    m_mirror.replace(
+        index, m_mirror.entries()[size_t(index)].copyWith({.properties = ComponentPropertyList()}));
     _schedulePropertyWarmup();
 }
 
@@ -422,7 +423,8 @@ void OpenDAQ::_handlePropertyValueChanged(const opendaq::CoreEvent& event)
         return;
     const QString sender = *event.senderGlobalId;
     QString path = *name;
-    if (const auto* pathValue = event.parameters.find(opendaq::PlainValue(QStringLiteral("Path")))) {
+    if (const auto* pathValue =
+            event.parameters.find(opendaq::PlainValue(QStringLiteral("Path")))) {
         if (const auto* prefix = std::get_if<QString>(pathValue); prefix && !prefix->isEmpty())
             path = *prefix + QLatin1Char('.') + *name;
     }

@@ -25,8 +25,9 @@ using SendableList = std::vector<SendableValue>;
 // A map in insertion order, as (key, value) pairs.
 using SendablePairs = std::vector<std::pair<SendableValue, SendableValue>>;
 
-using SendableValueBase = std::variant<std::monostate, bool, std::int64_t, double, QString,
-                                       SendableList, SendablePairs, opendaq::Ratio, opendaq::Complex>;
+using SendableValueBase =
+    std::variant<std::monostate, bool, std::int64_t, double, QString, SendableList, SendablePairs,
+                 opendaq::Ratio, opendaq::Complex>;
 
 // What leaves the SDK layer: nothing, a boolean, an integer, a float, a text,
 // a list, an ordered map, a ratio or a complex value.
