@@ -247,9 +247,15 @@ const opendaq::OpenDaqPtr& OpenDAQ::_daq()
 std::shared_ptr<opendaq::Instance> OpenDAQ::sharedInstance(const opendaq::OpenDaqPtr& runtime)
 {
     void* instance = m_context == nullptr ? nullptr : m_context->instance;
-    if (instance == nullptr || !m_bindings->is_assigned(instance))
+    if (!m_sdkRoad || instance == nullptr || !m_bindings->is_assigned(instance))
         return nullptr;
     return opendaq::fromHandle<opendaq::Instance>(instance, runtime, false);
+}
+
+void OpenDAQ::startSdkRoad()
+{
+    m_sdkRoad = true;
+    _subscribeCoreEvents();
 }
 
 void OpenDAQ::_subscribeCoreEvents()
@@ -312,6 +318,8 @@ OpenDAQResult OpenDAQ::getComponentTree(const std::shared_ptr<opendaq::Device>& 
 
 void OpenDAQ::rebuildComponentTree()
 {
+    if (!m_sdkRoad)
+        return;
     try {
         const auto instance = sharedInstance(_daq());
         if (!instance)

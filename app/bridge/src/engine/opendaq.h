@@ -131,6 +131,10 @@ public:
     // A borrowed wrapper over the plug-in's instance; null when there is none.
     std::shared_ptr<opendaq::Instance> sharedInstance(const opendaq::OpenDaqPtr& runtime);
     void _subscribeCoreEvents();
+    // The last start-up step: the SDK road opens and the core events are
+    // subscribed. Until then there is no shared instance (engines over a
+    // stand-in plug-in never open it).
+    void startSdkRoad();
     // Walks the root into a new list and replaces the mirror only when the walk
     // succeeds; a failing walk throws and leaves the mirror as it was.
     OpenDAQResult getComponentTree(const std::shared_ptr<opendaq::Device>& root);
@@ -225,6 +229,7 @@ private:
                                        const opendaq::Property& property);
 
     opendaq::OpenDaqPtr m_daq;
+    bool m_sdkRoad = false;
     opendaq::DaqEventSubscriptionPtr m_coreEventSubscription;
     ComponentMirror m_mirror;
     // Pending structure resyncs in insertion order; none stands for the whole tree.

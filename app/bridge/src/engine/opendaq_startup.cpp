@@ -111,7 +111,6 @@ OpenDAQ::OpenDAQ(detail::WorkerLoop& loop, native::SymbolLookup library, const Q
         const AppContext created = m_bindings->create_instance(
             libraryText.get(), documentsText.get(), &quorvanemCoreEvent, uniqueIdText.get());
         std::memcpy(static_cast<void*>(m_context), &created, sizeof(AppContext));
-        _subscribeCoreEvents();
     } catch (...) {
         qDebug().noquote() << "Error " + QString::fromStdString(
                                              common::describeException(std::current_exception()));
@@ -203,6 +202,7 @@ EngineFactory openDAQEngineFactory(EngineOptions options)
         auto engine = std::make_unique<OpenDAQ>(loop, std::move(library), libraryPath,
                                                 documentsPath, uniqueId, options.clock);
         engine->setMirrorDelays(options.mirrorDelay, options.mirrorDelay);
+        engine->startSdkRoad();
         if (options.onStarted)
             options.onStarted(*engine);
         return engine;
