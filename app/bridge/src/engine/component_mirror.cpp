@@ -634,16 +634,23 @@ void OpenDAQ::_scheduleStructureResync(const std::optional<QString>& sender)
         return;
     if (!m_pendingStructureResyncs.contains(sender))
         m_pendingStructureResyncs.append(sender);
-    if (m_structureResyncTimer != nullptr && m_structureResyncTimer->isActive())
+    _startMirrorTimer(m_structureResyncTimer, m_structureResyncDelay,
+                      "resyncing the component tree", &OpenDAQ::_flushStructureResync);
+}
+
+void OpenDAQ::_startMirrorTimer(QTimer*& timer, std::chrono::milliseconds delay, const char* what,
+                                void (OpenDAQ::*flush)())
+{
+    if (timer != nullptr && timer->isActive())
         return;
-    if (m_structureResyncTimer == nullptr) {
-        m_structureResyncTimer = new QTimer(this);
-        m_structureResyncTimer->setSingleShot(true);
-        QObject::connect(m_structureResyncTimer, &QTimer::timeout, this, [this] {
-            m_loop.runGuarded("resyncing the component tree", [this] { _flushStructureResync(); });
+    if (timer == nullptr) {
+        timer = new QTimer(this);
+        timer->setSingleShot(true);
+        QObject::connect(timer, &QTimer::timeout, this, [this, what, flush] {
+            m_loop.runGuarded(what, [this, flush] { (this->*flush)(); });
         });
     }
-    m_structureResyncTimer->start(m_structureResyncDelay);
+    timer->start(delay);
 }
 
 void OpenDAQ::_flushStructureResync()
@@ -700,18 +707,8 @@ void OpenDAQ::_reportVanishedComponents(const QStringList& oldIds)
         if (m_mirror.indexOf(id) < 0)
             vanished.append(id);
     }
-    for (const auto& id : rootMostIds(vanished)) {
-        _removePropertyWriteRegistrations(
-            [&id](const QString& globalId, const QString&) { return isAtOrBelow(globalId, id); });
-        if (!onCoreComponentRemoved)
-            continue;
-        try {
-            onCoreComponentRemoved(id);
-        } catch (...) {
-            mirrorLog(QStringLiteral("Error forwarding component removal %1: %2")
-                          .arg(id, mirrorErrorText()));
-        }
-    }
+    for (const auto& id : rootMostIds(vanished))
+        _forgetComponent(id);
 }
 
 } // namespace bridge

@@ -224,6 +224,9 @@ private:
     void _applyPropertyValueChangeToTree(const QString& sender, const QString& path,
                                          const SendableValue& value);
     void _schedulePropertyReextract(const QString& globalId);
+    // Starts the one-shot timer unless it is pending; it runs flush when it fires.
+    void _startMirrorTimer(QTimer*& timer, std::chrono::milliseconds delay, const char* what,
+                           void (OpenDAQ::*flush)());
     QCoro::Task<> _warmPropertyCache(qint64 generation);
     ComponentProperty _toPropertyModel(const opendaq::PropertyObject& owner,
                                        const opendaq::Property& property);

@@ -484,16 +484,8 @@ void OpenDAQ::_schedulePropertyReextract(const QString& globalId)
         m_pendingReextractIds.insert(globalId);
         m_pendingReextracts.append(globalId);
     }
-    if (m_reextractTimer != nullptr && m_reextractTimer->isActive())
-        return;
-    if (m_reextractTimer == nullptr) {
-        m_reextractTimer = new QTimer(this);
-        m_reextractTimer->setSingleShot(true);
-        QObject::connect(m_reextractTimer, &QTimer::timeout, this, [this] {
-            m_loop.runGuarded("re-extracting properties", [this] { _flushPropertyReextracts(); });
-        });
-    }
-    m_reextractTimer->start(m_reextractDelay);
+    _startMirrorTimer(m_reextractTimer, m_reextractDelay, "re-extracting properties",
+                      &OpenDAQ::_flushPropertyReextracts);
 }
 
 void OpenDAQ::_flushPropertyReextracts()
