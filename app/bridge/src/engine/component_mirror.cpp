@@ -13,8 +13,6 @@
 
 namespace bridge {
 
-namespace {
-
 QString mirrorErrorText()
 {
     return QString::fromStdString(common::describeException(std::current_exception()));
@@ -24,6 +22,8 @@ void mirrorLog(const QString& line)
 {
     qDebug().noquote() << line;
 }
+
+namespace {
 
 const opendaq::PlainValue* eventParameter(const opendaq::CoreEvent& event, const char* name)
 {

@@ -20,6 +20,10 @@
 
 namespace bridge {
 
+// What the error being handled says, and one debug line: the mirror's log.
+QString mirrorErrorText();
+void mirrorLog(const QString& line);
+
 // Whether id is root itself or lies below it ("/root/a" owns "/root/a/b", not
 // "/root/ab").
 bool isAtOrBelow(const QString& id, const QString& root);

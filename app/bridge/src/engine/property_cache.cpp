@@ -11,16 +11,6 @@ namespace bridge {
 
 namespace {
 
-QString cacheErrorText()
-{
-    return QString::fromStdString(common::describeException(std::current_exception()));
-}
-
-void cacheLog(const QString& line)
-{
-    qDebug().noquote() << line;
-}
-
 template <typename Read>
 auto readOr(Read&& read, decltype(read()) fallback) -> decltype(read())
 {
@@ -297,12 +287,12 @@ std::vector<ComponentProperty> OpenDAQ::_extractProperties(const opendaq::Proper
             try {
                 models.push_back(_toPropertyModel(object, *property));
             } catch (...) {
-                const QString error = cacheErrorText();
+                const QString error = mirrorErrorText();
                 const QString name =
                     readOr([&] { return property->name(); }, std::optional<QString>())
                         .value_or(QString());
-                cacheLog(QStringLiteral("searchComponents: dropping unreadable property '%1': %2")
-                             .arg(name, error));
+                mirrorLog(QStringLiteral("searchComponents: dropping unreadable property '%1': %2")
+                              .arg(name, error));
             }
         }
     } catch (...) {
@@ -328,8 +318,8 @@ OpenDAQ::_fetchPropertiesForComponent(const std::shared_ptr<opendaq::Device>& ro
             found->dispose();
         return properties;
     } catch (...) {
-        cacheLog(QStringLiteral("Error fetching properties for %1: %2")
-                     .arg(component.globalId, cacheErrorText()));
+        mirrorLog(QStringLiteral("Error fetching properties for %1: %2")
+                      .arg(component.globalId, mirrorErrorText()));
         return {};
     }
 }
@@ -340,8 +330,8 @@ void OpenDAQ::_schedulePropertyWarmup()
 {
     const auto generation = ++m_warmupGeneration;
     common::runDetached(_warmPropertyCache(generation), [](const std::exception_ptr& error) {
-        cacheLog(QStringLiteral("Error warming property cache: ") +
-                 QString::fromStdString(common::describeException(error)));
+        mirrorLog(QStringLiteral("Error warming property cache: ") +
+                  QString::fromStdString(common::describeException(error)));
     });
 }
 
@@ -396,8 +386,8 @@ void OpenDAQ::_refreshComponentProperties(const QString& globalId)
                                     {.properties = makePropertyList(std::move(properties))}));
         root->dispose();
     } catch (...) {
-        cacheLog(QStringLiteral("Error refreshing properties for %1: %2")
-                     .arg(globalId, cacheErrorText()));
+        mirrorLog(QStringLiteral("Error refreshing properties for %1: %2")
+                      .arg(globalId, mirrorErrorText()));
     }
 }
 
@@ -439,8 +429,8 @@ void OpenDAQ::_handlePropertyValueChanged(const opendaq::CoreEvent& event)
     try {
         onCorePropertyValueChanged(PropertyWriteEvent{sender, path, value});
     } catch (...) {
-        cacheLog(QStringLiteral("Error forwarding property change for %1::%2: %3")
-                     .arg(sender, path, cacheErrorText()));
+        mirrorLog(QStringLiteral("Error forwarding property change for %1::%2: %3")
+                      .arg(sender, path, mirrorErrorText()));
     }
 }
 
@@ -469,8 +459,8 @@ void OpenDAQ::_dispatchPropertyWriteFromCoreEvent(const QString& sender, const Q
             if (listener)
                 (*listener)(variant);
         } catch (...) {
-            cacheLog(QStringLiteral("Error in property-write listener for %1::%2: %3")
-                         .arg(sender, path, cacheErrorText()));
+            mirrorLog(QStringLiteral("Error in property-write listener for %1::%2: %3")
+                          .arg(sender, path, mirrorErrorText()));
         }
     }
 }
