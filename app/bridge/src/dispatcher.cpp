@@ -19,6 +19,20 @@ QString forwarderKey(const QString& globalId, const QString& propertyPath)
     return globalId + QStringLiteral("::") + propertyPath;
 }
 
+// The mirror's three own events, posted as they are.
+void connectMirrorSlots(OpenDAQ& engine, detail::WorkerLoop& loop)
+{
+    engine.onCoreAttributeChanged = [&loop](const AttributeChangeEvent& event) {
+        loop.postCoreAttributeChanged(event);
+    };
+    engine.onCorePropertyValueChanged = [&loop](const PropertyWriteEvent& event) {
+        loop.postCorePropertyValueChanged(event);
+    };
+    engine.onCoreComponentStructureChanged = [&loop](const ComponentStructureChangeEvent& event) {
+        loop.postCoreComponentStructureChanged(event);
+    };
+}
+
 // Commands whose arguments are read and type-tested even without an engine.
 struct ArgumentsRow
 {
@@ -361,6 +375,8 @@ void Dispatcher::createEngine(detail::Request& request)
     engine->onCoreComponentRemoved = [this](const QString& globalId) {
         m_loop.postCoreComponentRemoved(globalId);
     };
+    if (auto* daq = dynamic_cast<OpenDAQ*>(engine.get()))
+        connectMirrorSlots(*daq, m_loop);
     m_engine = std::move(engine);
     registerStoredForwarders();
     request.reply(OpenDAQResult::success(true));

@@ -169,6 +169,12 @@ void OpenDAQFlutter::connectEvents(Worker& worker)
                      });
     QObject::connect(&worker, &Worker::onCoreComponentRemoved, this,
                      &OpenDAQFlutter::onCoreComponentRemoved);
+    QObject::connect(&worker, &Worker::onCoreAttributeChanged, this,
+                     &OpenDAQFlutter::onCoreAttributeChanged);
+    QObject::connect(&worker, &Worker::onCorePropertyValueChanged, this,
+                     &OpenDAQFlutter::onCorePropertyValueChanged);
+    QObject::connect(&worker, &Worker::onCoreComponentStructureChanged, this,
+                     &OpenDAQFlutter::onCoreComponentStructureChanged);
     QObject::connect(&worker, &Worker::onTreeChanged, this, &OpenDAQFlutter::onTreeChanged);
     QObject::connect(&worker, &Worker::onDeviceStatusChanged, this,
                      &OpenDAQFlutter::onDeviceStatusChanged);

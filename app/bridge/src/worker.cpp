@@ -47,6 +47,11 @@ QCoro::Task<std::unique_ptr<Worker>> Worker::spawn(HandlerFactory makeHandler)
     connect(loop, &detail::WorkerLoop::attributeChanged, self, &Worker::onAttributeChanged);
     connect(loop, &detail::WorkerLoop::propertyWriteRemoved, self, &Worker::onPropertyWriteRemoved);
     connect(loop, &detail::WorkerLoop::coreComponentRemoved, self, &Worker::onCoreComponentRemoved);
+    connect(loop, &detail::WorkerLoop::coreAttributeChanged, self, &Worker::onCoreAttributeChanged);
+    connect(loop, &detail::WorkerLoop::corePropertyValueChanged, self,
+            &Worker::onCorePropertyValueChanged);
+    connect(loop, &detail::WorkerLoop::coreComponentStructureChanged, self,
+            &Worker::onCoreComponentStructureChanged);
     connect(loop, &detail::WorkerLoop::treeChanged, self, &Worker::onTreeChanged);
     connect(loop, &detail::WorkerLoop::deviceStatusChanged, self, &Worker::onDeviceStatusChanged);
     auto handshake = self->m_handshake;

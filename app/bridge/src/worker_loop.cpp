@@ -92,6 +92,21 @@ void WorkerLoop::postCoreComponentRemoved(const QString& globalId)
     Q_EMIT coreComponentRemoved(globalId);
 }
 
+void WorkerLoop::postCoreAttributeChanged(const AttributeChangeEvent& event)
+{
+    Q_EMIT coreAttributeChanged(event);
+}
+
+void WorkerLoop::postCorePropertyValueChanged(const PropertyWriteEvent& event)
+{
+    Q_EMIT corePropertyValueChanged(event);
+}
+
+void WorkerLoop::postCoreComponentStructureChanged(const ComponentStructureChangeEvent& event)
+{
+    Q_EMIT coreComponentStructureChanged(event);
+}
+
 void WorkerLoop::postTreeChanged(const DeviceStructure& structure)
 {
     Q_EMIT treeChanged(structure);

@@ -6,6 +6,7 @@
 // every operation with an OpenDAQResult. It lives on the worker thread only.
 
 #include "engine/sample_packing.h"
+#include "engine/component_mirror.h"
 #include "plugin/native_bindings.h"
 #include "plugin/native_library.h"
 #include "quorvanem/bridge/connection_info.h"
@@ -20,15 +21,20 @@
 
 #include <QList>
 #include <QObject>
+#include <QSet>
 #include <QString>
 #include <QStringList>
+#include <QTimer>
 #include <chrono>
 #include <functional>
 #include <map>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 #include <quorvanem/common/clock.h>
 #include <quorvanem/common/ordered_collections.h>
+#include <quorvanem/opendaq/events.h>
+#include <quorvanem/opendaq/wrappers.h>
 #include <string>
 
 namespace bridge {
@@ -175,6 +181,56 @@ public:
     const QList<ConnectionInfo>& connectedDevices() const { return m_connectedDevices; }
     const QList<ConnectionInfo>& discoveredDevices() const { return m_discoveredDevices; }
 
+    // ---- Component mirror (component_mirror.cpp)
+    static constexpr std::chrono::milliseconds mirrorDelay{250};
+    // The SDK road's runtime, made on first use.
+    const opendaq::OpenDaqPtr& _daq();
+    // A borrowed wrapper over the plug-in's instance; null when there is none.
+    std::shared_ptr<opendaq::Instance> sharedInstance(const opendaq::OpenDaqPtr& runtime);
+    void _subscribeCoreEvents();
+    // The last start-up step: the SDK road opens and the core events are
+    // subscribed. Until then there is no shared instance (engines over a
+    // stand-in plug-in never open it).
+    void startSdkRoad();
+    // Walks the root into a new list and replaces the mirror only when the walk
+    // succeeds; a failing walk throws and leaves the mirror as it was.
+    OpenDAQResult getComponentTree(const std::shared_ptr<opendaq::Device>& root);
+    // After every successful connect; errors are logged.
+    void rebuildComponentTree();
+    void _onCoreEvent(opendaq::CoreEvent event);
+    // The component of globalId under root: root itself for "" or its own id.
+    std::shared_ptr<opendaq::Component>
+    _resolveComponent(const std::shared_ptr<opendaq::Device>& root, const QString& globalId);
+    void _visitComponent(const opendaq::Component& component, int depth,
+                         std::vector<Component>& into);
+    void _flushStructureResync();
+    const ComponentMirror& componentMirror() const { return m_mirror; }
+    // Tests shorten the two 250 ms delays.
+    void setMirrorDelays(std::chrono::milliseconds structureResync,
+                         std::chrono::milliseconds propertyReextract);
+
+    std::function<void(const AttributeChangeEvent&)> onCoreAttributeChanged;
+    std::function<void(const PropertyWriteEvent&)> onCorePropertyValueChanged;
+    std::function<void(const ComponentStructureChangeEvent&)> onCoreComponentStructureChanged;
+    detail::PropertyWriteRegistrations& propertyWriteRegistrations()
+    {
+        return m_propertyWriteRegistrations;
+    }
+    detail::WorkerYield& workerYield() { return *m_yield; }
+    AppContext* contextBlock() const { return m_context; }
+
+    // ---- Property cache of the mirror (property_cache.cpp)
+    std::vector<ComponentProperty> _extractProperties(const opendaq::PropertyObject& object);
+    std::vector<ComponentProperty>
+    _fetchPropertiesForComponent(const std::shared_ptr<opendaq::Device>& root,
+                                 const Component& component);
+    static SendableValue _toSendableValue(const opendaq::PlainValue& value);
+    void _schedulePropertyWarmup();
+    void _invalidateComponentProperties(const QString& globalId);
+    void _refreshComponentProperties(const QString& globalId);
+    void _flushPropertyReextracts();
+    qint64 warmupGeneration() const { return m_warmupGeneration; }
+
 private:
     // The failure every plug-in-road operation answers while there is no
     // openDAQ instance; nothing when there is one.
@@ -204,7 +260,7 @@ private:
     QList<ConnectionInfo> m_discoveredDevices;
     QString m_libraryPath;
     QString m_appDocumentsPath;
-    std::map<QString, QList<PropertyWriteListener>> m_propertyWriteRegistrations;
+    detail::PropertyWriteRegistrations m_propertyWriteRegistrations;
     common::OrderedMap<QString, DeviceStatusCallback> m_deviceStatusCallbacks;
     std::unique_ptr<common::ClockTimer> m_debounceTimer;
     bool m_timerRunning = false;
@@ -215,6 +271,48 @@ private:
     detail::FetchSession m_fetchSession;
     // Where the native callbacks post; cleared with the engine.
     std::shared_ptr<void> m_eventRoute;
+
+    // ---- Component mirror and its property cache
+    void _removePropertyWriteRegistrations(
+        const std::function<bool(const QString& globalId, const QString& path)>& test);
+    void _dispatchPropertyWriteFromCoreEvent(const QString& sender, const QString& path,
+                                             const SendableValue& value);
+    void _notifyStructureChanged(ComponentStructureChangeKind kind,
+                                 const std::optional<QString>& sender,
+                                 const std::optional<QString>& propertyPath = std::nullopt);
+    void _addComponentToTree(const QString& globalId);
+    void _resyncSubtree(const std::optional<QString>& sender);
+    void _scheduleStructureResync(const std::optional<QString>& sender);
+    void _reportVanishedComponents(const QStringList& oldIds);
+    void _forgetComponent(const QString& globalId);
+    void _applyAttributeChangeToTree(const opendaq::CoreEvent& event);
+    void _forwardAttributeChange(const opendaq::CoreEvent& event);
+    void _handlePropertyValueChanged(const opendaq::CoreEvent& event);
+    void _applyPropertyValueChangeToTree(const QString& sender, const QString& path,
+                                         const SendableValue& value);
+    void _schedulePropertyReextract(const QString& globalId);
+    // Starts the one-shot timer unless it is pending; it runs flush when it fires.
+    void _startMirrorTimer(QTimer*& timer, std::chrono::milliseconds delay, const char* what,
+                           void (OpenDAQ::*flush)());
+    QCoro::Task<> _warmPropertyCache(qint64 generation);
+    ComponentProperty _toPropertyModel(const opendaq::PropertyObject& owner,
+                                       const opendaq::Property& property);
+
+    opendaq::OpenDaqPtr m_daq;
+    bool m_sdkRoad = false;
+    opendaq::DaqEventSubscriptionPtr m_coreEventSubscription;
+    ComponentMirror m_mirror;
+    // Pending structure resyncs in insertion order; none stands for the whole tree.
+    QList<std::optional<QString>> m_pendingStructureResyncs;
+    QTimer* m_structureResyncTimer = nullptr;
+    std::chrono::milliseconds m_structureResyncDelay = mirrorDelay;
+    qint64 m_warmupGeneration = 0;
+    QStringList m_pendingReextracts;
+    QSet<QString> m_pendingReextractIds;
+    QTimer* m_reextractTimer = nullptr;
+    std::chrono::milliseconds m_reextractDelay = mirrorDelay;
+    // Ended first, so waiting warm-ups end while the engine is whole.
+    std::unique_ptr<detail::WorkerYield> m_yield = std::make_unique<detail::WorkerYield>();
 };
 
 struct EngineOptions
@@ -223,6 +321,8 @@ struct EngineOptions
     std::string libraryName = native::kPluginLibraryName;
     // The debounce tick's clock; none: the system clock.
     std::shared_ptr<common::Clock> clock;
+    // The structure-resync and re-extraction delays.
+    std::chrono::milliseconds mirrorDelay = OpenDAQ::mirrorDelay;
     // Called on the worker thread with the started engine.
     std::function<void(OpenDAQ& engine)> onStarted;
 };

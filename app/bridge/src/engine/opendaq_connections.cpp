@@ -128,7 +128,7 @@ OpenDAQResult OpenDAQ::connect(const QString& connectionString, AttributeCallbac
         m_bindings->get_instance_signals(m_context);
         answer.append(info);
     }
-    // The component mirror is rebuilt here once the SDK road lands.
+    rebuildComponentTree();
     return OpenDAQResult::success(QVariant::fromValue(shared(answer)));
 }
 
@@ -169,7 +169,7 @@ OpenDAQResult OpenDAQ::connectSubdevice(const QString& groupDeviceId,
     });
     if (!connected)
         return connectionFailure(code);
-    // The component mirror is rebuilt here once the SDK road lands.
+    rebuildComponentTree();
     return OpenDAQResult::success(QVariant::fromValue(ConnectionInfoList{}));
 }
 

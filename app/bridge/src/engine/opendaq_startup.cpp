@@ -177,18 +177,19 @@ OpenDAQResult OpenDAQ::setConnectionTimeouts(qint64 configTimeoutMs, qint64 inac
 void OpenDAQ::addPropertyWriteListener(const QString& globalId, const QString& propertyPath,
                                        const PropertyWriteListener& listener)
 {
-    m_propertyWriteRegistrations[globalId + QStringLiteral("::") + propertyPath].append(listener);
+    m_propertyWriteRegistrations[detail::propertyWriteKey(globalId, propertyPath)].listeners.append(
+        listener);
 }
 
 void OpenDAQ::removePropertyWriteListener(const QString& globalId, const QString& propertyPath,
                                           const PropertyWriteListener& listener)
 {
-    const auto key = globalId + QStringLiteral("::") + propertyPath;
-    auto found = m_propertyWriteRegistrations.find(key);
+    auto found =
+        m_propertyWriteRegistrations.find(detail::propertyWriteKey(globalId, propertyPath));
     if (found == m_propertyWriteRegistrations.end())
         return;
-    found->second.removeAll(listener);
-    if (found->second.isEmpty())
+    found->second.listeners.removeAll(listener);
+    if (found->second.listeners.isEmpty())
         m_propertyWriteRegistrations.erase(found);
 }
 
@@ -200,6 +201,8 @@ EngineFactory openDAQEngineFactory(EngineOptions options)
         auto library = OpenDAQ::_openPlatformLibrary(options.libraryName);
         auto engine = std::make_unique<OpenDAQ>(loop, std::move(library), libraryPath,
                                                 documentsPath, uniqueId, options.clock);
+        engine->setMirrorDelays(options.mirrorDelay, options.mirrorDelay);
+        engine->startSdkRoad();
         if (options.onStarted)
             options.onStarted(*engine);
         return engine;

@@ -130,6 +130,9 @@ Q_SIGNALS:
     void onAttributeChanged(const QStringList& event);
     void onPropertyWriteRemoved(const QString& componentGlobalId, const QString& propertyPath);
     void onCoreComponentRemoved(const QString& globalId);
+    void onCoreAttributeChanged(const bridge::AttributeChangeEvent& event);
+    void onCorePropertyValueChanged(const bridge::PropertyWriteEvent& event);
+    void onCoreComponentStructureChanged(const bridge::ComponentStructureChangeEvent& event);
     void onTreeChanged(const bridge::DeviceStructure& structure);
     void onDeviceStatusChanged(const bridge::DeviceStatusEvent& event);
     // One per successful fetchData, whoever asked for it.

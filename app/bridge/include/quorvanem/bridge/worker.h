@@ -54,6 +54,9 @@ Q_SIGNALS:
     // The whole list: "onPropertyWriteRemoved", global id, property path.
     void onPropertyWriteRemoved(const QStringList& event);
     void onCoreComponentRemoved(const QString& globalId);
+    void onCoreAttributeChanged(const bridge::AttributeChangeEvent& event);
+    void onCorePropertyValueChanged(const bridge::PropertyWriteEvent& event);
+    void onCoreComponentStructureChanged(const bridge::ComponentStructureChangeEvent& event);
     void onTreeChanged(const bridge::DeviceStructure& structure);
     void onDeviceStatusChanged(const bridge::DeviceStatusEvent& event);
 

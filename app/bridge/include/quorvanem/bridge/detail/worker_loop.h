@@ -6,6 +6,7 @@
 // becomes its error reply, an event's or a tick's error an "Error ..." line;
 // only what escapes the guards ends the worker.
 
+#include "quorvanem/bridge/component_models.h"
 #include "quorvanem/bridge/detail/messages.h"
 #include "quorvanem/bridge/detail/request.h"
 #include "quorvanem/bridge/device_events.h"
@@ -45,6 +46,9 @@ public:
                               const QString& value);
     void postPropertyWriteRemoved(const QString& globalId, const QString& propertyPath);
     void postCoreComponentRemoved(const QString& globalId);
+    void postCoreAttributeChanged(const AttributeChangeEvent& event);
+    void postCorePropertyValueChanged(const PropertyWriteEvent& event);
+    void postCoreComponentStructureChanged(const ComponentStructureChangeEvent& event);
     void postTreeChanged(const DeviceStructure& structure);
     void postDeviceStatusChanged(const DeviceStatusEvent& event);
     void postPropertyWrite(const QString& globalId, const QString& propertyPath,
@@ -73,6 +77,9 @@ Q_SIGNALS:
     void attributeChanged(const QStringList& event);
     void propertyWriteRemoved(const QStringList& event);
     void coreComponentRemoved(const QString& globalId);
+    void coreAttributeChanged(const bridge::AttributeChangeEvent& event);
+    void corePropertyValueChanged(const bridge::PropertyWriteEvent& event);
+    void coreComponentStructureChanged(const bridge::ComponentStructureChangeEvent& event);
     void treeChanged(const bridge::DeviceStructure& structure);
     void deviceStatusChanged(const bridge::DeviceStatusEvent& event);
     void propertyWritten(const QString& globalId, const QString& propertyPath,
