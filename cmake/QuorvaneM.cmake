@@ -209,18 +209,24 @@ function(_quorvanem_pch_headers closure out_headers out_libs)
     set(${out_libs} "${libs}" PARENT_SCOPE)
 endfunction()
 
-# What decides whether two targets can share one precompiled header: the kind of code (position
-# independent for libraries, for executables), visibility, language level, and every definition
-# the headers may read.
+# What decides whether two targets can share one precompiled header: the kind of code (-fPIC,
+# -fPIE or neither), visibility, language level, and every definition the headers may read.
 function(_quorvanem_pch_signature target closure libs out_signature out_definitions)
+    # The code the compiler makes, as its command line ends up: a shared library's sources and
+    # every user of Qt (whose targets add -fPIC) compile position-independent code, an executable
+    # otherwise a position-independent executable.
     get_target_property(type ${target} TYPE)
-    if(type STREQUAL "EXECUTABLE")
-        set(signature "exe")
+    get_target_property(pic ${target} POSITION_INDEPENDENT_CODE)
+    if(type MATCHES "^(SHARED|MODULE)_LIBRARY$" OR Qt6::Core IN_LIST closure)
+        set(signature "pic")
+    elseif(NOT pic)
+        set(signature "no-pic")
+    elseif(type STREQUAL "EXECUTABLE")
+        set(signature "pie")
     else()
-        set(signature "lib")
+        set(signature "pic")
     endif()
-    foreach(property POSITION_INDEPENDENT_CODE CXX_VISIBILITY_PRESET VISIBILITY_INLINES_HIDDEN
-            CXX_STANDARD CXX_EXTENSIONS)
+    foreach(property CXX_VISIBILITY_PRESET VISIBILITY_INLINES_HIDDEN CXX_STANDARD CXX_EXTENSIONS)
         get_target_property(value ${target} ${property})
         string(APPEND signature "|${value}")
     endforeach()

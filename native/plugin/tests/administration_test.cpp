@@ -2,6 +2,7 @@
 #include "discovery/connection_info.h"
 #include "growable_array.h"
 #include "mossbrine/mossbrine_plugin.h"
+#include "record_text.h"
 #include "strings/f_string.h"
 
 #include <algorithm>
@@ -13,10 +14,7 @@ namespace {
 using mossbrine::testing::AdminBench;
 using mossbrine::testing::FixtureDevice;
 
-std::string text(const F_String& value)
-{
-    return F_String_cstr(&value);
-}
+using mossbrine::testing::text;
 
 daq::DevicePtr pointerOf(FixtureDevice& device)
 {

@@ -1,5 +1,6 @@
 // Discovery, connecting and events through the C API against the simulated bench.
 #include "mossbrine/mossbrine_plugin.h"
+#include "record_text.h"
 #include "simulated_bench.h"
 
 #include <gtest/gtest.h>
@@ -14,10 +15,7 @@ namespace {
 using mossbrine::testing::injectBenchFault;
 using mossbrine::testing::SimulatedContext;
 
-std::string text(const F_String& value)
-{
-    return F_String_cstr(&value);
-}
+using mossbrine::testing::text;
 
 const ConnectionInfo* bySerial(const ConnectionInfoList& list, const std::string& serial)
 {

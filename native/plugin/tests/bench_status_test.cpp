@@ -2,6 +2,7 @@
 // properties are built the way the devices build them (an Int "Port", selection addresses),
 // and the operation modes of a bench device.
 #include "mossbrine/mossbrine_plugin.h"
+#include "record_text.h"
 #include "simulated_bench.h"
 
 #include <gtest/gtest.h>
@@ -12,10 +13,7 @@ namespace {
 
 using mossbrine::testing::SimulatedContext;
 
-std::string text(const F_String& value)
-{
-    return F_String_cstr(&value);
-}
+using mossbrine::testing::text;
 
 std::vector<std::string> texts(const Array_Of_F_String& list)
 {

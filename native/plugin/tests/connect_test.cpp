@@ -1,6 +1,7 @@
 #include "connect/add_device_config.h"
 #include "discovery/connection_info.h"
 #include "mossbrine/mossbrine_plugin.h"
+#include "record_text.h"
 #include "stand_in_root.h"
 
 #include <atomic>
@@ -15,10 +16,7 @@ using mossbrine::testing::AddOutcome;
 using mossbrine::testing::deviceInfo;
 using mossbrine::testing::StandInBench;
 
-std::string text(const F_String& value)
-{
-    return F_String_cstr(&value);
-}
+using mossbrine::testing::text;
 
 daq::Int intValue(const daq::PropertyObjectPtr& object, const char* path)
 {

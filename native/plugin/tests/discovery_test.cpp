@@ -1,4 +1,5 @@
 #include "mossbrine/mossbrine_plugin.h"
+#include "record_text.h"
 #include "stand_in_root.h"
 
 #include <gtest/gtest.h>
@@ -10,10 +11,7 @@ namespace {
 using mossbrine::testing::deviceInfo;
 using mossbrine::testing::StandInBench;
 
-std::string text(const F_String& value)
-{
-    return F_String_cstr(&value);
-}
+using mossbrine::testing::text;
 
 std::vector<std::string> names(const ConnectionInfoList& list)
 {

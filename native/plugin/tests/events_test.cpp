@@ -1,5 +1,6 @@
 #include "events/core_event_forwarder.h"
 #include "mossbrine/mossbrine_plugin.h"
+#include "record_text.h"
 #include "stand_in_root.h"
 #include "strings/f_string.h"
 
@@ -15,10 +16,7 @@ namespace {
 
 using mossbrine::testing::StandInBench;
 
-std::string text(const F_String& value)
-{
-    return F_String_cstr(&value);
-}
+using mossbrine::testing::text;
 
 int referencesOf(const daq::BaseObjectPtr& object)
 {

@@ -3,6 +3,7 @@
 #include "discovery/connection_info.h"
 #include "growable_array.h"
 #include "mossbrine/mossbrine_plugin.h"
+#include "record_text.h"
 #include "strings/f_string.h"
 
 #include <gtest/gtest.h>
@@ -15,10 +16,7 @@ using mossbrine::testing::AdminBench;
 using mossbrine::testing::configuredMembers;
 using Members = std::vector<std::string>;
 
-std::string text(const F_String& value)
-{
-    return F_String_cstr(&value);
-}
+using mossbrine::testing::text;
 
 void ignoreEvent(void* sender, void* args)
 {

@@ -8,11 +8,6 @@
 
 namespace mossbrine::testing {
 
-std::string text(const F_String& value)
-{
-    return F_String_cstr(&value);
-}
-
 LiveDevice::LiveDevice(const daq::ContextPtr& context, daq::IComponent* parent,
                        const daq::StringPtr& localId)
     : GenericDevice<>(context, parent, localId)

@@ -3,6 +3,7 @@
 // A device tree for the catalogue and the live-data road: devices with channels, function
 // blocks and signals beneath the stand-in root, and a feed that hand-sends packets on a linear
 // time signal and its value signals, one step of the test's choosing at a time.
+#include "record_text.h"
 #include "stand_in_root.h"
 
 #include <functional>
@@ -12,9 +13,6 @@
 #include <vector>
 
 namespace mossbrine::testing {
-
-// The characters of a record as a standard string.
-std::string text(const F_String& value);
 
 class LiveDevice final : public daq::GenericDevice<>
 {

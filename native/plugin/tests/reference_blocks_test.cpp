@@ -22,7 +22,7 @@ struct ModulePath
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
         const std::filesystem::path module = REF_FB_MODULE_FILE;
-        std::filesystem::copy_file(module, folder / module.filename());
+        std::filesystem::create_symlink(module, folder / module.filename());
     }
     ~ModulePath() { std::filesystem::remove_all(folder); }
 };

@@ -30,11 +30,13 @@ const std::string& simulatedModuleFolder()
         {
             std::filesystem::remove_all(dir);
             std::filesystem::create_directories(dir);
-            std::filesystem::copy_file(SIM_NATIVE_MODULE_FILE, dir / nativeModuleName);
-            std::filesystem::copy_file(SIM_REFERENCE_MODULE_FILE,
-                                       dir / "quorvane_sim_reference.module.so");
+            // Links, not copies: every test process makes this folder, and the sanitized
+            // modules are tens of megabytes each.
+            std::filesystem::create_symlink(SIM_NATIVE_MODULE_FILE, dir / nativeModuleName);
+            std::filesystem::create_symlink(SIM_REFERENCE_MODULE_FILE,
+                                            dir / "quorvane_sim_reference.module.so");
             // The makers' blocks that the bench devices run (storing, XCP slaves).
-            std::filesystem::copy_file(QN_FB_MODULE_FILE, dir / "qn_fb_module.module.so");
+            std::filesystem::create_symlink(QN_FB_MODULE_FILE, dir / "qn_fb_module.module.so");
             ::setenv("QUORVANEM_BENCH_FOLDER", (dir / "bench").c_str(), 1);
             ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
         }

@@ -3,6 +3,7 @@
 // its module path, as the app's instance does.
 #include "discovery/connection_info.h"
 #include "mossbrine/mossbrine_plugin.h"
+#include "record_text.h"
 #include "simulated_bench.h"
 #include "strings/f_string.h"
 
@@ -16,10 +17,7 @@
 
 namespace {
 
-std::string text(const F_String& value)
-{
-    return F_String_cstr(&value);
-}
+using mossbrine::testing::text;
 
 // The simulated devices' modules, shared with the other bench tests of this process (a loaded
 // module keeps its bench until the process ends), and the reference module in a folder of its
@@ -32,7 +30,7 @@ std::string modulePath()
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
         const std::filesystem::path module = REF_FB_MODULE_FILE;
-        std::filesystem::copy_file(module, path / module.filename());
+        std::filesystem::create_symlink(module, path / module.filename());
         std::atexit([] {
             std::error_code ignored;
             std::filesystem::remove_all(std::filesystem::temp_directory_path() /

@@ -3,6 +3,7 @@
 #include "discovery/connection_info.h"
 #include "growable_array.h"
 #include "mossbrine/mossbrine_plugin.h"
+#include "record_text.h"
 #include "strings/f_string.h"
 
 #include <coreobjects/property_ptr.h>
@@ -16,10 +17,7 @@ using mossbrine::testing::AdminBench;
 using mossbrine::testing::FixtureBlock;
 using mossbrine::testing::FixtureDevice;
 
-std::string text(const F_String& value)
-{
-    return F_String_cstr(&value);
-}
+using mossbrine::testing::text;
 
 FixtureBlock& fixture(const daq::FunctionBlockPtr& block)
 {

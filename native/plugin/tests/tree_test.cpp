@@ -1,5 +1,6 @@
 #include "growable_array.h"
 #include "mossbrine/mossbrine_plugin.h"
+#include "record_text.h"
 #include "tree/interface_tests.h"
 #include "tree/node_property.h"
 #include "tree/parents.h"
@@ -17,10 +18,7 @@ using mossbrine::testing::TreeBench;
 
 using mossbrine::testing::channelId;
 
-std::string text(const F_String& value)
-{
-    return F_String_cstr(&value);
-}
+using mossbrine::testing::text;
 
 // A node the test owns, released like the app releases it.
 struct Node

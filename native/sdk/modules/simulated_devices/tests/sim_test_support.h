@@ -94,8 +94,9 @@ inline std::shared_ptr<Bench> defaultBench(const std::filesystem::path& folder,
                                    clock ? clock : std::make_shared<ManualClock>());
 }
 
-// The device and block module files, copied once per test process into a folder of their own (a
-// loaded module keeps its bench for the whole process, as the app's would).
+// The device and block module files, linked once per test process into a folder of their own (a
+// loaded module keeps its bench for the whole process, as the app's would). Links, not copies: the
+// sanitized modules are tens of megabytes each.
 inline std::string loadedModuleFolder()
 {
     // Removed when the test process ends; a loaded library outlives its file on Linux.
@@ -107,13 +108,13 @@ inline std::string loadedModuleFolder()
         {
             std::filesystem::remove_all(dir);
             std::filesystem::create_directories(dir);
-            std::filesystem::copy_file(SIM_NATIVE_MODULE_FILE,
-                                       dir / "quorvane_sim_native.module.so");
-            std::filesystem::copy_file(SIM_REFERENCE_MODULE_FILE,
-                                       dir / "quorvane_sim_reference.module.so");
+            std::filesystem::create_symlink(SIM_NATIVE_MODULE_FILE,
+                                            dir / "quorvane_sim_native.module.so");
+            std::filesystem::create_symlink(SIM_REFERENCE_MODULE_FILE,
+                                            dir / "quorvane_sim_reference.module.so");
             // The block modules sit beside them, as in the app's module folder.
-            std::filesystem::copy_file(QN_FB_MODULE_FILE, dir / "qn_fb_module.module.so");
-            std::filesystem::copy_file(REF_FB_MODULE_FILE, dir / "ref_fb_module.module.so");
+            std::filesystem::create_symlink(QN_FB_MODULE_FILE, dir / "qn_fb_module.module.so");
+            std::filesystem::create_symlink(REF_FB_MODULE_FILE, dir / "ref_fb_module.module.so");
             ::setenv("QUORVANEM_BENCH_FOLDER", (dir / "bench").c_str(), 1);
             ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
         }

@@ -52,7 +52,7 @@ struct Host
     Host& operator=(const Host&) = delete;
 };
 
-// A temporary module folder holding a copy of one module library.
+// A temporary module folder holding a link to one module library.
 struct ModuleFolder
 {
     std::filesystem::path path;
@@ -63,7 +63,7 @@ struct ModuleFolder
     {
         std::filesystem::remove_all(path);
         std::filesystem::create_directories(path);
-        std::filesystem::copy_file(moduleFile, path / moduleFile.filename());
+        std::filesystem::create_symlink(moduleFile, path / moduleFile.filename());
     }
     ~ModuleFolder() { std::filesystem::remove_all(path); }
     ModuleFolder(const ModuleFolder&) = delete;
