@@ -1,4 +1,5 @@
 #include "quorvane_m/signals/memory_pool.h"
+#include "quorvane_m/signals/signal_data_helper.h"
 
 #include <algorithm>
 #include <cmath>
@@ -222,6 +223,49 @@ TEST(MemoryPool, RangeOfOnePairOrEmptyPoolIsEmpty)
     EXPECT_TRUE(pool.getPausedData({0, 10}, 1'000'000, 100).empty());
     pool.addSamples(std::vector<double>{1, 2}, std::vector<double>{10, 20}, 1, 0);
     EXPECT_TRUE(pool.getPausedData({10, 10}, 1'000'000, 100).empty());
+}
+
+} // namespace
+
+namespace {
+
+using signals_feature::SignalDataHelper;
+
+QCoro::Task<std::unique_ptr<signals_feature::SignalWorker>> noWorker()
+{
+    co_return std::unique_ptr<signals_feature::SignalWorker>();
+}
+
+TEST(SignalDataHelper, PoolCapacityIsClampedAndOnlyGrows)
+{
+    SignalDataHelper helper(noWorker());
+    helper.ensurePoolCapacity(5);
+    EXPECT_EQ(helper.pool->capacity(), 2u * 10'000);
+    helper.ensurePoolCapacity(3'000'000);
+    EXPECT_EQ(helper.pool->capacity(), 2u * 2'000'000);
+    helper.pool->addSamples(std::vector<double>{1}, std::vector<double>{5}, 1, 0);
+    helper.ensurePoolCapacity(10'000);
+    EXPECT_EQ(helper.pool->capacity(), 2u * 2'000'000);
+    EXPECT_EQ(helper.pool->lastTime(), 5);
+}
+
+TEST(SignalDataHelper, PausedRecorderReadsItsSnapshotNotTheFillingPool)
+{
+    SignalDataHelper helper(noWorker());
+    helper.ensurePoolCapacity(10);
+    helper.pool->addSamples(std::vector<double>{1, 2, 3}, std::nullopt, 1000, 1000);
+    helper.pausedRecorders.insert("r");
+    helper.liveRecorders.insert("live");
+    helper.freezeForPaused();
+    helper.pool->addSamples(std::vector<double>{9, 9}, std::nullopt, 1000, 4000);
+    EXPECT_EQ(helper.getPausedData("r", {0, 10'000}, 100'000, 100),
+              (std::vector<double>{1000, 1, 1000, 1, 2000, 2, 2000, 2, 3000, 3, 3000, 3}));
+    EXPECT_EQ(helper.getPausedData("live", {0, 10'000}, 100'000, 100).size(), 5u * 4);
+    helper.removeWidget("r");
+    helper.removeWidget("live");
+    helper.removeWidget("unknown");
+    EXPECT_TRUE(helper.hasNoConsumers());
+    EXPECT_TRUE(helper.pausedSnapshots.empty());
 }
 
 } // namespace
