@@ -57,6 +57,16 @@ std::unique_ptr<SignalWorker> spawnWorker(SignalWorkerOptions options = {})
     return worker;
 }
 
+// A worker that handles nothing until the gate opens.
+std::unique_ptr<SignalWorker> spawnHeldWorker(Gate& gate)
+{
+    SignalWorkerOptions options;
+    options.beforeMessage = [&gate] {
+        gate.wait();
+    };
+    return spawnWorker(std::move(options));
+}
+
 TEST(SignalWorker, AnswersEachRequestWithTheListenersValues)
 {
     auto worker = spawnWorker();
@@ -81,11 +91,7 @@ TEST(SignalWorker, AnswersEachRequestWithTheListenersValues)
 TEST(SignalWorker, CloseAnswersPendingRequestsThenRefusesNewOnes)
 {
     Gate gate;
-    SignalWorkerOptions options;
-    options.beforeMessage = [&gate] {
-        gate.wait();
-    };
-    auto worker = spawnWorker(std::move(options));
+    auto worker = spawnHeldWorker(gate);
     ASSERT_TRUE(worker);
 
     std::vector<WorkerReply> replies;
@@ -125,11 +131,7 @@ TEST(SignalWorker, CloseAnswersPendingRequestsThenRefusesNewOnes)
 TEST(SignalWorker, DestroyingTheHandleAnswersWhatIsStillPending)
 {
     Gate gate;
-    SignalWorkerOptions options;
-    options.beforeMessage = [&gate] {
-        gate.wait();
-    };
-    auto worker = spawnWorker(std::move(options));
+    auto worker = spawnHeldWorker(gate);
     ASSERT_TRUE(worker);
     bool answered = false;
     const WorkerCommand absent = AddCommand{std::nullopt};
