@@ -30,17 +30,6 @@ constexpr std::array<std::pair<ControlWidgetState, std::string_view>, 3> kStateN
     {ControlWidgetState::previewing, "previewing"},
 }};
 
-constexpr std::array<std::pair<DataType, std::string_view>, 8> kDataTypeNames{{
-    {DataType::recorder, "recorder"},
-    {DataType::fft, "fft"},
-    {DataType::act, "act"},
-    {DataType::min, "min"},
-    {DataType::max, "max"},
-    {DataType::avg, "avg"},
-    {DataType::rms, "rms"},
-    {DataType::undefined, "undefined"},
-}};
-
 template <typename Table, typename Value>
 std::string_view nameIn(const Table& table, Value value)
 {
@@ -81,19 +70,6 @@ std::optional<ControlWidgetState> getControlWidgetStateFromString(std::string_vi
             text.ends_with(name))
             return state;
     return std::nullopt;
-}
-
-std::string_view dataTypeName(DataType type)
-{
-    return nameIn(kDataTypeNames, type);
-}
-
-DataType dataTypeFromName(std::string_view name)
-{
-    for (const auto& [type, text] : kDataTypeNames)
-        if (text == name)
-            return type;
-    return DataType::undefined;
 }
 
 std::int64_t parseVersion(const common::Json& object, std::string_view className)

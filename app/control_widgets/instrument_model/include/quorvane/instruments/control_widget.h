@@ -4,6 +4,7 @@
 // version rule of its stored form, the values its creator injects and the
 // interface the views hold it by.
 
+#include "quorvanem/common/data_type.h"
 #include "quorvanem/common/json.h"
 #include "quorvanem/common/signal_info.h"
 
@@ -44,17 +45,8 @@ enum class ControlWidgetState
 };
 
 // What a subscription of the instrument delivers; stored by the bare name.
-enum class DataType
-{
-    recorder,
-    fft,
-    act,
-    min,
-    max,
-    avg,
-    rms,
-    undefined,
-};
+using common::DataType;
+using common::dataTypeName;
 
 // "ControlWidgetType." and the kind's name.
 std::string controlWidgetTypeText(ControlWidgetType type);
@@ -63,9 +55,11 @@ std::optional<ControlWidgetType> controlWidgetTypeFromText(std::string_view text
 std::string controlWidgetStateText(ControlWidgetState state);
 // The state whose stored text equals `text` exactly, or nothing.
 std::optional<ControlWidgetState> getControlWidgetStateFromString(std::string_view text);
-std::string_view dataTypeName(DataType type);
 // A text that names no value reads as undefined.
-DataType dataTypeFromName(std::string_view name);
+inline DataType dataTypeFromName(std::string_view name)
+{
+    return common::getDataTypeFromString(name);
+}
 
 // A read of a stored instrument that cannot go on.
 class InstrumentReadError : public common::JsonError
