@@ -222,4 +222,43 @@ TEST(BenchFetch, ASampleRateChangeCostsAtMostAFewPollsThenSamplesComeAtTheNewRat
     EXPECT_EQ(steady->data.find(ai1)->values().size(), 100u) << "its neighbour keeps its rate";
 }
 
+// The reader rebuild after a refresh connects readers, which the plug-in reports as core events;
+// only the device's own change may reset the readers, so the clock can run on under the polls.
+TEST(BenchFetch, OneChangeOfTheDeviceResetsTheReadersOnceWhileTheClockRunsOn)
+{
+    ASSERT_TRUE(run().started.ok()) << run().started.text;
+    const QString ai0 = run().signal("AI0");
+    const QStringList ids{ai0, run().signal("AI1")};
+    settle(ids);
+    ASSERT_TRUE(advanceBench(10'000));
+    ASSERT_TRUE(poll(ids).has_value());
+
+    const DebugLines lines;
+    ASSERT_TRUE(injectFault("SampleRateChange", "AI0:100"));
+    std::vector<FetchData> polls;
+    for (int step = 0; step < 12; ++step) {
+        run().advance(std::chrono::milliseconds(250));
+        ASSERT_TRUE(advanceBench(100'000));
+        auto fetch = poll(ids);
+        ASSERT_TRUE(fetch.has_value()) << step;
+        polls.push_back(std::move(*fetch));
+    }
+    EXPECT_EQ(
+        lines.lines().count(QStringLiteral("Refreshing the signal catalogue after core events")), 1)
+        << lines.lines().join(QLatin1Char('\n')).toStdString();
+
+    // The last polls follow one another without a gap.
+    double nextStart = -1.0;
+    for (std::size_t index = polls.size() - 4; index < polls.size(); ++index) {
+        const Data* data = polls[index].data.find(ai0);
+        ASSERT_NE(data, nullptr) << index;
+        EXPECT_FALSE(polls[index].hasError) << index;
+        EXPECT_EQ(data->values().size(), 10u) << index << ": 100 S/s over 100 ms";
+        if (nextStart >= 0.0) {
+            EXPECT_EQ(data->start(), nextStart) << index;
+        }
+        nextStart = data->start() + double(data->values().size()) * data->delta();
+    }
+}
+
 } // namespace

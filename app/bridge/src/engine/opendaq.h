@@ -267,6 +267,13 @@ private:
     bool m_signalsDirty = false;
     bool m_structureDirty = false;
     std::optional<common::WallTime> m_lastCoreEventTime;
+    // The plug-in rebuilds its readers in the first fetch after a reset or
+    // with another id set; the reader connections that rebuild raises are
+    // queued before the marker posted after that fetch and mark nothing.
+    bool m_readersResetRequested = false;
+    // Shared with the marker, which may outlive the engine.
+    std::shared_ptr<bool> m_ownReaderEvents = std::make_shared<bool>(false);
+    QStringList m_lastFetchIds;
     // The domain caches and the encoded request of the sample polls.
     detail::FetchSession m_fetchSession;
     // Where the native callbacks post; cleared with the engine.

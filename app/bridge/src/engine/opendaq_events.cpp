@@ -46,6 +46,12 @@ CoreEventEffect effectOf(const QString& eventName)
                                                  : CoreEventEffect::none;
 }
 
+bool isReaderConnection(const QString& eventName)
+{
+    return eventName == QLatin1String("SignalConnected") ||
+           eventName == QLatin1String("SignalDisconnected");
+}
+
 void fillNames(ComponentNames& names, const DeviceStructureItemList& list,
                const std::function<QString(const F_String&)>& text)
 {
@@ -91,8 +97,15 @@ void OpenDAQ::_onCallback(void* sender, void* arguments)
         return;
     }
     const native::OnScopeExit release([&] { m_bindings->free_core_event_changes_list(changes); });
-    m_lastCoreEventTime = m_clock->now();
-    m_signalsDirty = true;
+    // The connections of the engine's own reader rebuild are no change of the
+    // device: counting them would reset the readers again, and so on forever.
+    bool ownRebuild = *m_ownReaderEvents;
+    for (size_t index = 0; ownRebuild && index < changes.count; ++index)
+        ownRebuild = isReaderConnection(text(changes.items[index].event_name));
+    if (!ownRebuild) {
+        m_lastCoreEventTime = m_clock->now();
+        m_signalsDirty = true;
+    }
     for (size_t index = 0; index < changes.count; ++index) {
         const CoreEventChanges& change = changes.items[index];
         const QString eventName = text(change.event_name);
@@ -109,7 +122,8 @@ void OpenDAQ::_onCallback(void* sender, void* arguments)
             break;
         }
         case CoreEventEffect::structureChanged: {
-            m_structureDirty = true;
+            if (!ownRebuild)
+                m_structureDirty = true;
             const auto structure = _deviceStructureFromNative(change.device_structure);
             if (onTreeChanged)
                 onTreeChanged(structure);
@@ -188,6 +202,7 @@ void OpenDAQ::debounceTick()
         qDebug().noquote() << "Refreshing the signal catalogue after core events";
         m_bindings->get_instance_signals(m_context);
         m_bindings->reset_readers(m_context);
+        m_readersResetRequested = true;
     }
     if (structureDue) {
         m_structureDirty = false;
