@@ -446,6 +446,8 @@ TEST_F(ConnectRoadTest, TypedStringsAreCheckedAndARefusalShowsARedNotice)
     EXPECT_TRUE(notices->isShowing());
     EXPECT_EQ(notices->text(), "Too many clients connected to the device.");
     EXPECT_EQ(notices->color(), ui_kit::NoticeColor::red);
+    // The page started a discovery; it must end before the bench goes.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !b.discoveryBloc.isRunning(); }, 10000));
 }
 
 TEST_F(ConnectRoadTest, AViewOnlyConnectShowsTheViewClientBadgeCompactUpTo500Pixels)
