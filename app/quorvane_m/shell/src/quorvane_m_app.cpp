@@ -76,9 +76,30 @@ void QuorvaneMApp::showMainPageOnSetup(ui_kit::NavigationStack& root)
         fireAndForget(main->selectPage(QvmNavigationPage::setup));
 }
 
+QCoro::Task<> QuorvaneMApp::openMapCache()
+{
+    try {
+        auto listing = m_tileCache->listStores();
+        const QStringList stores = co_await std::move(listing);
+        map::mapDebugLog(QStringLiteral("Tile cache opened with %1 stores").arg(stores.size()));
+    } catch (...) {
+        logError(std::current_exception());
+    }
+    co_await m_downloadManager->initialize();
+}
+
+QCoro::Task<> QuorvaneMApp::clearMapData()
+{
+    co_await m_downloadManager->stopAll();
+    co_await m_tileCache->resetDatabase();
+}
+
 std::unique_ptr<QuorvaneMApp> buildQuorvaneMApp(const QStringList& arguments, AppFolders folders)
 {
-    return std::make_unique<QuorvaneMApp>(arguments, std::move(folders));
+    auto app = std::make_unique<QuorvaneMApp>(arguments, std::move(folders));
+    // The cache's SQL runs synchronously, so this ends before the app is handed out.
+    fireAndForget(app->openMapCache());
+    return app;
 }
 
 } // namespace shell

@@ -63,6 +63,14 @@ public:
     // region downloads. Both open nothing until first used.
     map::TileCacheService& tileCache() { return *m_tileCache; }
     map::DownloadManager& downloadManager() { return *m_downloadManager; }
+    // Start-up's opening of the map cache: one listing of its stores as a probe
+    // (a failure is logged and start-up goes on), then the pending downloads
+    // come back, paused.
+    QCoro::Task<> openMapCache();
+    // The map's share of clearing all application data: every download stops
+    // before the tile database is closed and its folder deleted, so no run
+    // writes into the new one. A failed reset reaches the caller.
+    QCoro::Task<> clearMapData();
 
     // A feature's tab on the main navigation page.
     void registerTab(NavigationTab tab);
