@@ -149,9 +149,15 @@ TEST(MapWidget, BrokenRecordsFailTheRead)
 TEST(MapWidget, CopiesShareTheRepositoryAndKeepTheCallbacks)
 {
     int changes = 0;
+    int pagesBuilt = 0;
     instruments::ControlWidgetCallbacks callbacks;
     callbacks.changeWidget = [&](auto) {
         ++changes;
+    };
+    // The settings-page builder the view loader gives every record.
+    callbacks.settingsWidget = [&](const instruments::ControlWidget&) -> QWidget* {
+        ++pagesBuilt;
+        return nullptr;
     };
     const auto source = map::MapWidget::fromJson(parseJson(kStored), callbacks);
 
@@ -159,6 +165,10 @@ TEST(MapWidget, CopiesShareTheRepositoryAndKeepTheCallbacks)
     stateOnly.state = ControlWidgetState::previewing;
     instruments::ControlWidgetCallbacks others;
     others.changeWidget = [](auto) {
+    };
+    others.settingsWidget = [](const instruments::ControlWidget&) -> QWidget* {
+        ADD_FAILURE() << "a copy took the builder it was given";
+        return nullptr;
     };
     stateOnly.callbacks = others;
     stateOnly.needUpdate = true;
@@ -170,6 +180,8 @@ TEST(MapWidget, CopiesShareTheRepositoryAndKeepTheCallbacks)
     EXPECT_FALSE(copy->needUpdate());
     copy->callbacks().changeWidget(nullptr);
     EXPECT_EQ(changes, 1);
+    copy->callbacks().settingsWidget(*copy);
+    EXPECT_EQ(pagesBuilt, 1);
 
     // Sharing: the record's copy shares its repository unless given one; the
     // repository's copy has maps of its own holding the same track objects.
@@ -199,6 +211,9 @@ TEST(MapWidget, CopiesShareTheRepositoryAndKeepTheCallbacks)
     EXPECT_EQ(source->colors().at("Navigation0"), 0xFFFF0000u);
     const auto base = std::shared_ptr<instruments::ControlWidget>(source)->copyWith({});
     EXPECT_EQ(base->toJson(), source->toJson());
+    base->callbacks().settingsWidget(*base);
+    recoloured->callbacks().settingsWidget(*recoloured);
+    EXPECT_EQ(pagesBuilt, 3);
 }
 
 TEST(MapRepository, FixesFromRawValues)

@@ -49,7 +49,8 @@ public:
         GroupFlags showPaths;
     };
 
-    // A record without a repository gets a new one.
+    // A record without a repository gets a new one. The callbacks are the
+    // creator's, its settings-page builder among them; every copy keeps them.
     MapWidget(Fields fields, std::shared_ptr<MapRepository> repository,
               instruments::ControlWidgetCallbacks callbacks);
 
