@@ -260,6 +260,47 @@ TEST_F(CachedTileProviderTest, FailedUrlIsAnsweredFromMemoryForSixtySeconds)
     EXPECT_EQ(provider->failuresRemembered(), 1);
 }
 
+// Awaits a fetch that is to fail and counts its end.
+QCoro::Task<> failOnce(QCoro::Task<QByteArray> fetch, int& ended)
+{
+    try {
+        co_await std::move(fetch);
+    } catch (const std::exception&) {
+    }
+    ++ended;
+}
+
+TEST_F(CachedTileProviderTest, AFullFailureMemoryDropsOldEntriesAndElseStartsAgain)
+{
+    // A text body spares the server drawing thousands of tiles.
+    server.setDefault(QJsonObject{{"status", 500}, {"body", "busy"}});
+    int next = 0;
+    const auto failMany = [&](int count) {
+        int ended = 0;
+        std::vector<QCoro::Task<>> runs;
+        for (int i = 0; i < count; ++i) {
+            auto fetch = provider->fetchNetworkTile(server.tileUrl(20, next++, 0));
+            runs.push_back(failOnce(std::move(fetch), ended));
+        }
+        return pumpUntil([&] { return ended == count; }, 60000);
+    };
+    ASSERT_TRUE(failMany(1));
+    clock.advance(30s);
+    ASSERT_TRUE(failMany(1999));
+    ASSERT_EQ(provider->failuresRemembered(), 2000);
+    // The first one is now 60 s old: it alone goes.
+    clock.advance(30s);
+    ASSERT_TRUE(failMany(1));
+    EXPECT_EQ(provider->failuresRemembered(), 2000);
+    // All 2000 are younger than 60 s: the memory starts again with the new one.
+    ASSERT_TRUE(failMany(1));
+    EXPECT_EQ(provider->failuresRemembered(), 1);
+    const int before = server.hits();
+    map_test::errorOf(provider->fetchNetworkTile(server.tileUrl(20, next - 1, 0)));
+    map_test::errorOf(provider->fetchNetworkTile(server.tileUrl(20, next - 2, 0)));
+    EXPECT_EQ(server.hits() - before, 1);
+}
+
 TEST_F(CachedTileProviderTest, ZoomZeroOfTheBuiltInSourceIsFetchedEveryTime)
 {
     auto settings = map::mapSettings();
