@@ -5,6 +5,7 @@
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QPen>
+#include <algorithm>
 #include <utility>
 
 namespace map {
@@ -40,8 +41,11 @@ ScaleGeometry ScalePainter::geometry(double width, QMarginsF inset, QSizeF label
     const double y0 = top + labelSize.height();
     const double y1 = y0 + 4.0;
     const double middle = left + width / 2.0 - 1.0;
+    // Centred on a bar narrower than itself, the label would start left of the
+    // map and lose its first digits ("25000 km" read "5000 km").
+    const double labelLeft = std::max(left + width / 2.0 - labelSize.width() / 2.0, inset.left());
     return ScaleGeometry{
-        {left + width / 2.0 - labelSize.width() / 2.0, top},
+        {labelLeft, top},
         {left, y0, left, y1},
         {middle, y0 + 2.0, middle, y1},
         {left + width, y0, left + width, y1},

@@ -22,6 +22,12 @@ TEST(ScalePainter, PlacesLabelTicksAndBarFromTheInset)
     EXPECT_EQ(shape.bar, QLineF(12, 28, 112, 28));
     const auto flush = map::ScalePainter::geometry(40, QMarginsF(), QSizeF(20, 10));
     EXPECT_EQ(flush.bar, QLineF(2, 14, 42, 14));
+    // A label wider than its bar starts at the inset, whole.
+    const auto narrow = map::ScalePainter::geometry(4, QMarginsF(10, 10, 10, 10), QSizeF(60, 14));
+    EXPECT_EQ(narrow.labelTopLeft, QPointF(10, 10));
+    EXPECT_EQ(narrow.bar, QLineF(12, 28, 16, 28));
+    EXPECT_EQ(map::ScalePainter::geometry(4, QMarginsF(), QSizeF(60, 14)).labelTopLeft,
+              QPointF(0, 0));
 }
 
 // The map behind the layers in the grabs.
@@ -80,7 +86,8 @@ TEST_P(ScaleLayerGrab, DrawsTheBarOfTheZoomWithItsLabel)
     EXPECT_NEAR(blueColumns(image, row), bar->width + 2, 2.5);
     EXPECT_GT(bar->width, 10);
     EXPECT_LT(shape.bar.x2(), map.width());
-    // The label sits above the bar, centred on it.
+    // The label sits above the bar, centred on it as far as the map allows.
+    EXPECT_GE(shape.labelTopLeft.x(), options.inset.left());
     EXPECT_GT(blueColumns(image, qRound(shape.labelTopLeft.y() + painter.labelSize().height() / 2)),
               0);
 }
