@@ -25,6 +25,7 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -342,6 +343,36 @@ TEST_F(ConnectRoadTest, TheGatewayListsItsSubdevicesAndTakesOne)
         << ui_kit::NoticeHost::of(rootPage)->text().toStdString();
     EXPECT_EQ(added, QStringList{vantor});
     EXPECT_EQ(ui_kit::NoticeHost::of(page)->text(), "Device added");
+}
+
+TEST_F(ConnectRoadTest, TheGatewayAnswersSubdeviceAddsAtOnce)
+{
+    Bench& b = bench();
+    run(b.connectBloc.add(connectTo(gateway)));
+    ASSERT_TRUE(b.connectBloc.isConnected()) << failureOf(b.connectBloc).toStdString();
+    const QString gatewayId = *b.devices.device()->id;
+    // The gateway already holds its own two; a full device refuses a second control client.
+    const std::pair<QString, const char*> cases[] = {
+        {vantor, "ok"},
+        {QStringLiteral("daq.nd://127.0.0.2:7430"), "ConnectionError.undefined"},
+        {axelor, "ConnectionError.tooManyClients"},
+    };
+    for (const auto& [target, expected] : cases) {
+        QElapsedTimer timer;
+        timer.start();
+        std::optional<bridge::ConnectionResult> result;
+        EXPECT_TRUE(runToEnd(
+            [&]() -> QCoro::Task<> {
+                result =
+                    co_await b.repository.connectSubdevice(gatewayId, target, ClientType::control);
+            }(),
+            std::chrono::seconds(60)));
+        EXPECT_LT(timer.elapsed(), 5000) << target.toStdString();
+        ASSERT_TRUE(result) << target.toStdString();
+        const auto* refused = std::get_if<bridge::ConnectionFailure>(&*result);
+        EXPECT_EQ(refused ? bridge::connectionErrorText(refused->error) : "ok", expected)
+            << target.toStdString();
+    }
 }
 
 TEST_F(ConnectRoadTest, ALostConnectionLowersTheFlagUntilItRecovers)
