@@ -20,6 +20,7 @@
 #include "quorvane_m/shell/app_settings_repository.h"
 #include "quorvane_m/shell/local_storage_repository.h"
 #include "quorvane_m/shell/settings_cubit.h"
+#include "quorvane_m/signals/signals_repository.h"
 #include "quorvanem/ui_kit/notice_host.h"
 #include "quorvanem/ui_kit/pill_toggle.h"
 
@@ -53,7 +54,8 @@ struct Bench
     shell::AppSettingsRepository appSettings;
     shell::SettingsCubit settingsCubit{appSettings, storage};
     common::ManualClock clock;
-    OpenDAQRepository repository{OpenDAQRepository::makeFacade()};
+    signals_feature::SignalsRepository signalStore;
+    OpenDAQRepository repository{OpenDAQRepository::makeFacade(), &signalStore};
     OpenDAQDeviceRepository devices{repository, clock};
     DeviceConnectionStatusChangeCubit status{repository.facade(), devices};
     DeviceLockCubit locks{devices};
@@ -197,6 +199,7 @@ TEST_F(ConnectRoadTest, AControlConnectFillsTheRepositoryAndTheStoredRecordKeeps
     EXPECT_EQ(device->clientType, ClientType::control);
     EXPECT_FALSE(b.devices.deviceGroupId());
     EXPECT_TRUE(b.devices.isPolling());
+    EXPECT_FALSE(b.signalStore.signalList().empty()) << "the catalogue is re-read";
     const QString layout = device->controlLayoutId.value_or("");
     EXPECT_TRUE(layout.startsWith("control_layouts_"));
     const auto stored = readMossbrineDeviceBySerialNumber(b.storage, "QV-1001");
