@@ -300,6 +300,16 @@ QCoro::Task<> ConnectBloc::connectDevice(ConnectToDeviceEvent event)
     if (!self)
         co_return;
 
+    // 7. A catalogue that cannot be read leaves the connection standing.
+    try {
+        auto catalogue = m_deps.repository.getSignals(QStringList());
+        co_await std::move(catalogue);
+    } catch (...) {
+        shell::logError(std::current_exception());
+    }
+    if (!self)
+        co_return;
+
     emitState(ConnectToDeviceSuccessState{m_deps.devices.device().value_or(device)});
     // 8.
     if (event.page && m_openPage)

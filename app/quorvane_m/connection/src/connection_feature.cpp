@@ -10,7 +10,7 @@ namespace connection {
 
 ConnectionFeature::ConnectionFeature(shell::QuorvaneMApp& app,
                                      std::unique_ptr<bridge::OpenDAQFlutter> facade)
-    : m_app(app), m_repository(std::move(facade)), m_devices(m_repository),
+    : m_app(app), m_repository(std::move(facade), &m_signals), m_devices(m_repository),
       m_discovery(app.localStorageRepository()),
       m_discoveryBloc(m_repository, m_discovery, app.localStorageRepository()),
       m_status(m_repository.facade(), m_devices), m_locks(m_devices),

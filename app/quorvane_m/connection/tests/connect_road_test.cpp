@@ -20,11 +20,13 @@
 #include "quorvane_m/shell/app_settings_repository.h"
 #include "quorvane_m/shell/local_storage_repository.h"
 #include "quorvane_m/shell/settings_cubit.h"
+#include "quorvane_m/signals/signals_repository.h"
 #include "quorvanem/ui_kit/notice_host.h"
 #include "quorvanem/ui_kit/pill_toggle.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -52,7 +54,8 @@ struct Bench
     shell::AppSettingsRepository appSettings;
     shell::SettingsCubit settingsCubit{appSettings, storage};
     common::ManualClock clock;
-    OpenDAQRepository repository{OpenDAQRepository::makeFacade()};
+    signals_feature::SignalsRepository signalStore;
+    OpenDAQRepository repository{OpenDAQRepository::makeFacade(), &signalStore};
     OpenDAQDeviceRepository devices{repository, clock};
     DeviceConnectionStatusChangeCubit status{repository.facade(), devices};
     DeviceLockCubit locks{devices};
@@ -196,6 +199,7 @@ TEST_F(ConnectRoadTest, AControlConnectFillsTheRepositoryAndTheStoredRecordKeeps
     EXPECT_EQ(device->clientType, ClientType::control);
     EXPECT_FALSE(b.devices.deviceGroupId());
     EXPECT_TRUE(b.devices.isPolling());
+    EXPECT_FALSE(b.signalStore.signalList().empty()) << "the catalogue is re-read";
     const QString layout = device->controlLayoutId.value_or("");
     EXPECT_TRUE(layout.startsWith("control_layouts_"));
     const auto stored = readMossbrineDeviceBySerialNumber(b.storage, "QV-1001");
@@ -342,6 +346,36 @@ TEST_F(ConnectRoadTest, TheGatewayListsItsSubdevicesAndTakesOne)
         << ui_kit::NoticeHost::of(rootPage)->text().toStdString();
     EXPECT_EQ(added, QStringList{vantor});
     EXPECT_EQ(ui_kit::NoticeHost::of(page)->text(), "Device added");
+}
+
+TEST_F(ConnectRoadTest, TheGatewayAnswersSubdeviceAddsAtOnce)
+{
+    Bench& b = bench();
+    run(b.connectBloc.add(connectTo(gateway)));
+    ASSERT_TRUE(b.connectBloc.isConnected()) << failureOf(b.connectBloc).toStdString();
+    const QString gatewayId = *b.devices.device()->id;
+    // The gateway already holds its own two; a full device refuses a second control client.
+    const std::pair<QString, const char*> cases[] = {
+        {vantor, "ok"},
+        {QStringLiteral("daq.nd://127.0.0.2:7430"), "ConnectionError.undefined"},
+        {axelor, "ConnectionError.tooManyClients"},
+    };
+    for (const auto& [target, expected] : cases) {
+        QElapsedTimer timer;
+        timer.start();
+        std::optional<bridge::ConnectionResult> result;
+        EXPECT_TRUE(runToEnd(
+            [&]() -> QCoro::Task<> {
+                result =
+                    co_await b.repository.connectSubdevice(gatewayId, target, ClientType::control);
+            }(),
+            std::chrono::seconds(60)));
+        EXPECT_LT(timer.elapsed(), 5000) << target.toStdString();
+        ASSERT_TRUE(result) << target.toStdString();
+        const auto* refused = std::get_if<bridge::ConnectionFailure>(&*result);
+        EXPECT_EQ(refused ? bridge::connectionErrorText(refused->error) : "ok", expected)
+            << target.toStdString();
+    }
 }
 
 TEST_F(ConnectRoadTest, ALostConnectionLowersTheFlagUntilItRecovers)

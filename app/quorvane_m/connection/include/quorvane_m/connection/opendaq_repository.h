@@ -4,15 +4,22 @@
 // bridge facade, starts it, and adds what the app needs on top of its calls.
 
 #include "quorvane_m/connection/call_chain.h"
+#include "quorvane_m/connection/property_write_result.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
 #include "quorvanem/common/signal_info.h"
 
 #include <QObject>
 #include <QString>
+#include <chrono>
+#include <map>
 #include <memory>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <vector>
+
+namespace signals_feature {
+class SignalsRepository;
+}
 
 namespace connection {
 
@@ -21,8 +28,10 @@ class OpenDAQRepository : public QObject
     Q_OBJECT
 
 public:
-    // Takes the facade it runs on; nothing starts before start().
+    // Takes the facade it runs on; nothing starts before start(). getSignals
+    // refills `signalStore` when given.
     explicit OpenDAQRepository(std::unique_ptr<bridge::OpenDAQFlutter> facade,
+                               signals_feature::SignalsRepository* signalStore = nullptr,
                                QObject* parent = nullptr);
     ~OpenDAQRepository() override;
 
@@ -65,6 +74,38 @@ public:
     // Completes whatever the worker answers.
     QCoro::Task<> unsubscribePropertyWrite(QString globalId, QString propertyPath);
 
+    // Writes and calls wait at most writeLimit() and never raise; the facade's
+    // own call limit counts as a time-out too.
+    QCoro::Task<PropertyWriteResult> setProperty(QString path, QString name, QString value);
+    // False when refused, timed out or failed; an error is written to the log.
+    QCoro::Task<bool> setAttribute(QString path, QString name, QString value);
+    // Ok with the returned text. A configuration mutator that succeeded is
+    // announced on configurationsChanged, with runProcedure too.
+    QCoro::Task<PropertyWriteResult> runFunction(QString path, QString name, QString arguments);
+    // Ok with true; a false or failed reply gives "Device failed to run procedure".
+    QCoro::Task<PropertyWriteResult> runProcedure(QString path, QString name, QString arguments);
+    std::chrono::milliseconds writeLimit() const { return m_writeLimit; }
+    void setWriteLimit(std::chrono::milliseconds limit) { m_writeLimit = limit; }
+
+    // Acquisition on a component (the worker's start and stop); start() is
+    // the bridge's own start.
+    QCoro::Task<bool> startAcquisition(QString componentId);
+    QCoro::Task<bool> stopAcquisition(QString componentId);
+    QCoro::Task<bridge::NodePropertyList> getDeviceInfo(QString deviceId);
+
+    // The catalogue in orderCatalogue's order; the signals repository is
+    // refilled only once the bridge has answered.
+    QCoro::Task<std::vector<common::SignalInfo>> getSignals(QStringList ids);
+    // Keyed by the requested ids; nothing when the request was dropped.
+    QCoro::Task<std::optional<bridge::LatestSignalValueMap>>
+    getMultipleLatestSignalValue(QStringList signalIds);
+    // Answers `unavailable` on any error. A request for a device whose request
+    // is still out joins it; one for another device waits its turn, since the
+    // worker takes one at a time.
+    QCoro::Task<bridge::SystemStoringStatus> getStoringStatus(QString deviceId);
+    // Each call starts once the previous one has ended.
+    QCoro::Task<bridge::TreeNode> getStatusSubtree(QString globalId);
+
     // Sends the stored timeouts without waiting for the answer.
     void setConnectionTimeouts(qint64 configTimeoutMs, qint64 inactivityTimeoutMs);
 
@@ -76,6 +117,10 @@ public:
     // in the bridge's order.
     static std::vector<common::SignalInfo>
     orderCatalogue(const std::vector<common::SignalInfo>& records);
+    // The answer re-keyed by the requested ids: the engine keys values by the
+    // signals' global ids, which a requested relative id only ends with.
+    static bridge::LatestSignalValueMap keyedByRequest(const bridge::LatestSignalValueMap& answer,
+                                                       const QStringList& requested);
 
     // Serialises calls that must not overlap on the worker.
     CallChain& statusSubtreeChain() { return m_statusSubtreeChain; }
@@ -86,10 +131,19 @@ Q_SIGNALS:
     void propertyWriteRemovals(const QString& componentGlobalId, const QString& propertyPath);
 
 private:
+    using PendingStoringStatus = bridge::detail::Completion<bridge::SystemStoringStatus>;
+
+    QCoro::Task<PropertyWriteResult> callOutcome(QString path, QString name,
+                                                 QCoro::Task<PropertyWriteResult> call);
+
     std::unique_ptr<bridge::OpenDAQFlutter> m_facade;
+    signals_feature::SignalsRepository* m_signals = nullptr;
     bool m_started = false;
     bool m_ready = false;
+    std::chrono::milliseconds m_writeLimit = kPropertyWriteLimit;
     CallChain m_statusSubtreeChain;
+    CallChain m_storingStatusChain;
+    std::map<QString, std::shared_ptr<PendingStoringStatus>> m_storingStatusInFlight;
 };
 
 } // namespace connection

@@ -1,0 +1,344 @@
+// The repository's own rules over a scripted worker: write and call outcomes,
+// time-outs of the bridge and of the app, joined storing polls, chained status
+// subtrees, re-keyed latest values and the catalogue refill.
+
+#include "quorvane/testing/run_to_end.h"
+#include "quorvane_m/connection/opendaq_repository.h"
+#include "quorvane_m/signals/signals_repository.h"
+#include "scripted_bridge.h"
+
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace connection;
+using bridge::IsolateCommand;
+using connection_test::ScriptedAnswer;
+using connection_test::ScriptedBridge;
+using connection_test::success;
+using testing_support::runToEnd;
+
+bridge::OpenDAQResult failure(const char* message)
+{
+    return bridge::OpenDAQResult::generalFailure(message);
+}
+
+ScriptedAnswer answer(bridge::OpenDAQResult result)
+{
+    return ScriptedAnswer{std::move(result)};
+}
+
+ScriptedAnswer held(bridge::OpenDAQResult result)
+{
+    return ScriptedAnswer{std::move(result), true};
+}
+
+class ScriptedRepositoryTest : public ::testing::Test
+{
+protected:
+    ScriptedBridge bridge;
+    signals_feature::SignalsRepository signalStore;
+    std::unique_ptr<OpenDAQRepository> repository;
+
+    void SetUp() override
+    {
+        repository = std::make_unique<OpenDAQRepository>(bridge.makeFacade(), &signalStore);
+        ASSERT_TRUE(runToEnd(repository->start(QStringLiteral("/docs"))));
+    }
+
+    void TearDown() override
+    {
+        // Held requests end before the worker goes.
+        bridge.release();
+        QTest::qWait(20);
+    }
+
+    template <typename T>
+    std::optional<T> await(QCoro::Task<T> task)
+    {
+        std::optional<T> result;
+        EXPECT_TRUE(runToEnd(
+            [&]() -> QCoro::Task<> {
+                result.emplace(co_await std::move(task));
+            }(),
+            std::chrono::seconds(10)));
+        return result;
+    }
+
+    void script(IsolateCommand command, ScriptedAnswer reply)
+    {
+        bridge.script(command, [reply](const QVariantList&) { return reply; });
+    }
+};
+
+void expectFailed(const PropertyWriteResult& result, const QString& message, bool timedOut,
+                  bool sameAsDefault, const char* name)
+{
+    ASSERT_TRUE(std::holds_alternative<PropertyWriteFailed>(result)) << name;
+    const auto& failed = std::get<PropertyWriteFailed>(result);
+    EXPECT_EQ(failed.message, message) << name;
+    EXPECT_EQ(failed.timedOut, timedOut) << name;
+    EXPECT_EQ(failed.sameAsDefault, sameAsDefault) << name;
+}
+
+TEST_F(ScriptedRepositoryTest, SetPropertyMapsEveryOutcomeAndNeverRaises)
+{
+    struct Case
+    {
+        const char* name;
+        ScriptedAnswer reply;
+        std::optional<QString> message; // nothing: accepted
+        bool timedOut;
+        bool sameAsDefault;
+    };
+    const Case cases[] = {
+        {"accepted", answer(success(true)), std::nullopt, false, false},
+        {"rejected", answer(success(false)), QString("Device rejected the value"), false, false},
+        {"device time-out", answer(failure("Request Timed Out by the device")),
+         QString("OpenDAQGeneralException: Request Timed Out by the device"), true, false},
+        {"default", answer(failure("Rejected: value is the same as the default")),
+         QString("OpenDAQGeneralException: Rejected: value is the same as the default"), false,
+         true},
+        {"other type", answer(success(QStringLiteral("yes"))),
+         QString("Unexpected result type: String"), false, false},
+        {"no engine", ScriptedAnswer{},
+         QString("Worker is not initialized or failed to set "
+                 "property for globalId: Dev/QV-1001"),
+         false, false},
+        {"bridge limit", held(success(true)), QString("Operation timed out"), true, false},
+    };
+    repository->facade().setCallTimeout(std::chrono::milliseconds(50));
+    for (const Case& c : cases) {
+        script(IsolateCommand::setProperty, c.reply);
+        const auto result = await(repository->setProperty("Dev/QV-1001", "Rate", "5"));
+        ASSERT_TRUE(result) << c.name;
+        if (!c.message) {
+            ASSERT_TRUE(std::holds_alternative<PropertyWriteOk>(*result)) << c.name;
+            EXPECT_EQ(std::get<PropertyWriteOk>(*result).value, QVariant(true));
+            continue;
+        }
+        expectFailed(*result, *c.message, c.timedOut, c.sameAsDefault, c.name);
+    }
+    // The app's own limit, shorter than the bridge's.
+    repository->facade().setCallTimeout(std::chrono::seconds(100));
+    repository->setWriteLimit(std::chrono::milliseconds(50));
+    script(IsolateCommand::setProperty, held(success(true)));
+    const auto late = await(repository->setProperty("Dev/QV-1001", "Rate", "5"));
+    ASSERT_TRUE(late);
+    expectFailed(*late, "Operation timed out", true, false, "app limit");
+}
+
+TEST_F(ScriptedRepositoryTest, SetAttributeIsFalseOnEveryFailure)
+{
+    const std::pair<ScriptedAnswer, bool> cases[] = {
+        {answer(success(true)), true},
+        {answer(success(false)), false},
+        {answer(failure("Attribute is locked")), false},
+        {ScriptedAnswer{}, false},
+        {held(success(true)), false},
+    };
+    repository->setWriteLimit(std::chrono::milliseconds(50));
+    for (const auto& [reply, accepted] : cases) {
+        script(IsolateCommand::setAttribute, reply);
+        EXPECT_EQ(await(repository->setAttribute("Dev/QV-1001", "name", "\"x\"")), accepted);
+    }
+}
+
+TEST_F(ScriptedRepositoryTest, CallsGiveTheirValueOrTheirTextAndMutatorsAnnounceThePath)
+{
+    QSignalSpy announced(repository.get(), &OpenDAQRepository::configurationsChanged);
+    script(IsolateCommand::runFunction, answer(success(QStringLiteral("[\"a\",\"b\"]"))));
+    auto listed = await(repository->runFunction("", "Configuration.GetConfigurations", "[]"));
+    ASSERT_TRUE(listed && std::holds_alternative<PropertyWriteOk>(*listed));
+    EXPECT_EQ(std::get<PropertyWriteOk>(*listed).value, QVariant("[\"a\",\"b\"]"));
+    auto saved = await(repository->runFunction("Dev/QV-1001", "Configuration.Save", "[\"a\"]"));
+    ASSERT_TRUE(saved && std::holds_alternative<PropertyWriteOk>(*saved));
+    ASSERT_EQ(announced.count(), 1) << "only the mutator";
+    EXPECT_EQ(announced.at(0).at(0).toString(), "Dev/QV-1001");
+
+    // A call is never "the same as the default", but may time out by its text.
+    script(IsolateCommand::runFunction,
+           answer(failure("Timed out: value is the same as the default")));
+    auto refused = await(repository->runFunction("", "Configuration.Save", "[\"a\"]"));
+    ASSERT_TRUE(refused);
+    expectFailed(*refused, "OpenDAQGeneralException: Timed out: value is the same as the default",
+                 true, false, "function failure");
+
+    const std::pair<ScriptedAnswer, std::optional<QString>> procedures[] = {
+        {answer(success(true)), std::nullopt},
+        {answer(success(false)), QString("Device failed to run procedure")},
+        {answer(failure("Load failed")), QString("Device failed to run procedure")},
+        {ScriptedAnswer{},
+         QString("Worker is not initialized or failed to run procedure for globalId: ")},
+        {held(success(true)), QString("Operation timed out")},
+    };
+    repository->setWriteLimit(std::chrono::milliseconds(50));
+    for (const auto& [reply, message] : procedures) {
+        script(IsolateCommand::runProcedure, reply);
+        const auto before = announced.count();
+        const auto result = await(repository->runProcedure("", "Configuration.Load", "[\"a\"]"));
+        ASSERT_TRUE(result);
+        if (!message) {
+            ASSERT_TRUE(std::holds_alternative<PropertyWriteOk>(*result));
+            EXPECT_EQ(std::get<PropertyWriteOk>(*result).value, QVariant(true));
+            EXPECT_EQ(announced.count(), before + 1);
+            continue;
+        }
+        expectFailed(*result, *message, *message == "Operation timed out", false,
+                     message->toUtf8().constData());
+        EXPECT_EQ(announced.count(), before) << "a failed mutator changes nothing";
+    }
+}
+
+bridge::SystemStoringStatus storing(bridge::StoringStatus status)
+{
+    bridge::SystemStoringStatus value;
+    value.systemStatus = status;
+    return value;
+}
+
+TEST_F(ScriptedRepositoryTest, AStoringPollForADeviceInFlightJoinsItAndAnotherDeviceWaits)
+{
+    bridge.script(IsolateCommand::getStoringStatus, [](const QVariantList& arguments) {
+        const bool first = arguments.value(0).toString() == "/dev/a";
+        return held(success(QVariant::fromValue(
+            storing(first ? bridge::StoringStatus(1) : bridge::StoringStatus(2)))));
+    });
+    std::vector<bridge::SystemStoringStatus> seen(3);
+    // Named: the frames refer to the lambda's captures.
+    const auto poll = [&](int slot, QString deviceId) -> QCoro::Task<> {
+        seen[slot] = co_await repository->getStoringStatus(deviceId);
+    };
+    auto first = poll(0, "/dev/a");
+    auto second = poll(1, "/dev/a");
+    auto other = poll(2, "/dev/b");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return bridge.received(IsolateCommand::getStoringStatus) == 1; }, 2000));
+    QTest::qWait(20);
+    EXPECT_EQ(bridge.received(IsolateCommand::getStoringStatus), 1) << "one request for both";
+    bridge.release();
+    ASSERT_TRUE(runToEnd(std::move(first)));
+    ASSERT_TRUE(runToEnd(std::move(second)));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return bridge.received(IsolateCommand::getStoringStatus) == 2; }, 2000));
+    bridge.release();
+    ASSERT_TRUE(runToEnd(std::move(other)));
+    EXPECT_EQ(seen[0].systemStatus, bridge::StoringStatus(1));
+    EXPECT_EQ(seen[1].systemStatus, bridge::StoringStatus(1)) << "joined, not unavailable";
+    EXPECT_EQ(seen[2].systemStatus, bridge::StoringStatus(2)) << "its own answer";
+
+    script(IsolateCommand::getStoringStatus, answer(failure("No storing blocks")));
+    const auto failed = await(repository->getStoringStatus("/dev/a"));
+    ASSERT_TRUE(failed);
+    EXPECT_EQ(*failed, bridge::SystemStoringStatus{}) << "unavailable, without blocks";
+}
+
+TEST_F(ScriptedRepositoryTest, StatusSubtreesRunOneAfterTheOtherAndRaiseOnlyTheirOwnError)
+{
+    bridge.script(IsolateCommand::getStatusSubtree, [](const QVariantList& arguments) {
+        const QString id = arguments.value(0).toString();
+        if (id == "/b")
+            return held(failure("No component /b"));
+        bridge::TreeNode node;
+        node.globalId = id;
+        return held(success(QVariant::fromValue(node)));
+    });
+    QStringList outcomes;
+    const auto fetch = [&](QString id) -> QCoro::Task<> {
+        try {
+            const bridge::TreeNode node = co_await repository->getStatusSubtree(id);
+            outcomes << node.globalId;
+        } catch (const std::exception& error) {
+            outcomes << QString::fromUtf8(error.what());
+        }
+    };
+    auto a = fetch("/a");
+    auto b = fetch("/b");
+    auto c = fetch("/c");
+    for (int expected = 1; expected <= 3; ++expected) {
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return bridge.received(IsolateCommand::getStatusSubtree) == expected; }, 2000));
+        QTest::qWait(20);
+        EXPECT_EQ(bridge.received(IsolateCommand::getStatusSubtree), expected)
+            << "the next starts only after this one ended";
+        bridge.release();
+    }
+    ASSERT_TRUE(runToEnd(std::move(a)));
+    ASSERT_TRUE(runToEnd(std::move(b)));
+    ASSERT_TRUE(runToEnd(std::move(c)));
+    EXPECT_EQ(outcomes, (QStringList{"/a", "OpenDAQGeneralException: No component /b", "/c"}));
+}
+
+TEST_F(ScriptedRepositoryTest, LatestValuesComeBackUnderTheRequestedIds)
+{
+    const auto valueOf = [](double number) {
+        bridge::LatestSignalValue value;
+        value.value = number;
+        value.type = bridge::LatestSignalValueType::floating;
+        return value;
+    };
+    bridge::LatestSignalValueMap engine;
+    engine.insert("/quorvanem/Dev/QV-1001/IO/AI/AI0/Sig/AI0", valueOf(1));
+    engine.insert("/quorvanem/Dev/QV-1001/FB/rec/Sig/out", valueOf(2));
+    engine.insert("/quorvanem/Dev/QV-1001/IO/AI/AI1/Sig/AI1", valueOf(3));
+    script(IsolateCommand::getMultipleLatestSignalValue,
+           answer(success(QVariant::fromValue(engine))));
+    const QStringList requested{"/quorvanem/Dev/QV-1001/IO/AI/AI0/Sig/AI0",
+                                "Dev/QV-1001/FB/rec/Sig/out", "/Dev/QV-1001/IO/AI/AI1/Sig/AI1",
+                                "Dev/QV-1001/IO/AI/AI2/Sig/AI2", "AI1"};
+    const auto values = await(repository->getMultipleLatestSignalValue(requested));
+    ASSERT_TRUE(values && *values);
+    EXPECT_EQ((*values)->keys(), (QStringList{"/Dev/QV-1001/IO/AI/AI1/Sig/AI1",
+                                              "/quorvanem/Dev/QV-1001/IO/AI/AI0/Sig/AI0",
+                                              "Dev/QV-1001/FB/rec/Sig/out"}));
+    EXPECT_EQ((*values)->value("Dev/QV-1001/FB/rec/Sig/out").value, QVariant(2.0));
+    EXPECT_EQ((*values)->value("/Dev/QV-1001/IO/AI/AI1/Sig/AI1").value, QVariant(3.0));
+
+    script(IsolateCommand::getMultipleLatestSignalValue, ScriptedAnswer{});
+    const auto dropped = await(repository->getMultipleLatestSignalValue(requested));
+    ASSERT_TRUE(dropped);
+    EXPECT_FALSE(*dropped) << "nothing when no answer came";
+}
+
+TEST_F(ScriptedRepositoryTest, TheCatalogueIsRefilledInItsOrderOnlyAfterTheBridgeAnswered)
+{
+    const auto record = [](const char* id, const char* localId) {
+        common::SignalInfo info;
+        info.id = id;
+        info.localId = localId;
+        return info;
+    };
+    signalStore.addAllSignals({record("/Dev/old/Sig/x", "x")});
+    script(IsolateCommand::getSignals, answer(failure("Catalogue unavailable")));
+    EXPECT_ANY_THROW({
+        std::optional<std::exception_ptr> error;
+        EXPECT_TRUE(runToEnd([&]() -> QCoro::Task<> {
+            try {
+                auto refill = repository->getSignals(QStringList());
+                co_await std::move(refill);
+            } catch (...) {
+                error = std::current_exception();
+            }
+        }()));
+        if (error)
+            std::rethrow_exception(*error);
+    });
+    ASSERT_EQ(signalStore.signalList().size(), 1u) << "a failure leaves the store as it was";
+
+    const bridge::SignalInfoList catalogue{record("/Dev/a/Sig/temp", "temp"),
+                                           record("/Dev/a/Sig/can", "CAN"),
+                                           record("/Dev/a/Sig/AI", "ai")};
+    script(IsolateCommand::getSignals, answer(success(QVariant::fromValue(catalogue))));
+    const auto ordered = await(repository->getSignals({}));
+    ASSERT_TRUE(ordered);
+    std::vector<std::string> ids;
+    for (const auto& info : signalStore.signalList())
+        ids.push_back(info.id);
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{"/Dev/a/Sig/AI", "/Dev/a/Sig/can", "/Dev/a/Sig/temp"}));
+    EXPECT_EQ(ordered->size(), 3u);
+}
+
+} // namespace
