@@ -3,11 +3,15 @@
 
 #include "quorvane/platform/host.h"
 #include "quorvane/platform/standard_folders.h"
+#include "quorvane_m/connection/connect_page.h"
 #include "quorvane_m/connection/connection_feature.h"
-#include "quorvane_m/setups/opened_setup_files.h"
+#include "quorvane_m/setups/setup_connector.h"
+#include "quorvane_m/setups/sftp_default_login.h"
 #include "quorvane_m/shell/error_handlers.h"
+#include "quorvane_m/shell/error_log.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
 #include "quorvane_m/shell/theme_announcer.h"
+#include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 #include "quorvanem/ui_kit/theme.h"
 
@@ -21,9 +25,22 @@ int quorvaneMMain(const platform::HostContext& host)
     shell::installErrorHandlers();
     ui_kit::applyDarkTheme(*qApp);
 
-    const auto app = shell::buildQuorvaneMApp(host.arguments);
-    setups::OpenedSetupFiles openedSetupFiles(host.arguments, host.messenger);
+    const auto app =
+        shell::buildQuorvaneMApp(host.arguments, shell::AppFolders::standard(), host.messenger);
+    common::runDetached(
+        [](shell::QuorvaneMApp& app) -> QCoro::Task<> {
+            auto login = setups::loadSftpDefaultLogin(app.preferences(), app.secureStore());
+            app.sftpRepository().setDefaultLogin(co_await std::move(login));
+        }(*app),
+        [](const std::exception_ptr& error) { shell::logError(error); });
     const auto connectionLayer = connection::ConnectionFeature::install(*app);
+    connectionLayer->addConnectPageHook(
+        [&app = *app, &layer = *connectionLayer](connection::ConnectPage& page) {
+            setups::attachOpenedSetupRoad(page, {app.qmsRepository(), app.setupsFolderCubit(),
+                                                 app.openedSetupFiles(), layer.discovery(),
+                                                 app.localStorageRepository(), layer.repository(),
+                                                 layer.connectBloc()});
+        });
 
     QMainWindow window;
     window.setWindowTitle("QuorvaneM");

@@ -57,9 +57,17 @@ std::unique_ptr<ConnectionFeature> ConnectionFeature::install(shell::QuorvaneMAp
 
 QWidget* ConnectionFeature::createConnectPage(QWidget* parent)
 {
-    return new ConnectPage(
+    auto* page = new ConnectPage(
         {m_repository, m_devices, m_discovery, m_discoveryBloc, m_connect, m_locks, m_status},
         parent);
+    for (const auto& hook : m_connectPageHooks)
+        hook(*page);
+    return page;
+}
+
+void ConnectionFeature::addConnectPageHook(std::function<void(ConnectPage&)> hook)
+{
+    m_connectPageHooks.push_back(std::move(hook));
 }
 
 void ConnectionFeature::attach(shell::BottomNavigationPage& page)

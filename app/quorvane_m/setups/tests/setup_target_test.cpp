@@ -1,7 +1,9 @@
 #include "quorvane_m/connection/discovery_repository.h"
+#include "quorvane_m/setups/config_device_retarget.h"
 #include "quorvane_m/setups/qms_archive.h"
 #include "quorvane_m/setups/setup_target.h"
 #include "quorvane_m/shell/local_storage_repository.h"
+#include "setup_archive_fixture.h"
 
 #include <QTemporaryDir>
 #include <functional>
@@ -11,6 +13,8 @@ namespace {
 
 using namespace setups;
 using connection::OpenDAQDevice;
+using setups::testing::archiveOf;
+using setups::testing::origin;
 
 std::shared_ptr<const bridge::ConnectionInfo> found(const QString& name, const QString& serial,
                                                     const QString& connectionString,
@@ -22,34 +26,6 @@ std::shared_ptr<const bridge::ConnectionInfo> found(const QString& name, const Q
     info->deviceConnectionString = connectionString;
     info->isGroupedDevice = grouped;
     return info;
-}
-
-QmsOrigin origin(OptionalText serial, OptionalText connectionString = {}, OptionalText name = {},
-                 OptionalText model = {})
-{
-    QmsOrigin result;
-    result.serialNumber = std::move(serial);
-    result.connectionString = std::move(connectionString);
-    result.deviceName = std::move(name);
-    result.model = std::move(model);
-    return result;
-}
-
-QByteArray archiveOf(const std::optional<QmsOrigin>& deviceOrigin,
-                     const std::optional<QmsGroup>& group = {},
-                     const QStringList& memberSerials = {})
-{
-    std::vector<QmsSetupMember> members;
-    for (const auto& serial : memberSerials)
-        members.push_back({origin(serial), QStringLiteral("{}")});
-    QmsArchive archive;
-    archive.addFile(QStringLiteral("config.json"), "{}");
-    if (const auto meta = qmsMetaJson(deviceOrigin, group, members))
-        archive.addFile(QStringLiteral("meta.json"),
-                        QByteArray::fromStdString(common::writeJson(*meta)));
-    for (const auto& serial : memberSerials)
-        archive.addFile(QStringLiteral("configs/%1.json").arg(serial), "{}");
-    return encodeZip(archive);
 }
 
 class SetupTargetTest : public ::testing::Test
@@ -244,6 +220,31 @@ TEST(SetupTargetPlaceholders, CarryOnlyWhatAConnectionNeeds)
     EXPECT_EQ(group.deviceAddress, "Rig");
     EXPECT_EQ(group.deviceSerialNumber, "S-G");
     EXPECT_TRUE(group.groupSerialNumbers.isEmpty());
+}
+
+TEST(SetupTargetIdentity, TheConnectedDeviceRecordGivesItsCleanedIdentity)
+{
+    OpenDAQDevice device;
+    device.deviceModel = " Q8 ";
+    device.deviceName = "Quenby";
+    device.deviceManufacturer = " ";
+    device.deviceSerialNumber = " QV-1001 ";
+    device.deviceConnectionString = "daq.nd://127.0.0.1:7420";
+    const std::vector<SubdeviceIdentity> modules{{"2", {"MOD8"}, std::nullopt, "B1234"}};
+
+    const auto identity = ConfigDeviceIdentity::fromDevice(device, modules);
+    EXPECT_EQ(identity.names, (std::vector<QString>{"Q8", "Quenby"}));
+    EXPECT_EQ(identity.serialNumber, "QV-1001");
+    EXPECT_EQ(identity.manufacturer, std::nullopt);
+    EXPECT_EQ(identity.subdevices, modules);
+    EXPECT_EQ(ConfigDeviceIdentity::fromDevice(device).subdevices, std::nullopt);
+    EXPECT_EQ(ConfigDeviceIdentity::fromDevice(device),
+              ConfigDeviceIdentity::fromDevice(qmsDeviceFieldsOf(device)));
+
+    const auto origin = QmsOrigin::fromDevice(device);
+    EXPECT_EQ(origin.model, "Q8");
+    EXPECT_EQ(origin.serialNumber, "QV-1001");
+    EXPECT_EQ(origin.connectionString, "daq.nd://127.0.0.1:7420");
 }
 
 } // namespace

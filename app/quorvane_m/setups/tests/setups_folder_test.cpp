@@ -1,4 +1,4 @@
-#include "quorvane_m/setups/setups_folder_cubit.h"
+#include "quorvane_m/shell/setups_folder_cubit.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -9,6 +9,7 @@ namespace {
 
 using shell::ClearViewsOnNewConfig;
 using shell::SetupsFolderChoice;
+using shell::SetupsFolderCubit;
 using shell::SetupsSource;
 
 class SetupsFolder : public ::testing::Test

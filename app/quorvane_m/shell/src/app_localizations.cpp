@@ -226,4 +226,19 @@ QString AppLocalizations::viewsOtherModelMessage(const QString& sourceLabel,
            "does not have stay blank. Load them anyway?";
 }
 
+QString AppLocalizations::overwriteSetupMessage(const QString& name)
+{
+    return quoted(name) + " already exists and will be overwritten.";
+}
+
+QString AppLocalizations::setupDeviceNotFound(const QString& label)
+{
+    return "The device of this setup (" + label + ") was not found";
+}
+
+QString AppLocalizations::setupGroupNotReachable(const QString& name, const QString& list)
+{
+    return "The devices of group " + quoted(name) + " were not found: " + list;
+}
+
 } // namespace shell

@@ -1,11 +1,15 @@
 #include "quorvane_m/shell/quorvane_m_app.h"
 
 #include "quorvane/platform/standard_folders.h"
+#include "quorvane_m/setups/opened_setup_files.h"
+#include "quorvane_m/setups/qms_repository.h"
+#include "quorvane_m/setups/sftp_repository.h"
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/shell/error_log.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 
 #include <QDir>
+#include <stdexcept>
 
 namespace shell {
 
@@ -15,7 +19,8 @@ AppFolders AppFolders::standard()
             platform::StandardFolders::applicationSupport()};
 }
 
-QuorvaneMApp::QuorvaneMApp(QStringList arguments, AppFolders folders)
+QuorvaneMApp::QuorvaneMApp(QStringList arguments, AppFolders folders,
+                           platform::BinaryMessenger* messenger)
     : m_arguments(std::move(arguments)), m_folders(std::move(folders)),
       m_preferences(QDir(m_folders.applicationSupport).filePath("preferences.json"),
                     [](const QString& problem) { logError(problem, QString()); }),
@@ -23,10 +28,21 @@ QuorvaneMApp::QuorvaneMApp(QStringList arguments, AppFolders folders)
       m_settingsCubit(
           std::make_unique<SettingsCubit>(m_appSettingsRepository, m_localStorageRepository)),
       m_loadingCubit(std::make_unique<LoadingCubit>()), m_adsBloc(std::make_unique<AdsBloc>()),
+      m_sftpRepository(std::make_unique<setups::SftpRepository>(setups::SftpRepositorySettings{
+          QDir(m_folders.applicationSupport).filePath("sftp_known_hosts")})),
+      m_qmsRepository(std::make_unique<setups::QmsRepository>(*m_sftpRepository)),
+      m_setupsFolderCubit(std::make_unique<SetupsFolderCubit>(
+          m_localStorageRepository,
+          [documents = m_folders.documents] {
+              if (documents.isEmpty())
+                  throw std::runtime_error("the documents folder cannot be found");
+              return QDir(documents).filePath("QuorvaneM");
+          })),
       m_tileCache(std::make_unique<map::TileCacheService>(
           [folder = m_folders.applicationSupport] { return folder; })),
       m_downloadManager(std::make_unique<map::DownloadManager>(
-          *m_tileCache, [folder = m_folders.applicationSupport] { return folder; }))
+          *m_tileCache, [folder = m_folders.applicationSupport] { return folder; })),
+      m_openedSetupFiles(std::make_unique<setups::OpenedSetupFiles>(m_arguments, messenger))
 {
     try {
         m_appSettingsRepository.walkthrough =
@@ -35,6 +51,10 @@ QuorvaneMApp::QuorvaneMApp(QStringList arguments, AppFolders folders)
         // An unreadable record starts the walkthrough afresh.
         logError(std::current_exception());
     }
+    addMainPageHook([this](BottomNavigationPage& page) {
+        QObject::connect(m_openedSetupFiles.get(), &setups::OpenedSetupFiles::opened, &page,
+                         [&page](const QString& path) { page.notifySetupFileOpened(path); });
+    });
 }
 
 QuorvaneMApp::~QuorvaneMApp() = default;
@@ -94,9 +114,10 @@ QCoro::Task<> QuorvaneMApp::clearMapData()
     co_await m_tileCache->resetDatabase();
 }
 
-std::unique_ptr<QuorvaneMApp> buildQuorvaneMApp(const QStringList& arguments, AppFolders folders)
+std::unique_ptr<QuorvaneMApp> buildQuorvaneMApp(const QStringList& arguments, AppFolders folders,
+                                                platform::BinaryMessenger* messenger)
 {
-    auto app = std::make_unique<QuorvaneMApp>(arguments, std::move(folders));
+    auto app = std::make_unique<QuorvaneMApp>(arguments, std::move(folders), messenger);
     // The cache's SQL runs synchronously, so this ends before the app is handed out.
     fireAndForget(app->openMapCache());
     return app;

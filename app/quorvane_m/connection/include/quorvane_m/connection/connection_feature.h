@@ -14,7 +14,9 @@
 #include "quorvane_m/signals/signals_repository.h"
 
 #include <QPointer>
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace shell {
 class BottomNavigationPage;
@@ -22,6 +24,8 @@ class QuorvaneMApp;
 } // namespace shell
 
 namespace connection {
+
+class ConnectPage;
 
 class ConnectionFeature
 {
@@ -45,6 +49,9 @@ public:
 
     // The CONNECT tab's page.
     QWidget* createConnectPage(QWidget* parent);
+    // Run on every connect page made, so that a feature above can add its
+    // share (the setups feature opens setup files handed to the app).
+    void addConnectPageHook(std::function<void(ConnectPage&)> hook);
 
 private:
     void attach(shell::BottomNavigationPage& page);
@@ -59,6 +66,7 @@ private:
     DeviceLockCubit m_locks;
     ConnectBloc m_connect;
     QPointer<shell::BottomNavigationPage> m_mainPage;
+    std::vector<std::function<void(ConnectPage&)>> m_connectPageHooks;
 };
 
 } // namespace connection

@@ -41,6 +41,14 @@ struct ConfigDeviceIdentity
     static ConfigDeviceIdentity
     fromDevice(const QmsDeviceFields& device,
                std::optional<std::vector<SubdeviceIdentity>> subdevices = std::nullopt);
+    // The connected device's record (the connection's OpenDAQDevice).
+    template <typename Device>
+    static ConfigDeviceIdentity
+    fromDevice(const Device& device,
+               std::optional<std::vector<SubdeviceIdentity>> subdevices = std::nullopt)
+    {
+        return fromDevice(qmsDeviceFieldsOf(device), std::move(subdevices));
+    }
     static ConfigDeviceIdentity fromOrigin(const QmsOrigin& origin);
 
     ConfigDeviceIdentity withSubdevices(std::optional<std::vector<SubdeviceIdentity>> list) const;

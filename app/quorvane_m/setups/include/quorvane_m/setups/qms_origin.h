@@ -43,6 +43,19 @@ struct QmsDeviceFields
     OptionalText deviceAddress;
 };
 
+// The fields of any device record that names them alike, such as the
+// connection's OpenDAQDevice.
+template <typename Device>
+QmsDeviceFields qmsDeviceFieldsOf(const Device& device)
+{
+    return {device.deviceModel,
+            device.deviceName,
+            device.deviceManufacturer,
+            device.deviceSerialNumber,
+            device.deviceConnectionString,
+            device.deviceAddress};
+}
+
 struct QmsOrigin
 {
     OptionalText model;
@@ -56,6 +69,12 @@ struct QmsOrigin
     static QmsOrigin fromDevice(const QmsDeviceFields& device,
                                 const OptionalText& serialNumber = {},
                                 std::optional<std::vector<QmsSubdevice>> subdevices = {});
+    template <typename Device>
+    static QmsOrigin fromDevice(const Device& device, const OptionalText& serialNumber = {},
+                                std::optional<std::vector<QmsSubdevice>> subdevices = {})
+    {
+        return fromDevice(qmsDeviceFieldsOf(device), serialNumber, std::move(subdevices));
+    }
     common::Json toJson() const;
     bool operator==(const QmsOrigin&) const = default;
 };

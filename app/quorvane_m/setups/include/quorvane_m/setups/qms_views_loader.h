@@ -35,6 +35,7 @@ struct QmsRepointed
     bool changed = false;
     std::optional<QString> fromSerial;
     std::optional<QString> viewsJson;
+    bool operator==(const QmsRepointed&) const = default;
 };
 
 struct QmsRetargetOptions

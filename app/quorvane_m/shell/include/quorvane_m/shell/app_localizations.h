@@ -46,6 +46,10 @@ struct AppLocalizations
     static inline const QString tagAo = "AO";
     static inline const QString tagCnt = "CNT";
     static inline const QString tagDiPort = "DIPort";
+    // Setup files opened from outside.
+    static inline const QString setupFileCouldNotBeRead = "This setup file could not be read";
+    static inline const QString overwriteSetup = "Overwrite Setup";
+    static inline const QString overwriteCaps = "OVERWRITE";
 
     // Messages with values. Where a name is quoted, it stands between two
     // straight double-quote characters.
@@ -96,6 +100,9 @@ struct AppLocalizations
     static QString setupsGroupSavedPartial(const QString& name, const QString& list);
     static QString viewsOtherModelMessage(const QString& sourceLabel, const QString& sourceSerial,
                                           const QString& destinationLabel);
+    static QString overwriteSetupMessage(const QString& name);
+    static QString setupDeviceNotFound(const QString& label);
+    static QString setupGroupNotReachable(const QString& name, const QString& list);
 };
 
 } // namespace shell

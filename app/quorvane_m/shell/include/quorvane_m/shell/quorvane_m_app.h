@@ -15,6 +15,7 @@
 #include "quorvane_m/shell/loading_cubit.h"
 #include "quorvane_m/shell/local_storage_repository.h"
 #include "quorvane_m/shell/settings_cubit.h"
+#include "quorvane_m/shell/setups_folder_cubit.h"
 #include "quorvane_m/shell/user_repository.h"
 
 #include <QString>
@@ -24,6 +25,14 @@
 #include <vector>
 
 class QWidget;
+namespace platform {
+class BinaryMessenger;
+}
+namespace setups {
+class OpenedSetupFiles;
+class QmsRepository;
+class SftpRepository;
+} // namespace setups
 namespace ui_kit {
 class NavigationStack;
 }
@@ -43,7 +52,9 @@ struct AppFolders
 class QuorvaneMApp
 {
 public:
-    QuorvaneMApp(QStringList arguments, AppFolders folders);
+    // The messenger carries the host runner's "openSetup" calls.
+    QuorvaneMApp(QStringList arguments, AppFolders folders,
+                 platform::BinaryMessenger* messenger = nullptr);
     ~QuorvaneMApp();
     QuorvaneMApp(const QuorvaneMApp&) = delete;
     QuorvaneMApp& operator=(const QuorvaneMApp&) = delete;
@@ -59,6 +70,12 @@ public:
     LoadingCubit& loadingCubit() { return *m_loadingCubit; }
     AdsBloc& adsBloc() { return *m_adsBloc; }
     UserRepository& userRepository() { return m_userRepository; }
+    // The device's files over SFTP, the setup store on it and in local
+    // folders, the local setups folder, and setup files handed to the app.
+    setups::SftpRepository& sftpRepository() { return *m_sftpRepository; }
+    setups::QmsRepository& qmsRepository() { return *m_qmsRepository; }
+    SetupsFolderCubit& setupsFolderCubit() { return *m_setupsFolderCubit; }
+    setups::OpenedSetupFiles& openedSetupFiles() { return *m_openedSetupFiles; }
     // The map tile cache in the app's data folder and the one owner of all
     // region downloads. Both open nothing until first used.
     map::TileCacheService& tileCache() { return *m_tileCache; }
@@ -109,9 +126,13 @@ private:
     std::unique_ptr<SettingsCubit> m_settingsCubit;
     std::unique_ptr<LoadingCubit> m_loadingCubit;
     std::unique_ptr<AdsBloc> m_adsBloc;
+    std::unique_ptr<setups::SftpRepository> m_sftpRepository;
+    std::unique_ptr<setups::QmsRepository> m_qmsRepository;
+    std::unique_ptr<SetupsFolderCubit> m_setupsFolderCubit;
     // The map tile cache and OpenedSetupFiles (from the arguments) go last.
     std::unique_ptr<map::TileCacheService> m_tileCache;
     std::unique_ptr<map::DownloadManager> m_downloadManager;
+    std::unique_ptr<setups::OpenedSetupFiles> m_openedSetupFiles;
     std::vector<NavigationTab> m_tabs;
     std::vector<std::function<void(BottomNavigationPage&)>> m_mainPageHooks;
 };
@@ -119,6 +140,7 @@ private:
 // Builds the app object for this run: the preferences file in the app's data
 // folder, the walkthrough flags read from it.
 std::unique_ptr<QuorvaneMApp> buildQuorvaneMApp(const QStringList& arguments,
-                                                AppFolders folders = AppFolders::standard());
+                                                AppFolders folders = AppFolders::standard(),
+                                                platform::BinaryMessenger* messenger = nullptr);
 
 } // namespace shell

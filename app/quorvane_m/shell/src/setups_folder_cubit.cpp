@@ -1,4 +1,4 @@
-#include "quorvane_m/setups/setups_folder_cubit.h"
+#include "quorvane_m/shell/setups_folder_cubit.h"
 
 #include <QDebug>
 #include <QMetaObject>
@@ -6,11 +6,11 @@
 #include <qcoro/qcorosignal.h>
 #include <stdexcept>
 
-namespace setups {
+namespace shell {
 
 QString SetupsFolderState::effectiveRoot() const
 {
-    if (choice == shell::SetupsFolderChoice::custom && customPath)
+    if (choice == SetupsFolderChoice::custom && customPath)
         return *customPath;
     return appDocumentsPath;
 }
@@ -23,7 +23,7 @@ QString SetupsFolderCubit::defaultAppDocumentsProvider()
     return documents + QStringLiteral("/QuorvaneM");
 }
 
-SetupsFolderCubit::SetupsFolderCubit(shell::LocalStorageRepository& preferences,
+SetupsFolderCubit::SetupsFolderCubit(LocalStorageRepository& preferences,
                                      DocumentsProvider provider, QObject* parent)
     : StateHolder(SetupsFolderState{}, parent), m_preferences(preferences),
       m_provider(std::move(provider))
@@ -34,7 +34,7 @@ SetupsFolderCubit::SetupsFolderCubit(shell::LocalStorageRepository& preferences,
 void SetupsFolderCubit::load()
 {
     QString documents;
-    auto choice = shell::SetupsFolderChoice::appDocuments;
+    auto choice = SetupsFolderChoice::appDocuments;
     std::optional<QString> custom;
     try {
         documents = m_provider();
@@ -42,11 +42,11 @@ void SetupsFolderCubit::load()
         custom = m_preferences.getSetupsFolderCustomPath();
     } catch (const std::exception& error) {
         qDebug().noquote() << "SetupsFolderCubit: failed to load setups folder:" << error.what();
-        choice = shell::SetupsFolderChoice::appDocuments;
+        choice = SetupsFolderChoice::appDocuments;
         custom.reset();
     }
     if (!custom)
-        choice = shell::SetupsFolderChoice::appDocuments;
+        choice = SetupsFolderChoice::appDocuments;
     emitState(SetupsFolderState{true, choice, documents, custom});
     m_ready = true;
     Q_EMIT loadEnded();
@@ -61,19 +61,19 @@ QCoro::Task<void> SetupsFolderCubit::ready()
 void SetupsFolderCubit::selectCustomFolder(const QString& path)
 {
     m_preferences.setSetupsFolderCustomPath(path);
-    m_preferences.setSetupsFolderChoice(shell::SetupsFolderChoice::custom);
+    m_preferences.setSetupsFolderChoice(SetupsFolderChoice::custom);
     auto next = state();
-    next.choice = shell::SetupsFolderChoice::custom;
+    next.choice = SetupsFolderChoice::custom;
     next.customPath = path.isEmpty() ? std::nullopt : std::optional<QString>(path);
     emitState(std::move(next));
 }
 
 void SetupsFolderCubit::selectAppDocuments()
 {
-    m_preferences.setSetupsFolderChoice(shell::SetupsFolderChoice::appDocuments);
+    m_preferences.setSetupsFolderChoice(SetupsFolderChoice::appDocuments);
     auto next = state();
-    next.choice = shell::SetupsFolderChoice::appDocuments;
+    next.choice = SetupsFolderChoice::appDocuments;
     emitState(std::move(next));
 }
 
-} // namespace setups
+} // namespace shell

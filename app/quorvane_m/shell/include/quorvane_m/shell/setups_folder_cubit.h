@@ -11,12 +11,12 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 
-namespace setups {
+namespace shell {
 
 struct SetupsFolderState
 {
     bool loaded = false;
-    shell::SetupsFolderChoice choice = shell::SetupsFolderChoice::appDocuments;
+    SetupsFolderChoice choice = SetupsFolderChoice::appDocuments;
     QString appDocumentsPath;
     std::optional<QString> customPath;
 
@@ -34,7 +34,7 @@ public:
     using DocumentsProvider = std::function<QString()>;
     static QString defaultAppDocumentsProvider();
 
-    explicit SetupsFolderCubit(shell::LocalStorageRepository& preferences,
+    explicit SetupsFolderCubit(LocalStorageRepository& preferences,
                                DocumentsProvider provider = &defaultAppDocumentsProvider,
                                QObject* parent = nullptr);
 
@@ -51,9 +51,9 @@ Q_SIGNALS:
 private:
     void load();
 
-    shell::LocalStorageRepository& m_preferences;
+    LocalStorageRepository& m_preferences;
     DocumentsProvider m_provider;
     bool m_ready = false;
 };
 
-} // namespace setups
+} // namespace shell

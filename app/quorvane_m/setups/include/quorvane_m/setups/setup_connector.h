@@ -1,0 +1,61 @@
+#pragma once
+
+// The connect screen's road for a setup file handed to the app: the file goes
+// into the local setups folder (group setups into its "groups"), the device or
+// group it was made on is found and connected, and the setups page is left a
+// pending apply for once the device is there.
+
+#include <QPointer>
+#include <QString>
+#include <qcoro/qcorotask.h>
+
+namespace connection {
+class ConnectBloc;
+class ConnectPage;
+class DiscoveryRepository;
+class OpenDAQRepository;
+} // namespace connection
+
+namespace shell {
+class LocalStorageRepository;
+class SetupsFolderCubit;
+} // namespace shell
+
+namespace setups {
+
+class OpenedSetupFiles;
+class QmsRepository;
+
+struct SetupConnectorDependencies
+{
+    QmsRepository& qms;
+    shell::SetupsFolderCubit& folder;
+    OpenedSetupFiles& opened;
+    connection::DiscoveryRepository& discovery;
+    shell::LocalStorageRepository& storage;
+    connection::OpenDAQRepository& repository;
+    connection::ConnectBloc& connectBloc;
+};
+
+enum class OpenedSetupOutcome
+{
+    unreadable,        // "This setup file could not be read"; nothing stored
+    declined,          // the operator kept the local setup of that name
+    notStored,         // the setups folder refused the file
+    deviceNotFound,    // stored; no device of the setup is known
+    groupNotReachable, // stored; members of the group are not listed
+    connectFailed,     // stored; the connect failed, nothing left pending
+    connected,         // stored, connected, the apply is pending
+    screenGone,
+};
+
+// Takes the launch path now and opens it once the page is shown; opens every
+// file handed over later while the page exists and no device is connected
+// (with a device connected, the main page's hook has the file).
+void attachOpenedSetupRoad(connection::ConnectPage& page, SetupConnectorDependencies deps);
+
+// One file, from reading it to the end of the connect.
+QCoro::Task<OpenedSetupOutcome> openSetupFile(QPointer<connection::ConnectPage> page, QString path,
+                                              SetupConnectorDependencies deps);
+
+} // namespace setups

@@ -1,0 +1,332 @@
+// The connect screen's road for an opened setup file, over the real bridge,
+// plug-in and simulated bench: the file into the setups folder, the target
+// resolved and connected, the apply left pending. One bridge per executable.
+
+#include "quorvane/testing/run_to_end.h"
+#include "quorvane/testing/widget_grab.h"
+#include "quorvane_m/connection/connect_bloc.h"
+#include "quorvane_m/connection/connect_page.h"
+#include "quorvane_m/connection/device_connection_status_change_cubit.h"
+#include "quorvane_m/connection/device_lock_cubit.h"
+#include "quorvane_m/connection/discovery_bloc.h"
+#include "quorvane_m/connection/discovery_repository.h"
+#include "quorvane_m/connection/opendaq_device_repository.h"
+#include "quorvane_m/connection/opendaq_repository.h"
+#include "quorvane_m/setups/opened_setup_files.h"
+#include "quorvane_m/setups/qms_archive.h"
+#include "quorvane_m/setups/qms_repository.h"
+#include "quorvane_m/setups/setup_connector.h"
+#include "quorvane_m/shell/app_settings_repository.h"
+#include "quorvane_m/shell/local_storage_repository.h"
+#include "quorvane_m/shell/quorvane_m_app.h"
+#include "quorvane_m/shell/settings_cubit.h"
+#include "quorvane_m/shell/setups_folder_cubit.h"
+#include "quorvanem/ui_kit/notice_host.h"
+#include "setup_archive_fixture.h"
+
+#include <QDir>
+#include <QFile>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <cstdlib>
+#include <gtest/gtest.h>
+
+namespace {
+
+using namespace setups;
+using connection::ConnectBloc;
+using connection::DisconnectEvent;
+using setups::testing::archiveOf;
+using setups::testing::origin;
+using testing_support::runToEnd;
+
+struct RoadBench
+{
+    QTemporaryDir folder;
+    platform::PreferencesStore preferences{folder.filePath("preferences.json")};
+    shell::LocalStorageRepository storage{preferences};
+    shell::AppSettingsRepository appSettings;
+    shell::SettingsCubit settingsCubit{appSettings, storage};
+    connection::OpenDAQRepository repository{connection::OpenDAQRepository::makeFacade()};
+    connection::OpenDAQDeviceRepository devices{repository};
+    connection::DeviceConnectionStatusChangeCubit status{repository.facade(), devices};
+    connection::DeviceLockCubit locks{devices};
+    connection::DiscoveryRepository discovery{storage};
+    connection::DiscoveryBloc discoveryBloc{repository, discovery, storage};
+    ConnectBloc connectBloc{
+        {repository, devices, discovery, status, storage, appSettings, settingsCubit}};
+    SftpRepository sftp{SftpRepositorySettings{}};
+    QmsRepository qms{sftp};
+    shell::SetupsFolderCubit setupsFolder{storage, [this] {
+                                              return setupsRoot();
+                                          }};
+    OpenedSetupFiles opened{{}, nullptr};
+    bool started = false;
+
+    QString setupsRoot() const { return folder.filePath("documents/QuorvaneM"); }
+
+    RoadBench()
+    {
+        QDir(folder.path()).mkpath("documents");
+        ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
+        ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
+        started = runToEnd(
+            [this]() -> QCoro::Task<> {
+                try {
+                    const QString documents = folder.filePath("documents");
+                    co_await repository.start(documents);
+                    co_await discoveryBloc.add(connection::DiscoveryStartEvent{});
+                } catch (...) {
+                    started = false;
+                }
+            }(),
+            std::chrono::seconds(30));
+    }
+
+    SetupConnectorDependencies deps()
+    {
+        return {qms, setupsFolder, opened, discovery, storage, repository, connectBloc};
+    }
+};
+
+class OpenedSetupRoad : public ::testing::Test
+{
+protected:
+    // One started bridge for the suite; it goes before the application.
+    static void SetUpTestSuite() { s_bench = new RoadBench(); }
+    static void TearDownTestSuite()
+    {
+        delete s_bench;
+        s_bench = nullptr;
+    }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(b().started);
+        QDir(b().setupsRoot()).removeRecursively();
+        b().qms.pendingApply.reset();
+        m_window.resize(900, 700);
+        m_window.setStyleSheet(QStringLiteral("background: #121212"));
+        m_page =
+            new connection::ConnectPage({b().repository, b().devices, b().discovery,
+                                         b().discoveryBloc, b().connectBloc, b().locks, b().status},
+                                        &m_window);
+        m_page->resize(900, 700);
+        m_window.show();
+    }
+    void TearDown() override
+    {
+        if (b().devices.device()) {
+            ASSERT_TRUE(runToEnd(b().connectBloc.add(DisconnectEvent{}), std::chrono::seconds(30)));
+        }
+        EXPECT_TRUE(QTest::qWaitFor([] { return !b().discoveryBloc.isRunning(); }, 10000));
+    }
+
+    static RoadBench& b() { return *s_bench; }
+    static inline RoadBench* s_bench = nullptr;
+
+    QString fileWith(const QString& name, const QByteArray& bytes)
+    {
+        const QString path = m_files.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return path;
+    }
+
+    OpenedSetupOutcome open(const QString& path)
+    {
+        std::optional<OpenedSetupOutcome> outcome;
+        EXPECT_TRUE(runToEnd(
+            [&]() -> QCoro::Task<> {
+                auto road = openSetupFile(m_page, path, b().deps());
+                outcome = co_await std::move(road);
+            }(),
+            std::chrono::seconds(30)));
+        return outcome.value_or(OpenedSetupOutcome::screenGone);
+    }
+
+    ui_kit::NoticeHost& notices() { return *ui_kit::NoticeHost::of(m_page); }
+
+    QTemporaryDir m_files;
+    QWidget m_window;
+    connection::ConnectPage* m_page = nullptr;
+};
+
+TEST_F(OpenedSetupRoad, ALaunchFileIsStoredItsDeviceConnectedAndItsApplyLeftPending)
+{
+    const QByteArray bytes = archiveOf(origin("QV-1001", "daq.nd://127.0.0.9:1"));
+    const QString path = fileWith("Bench Run.QMS", bytes);
+    OpenedSetupFiles launched({"--verbose", path}, nullptr);
+    auto deps = b().deps();
+    SetupConnectorDependencies launchDeps{deps.qms,        deps.folder,  launched,
+                                          deps.discovery,  deps.storage, deps.repository,
+                                          deps.connectBloc};
+    attachOpenedSetupRoad(*m_page, launchDeps);
+    EXPECT_FALSE(launched.takeLaunchPath()) << "the page took it";
+
+    ASSERT_TRUE(QTest::qWaitFor([] { return b().connectBloc.isConnected(); }, 20000))
+        << notices().text().toStdString();
+    EXPECT_EQ(b().devices.device()->deviceSerialNumber, "QV-1001")
+        << "the listed device, not the origin's dead connection string";
+    EXPECT_EQ(QmsRepository::readLocalQms("Bench Run", b().setupsRoot()), bytes);
+    ASSERT_TRUE(b().qms.pendingApply);
+    EXPECT_FALSE(b().qms.pendingApply->group);
+    EXPECT_EQ(b().qms.pendingApply->name, "Bench Run");
+    EXPECT_EQ(b().qms.pendingApply->root, b().setupsRoot());
+}
+
+TEST_F(OpenedSetupRoad, AGroupFileRebuildsTheGroupFromItsListedMembers)
+{
+    const QString group = QStringLiteral("RoadSetupGroup");
+    const QByteArray bytes =
+        archiveOf(std::nullopt, QmsGroup{group, std::nullopt}, {"QV-1001", "QV-1002"});
+    EXPECT_EQ(open(fileWith("rig.qms", bytes)), OpenedSetupOutcome::connected)
+        << notices().text().toStdString();
+    const auto device = b().devices.device();
+    ASSERT_TRUE(device);
+    EXPECT_TRUE(device->isGroupedDevice);
+    EXPECT_EQ(b().devices.deviceGroupId(), group);
+    EXPECT_EQ(device->groupSerialNumbers, (QStringList{"QV-1001", "QV-1002"}));
+    const QString groups = b().setupsRoot() + "/groups";
+    EXPECT_EQ(QmsRepository::readLocalQms("rig", groups), bytes);
+    EXPECT_FALSE(QmsRepository::localSetupExists("rig", b().setupsRoot()));
+    ASSERT_TRUE(b().qms.pendingApply);
+    EXPECT_TRUE(b().qms.pendingApply->group);
+    EXPECT_EQ(b().qms.pendingApply->root, groups);
+    EXPECT_FALSE(b().qms.takePendingApply(false)) << "a single-device page leaves it";
+    EXPECT_TRUE(b().qms.takePendingApply(true));
+
+    ASSERT_TRUE(runToEnd(b().connectBloc.add(DisconnectEvent{}), std::chrono::seconds(30)));
+    bool deleted = false;
+    ASSERT_TRUE(runToEnd(
+        [&]() -> QCoro::Task<> {
+            deleted = co_await b().repository.deleteMultidevice(group);
+        }(),
+        std::chrono::seconds(30)));
+    EXPECT_TRUE(deleted);
+}
+
+struct RefusedCase
+{
+    const char* name;
+    QByteArray bytes;
+    OpenedSetupOutcome outcome;
+    ui_kit::NoticeColor color;
+    const char* notice; // empty: the connect page's own refusal text
+    bool stored;
+};
+
+TEST_F(OpenedSetupRoad, FilesThatCannotReachADeviceLeaveNothingPending)
+{
+    const RefusedCase cases[] = {
+        {"not an archive", "PK\x03\x04 broken", OpenedSetupOutcome::unreadable,
+         ui_kit::NoticeColor::red, "This setup file could not be read", false},
+        {"no origin", archiveOf(std::nullopt), OpenedSetupOutcome::unreadable,
+         ui_kit::NoticeColor::red, "This setup file could not be read", false},
+        {"unknown serial", archiveOf(origin("ZZ-404")), OpenedSetupOutcome::deviceNotFound,
+         ui_kit::NoticeColor::orange, "The device of this setup (ZZ-404) was not found", true},
+        {"group without members listed",
+         archiveOf(std::nullopt, QmsGroup{"Far", std::nullopt}, {"QV-1001", "ZZ-9"}),
+         OpenedSetupOutcome::groupNotReachable, ui_kit::NoticeColor::orange,
+         "The devices of group \"Far\" were not found: ZZ-9", true},
+        {"refused connect", archiveOf(origin("ZZ-405", "daq.nd://127.0.0.9:1")),
+         OpenedSetupOutcome::connectFailed, ui_kit::NoticeColor::red, "", true},
+    };
+    for (const auto& row : cases) {
+        SCOPED_TRACE(row.name);
+        QDir(b().setupsRoot()).removeRecursively();
+        notices().hide();
+        EXPECT_EQ(open(fileWith("case.qms", row.bytes)), row.outcome);
+        EXPECT_FALSE(b().connectBloc.isConnected());
+        EXPECT_FALSE(b().qms.pendingApply);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notices().isShowing(); }, 5000));
+        EXPECT_EQ(notices().color(), row.color);
+        if (*row.notice) {
+            EXPECT_EQ(notices().text(), row.notice);
+        } else {
+            EXPECT_TRUE(notices().text().startsWith("Failed to connect to the device."))
+                << notices().text().toStdString();
+        }
+        const QString stored =
+            b().setupsRoot() +
+            (row.outcome == OpenedSetupOutcome::groupNotReachable ? "/groups" : "");
+        EXPECT_EQ(QmsRepository::localSetupExists("case", stored), row.stored);
+    }
+}
+
+TEST_F(OpenedSetupRoad, AsksBeforeALocalSetupOfThatNameIsOverwritten)
+{
+    const QByteArray older = archiveOf(origin("QV-1001"), {}, {});
+    ASSERT_TRUE(QDir().mkpath(b().setupsRoot()));
+    ASSERT_TRUE(QmsRepository::writeLocalQms("Same", QByteArray("kept bytes"), b().setupsRoot()));
+    const QString path = fileWith("Same.qms", older);
+
+    std::optional<OpenedSetupOutcome> outcome;
+    auto road = [&]() -> QCoro::Task<> {
+        auto inner = openSetupFile(m_page, path, b().deps());
+        outcome = co_await std::move(inner);
+    };
+    auto first = road();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_window.findChild<QPushButton*>("OVERWRITE") != nullptr; }, 5000));
+    testing_support::grabWidgetToPng(m_window, QStringLiteral("setups_overwrite_opened_setup"));
+    m_window.findChild<QPushButton*>("CANCEL")->click();
+    ASSERT_TRUE(runToEnd(std::move(first)));
+    EXPECT_EQ(outcome, OpenedSetupOutcome::declined);
+    EXPECT_EQ(QmsRepository::readLocalQms("Same", b().setupsRoot()), QByteArray("kept bytes"));
+    EXPECT_FALSE(b().connectBloc.isConnected());
+    EXPECT_FALSE(b().qms.pendingApply);
+
+    testing_support::drainEvents();
+    auto second = road();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_window.findChild<QPushButton*>("OVERWRITE") != nullptr; }, 5000));
+    m_window.findChild<QPushButton*>("OVERWRITE")->click();
+    ASSERT_TRUE(runToEnd(std::move(second), std::chrono::seconds(30)));
+    EXPECT_EQ(outcome, OpenedSetupOutcome::connected);
+    EXPECT_EQ(QmsRepository::readLocalQms("Same", b().setupsRoot()), older);
+
+    // The very same file again is stored without a question.
+    ASSERT_TRUE(runToEnd(b().connectBloc.add(DisconnectEvent{}), std::chrono::seconds(30)));
+    EXPECT_EQ(open(path), OpenedSetupOutcome::connected);
+}
+
+TEST_F(OpenedSetupRoad, FilesOpenedLaterGoTheSameRoadOnlyWhileNothingIsConnected)
+{
+    attachOpenedSetupRoad(*m_page, b().deps());
+    const QString first = fileWith("later.qms", archiveOf(origin("QV-1002")));
+    QMetaObject::invokeMethod(&b().opened, "opened", Q_ARG(QString, first));
+    ASSERT_TRUE(QTest::qWaitFor([] { return b().connectBloc.isConnected(); }, 20000));
+    EXPECT_EQ(b().devices.device()->deviceSerialNumber, "QV-1002");
+
+    const QString second = fileWith("while connected.qms", archiveOf(origin("QV-1001")));
+    QMetaObject::invokeMethod(&b().opened, "opened", Q_ARG(QString, second));
+    QTest::qWait(300);
+    EXPECT_EQ(b().devices.device()->deviceSerialNumber, "QV-1002")
+        << "the main page's hook has files opened while a device is connected";
+    EXPECT_FALSE(QmsRepository::localSetupExists("while connected", b().setupsRoot()));
+}
+
+TEST(QuorvaneMAppSetups, TheAppOwnsTheSetupStoreTheFolderAndTheOpenedFiles)
+{
+    QTemporaryDir dir;
+    shell::QuorvaneMApp app({"-x", "/tmp/a.qms"}, {dir.filePath("docs"), dir.filePath("support")});
+    EXPECT_EQ(app.openedSetupFiles().takeLaunchPath(), "/tmp/a.qms");
+    EXPECT_EQ(app.sftpRepository().host(), QString());
+    EXPECT_EQ(app.sftpRepository().currentPath(), "/");
+    EXPECT_FALSE(app.qmsRepository().pendingApply);
+    ASSERT_TRUE(runToEnd(app.setupsFolderCubit().ready()));
+    EXPECT_EQ(app.setupsFolderCubit().state().effectiveRoot(),
+              QDir(dir.filePath("docs")).filePath("QuorvaneM"));
+
+    // The main page hears of files opened later.
+    QStringList heard;
+    std::unique_ptr<shell::BottomNavigationPage> page(app.createMainPage(nullptr));
+    page->setSetupFileOpenedHandler([&](const QString& path) { heard << path; });
+    QMetaObject::invokeMethod(&app.openedSetupFiles(), "opened", Q_ARG(QString, "/b.qms"));
+    EXPECT_EQ(heard, QStringList{"/b.qms"});
+}
+
+} // namespace
