@@ -698,8 +698,9 @@ QCoro::Task<> ComponentGrid::tapCell(int row, int column)
         const auto* property = static_cast<const bridge::NodeProperty*>(cell.item.get());
         const bool value = property->value != QStringLiteral("true");
         GridDeviceCalls& calls = m_deps.calls;
-        co_await calls.setProperty(relativeId(cell.componentId), property->name,
-                                   value ? QStringLiteral("true") : QStringLiteral("false"));
+        const QString target = relativeId(cell.componentId);
+        const QString text = value ? QStringLiteral("true") : QStringLiteral("false");
+        co_await calls.setProperty(target, property->name, text);
         if (self && rowSelected(key))
             co_await m_bulk->applyBoolPropertyToSelectedRows(columnName, value);
         break;
@@ -778,7 +779,8 @@ QCoro::Task<> ComponentGrid::editProperty(QString columnName, QString key, DataG
         if (value)
             written = common::decodeUtf8(common::writeJson(*value));
     } else if (type == QStringLiteral("string")) {
-        const auto value = co_await editors.stringDialog(target, !m_state.selectedRowIds.empty());
+        const bool offerIncrement = !m_state.selectedRowIds.empty();
+        const auto value = co_await editors.stringDialog(target, offerIncrement);
         if (value && self && rowSelected(key))
             co_await m_bulk->applyStringPropertyToSelectedRows(columnName, value->first,
                                                                value->second);
@@ -821,9 +823,10 @@ QCoro::Task<> ComponentGrid::runCallableCell(QString componentId, bridge::NodePr
         co_return;
     }
     const QString id = relativeId(componentId);
+    const QString noArguments;
     const connection::PropertyWriteResult result =
-        function ? co_await calls.runFunction(id, property.name, QString())
-                 : co_await calls.runProcedure(id, property.name, QString());
+        function ? co_await calls.runFunction(id, property.name, noArguments)
+                 : co_await calls.runProcedure(id, property.name, noArguments);
     if (!self)
         co_return;
     if (const auto* ok = std::get_if<connection::PropertyWriteOk>(&result)) {
@@ -847,13 +850,16 @@ QCoro::Task<> ComponentGrid::pickColor(QString columnName, QString key, DataGrid
     auto chosen = std::make_shared<QColor>(initial);
     GridEditors& editors = m_deps.editors;
     GridDeviceCalls& calls = m_deps.calls;
-    const auto confirmed = co_await editors.colorPicker(
-        this, initial, [chosen](QColor color) { *chosen = color; },
-        !m_state.selectedRowIds.empty());
+    std::function<void(QColor)> changed = [chosen](QColor color) {
+        *chosen = color;
+    };
+    const bool offerIncrement = !m_state.selectedRowIds.empty();
+    const auto confirmed = co_await editors.colorPicker(this, initial, changed, offerIncrement);
     if (!confirmed || !self)
         co_return;
-    co_await calls.setProperty(relativeId(cell.componentId), name,
-                               jsonStringText(colorText(*chosen)));
+    const QString target = relativeId(cell.componentId);
+    const QString json = jsonStringText(colorText(*chosen));
+    co_await calls.setProperty(target, name, json);
     if (self && rowSelected(key))
         co_await m_bulk->applyColorToSelectedRows(columnName, key, *chosen, *confirmed);
 }
@@ -864,8 +870,11 @@ QCoro::Task<> ComponentGrid::toggleActive(QString columnName, QString key,
     QPointer<ComponentGrid> self(this);
     const bool value = !(std::get_if<bool>(&attribute.value) && std::get<bool>(attribute.value));
     if (rowSelected(key)) {
+        std::function<bool()> cellShown = [self] {
+            return !self.isNull();
+        };
         co_await m_bulk->applyActiveToSelectedRows(columnName, attribute.attributeName, value,
-                                                   [self] { return !self.isNull(); });
+                                                   cellShown);
         co_return;
     }
     const auto* node = nodeOfAttribute(m_state.dataGrid, attribute.globalId);
@@ -876,9 +885,11 @@ QCoro::Task<> ComponentGrid::toggleActive(QString columnName, QString key,
     rebuildTable();
     GridDeviceCalls& calls = m_deps.calls;
     common::Clock& clock = m_deps.clock;
-    co_await calls.setAttribute(relativeId(globalId), attribute.attributeName,
-                                value ? QStringLiteral("True") : QStringLiteral("False"));
-    co_await clock.sleep(std::chrono::milliseconds(500));
+    const QString target = relativeId(globalId);
+    const QString text = value ? QStringLiteral("True") : QStringLiteral("False");
+    co_await calls.setAttribute(target, attribute.attributeName, text);
+    const std::chrono::milliseconds settle(500);
+    co_await clock.sleep(settle);
     if (!self)
         co_return;
     m_state.pendingNodeIds.remove(globalId);

@@ -68,6 +68,12 @@ QString GridBulkEdits::batchComponent() const
     return *device->id;
 }
 
+void GridBulkEdits::countAnswered()
+{
+    ++m_host.editState().bulkDone;
+    m_host.rebuildTable();
+}
+
 std::vector<const DataGridRow*> GridBulkEdits::rowsOf(Walk walk) const
 {
     const auto& state = m_host.editState();
@@ -103,6 +109,34 @@ std::vector<GridBulkEdits::Target> GridBulkEdits::propertyTargets(Walk walk,
         targets.push_back({relativeId(cell->componentId), property->name, cell->componentId});
     }
     return targets;
+}
+
+QCoro::Task<> GridBulkEdits::writeInBatch(QString batch, std::size_t count,
+                                          std::function<bool()> mayWrite,
+                                          std::function<QCoro::Task<>(std::size_t)> write,
+                                          std::function<void(std::size_t)> answered)
+{
+    QPointer<GridBulkEdits> guard(this);
+    GridDeviceCalls& calls = m_calls;
+    co_await calls.componentBeginUpdate(batch);
+    for (std::size_t j = 0; j < count; ++j) {
+        if (!guard || !mayWrite())
+            continue;
+        std::exception_ptr failure;
+        try {
+            co_await write(j);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (failure) {
+            // The device leaves the batch before the error goes on.
+            co_await calls.componentEndUpdate(batch);
+            std::rethrow_exception(failure);
+        }
+        if (guard)
+            answered(j);
+    }
+    co_await calls.componentEndUpdate(batch);
 }
 
 QCoro::Task<> GridBulkEdits::applyPropertyToSelectedRows(QString columnName, QString editedRowKey,
@@ -166,29 +200,20 @@ QCoro::Task<> GridBulkEdits::applyStringPropertyToSelectedRows(QString columnNam
     m_host.rebuildTable();
     const QString batch = batchComponent();
     BulkExit exit(guard, m_host);
-    co_await calls.componentBeginUpdate(batch);
-    for (std::size_t j = 0; j < targets.size(); ++j) {
-        if (!guard || !m_host.isGridShown())
-            continue;
+    const std::size_t count = targets.size();
+    std::function<bool()> mayWrite = [this] {
+        return m_host.isGridShown();
+    };
+    std::function<QCoro::Task<>(std::size_t)> write = [&](std::size_t j) -> QCoro::Task<> {
         const QString value =
             autoIncrement ? text + QLatin1Char(' ') + QString::number(j + 1) : text;
-        std::exception_ptr failure;
-        try {
-            co_await calls.setProperty(targets[j].relativeId, targets[j].name, jsonString(value));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            // The device leaves the batch before the error goes on.
-            co_await calls.componentEndUpdate(batch);
-            std::rethrow_exception(failure);
-        }
-        if (!guard)
-            continue;
-        ++m_host.editState().bulkDone;
-        m_host.rebuildTable();
-    }
-    co_await calls.componentEndUpdate(batch);
+        const QString json = jsonString(value);
+        co_await calls.setProperty(targets[j].relativeId, targets[j].name, json);
+    };
+    std::function<void(std::size_t)> answered = [this](std::size_t) {
+        countAnswered();
+    };
+    co_await writeInBatch(batch, count, mayWrite, write, answered);
 }
 
 QCoro::Task<> GridBulkEdits::applyBoolPropertyToSelectedRows(QString columnName, bool value)
@@ -204,27 +229,18 @@ QCoro::Task<> GridBulkEdits::applyBoolPropertyToSelectedRows(QString columnName,
     const QString batch = batchComponent();
     const QString text = value ? QStringLiteral("true") : QStringLiteral("false");
     BulkExit exit(guard, m_host);
-    co_await calls.componentBeginUpdate(batch);
-    for (const auto& target : targets) {
-        if (!guard || !m_host.isGridShown())
-            continue;
-        std::exception_ptr failure;
-        try {
-            co_await calls.setProperty(target.relativeId, target.name, text);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            // The device leaves the batch before the error goes on.
-            co_await calls.componentEndUpdate(batch);
-            std::rethrow_exception(failure);
-        }
-        if (!guard)
-            continue;
-        ++m_host.editState().bulkDone;
-        m_host.rebuildTable();
-    }
-    co_await calls.componentEndUpdate(batch);
+    const std::size_t count = targets.size();
+    std::function<bool()> mayWrite = [this] {
+        return m_host.isGridShown();
+    };
+    std::function<QCoro::Task<>(std::size_t)> write = [&](std::size_t j) -> QCoro::Task<> {
+        const auto& target = targets[j];
+        co_await calls.setProperty(target.relativeId, target.name, text);
+    };
+    std::function<void(std::size_t)> answered = [this](std::size_t) {
+        countAnswered();
+    };
+    co_await writeInBatch(batch, count, mayWrite, write, answered);
 }
 
 QCoro::Task<> GridBulkEdits::applyColorToSelectedRows(QString columnName, QString editedRowKey,
@@ -242,28 +258,19 @@ QCoro::Task<> GridBulkEdits::applyColorToSelectedRows(QString columnName, QStrin
     m_host.rebuildTable();
     const QString batch = batchComponent();
     BulkExit exit(guard, m_host);
-    co_await calls.componentBeginUpdate(batch);
-    for (std::size_t j = 0; j < targets.size(); ++j) {
-        if (!guard || !m_host.isGridShown())
-            continue;
-        std::exception_ptr failure;
-        try {
-            co_await calls.setProperty(targets[j].relativeId, QStringLiteral("Color"),
-                                       jsonString(colorText(colors[j])));
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            // The device leaves the batch before the error goes on.
-            co_await calls.componentEndUpdate(batch);
-            std::rethrow_exception(failure);
-        }
-        if (!guard)
-            continue;
-        ++m_host.editState().bulkDone;
-        m_host.rebuildTable();
-    }
-    co_await calls.componentEndUpdate(batch);
+    const std::size_t count = targets.size();
+    std::function<bool()> mayWrite = [this] {
+        return m_host.isGridShown();
+    };
+    std::function<QCoro::Task<>(std::size_t)> write = [&](std::size_t j) -> QCoro::Task<> {
+        const QString name = QStringLiteral("Color");
+        const QString json = jsonString(colorText(colors[j]));
+        co_await calls.setProperty(targets[j].relativeId, name, json);
+    };
+    std::function<void(std::size_t)> answered = [this](std::size_t) {
+        countAnswered();
+    };
+    co_await writeInBatch(batch, count, mayWrite, write, answered);
 }
 
 QCoro::Task<> GridBulkEdits::applyStringAttributeToSelectedRows(QString columnName,
@@ -287,29 +294,19 @@ QCoro::Task<> GridBulkEdits::applyStringAttributeToSelectedRows(QString columnNa
     m_host.rebuildTable();
     const QString batch = batchComponent();
     BulkExit exit(guard, m_host);
-    co_await calls.componentBeginUpdate(batch);
-    for (std::size_t j = 0; j < relativeIds.size(); ++j) {
-        if (!guard || !m_host.isGridShown())
-            continue;
+    const std::size_t count = relativeIds.size();
+    std::function<bool()> mayWrite = [this] {
+        return m_host.isGridShown();
+    };
+    std::function<QCoro::Task<>(std::size_t)> write = [&](std::size_t j) -> QCoro::Task<> {
         const QString value =
             autoIncrement ? text + QLatin1Char(' ') + QString::number(j + 1) : text;
-        std::exception_ptr failure;
-        try {
-            co_await calls.setAttribute(relativeIds[j], attributeName, value);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            // The device leaves the batch before the error goes on.
-            co_await calls.componentEndUpdate(batch);
-            std::rethrow_exception(failure);
-        }
-        if (!guard)
-            continue;
-        ++m_host.editState().bulkDone;
-        m_host.rebuildTable();
-    }
-    co_await calls.componentEndUpdate(batch);
+        co_await calls.setAttribute(relativeIds[j], attributeName, value);
+    };
+    std::function<void(std::size_t)> answered = [this](std::size_t) {
+        countAnswered();
+    };
+    co_await writeInBatch(batch, count, mayWrite, write, answered);
 }
 
 QCoro::Task<> GridBulkEdits::applyActiveToSelectedRows(QString columnName, QString attributeName,
@@ -338,28 +335,21 @@ QCoro::Task<> GridBulkEdits::applyActiveToSelectedRows(QString columnName, QStri
     const QString batch = batchComponent();
     const QString text = value ? QStringLiteral("True") : QStringLiteral("False");
     BulkExit exit(guard, m_host, globalIds);
-    co_await calls.componentBeginUpdate(batch);
-    for (const auto& id : globalIds) {
-        if (!guard || !cellShown || !cellShown())
-            continue;
-        std::exception_ptr failure;
-        try {
-            co_await calls.setAttribute(relativeId(id), attributeName, text);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (failure) {
-            // The device leaves the batch before the error goes on.
-            co_await calls.componentEndUpdate(batch);
-            std::rethrow_exception(failure);
-        }
-        if (!guard)
-            continue;
+    const std::size_t count = globalIds.size();
+    std::function<bool()> mayWrite = [&] {
+        return cellShown && cellShown();
+    };
+    std::function<QCoro::Task<>(std::size_t)> write = [&](std::size_t j) -> QCoro::Task<> {
+        const auto& id = globalIds[j];
+        const QString target = relativeId(id);
+        co_await calls.setAttribute(target, attributeName, text);
+    };
+    std::function<void(std::size_t)> answered = [&](std::size_t j) {
+        const auto& id = globalIds[j];
         m_host.editState().pendingNodeIds.remove(id);
-        ++m_host.editState().bulkDone;
-        m_host.rebuildTable();
-    }
-    co_await calls.componentEndUpdate(batch);
+        countAnswered();
+    };
+    co_await writeInBatch(batch, count, mayWrite, write, answered);
 }
 
 } // namespace component_grid

@@ -523,7 +523,8 @@ void GridHeaderView::paintSection(QPainter* painter, const QRect& rect, int logi
         const QFontMetrics metrics(font);
         QString shown = title;
         // A long path title breaks after its "/" before it is cut.
-        if (metrics.horizontalAdvance(title) > titleRect.width() && title.contains(QLatin1Char('/'))) {
+        if (metrics.horizontalAdvance(title) > titleRect.width() &&
+            title.contains(QLatin1Char('/'))) {
             shown = title;
             shown.replace(QLatin1Char('/'), QStringLiteral("/\n"));
             QStringList lines = shown.split(QLatin1Char('\n'));

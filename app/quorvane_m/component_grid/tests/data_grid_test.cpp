@@ -151,8 +151,9 @@ TEST(DataGridCellTest, ContainsFollowsTheCellKind)
         {"undecodable selection falls to the number", property("P", "5", "int", false, "{nope"),
          "5", true},
         {"dictionary key",
-         property("P", "1", "int", false, R"({"__type":"Dict","values":[{"key":"Fast","value":1}]})"), "fast",
-         true},
+         property("P", "1", "int", false,
+                  R"({"__type":"Dict","values":[{"key":"Fast","value":1}]})"),
+         "fast", true},
         {"plain number", property("P", "12.5", "float"), "2.5", true},
         {"not a number", property("P", "abc", "float"), "abc", false},
     };

@@ -81,6 +81,12 @@ private:
         table,
     };
     std::vector<const DataGridRow*> rowsOf(Walk walk) const;
+    void countAnswered();
+    // The common course: begin update, each allowed write awaited in order,
+    // end update (also before an error goes on).
+    QCoro::Task<> writeInBatch(QString batch, std::size_t count, std::function<bool()> mayWrite,
+                               std::function<QCoro::Task<>(std::size_t)> write,
+                               std::function<void(std::size_t)> answered);
     std::vector<Target> propertyTargets(Walk walk, const QString& columnName,
                                         const QString& skipKey, bool boolsOnly) const;
 
