@@ -302,6 +302,7 @@ void ComponentGrid::buildScreen()
     m_pinned->setFocusPolicy(Qt::NoFocus);
     m_pinned->setFrameShape(QFrame::NoFrame);
     m_pinned->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_pinned->setPalette(tablePalette);
     m_pinned->setStyleSheet(QStringLiteral("QTableView { border-right: 1px solid #555; }"));
     connect(m_table->verticalScrollBar(), &QScrollBar::valueChanged, m_pinned->verticalScrollBar(),
             &QScrollBar::setValue);
@@ -479,6 +480,8 @@ void ComponentGrid::refreshToolbar()
         const ComponentTag tag = segment.tag;
         connect(button, &QPushButton::clicked, this, [this, tag] { chooseTag(tag); });
         m_segmentLayout->addWidget(button);
+        // Made after the toolbar was shown, so it shows itself.
+        button->show();
     }
 }
 

@@ -522,19 +522,13 @@ void GridHeaderView::paintSection(QPainter* painter, const QRect& rect, int logi
             model() ? model()->headerData(logicalIndex, Qt::Horizontal).toString() : QString();
         const QFontMetrics metrics(font);
         QString shown = title;
-        // A long path title breaks after its "/" before it is cut.
-        if (metrics.horizontalAdvance(title) > titleRect.width() &&
-            title.contains(QLatin1Char('/'))) {
-            shown = title;
-            shown.replace(QLatin1Char('/'), QStringLiteral("/\n"));
-            QStringList lines = shown.split(QLatin1Char('\n'));
-            for (auto& line : lines)
-                line = metrics.elidedText(line, Qt::ElideRight, titleRect.width());
-            shown = lines.join(QLatin1Char('\n'));
-        } else {
-            shown = metrics.elidedText(title, Qt::ElideRight, titleRect.width());
+        int flags = Qt::AlignCenter;
+        // A long title wraps onto a second line, after a "/" or a blank.
+        if (metrics.horizontalAdvance(title) > titleRect.width()) {
+            shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
+            flags |= Qt::TextWordWrap;
         }
-        painter->drawText(titleRect, Qt::AlignCenter, shown);
+        painter->drawText(titleRect, flags, shown);
         // Every column but the first data column can be resized.
         if (logicalIndex > 1) {
             painter->setPen(Qt::NoPen);
