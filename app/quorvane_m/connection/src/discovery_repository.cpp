@@ -88,6 +88,8 @@ bool DiscoveryRepository::forget(const QString& serialNumber)
     removeMossbrineDevice(m_storage, serialNumber);
     for (const auto& hook : m_forgetHooks)
         hook(serialNumber);
+    for (const auto& hook : m_forgetRecordHooks)
+        hook(*device);
     rebuild();
     return true;
 }
@@ -95,6 +97,11 @@ bool DiscoveryRepository::forget(const QString& serialNumber)
 void DiscoveryRepository::addForgetHook(std::function<void(const QString&)> hook)
 {
     m_forgetHooks.push_back(std::move(hook));
+}
+
+void DiscoveryRepository::addForgetRecordHook(std::function<void(const OpenDAQDevice&)> hook)
+{
+    m_forgetRecordHooks.push_back(std::move(hook));
 }
 
 void DiscoveryRepository::sortDevices(QList<OpenDAQDevice>& devices)

@@ -2,6 +2,10 @@
 
 #include "value_json.h"
 
+#include <algorithm>
+#include <atomic>
+#include <memory>
+
 namespace daq::sim {
 
 namespace {
@@ -38,6 +42,7 @@ SimChannel::SimChannel(const ContextPtr& context, const ComponentPtr& parent,
         tags.add(String(tag));
     for (const auto& signal : m_output->createSignals(context, ComponentPtr(m_signals)))
         addSignal(signal);
+    addOverviewParts(context, spec);
     if (!m_hasGeneratorProperties)
         return;
     addGeneratorProperties(spec);
@@ -84,6 +89,44 @@ void SimChannel::addGeneratorProperties(const ChannelSpec& spec)
                     .setMinValue(Integer(1))
                     .setMaxValue(Integer(1000000))
                     .build());
+}
+
+void SimChannel::addOverviewParts(const ContextPtr& context, const ChannelSpec& spec)
+{
+    const auto tagged = [&](const char* tag) {
+        return std::find(spec.tags.begin(), spec.tags.end(), tag) != spec.tags.end();
+    };
+    if (tagged("AI")) {
+        addProperty(StringProperty("ModuleName", "QV-" + spec.localId));
+        addProperty(StringProperty("Color", "#3366CC"));
+        addProperty(BoolProperty("Invert", false));
+        const ComponentPtr me(static_cast<IComponent*>(static_cast<IChannel*>(this)));
+        const auto folder = Folder(context, me, String("Frontend"));
+        auto amplifier = Component(context, folder, String("Amplifier"));
+        auto ranges = List<IBaseObject>({String("10 V"), String("1 V"), String("100 mV")});
+        amplifier.addProperty(SelectionProperty("Range", ranges, 0));
+        auto measurements = List<IBaseObject>({String("Voltage"), String("Current")});
+        amplifier.addProperty(SelectionProperty("Measurement", measurements, 0));
+        folder.addItem(amplifier);
+        this->addDefaultItem(folder);
+    }
+    if (tagged("AO") || tagged("DO")) {
+        // Nothing consumes the samples here, so the port drops each packet as it arrives.
+        auto port = std::make_shared<std::atomic<IInputPort*>>(nullptr);
+        const auto drop = Procedure([port] {
+            IInputPort* raw = port->load();
+            IConnection* queue = nullptr;
+            if (raw == nullptr || OPENDAQ_FAILED(raw->getConnection(&queue)))
+                return;
+            const auto connection = ConnectionPtr::adopt(queue);
+            while (connection.assigned() && connection.dequeue().assigned()) {
+            }
+        });
+        const auto input =
+            InputPort(context, ComponentPtr(m_inputPorts), String("Input"), nullptr, drop);
+        port->store(static_cast<IInputPort*>(input));
+        addInputPort(input);
+    }
 }
 
 void SimChannel::applyToOutput()

@@ -28,6 +28,9 @@ public:
 
 private:
     void addGeneratorProperties(const ChannelSpec& spec);
+    // What an overview table of the channels shows: the module, an amplifier in a folder,
+    // a colour and a switch for inputs; one input port for outputs.
+    void addOverviewParts(const ContextPtr& context, const ChannelSpec& spec);
     void applyToOutput();
 
     std::shared_ptr<DeviceState> m_state;

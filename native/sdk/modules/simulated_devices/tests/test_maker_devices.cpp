@@ -57,15 +57,48 @@ TEST_F(MakerDevices, ChannelsCarryTheirTagsAndSignals)
         ids.push_back(SignalPtr(signal).getLocalId().toStdString());
         names.push_back(SignalPtr(signal).getName().toStdString());
     }
-    EXPECT_EQ(ids, (std::vector<std::string>{"Latitude", "Longitude", "Altitude", "NMEAStatus",
-                                             "TrackAngle", "UtcTime", "UsedSatellites",
-                                             "Velocity"}));
-    EXPECT_EQ(names, (std::vector<std::string>{"Latitude", "Longitude", "Altitude", "NMEA status",
-                                               "Track angle", "UTC time", "Used satellites",
-                                               "Velocity"}));
+    EXPECT_EQ(ids,
+              (std::vector<std::string>{"Latitude", "Longitude", "Altitude", "NMEAStatus",
+                                        "TrackAngle", "UtcTime", "UsedSatellites", "Velocity"}));
+    EXPECT_EQ(names,
+              (std::vector<std::string>{"Latitude", "Longitude", "Altitude", "NMEA status",
+                                        "Track angle", "UTC time", "Used satellites", "Velocity"}));
     const SignalPtr latitude(nav.getSignals().getItemAt(0));
     EXPECT_NE(latitude.getGlobalId().toStdString().find("/Navigation0/"), std::string::npos);
     EXPECT_FALSE(latitude.getDomainSignal().getVisible());
+}
+
+TEST_F(MakerDevices, InputsHaveAnAmplifierInAFolderAndOutputsOneInputPort)
+{
+    const auto device = m_client.connect(q8);
+    const auto ai = device.findComponent("IO/AI0").asPtr<IChannel, ChannelPtr>();
+    const auto text = [&](const char* name) {
+        return ai.getPropertyValue(name).asPtr<IString, StringPtr>().toStdString();
+    };
+    EXPECT_EQ(text("ModuleName"), "QV-AI0");
+    EXPECT_EQ(text("Color"), "#3366CC");
+    const auto invert = ai.getPropertyValue("Invert").asPtr<IBoolean, BooleanPtr>();
+    EXPECT_FALSE(invert.getValue());
+    const auto amplifier = device.findComponent("IO/AI0/Frontend/Amplifier");
+    ASSERT_TRUE(amplifier.assigned());
+    amplifier.setPropertyValue("Range", Integer(2));
+    const auto range = amplifier.getPropertyValue("Range").asPtr<IInteger, IntegerPtr>();
+    EXPECT_EQ(range.getValue(), 2);
+    EXPECT_TRUE(amplifier.hasProperty("Measurement"));
+    EXPECT_TRUE(device.findComponent("IO/AI0/Frontend").asPtrOrNull<IFolder>().assigned());
+
+    for (const char* id : {"IO/DO0", "IO/AO0"}) {
+        const auto output = device.findComponent(id).asPtr<IChannel, ChannelPtr>();
+        const auto ports = output.getInputPorts();
+        ASSERT_EQ(ports.getCount(), 1u) << id;
+        const InputPortPtr port(ports.getItemAt(0));
+        port.connect(SignalPtr(ai.getSignals().getItemAt(0)));
+        EXPECT_TRUE(port.getSignal().assigned());
+        port.disconnect();
+        EXPECT_FALSE(port.getSignal().assigned());
+    }
+    const auto counter = device.findComponent("IO/CNT0").asPtr<IChannel, ChannelPtr>();
+    EXPECT_EQ(counter.getInputPorts().getCount(), 0u);
 }
 
 TEST_F(MakerDevices, SyncCustomComponentSyncComponentAndStatuses)

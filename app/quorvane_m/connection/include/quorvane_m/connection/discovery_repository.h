@@ -34,6 +34,8 @@ public:
     // (they drop what other features keep for it). An online device stays.
     bool forget(const QString& serialNumber);
     void addForgetHook(std::function<void(const QString& serialNumber)> hook);
+    // The same with the whole record, for what is kept by device id.
+    void addForgetRecordHook(std::function<void(const OpenDAQDevice& device)> hook);
 
     // Online first, then by name (case-insensitive), then by serial number.
     static void sortDevices(QList<OpenDAQDevice>& devices);
@@ -45,6 +47,7 @@ private:
     QList<OpenDAQDevice> m_discovered;
     QList<OpenDAQDevice> m_devices;
     std::vector<std::function<void(const QString&)>> m_forgetHooks;
+    std::vector<std::function<void(const OpenDAQDevice&)>> m_forgetRecordHooks;
 };
 
 } // namespace connection

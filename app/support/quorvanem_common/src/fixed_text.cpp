@@ -1,4 +1,4 @@
-#include "quorvane/gauges/number_text.h"
+#include "quorvanem/common/fixed_text.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,10 +6,10 @@
 #include <cstdio>
 #include <string>
 
-namespace gauges {
+namespace common {
 namespace {
 
-QString specialText(double value)
+QString fixedSpecialText(double value)
 {
     if (std::isnan(value))
         return QStringLiteral("NaN");
@@ -19,7 +19,7 @@ QString specialText(double value)
 // Whether `value` lies exactly halfway between two texts with `decimals` decimals: then
 // value × 10^decimals ends in .5, so value = odd / 2^(decimals + 1) (10^decimals has no
 // other factor of 2, and an odd factor of 5 keeps the numerator odd).
-bool isExactTie(double value, int decimals)
+bool isExactFixedTie(double value, int decimals)
 {
     if (value == 0)
         return false;
@@ -35,7 +35,7 @@ bool isExactTie(double value, int decimals)
 }
 
 // Adds one unit in the last place of a fixed-point text's magnitude ("-0.99" -> "-1.00").
-void roundUpLastDigit(std::string& text)
+void roundUpLastFixedDigit(std::string& text)
 {
     std::size_t i = text.size();
     while (i > 0) {
@@ -59,12 +59,12 @@ void roundUpLastDigit(std::string& text)
 QString toFixed(double value, int decimals)
 {
     if (!std::isfinite(value))
-        return specialText(value);
+        return fixedSpecialText(value);
     decimals = std::clamp(decimals, 0, 20);
     if (value == 0)
         value = 0; // drops the sign of -0.0
     char buffer[352];
-    if (!isExactTie(value, decimals)) {
+    if (!isExactFixedTie(value, decimals)) {
         // printf rounds the double's exact value, which is what the texts must show.
         std::snprintf(buffer, sizeof buffer, "%.*f", decimals, value);
         return QString::fromLatin1(buffer);
@@ -74,7 +74,7 @@ QString toFixed(double value, int decimals)
     std::snprintf(buffer, sizeof buffer, "%.*f", decimals + 1, value);
     std::string text(buffer);
     text.pop_back();
-    roundUpLastDigit(text);
+    roundUpLastFixedDigit(text);
     if (!text.empty() && text.back() == '.')
         text.pop_back();
     return QString::fromStdString(text);
@@ -83,7 +83,7 @@ QString toFixed(double value, int decimals)
 QString toExponential(double value, int decimals)
 {
     if (!std::isfinite(value))
-        return specialText(value);
+        return fixedSpecialText(value);
     decimals = std::clamp(decimals, 0, 20);
     char buffer[64];
     std::snprintf(buffer, sizeof buffer, "%.*e", decimals, value);
@@ -98,4 +98,4 @@ QString toExponential(double value, int decimals)
     return text.left(e + 1) + sign + exponent;
 }
 
-} // namespace gauges
+} // namespace common

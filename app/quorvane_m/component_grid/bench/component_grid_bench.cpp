@@ -1,0 +1,100 @@
+// One published value state of 1,000 analog rows to the repainted table, with
+// the viewport at the top and in the middle.
+
+#include "fake_grid_calls.h"
+#include "fake_grid_editors.h"
+#include "grid_fixtures.h"
+
+#include <QApplication>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <benchmark/benchmark.h>
+#include <quorvane/platform/preferences_store.h>
+#include <quorvane_m/component_grid/component_grid.h>
+#include <quorvane_m/connection/opendaq_device_repository.h>
+#include <quorvane_m/connection/opendaq_repository.h>
+#include <quorvane_m/shell/local_storage_repository.h>
+
+namespace {
+
+using namespace component_grid;
+using namespace component_grid::testing;
+using namespace std::chrono_literals;
+
+constexpr int kRows = 1000;
+
+QApplication& application()
+{
+    static int argc = 1;
+    static char name[] = "component_grid_bench";
+    static char* argv[] = {name, nullptr};
+    if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    static QApplication app(argc, argv);
+    return app;
+}
+
+void publishedStateToFrame(benchmark::State& state)
+{
+    application();
+    common::ManualClock clock;
+    QTemporaryDir folder;
+    platform::PreferencesStore store(folder.filePath("prefs.json"));
+    shell::LocalStorageRepository storage(store);
+    connection::OpenDAQRepository opendaq(connection::OpenDAQRepository::makeFacade());
+    connection::OpenDAQDeviceRepository devices(opendaq);
+    connection::OpenDAQDevice device;
+    device.id = "/quorvanem";
+    device.deviceSerialNumber = "SN1";
+    devices.setDevice(device);
+    FakeGridCalls calls(clock);
+    FakeGridEditors editors;
+    calls.tags = {"AI"};
+    std::vector<common::SignalInfo> catalogue;
+    std::vector<bridge::TreeNode> channels;
+    std::vector<QString> fetchIds;
+    for (int i = 0; i < kRows; ++i) {
+        const QString id = QStringLiteral("AI%1").arg(i);
+        channels.push_back(aiChannel("/quorvanem/Dev", id));
+        const QString signal = "/quorvanem/Dev/IO/" + id + "/Sig/" + id;
+        calls.channelSignals["/quorvanem/Dev/IO/" + id] = {signal};
+        common::SignalInfo info;
+        info.id = bridge::stripFirstPathSegment(signal).toStdString();
+        info.min = -10;
+        info.max = 10;
+        catalogue.push_back(info);
+        fetchIds.push_back(bridge::stripFirstPathSegment(signal));
+    }
+    calls.channels["AI"] = channels;
+    ComponentGrid grid(
+        ComponentGridDeps{calls, storage, devices, [&] { return catalogue; }, editors, clock},
+        QString(), false, false);
+    grid.resize(1920, 1080);
+    grid.show();
+    QApplication::processEvents();
+    // Every signal is tracked, as if all value cells had been visible once.
+    for (int i = 0; i < kRows; ++i)
+        grid.valueBloc().addSignal("/quorvanem/Dev/IO/AI" + QString::number(i) + "/Sig/AI" +
+                                   QString::number(i));
+    auto& bar = *grid.table().verticalScrollBar();
+    bar.setValue(state.range(0) == 0 ? 0 : bar.maximum() / 2);
+    QApplication::processEvents();
+    double sample = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::vector<std::pair<QString, std::vector<double>>> values;
+        values.reserve(kRows);
+        sample += 0.125;
+        for (const auto& id : fetchIds)
+            values.push_back({id, {sample}});
+        calls.publish(fetchResult(values));
+        state.ResumeTiming();
+        clock.advance(200ms);
+        grid.table().viewport()->repaint();
+        grid.pinnedTable().viewport()->repaint();
+    }
+}
+BENCHMARK(publishedStateToFrame)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+} // namespace

@@ -1,0 +1,318 @@
+#include "fake_grid_calls.h"
+#include "fake_grid_editors.h"
+#include "grid_fixtures.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QScrollBar>
+#include <QTableView>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+#include <quorvane/platform/preferences_store.h>
+#include <quorvane/testing/widget_grab.h>
+#include <quorvane_m/component_grid/component_grid.h>
+#include <quorvane_m/component_grid/data_grid_storage.h>
+#include <quorvane_m/component_grid/grid_cells.h>
+#include <quorvane_m/component_grid/grid_dialogs.h>
+#include <quorvane_m/component_grid/grid_table_model.h>
+#include <quorvane_m/connection/opendaq_device_repository.h>
+#include <quorvane_m/connection/opendaq_repository.h>
+#include <quorvane_m/shell/local_storage_repository.h>
+
+namespace component_grid {
+namespace {
+
+using namespace component_grid::testing;
+using namespace std::chrono_literals;
+
+const QString kGridDevice = "/quorvanem/Dev";
+
+class ComponentGridTest : public ::testing::Test
+{
+protected:
+    ComponentGridTest()
+    {
+        connection::OpenDAQDevice device;
+        device.id = "/quorvanem";
+        device.deviceSerialNumber = "SN1";
+        device.deviceName = "QV-1001";
+        devices.setDevice(device);
+        calls.tags = {"AI", "CAN", "CNT", "DO"};
+        std::vector<bridge::TreeNode> analog;
+        for (int i = 0; i < 24; ++i) {
+            const QString id = QStringLiteral("AI%1").arg(i);
+            analog.push_back(aiChannel(kGridDevice, id));
+            calls.channelSignals[kGridDevice + "/IO/" + id] = {kGridDevice + "/IO/" + id + "/Sig/" +
+                                                               id};
+            common::SignalInfo signal;
+            signal.id = ("Dev/IO/" + id + "/Sig/" + id).toStdString();
+            signal.name = id.toStdString();
+            signal.min = -10.0;
+            signal.max = 10.0;
+            catalogue.push_back(signal);
+        }
+        analog[3].outputSignals[0].active = false;
+        calls.channels["AI"] = analog;
+        auto can = outputChannel(kGridDevice, "CAN0");
+        can.properties = {
+            property("Protocol", "CAN FD", "string"), property("ClockFrequency", "80", "int"),
+            property("OperationMode", "Normal", "string"), property("ArbBitrate", "500000", "int")};
+        calls.channels["CAN"] = {can};
+        calls.channels["CNT"] = {cntChannel(kGridDevice)};
+        calls.channels["DO"] = {
+            outputChannel(kGridDevice, "DO0"),
+            outputChannel(kGridDevice, "DO1",
+                          {node(kGridDevice + "/IO/AI0/Sig/AI0", "AI0", "ISignal")})};
+    }
+
+    std::unique_ptr<ComponentGrid> makeGrid(bool disconnected = false, bool viewOnly = false)
+    {
+        auto grid = std::make_unique<ComponentGrid>(ComponentGridDeps{calls, storage, devices,
+                                                                      [this] { return catalogue; },
+                                                                      editors, clock},
+                                                    QString(), disconnected, viewOnly);
+        grid->resize(1280, 720);
+        grid->show();
+        drainEvents();
+        grid->updateValueVisibility();
+        return grid;
+    }
+
+    void drainEvents()
+    {
+        for (int i = 0; i < 5; ++i)
+            QApplication::processEvents();
+    }
+
+    QModelIndex cellOf(ComponentGrid& grid, int row, const QString& column)
+    {
+        for (int c = 1; c < grid.model().columnCount(); ++c)
+            if (grid.model().columnName(c) == column)
+                return grid.model().index(row, c);
+        return {};
+    }
+
+    void tap(ComponentGrid& grid, int row, const QString& column)
+    {
+        const auto index = cellOf(grid, row, column);
+        ASSERT_TRUE(index.isValid()) << column.toStdString();
+        auto task = grid.tapCell(row, index.column());
+        clock.advance(1s);
+        drainEvents();
+        ASSERT_TRUE(task.isReady());
+    }
+
+    QString text(ComponentGrid& grid, int row, const QString& column)
+    {
+        return grid.model().data(cellOf(grid, row, column), Qt::DisplayRole).toString();
+    }
+
+    common::ManualClock clock;
+    QTemporaryDir folder;
+    platform::PreferencesStore store{folder.filePath("prefs.json")};
+    shell::LocalStorageRepository storage{store};
+    connection::OpenDAQRepository opendaq{connection::OpenDAQRepository::makeFacade()};
+    connection::OpenDAQDeviceRepository devices{opendaq};
+    FakeGridCalls calls{clock};
+    FakeGridEditors editors;
+    std::vector<common::SignalInfo> catalogue;
+};
+
+TEST_F(ComponentGridTest, TheAnalogTableShowsTheNewestValueOfEachVisibleCell)
+{
+    auto grid = makeGrid();
+    ASSERT_EQ(grid->model().columnCount(), 9);
+    EXPECT_EQ(grid->pinnedColumns(), 3);
+    EXPECT_EQ(grid->model().headerData(6, Qt::Horizontal, Qt::DisplayRole).toString(),
+              "AMPLIFIER/RANGE");
+    const auto tracked = grid->valueBloc().trackedSignals().size();
+    EXPECT_GT(tracked, 5u);
+    EXPECT_LT(tracked, 24u) << "only fully visible cells are fetched";
+    clock.advance(100ms);
+    ASSERT_FALSE(calls.fetches.isEmpty());
+    calls.publish(
+        fetchResult({{"Dev/IO/AI0/Sig/AI0", {1.0, 2.5}}, {"Dev/IO/AI1/Sig/AI1", {-3.25}}}));
+    clock.advance(200ms);
+    EXPECT_EQ(text(*grid, 0, "Value"), "2.5000000");
+    EXPECT_EQ(text(*grid, 1, "Value"), "-3.2500000");
+    EXPECT_EQ(text(*grid, 2, "Value"), "-");
+    EXPECT_EQ(text(*grid, 0, "/Amplifier/Range"), "1 V ");
+    EXPECT_TRUE(store.contains("data_grid_/_SN1_AiComponentTag"));
+    EXPECT_EQ(editors.calls.first(), "watch ");
+    testing_support::grabWidgetToPng(*grid, "component_grid_ai_values");
+
+    grid->resize(900, 600);
+    drainEvents();
+    grid->table().horizontalScrollBar()->setValue(grid->table().horizontalScrollBar()->maximum());
+    grid->table().verticalScrollBar()->setValue(grid->table().verticalScrollBar()->maximum() / 2);
+    drainEvents();
+    EXPECT_FALSE(grid->valueBloc().trackedSignals().contains("Dev/IO/AI0/Sig/AI0"))
+        << "a cell scrolled away drops its signal";
+    testing_support::grabWidgetToPng(*grid, "component_grid_ai_scrolled");
+}
+
+TEST_F(ComponentGridTest, TagSwitchesRestartTheValuesAndShowTheOtherTables)
+{
+    auto grid = makeGrid();
+    grid->chooseTag(ComponentTag::cnt);
+    drainEvents();
+    EXPECT_EQ(grid->editState().dataGrid.rows.size(), 3u);
+    EXPECT_EQ(grid->valueBloc().trackedSignals().size(), 2u)
+        << "the signal rows subscribe their own ids";
+    testing_support::grabWidgetToPng(*grid, "component_grid_cnt");
+    grid->chooseTag(ComponentTag::can);
+    drainEvents();
+    EXPECT_EQ(text(*grid, 0, "Protocol"), "CAN FD");
+    testing_support::grabWidgetToPng(*grid, "component_grid_can");
+}
+
+TEST_F(ComponentGridTest, InputPortsConnectTheChosenSignalsGlobalId)
+{
+    auto grid = makeGrid();
+    grid->chooseTag(ComponentTag::digitalOut);
+    drainEvents();
+    tap(*grid, 0, "InputSignal");
+    EXPECT_TRUE(calls.calls.filter("assign").isEmpty()) << "leaving the page sends nothing";
+    common::SignalInfo chosen;
+    chosen.id = "Dev/IO/AI0/Sig/AI0";
+    editors.signalAnswer = std::vector<common::SignalInfo>{chosen};
+    tap(*grid, 0, "InputSignal");
+    EXPECT_EQ(calls.calls.filter("assign"),
+              QStringList({"assign 0 /quorvanem/Dev/IO/DO0 /quorvanem/Dev/IO/AI0/Sig/AI0"}));
+    EXPECT_EQ(text(*grid, 1, "InputSignal"), "AI0");
+}
+
+TEST_F(ComponentGridTest, EditsOfOneRowAndOfTheSelection)
+{
+    auto grid = makeGrid();
+    editors.intAnswer = 2;
+    const auto loads = calls.calls.filter("channels AI").size();
+    tap(*grid, 0, "/Amplifier/Range");
+    EXPECT_EQ(calls.calls.filter("channels AI").size(), loads + 1) << "an int edit reloads";
+
+    auto layout = grid->repository().dataGrid;
+    layout.visibleHeaders.insert("Color");
+    writeDataGrid(storage, layout);
+    grid->chooseTag(ComponentTag::ai);
+    drainEvents();
+    grid->editState().selectedRowIds.insert(rowKey(grid->editState().dataGrid.rows[0]));
+    grid->editState().selectedRowIds.insert(rowKey(grid->editState().dataGrid.rows[2]));
+    calls.calls.clear();
+    editors.pickedColor = QColor(255, 128, 0);
+    editors.colorAnswer = false;
+    tap(*grid, 0, "Color");
+    EXPECT_EQ(calls.calls.filter("Color"), QStringList({"set Dev/IO/AI0 Color=\"#FF8000\"",
+                                                        "set Dev/IO/AI2 Color=\"#FF8000\""}));
+    EXPECT_EQ(calls.calls.filter("begin").size(), 1);
+
+    grid->toggleSelectAll();
+    EXPECT_EQ(grid->editState().selectedRowIds.size(), 24u);
+    grid->toggleSelectAll();
+    EXPECT_TRUE(grid->editState().selectedRowIds.empty());
+}
+
+TEST_F(ComponentGridTest, LockedCellsDimAndDisconnectedPropertiesStayClosed)
+{
+    devices.setDevicesLocked({{kGridDevice, true}});
+    auto grid = makeGrid();
+    EXPECT_TRUE(grid->isLocked());
+    EXPECT_TRUE(grid->model().data(cellOf(*grid, 0, "Name"), DimmedRole).toBool());
+    EXPECT_FALSE(grid->model().data(cellOf(*grid, 0, "Value"), DimmedRole).toBool());
+    tap(*grid, 0, "Name");
+    EXPECT_TRUE(editors.calls.filter("attribute").isEmpty());
+    testing_support::grabWidgetToPng(*grid, "component_grid_locked");
+
+    devices.setDevicesLocked({});
+    grid->setDisconnected(true);
+    tap(*grid, 0, "/Amplifier/Range");
+    EXPECT_TRUE(editors.calls.filter("int").isEmpty());
+    tap(*grid, 0, "Name");
+    EXPECT_EQ(editors.calls.filter("attribute").size(), 1);
+    testing_support::grabWidgetToPng(*grid, "component_grid_disconnected");
+}
+
+TEST_F(ComponentGridTest, TheBulkOverlayAndTheColumnDialog)
+{
+    auto grid = makeGrid();
+    grid->editState().bulkTotal = 3;
+    grid->editState().bulkDone = 1;
+    grid->setDisconnected(false);
+    auto* overlay = grid->findChild<QWidget*>("bulk_overlay");
+    ASSERT_NE(overlay, nullptr);
+    EXPECT_TRUE(overlay->isVisible());
+    EXPECT_TRUE(overlay->testAttribute(Qt::WA_TransparentForMouseEvents));
+    testing_support::grabWidgetToPng(*grid, "component_grid_bulk_overlay");
+    grid->editState().bulkTotal = 0;
+    grid->setDisconnected(false);
+    EXPECT_FALSE(overlay->isVisible());
+
+    grid->openColumnDialog();
+    drainEvents();
+    auto* dialog = grid->findChild<ColumnDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    testing_support::grabWidgetToPng(*dialog, "component_grid_column_dialog");
+    dialog->choice().hide("Value");
+    for (auto* button : dialog->findChildren<QPushButton*>())
+        if (button->text() == "Apply")
+            button->click();
+    drainEvents();
+    EXPECT_FALSE(grid->repository().dataGrid.visibleHeaders.contains("Value"));
+    EXPECT_EQ(grid->model().columnCount(), 8);
+    clock.advance(300ms);
+    const auto stored = DataGrid::fromJson(common::parseJson(
+        store.getString("data_grid_/_SN1_AiComponentTag").value_or(QString()).toStdString()));
+    EXPECT_FALSE(stored.visibleHeaders.contains("Value")) << "the layout was saved";
+}
+
+TEST_F(ComponentGridTest, TheDeviceChooserNamesTheChosenMembers)
+{
+    connection::OpenDAQDevice a;
+    a.id = "/A/m1";
+    a.deviceName = "Left";
+    a.deviceSerialNumber = "m1";
+    connection::OpenDAQDevice b = a;
+    b.id = "/A/m2";
+    b.deviceName = "Right";
+    b.deviceSerialNumber = "m2";
+    devices.setDeviceGroupId("Group");
+    devices.setConnectedSubDevices({{"m1", a}, {"m2", b}});
+    auto grid = makeGrid();
+    EXPECT_EQ(grid->deviceText(), "ALL");
+    grid->repository().globalIds.insert("/A/m2");
+    EXPECT_EQ(grid->deviceText(), "Right");
+    grid->repository().globalIds.insert("/A/m1");
+    EXPECT_EQ(grid->deviceText(), "MANY");
+    grid->openDeviceDialog();
+    drainEvents();
+    auto* dialog = grid->findChild<DeviceDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    testing_support::grabWidgetToPng(*dialog, "component_grid_device_dialog");
+    dialog->tap(QString());
+    dialog->accept();
+    drainEvents();
+    EXPECT_TRUE(grid->repository().globalIds.empty());
+}
+
+TEST(ColumnChoiceTest, TheFirstTwoStayAndTheListsFollowTheSearch)
+{
+    ColumnChoice choice({"Setup", "Name", "Description", "Active", "/Amplifier/Range", "Value"},
+                        {"Setup", "Name", "Value", "/Amplifier/Range"});
+    EXPECT_EQ(choice.shownChosen(), QStringList({"Value", "/Amplifier/Range"}));
+    EXPECT_EQ(choice.shownHidden(), QStringList({"Description", "Active"}));
+    choice.move(1, 0);
+    EXPECT_EQ(choice.chosen(), QStringList({"Setup", "Name", "/Amplifier/Range", "Value"}));
+    choice.hide("/Amplifier/Range");
+    EXPECT_EQ(choice.shownHidden(), QStringList({"Description", "Active", "/Amplifier/Range"}));
+    choice.show("Active");
+    EXPECT_EQ(choice.chosen().last(), "Active");
+    choice.setSearch("AMP");
+    EXPECT_EQ(choice.shownHidden(), QStringList({"/Amplifier/Range"}));
+    EXPECT_TRUE(choice.shownChosen().isEmpty());
+    choice.hide("Name");
+    EXPECT_EQ(choice.chosen().size(), 4);
+    EXPECT_EQ(ColumnChoice::resetColumns(ComponentTag::diPort), QStringList({"Setup", "Name"}));
+    EXPECT_EQ(ColumnChoice::resetColumns(ComponentTag::quorvaneDesk).size(), 8);
+}
+
+} // namespace
+} // namespace component_grid
