@@ -20,6 +20,13 @@
 
 namespace bridge::native {
 
+// The plug-in's own record and enums here, whichever of the bridge's models of the same names
+// were declared before.
+using ::ConnectionStatus;
+using ::DeviceStatusEvent;
+using ::SyncError;
+using ::SyncTracking;
+
 // Every C function the engine calls, by its exact C name.
 #define QUORVANEM_PLUGIN_FUNCTIONS(X)                                                              \
     X(F_String_cstr)                                                                               \
