@@ -58,7 +58,10 @@ InactiveSignalsWarningIcon::InactiveSignalsWarningIcon(QStringList names, double
     setFont(ui_kit::iconFont(pixels));
     setFixedSize(pixels, pixels);
     setAlignment(Qt::AlignCenter);
-    setStyleSheet("color: " + kAmber.name() + "; background: transparent;");
+    // By name, so that the tooltip keeps the theme's colours.
+    setObjectName(QStringLiteral("InactiveSignalsWarningIcon"));
+    setStyleSheet("#InactiveSignalsWarningIcon { color: " + kAmber.name() +
+                  "; background: transparent; }");
     setToolTip(message(m_names));
 }
 

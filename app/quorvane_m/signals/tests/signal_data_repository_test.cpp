@@ -325,4 +325,24 @@ TEST(SignalDataRepository, TheLoopPollsOnlyWhatInstrumentsNeedAndStopsWithoutADe
     EXPECT_EQ(h.fetches.size(), 4u);
 }
 
+TEST(SignalDataRepository, AFetchWithAnErrorDeliversNothingAndNamesTheFaultySignals)
+{
+    Hub h;
+    h.catalogue.addAllSignals({uniform("a")});
+    Instrument recorder;
+    h.connect("rec", recorder, {"a"}, DataType::recorder);
+    std::vector<QStringList> faulty;
+    QObject::connect(&h.hub, &SignalDataRepository::faultySignalIds,
+                     [&](const QStringList& ids) { faulty.push_back(ids); });
+
+    bridge::FetchData failed = fetchOf({{"a", {1, 2}, {}, 0, 10}});
+    failed.hasError = true;
+    failed.faulty = QStringList{"a"};
+    EXPECT_TRUE(testing_support::runToEnd(h.hub.dispatch(std::move(failed))));
+    EXPECT_TRUE(recorder.received.empty());
+    ASSERT_EQ(faulty.size(), 1u);
+    EXPECT_EQ(faulty[0], QStringList{"a"});
+    EXPECT_EQ(h.hub.record("a")->pool->writeIndex(), 0u) << "nothing reached the pool";
+}
+
 } // namespace
