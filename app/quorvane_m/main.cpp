@@ -11,6 +11,7 @@
 #include "quorvane_m/shell/error_log.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
 #include "quorvane_m/shell/theme_announcer.h"
+#include "quorvane_m/signals/signals_feature.h"
 #include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 #include "quorvanem/ui_kit/theme.h"
@@ -41,6 +42,7 @@ int quorvaneMMain(const platform::HostContext& host)
                                                  app.localStorageRepository(), layer.repository(),
                                                  layer.connectBloc()});
         });
+    const auto signalsLayer = signals_feature::SignalsFeature::install(*app, *connectionLayer);
 
     QMainWindow window;
     window.setWindowTitle("QuorvaneM");

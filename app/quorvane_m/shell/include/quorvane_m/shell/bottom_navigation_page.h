@@ -88,6 +88,10 @@ public:
     QWidget* currentDrawerSection() const;
     NavigationTab::Shared sharedOf(QvmNavigationPage page) const;
 
+Q_SIGNALS:
+    // A tab was shown (the live tab starts and stops the live data polling).
+    void currentPageChanged(shell::QvmNavigationPage page);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 

@@ -1,0 +1,108 @@
+#include "quorvane_m/signals/signals_feature.h"
+
+#include "quorvane_m/connection/connection_feature.h"
+#include "quorvane_m/shell/bottom_navigation_page.h"
+#include "quorvane_m/shell/error_handlers.h"
+#include "quorvane_m/shell/quorvane_m_app.h"
+#include "quorvanem/bridge/opendaq_flutter.h"
+#include "quorvanem/common/async.h"
+
+#include <QDebug>
+#include <unordered_set>
+
+namespace signals_feature {
+
+void requestFetch(bridge::OpenDAQFlutter& facade, const std::vector<common::SignalInfo>& catalogue,
+                  const std::vector<std::string>& ids)
+{
+    std::unordered_set<std::string_view> usable;
+    for (const auto& record : catalogue) {
+        if (record.status == common::SignalInfoStatus::ok)
+            usable.insert(record.id);
+    }
+    QStringList kept;
+    for (const auto& id : ids) {
+        if (usable.contains(id))
+            kept.push_back(QString::fromStdString(id));
+    }
+    if (kept.isEmpty())
+        return;
+    common::runDetached(facade.fetchData(std::move(kept)), [](const std::exception_ptr& error) {
+        qDebug().noquote() << "getData:"
+                           << QString::fromStdString(common::describeException(error));
+    });
+}
+
+// The repository refills the signals store once the bridge answers.
+QCoro::Task<SignalInfoList> loadCatalogue(connection::OpenDAQRepository& repository)
+{
+    auto catalogue = repository.getSignals(QStringList{});
+    co_return co_await std::move(catalogue);
+}
+
+SignalsFeature::SignalsFeature(shell::QuorvaneMApp& app, connection::ConnectionFeature& connection)
+    : m_connection(connection),
+      m_merger([&facade = connection.repository().facade()](
+                   const std::vector<common::SignalInfo>& catalogue,
+                   const std::vector<std::string>& ids) { requestFetch(facade, catalogue, ids); }),
+      m_bloc(
+          [&connection]() -> QCoro::Task<SignalInfoList> {
+              return loadCatalogue(connection.repository());
+          },
+          connection.signalsRepository()),
+      m_hub(
+          m_merger, connection.signalsRepository(),
+          [&connection] { return connection.devices().device().has_value(); }, m_bloc)
+{
+    m_hub.listenTo(connection.repository().facade());
+
+    // A successful connection loads the catalogue; a disconnect forgets every instrument.
+    auto& connect = connection.connectBloc();
+    connect.listen(&m_bloc, [this](const connection::ConnectState&) {
+        const bool connected = m_connection.connectBloc().isConnected();
+        if (connected && !m_wasConnected)
+            m_bloc.add(GetSignalsEvent{});
+        m_wasConnected = connected;
+    });
+    QObject::connect(&connect, &connection::ConnectBloc::disconnected, &m_bloc,
+                     [this] { m_hub.stop(); });
+
+    // Every loaded catalogue: the system-monitor list, and polling when the live page shows.
+    m_bloc.listen(&m_bloc, [this](const SignalsState& state) {
+        if (!std::holds_alternative<SignalsGetSuccessState>(state))
+            return;
+        m_bloc.add(GetSystemMonitorSignalsEvent{});
+        if (m_mainPage && m_mainPage->currentPage() == shell::QvmNavigationPage::live)
+            m_hub.resume();
+    });
+
+    app.addMainPageHook([this](shell::BottomNavigationPage& page) { attach(page); });
+}
+
+SignalsFeature::~SignalsFeature()
+{
+    m_hub.stop();
+}
+
+std::unique_ptr<SignalsFeature> SignalsFeature::install(shell::QuorvaneMApp& app,
+                                                        connection::ConnectionFeature& connection)
+{
+    return std::make_unique<SignalsFeature>(app, connection);
+}
+
+void SignalsFeature::attach(shell::BottomNavigationPage& page)
+{
+    m_mainPage = &page;
+    QObject::connect(&page, &shell::BottomNavigationPage::currentPageChanged, &m_bloc,
+                     [this](shell::QvmNavigationPage shown) {
+                         if (shown == shell::QvmNavigationPage::live) {
+                             // A view shown anew starts from an empty history.
+                             m_hub.resetRecorderBuffers();
+                             m_hub.fetchData();
+                         } else {
+                             m_hub.pauseFetching();
+                         }
+                     });
+}
+
+} // namespace signals_feature
