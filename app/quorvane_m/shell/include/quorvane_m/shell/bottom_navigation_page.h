@@ -88,6 +88,10 @@ public:
     QWidget* currentDrawerSection() const;
     NavigationTab::Shared sharedOf(QvmNavigationPage page) const;
 
+Q_SIGNALS:
+    // A tab was shown (also the first one).
+    void pageShown(shell::QvmNavigationPage page);
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
