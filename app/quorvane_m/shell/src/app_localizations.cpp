@@ -226,4 +226,9 @@ QString AppLocalizations::viewsOtherModelMessage(const QString& sourceLabel,
            "does not have stay blank. Load them anyway?";
 }
 
+QString AppLocalizations::pleaseSelectAtLeastSignals(int count)
+{
+    return "Please select at least " + QString::number(count) + " signals!";
+}
+
 } // namespace shell

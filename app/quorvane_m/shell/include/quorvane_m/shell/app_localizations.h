@@ -46,6 +46,17 @@ struct AppLocalizations
     static inline const QString tagAo = "AO";
     static inline const QString tagCnt = "CNT";
     static inline const QString tagDiPort = "DIPort";
+    // The signals page and the system-monitor selection.
+    static inline const QString search = "SEARCH";
+    static inline const QString selectAll = "Select all";
+    static inline const QString deselectAll = "Deselect all";
+    static inline const QString recommended = "Recommended";
+    static inline const QString unused = "Unused";
+    static inline const QString gpsSignalGroups = "GPS SIGNAL GROUPS";
+    static inline const QString addSignals = "Add signals";
+    static inline const QString widgetMustHaveAtLeastOneSignal =
+        "Widget must have at least one signal attached!";
+    static inline const QString systemMonitorSelection = "SYSTEM MONITOR SELECTION";
 
     // Messages with values. Where a name is quoted, it stands between two
     // straight double-quote characters.
@@ -96,6 +107,7 @@ struct AppLocalizations
     static QString setupsGroupSavedPartial(const QString& name, const QString& list);
     static QString viewsOtherModelMessage(const QString& sourceLabel, const QString& sourceSerial,
                                           const QString& destinationLabel);
+    static QString pleaseSelectAtLeastSignals(int count);
 };
 
 } // namespace shell
