@@ -8,6 +8,7 @@
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
 #include "quorvane_m/shell/theme_announcer.h"
+#include "quorvane_m/system_monitor/system_monitor_feature.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 #include "quorvanem/ui_kit/theme.h"
 
@@ -24,6 +25,8 @@ int quorvaneMMain(const platform::HostContext& host)
     const auto app = shell::buildQuorvaneMApp(host.arguments);
     setups::OpenedSetupFiles openedSetupFiles(host.arguments, host.messenger);
     const auto connectionLayer = connection::ConnectionFeature::install(*app);
+    const auto systemMonitor =
+        system_monitor::SystemMonitorFeature::install(*app, *connectionLayer);
 
     QMainWindow window;
     window.setWindowTitle("QuorvaneM");
