@@ -75,4 +75,25 @@ TEST(SignalInfoStatus, NamesAndTextForms)
     EXPECT_LT(static_cast<int>(SignalInfoStatus::ok), static_cast<int>(SignalInfoStatus::error));
 }
 
+TEST(SignalInfo, NameWithDeviceTakesANonEmptyMemberLetter)
+{
+    SignalInfo info;
+    info.name = "AI0";
+    EXPECT_EQ(info.nameWithDevice(), "AI0");
+    info.deviceLabel = "";
+    EXPECT_EQ(info.nameWithDevice(), "AI0");
+    info.deviceLabel = "B";
+    EXPECT_EQ(info.nameWithDevice(), "B/AI0");
+}
+
+TEST(SignalInfo, JsonHasTheFieldsInOrderAndTheColourAsUnsignedArgb)
+{
+    EXPECT_EQ(common::writeJson(fullRecord("Dev/AI0", "AI0").toJson()),
+              R"({"name":"AI0","color":4294209905,"max":10.0,"min":-10.0,"unit":"V",)"
+              R"("id":"Dev/AI0","active":true,"used":true,"dataType":"Float64","changed":true,)"
+              R"("isSystemMonitor":true,"measurement":"voltage","isStored":true,)"
+              R"("dimensionCount":1,"delta":0,"tags":["DAQ"],"localId":"AI0","status":"error",)"
+              R"("statusMessage":"overload"})");
+}
+
 } // namespace

@@ -2,6 +2,8 @@
 
 // The app's description of one signal, shared by the app and the instruments.
 
+#include "quorvanem/common/json.h"
+
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -57,6 +59,12 @@ struct SignalInfo
     // The letter ("A", "B", ...) of the group member the signal belongs to, when a group
     // of devices is connected.
     std::optional<std::string> deviceLabel;
+
+    // The form shown to the operator: "A/AI0" inside a group, else the name.
+    std::string nameWithDevice() const;
+    // The record's fields in declaration order, the colour as the unsigned ARGB
+    // integer and the status as its name; the device label is not written.
+    Json toJson() const;
 
     friend bool operator==(const SignalInfo& a, const SignalInfo& b) { return a.id == b.id; }
 };
