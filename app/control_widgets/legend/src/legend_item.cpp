@@ -88,6 +88,11 @@ void LegendItem::resizeEvent(QResizeEvent*)
     place();
 }
 
+void LegendItem::showEvent(QShowEvent*)
+{
+    place();
+}
+
 void LegendItem::place()
 {
     const int w = width();
