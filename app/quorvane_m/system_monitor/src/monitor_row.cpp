@@ -76,10 +76,7 @@ MonitorStorageEntry placeholderFor(const QString& id)
 
 QString displayNameOf(const common::SignalInfo& signal)
 {
-    const QString name = QString::fromStdString(signal.name);
-    if (signal.deviceLabel)
-        return QString::fromStdString(*signal.deviceLabel) + QLatin1Char('/') + name;
-    return name;
+    return QString::fromStdString(signal.nameWithDevice());
 }
 
 std::optional<QColor> monitorValueColor(const bridge::LatestSignalValue& value,

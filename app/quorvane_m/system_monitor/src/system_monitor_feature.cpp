@@ -4,6 +4,7 @@
 #include "quorvane_m/shell/bottom_navigation_page.h"
 #include "quorvane_m/shell/error_log.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
+#include "quorvane_m/signals/signals_bloc.h"
 #include "quorvane_m/system_monitor/monitor_row.h"
 #include "quorvane_m/system_monitor/system_monitor_selection_page.h"
 #include "quorvanem/common/async.h"

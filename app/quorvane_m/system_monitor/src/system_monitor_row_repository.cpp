@@ -68,10 +68,8 @@ bool compareHolds(CompareType type, double r, std::optional<double> threshold)
 QStringList systemMonitorSignalIds(const signals_feature::SignalsRepository& signalsRepository)
 {
     QStringList ids;
-    for (const common::SignalInfo& signal : signalsRepository.signalList()) {
-        if (signal.isSystemMonitor)
-            ids.push_back(QString::fromStdString(signal.id));
-    }
+    for (const common::SignalInfo& signal : *signalsRepository.getSystemMonitorSignals())
+        ids.push_back(QString::fromStdString(signal.id));
     return ids;
 }
 

@@ -176,8 +176,9 @@ SystemMonitorSelectionPage::SystemMonitorSelectionPage(QStringList signalIds,
     page->addWidget(scroll, 1);
 
     rebuild();
+    // Later, so that whoever opens the page listens before the answer comes.
     if (requestSignals)
-        requestSignals();
+        QMetaObject::invokeMethod(this, std::move(requestSignals), Qt::QueuedConnection);
     requestStoring();
 }
 

@@ -5,8 +5,11 @@
 #include "quorvane_m/system_monitor/centered_flow_layout.h"
 #include "quorvane_m/system_monitor/monitor_row.h"
 #include "quorvane_m/system_monitor/system_monitor_row_cubit.h"
+#include "quorvane_m/system_monitor/system_monitor_selection_page.h"
+#include "quorvanem/ui_kit/navigation_stack.h"
 #include "quorvanem/ui_kit/theme.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -156,6 +159,8 @@ TEST(SystemStatusRowJson, RoundTripsAndReadsBothNameForms)
 class SystemMonitorCubitTest : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite() { ui_kit::applyDarkTheme(*qApp); }
+
     SystemMonitorCubitTest()
     {
         m_catalogue.addAllSignals(
@@ -365,6 +370,53 @@ TEST_F(SystemMonitorCubitTest, TheRowShowsPlaceholdersThenValuesAndWraps)
     testing_support::grabWidgetToPng(row, "monitor_row_values", 1400, 80);
     EXPECT_GE(row.flow()->lineCount(600), 2);
     testing_support::grabWidgetToPng(row, "monitor_row_wrapped", 600, row.heightForWidth(600));
+}
+
+TEST_F(SystemMonitorCubitTest, TheSelectionPageAppendsInOrderAndSavesWhenLeft)
+{
+    auto cubit = makeCubit();
+    cubit->loadFromStorage("QV-1001");
+    m_storing = {StoringStatus::available,
+                 {{"Dev/S/FB/Store1", "Old name", {}, {}, StoringStatus::continuous, 2, {}},
+                  {"Dev/S/FB/Store2", "Store 2", {}, {}, StoringStatus::notStoring, 2, {}},
+                  {"Dev/S/FB/Store1", "Store 1", {}, {}, StoringStatus::continuous, 2, {}}}};
+    ui_kit::NavigationStack stack(new QWidget);
+    stack.resize(700, 500);
+    int asked = 0;
+    auto* page = new SystemMonitorSelectionPage({"Dev/S/sm/MemTotal"}, {"Dev/S/FB/Gone"}, *cubit,
+                                                [&] { ++asked; });
+    auto pushed = stack.push(page);
+    testing_support::drainEvents();
+    EXPECT_EQ(asked, 1);
+    page->setSystemMonitorSignals(
+        {monitorSignal("Dev/S/sm/CPU1", "CPU 1"), monitorSignal("Dev/S/sm/MemTotal", "Total")});
+    testing_support::drainEvents();
+    ASSERT_TRUE(page->storingAnswer());
+    EXPECT_EQ(storingBlocksOf(*page->storingAnswer()).at("Dev/S/FB/Store1"), "Store 1");
+    EXPECT_EQ(storingBlocksOf(*page->storingAnswer()).begin()->first, "Dev/S/FB/Store1");
+    page->toggleSignal("Dev/S/sm/CPU1");
+    page->toggleSignal("Dev/S/sm/MemTotal");
+    page->toggleSignal("Dev/S/sm/MemTotal");
+    page->toggleStoring("Dev/S/FB/Store2");
+    testing_support::drainEvents();
+    // The page opens and each change asks once; painting asks nothing.
+    EXPECT_EQ(m_storingFetches, 5);
+    EXPECT_EQ(page->selectedSignalIds(), QStringList({"Dev/S/sm/CPU1", "Dev/S/sm/MemTotal"}));
+    testing_support::grabWidgetToPng(stack, "system_monitor_selection_page");
+    EXPECT_EQ(m_storingFetches, 5);
+
+    QStringList seen;
+    cubit->listen(cubit.get(), [&](const SystemMonitorRowState& s) { seen << stateName(s); });
+    stack.back();
+    testing_support::drainEvents();
+    EXPECT_EQ(stack.depth(), 1);
+    EXPECT_EQ(seen, QStringList({"add", "add", "add", "add"}));
+    const auto& repository = cubit->systemMonitorRowRepository();
+    EXPECT_EQ(std::vector<QString>(repository.signalIds.begin(), repository.signalIds.end()),
+              std::vector<QString>({"Dev/S/sm/CPU1", "Dev/S/sm/MemTotal"}));
+    // The block the device no longer reports stays selected.
+    EXPECT_EQ(std::vector<QString>(repository.storingIds.begin(), repository.storingIds.end()),
+              std::vector<QString>({"Dev/S/FB/Gone", "Dev/S/FB/Store2"}));
 }
 
 } // namespace

@@ -17,6 +17,9 @@ class QuorvaneMApp;
 namespace connection {
 class ConnectionFeature;
 }
+namespace signals_feature {
+class SignalsBloc;
+}
 
 namespace system_monitor {
 
@@ -34,6 +37,9 @@ public:
     SystemMonitorRowCubit& cubit() { return m_cubit; }
     // The row for the live page, opening the selection page on a tap.
     QWidget* createMonitorRow(QWidget* parent);
+    // The catalogue's holder, which lists the system-monitor signals for the
+    // selection page; without one the page reads the catalogue as it stands.
+    void setSignalsBloc(signals_feature::SignalsBloc* bloc) { m_signalsBloc = bloc; }
     // Pushes the selection page onto the stack of `from`.
     void openSelectionPage(QWidget* from, QStringList signalIds, QStringList storingIds);
 
@@ -42,6 +48,7 @@ private:
 
     connection::ConnectionFeature& m_connection;
     SystemMonitorRowCubit m_cubit;
+    QPointer<signals_feature::SignalsBloc> m_signalsBloc;
 };
 
 } // namespace system_monitor
