@@ -4,6 +4,7 @@
 // connection's states and the main page's tabs, and the opener of its
 // selection page.
 
+#include "quorvane_m/signals/signals_bloc.h"
 #include "quorvane_m/system_monitor/system_monitor_row_cubit.h"
 
 #include <QPointer>
@@ -16,9 +17,6 @@ class QuorvaneMApp;
 } // namespace shell
 namespace connection {
 class ConnectionFeature;
-}
-namespace signals_feature {
-class SignalsBloc;
 }
 
 namespace system_monitor {
