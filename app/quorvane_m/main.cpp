@@ -12,6 +12,7 @@
 #include "quorvane_m/shell/quorvane_m_app.h"
 #include "quorvane_m/shell/theme_announcer.h"
 #include "quorvane_m/signals/signals_feature.h"
+#include "quorvane_m/system_monitor/system_monitor_feature.h"
 #include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 #include "quorvanem/ui_kit/theme.h"
@@ -43,6 +44,9 @@ int quorvaneMMain(const platform::HostContext& host)
                                                  layer.connectBloc()});
         });
     const auto signalsLayer = signals_feature::SignalsFeature::install(*app, *connectionLayer);
+    const auto systemMonitor =
+        system_monitor::SystemMonitorFeature::install(*app, *connectionLayer);
+    systemMonitor->setSignalsBloc(&signalsLayer->signalsBloc());
 
     QMainWindow window;
     window.setWindowTitle("QuorvaneM");

@@ -213,6 +213,7 @@ common::Json OpenDAQDevice::toJson() const
     json["syncTracking"] = enumText(syncTracking).toStdString();
     json["canManipulateSubdevices"] = canManipulateSubdevices;
     putText(json, "controlLayoutId", controlLayoutId);
+    json["systemStatusRow"] = systemStatusRow.toJson();
     return json;
 }
 
@@ -267,6 +268,8 @@ OpenDAQDevice OpenDAQDevice::fromJson(const common::Json& json)
         enumeration(json, "syncTracking", kSyncTrackings, bridge::SyncTracking::TRACKING);
     device.canManipulateSubdevices = flag(json, "canManipulateSubdevices", false);
     device.controlLayoutId = text(json, "controlLayoutId");
+    if (const common::Json* row = member(json, "systemStatusRow"))
+        device.systemStatusRow = SystemStatusRow::fromJson(*row);
     return device;
 }
 

@@ -241,4 +241,9 @@ QString AppLocalizations::setupGroupNotReachable(const QString& name, const QStr
     return "The devices of group " + quoted(name) + " were not found: " + list;
 }
 
+QString AppLocalizations::pleaseSelectAtLeastSignals(int count)
+{
+    return "Please select at least " + QString::number(count) + " signals!";
+}
+
 } // namespace shell

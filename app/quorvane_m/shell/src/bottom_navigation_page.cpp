@@ -226,7 +226,7 @@ void BottomNavigationPage::show(std::size_t index)
         m_tabs[i].buttonLabel->setStyleSheet(navigationPartStyle(i == index));
     }
     refreshFrame();
-    Q_EMIT currentPageChanged(m_tabs[index].tab.page);
+    Q_EMIT pageShown(m_tabs[index].tab.page);
 }
 
 void BottomNavigationPage::refreshFrame()

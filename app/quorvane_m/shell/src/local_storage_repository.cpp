@@ -9,6 +9,34 @@ const QString kLoadedGroupSetupPrefix = "loaded_group_setup_";
 const QString kSetupsFolderCustomPathKey = "setups_folder_custom_path";
 const QString kConfigTimeoutKey = "native_config_timeout_ms";
 const QString kInactivityTimeoutKey = "native_inactivity_timeout_ms";
+const QString kSystemMonitorRowPrefix = "system_monitor_row_";
+
+std::string idListText(const common::OrderedSet<QString>& ids)
+{
+    common::Json array = common::Json::array();
+    for (const QString& id : ids)
+        array.push_back(id.toStdString());
+    return common::writeJson(array);
+}
+
+common::OrderedSet<QString> idListFrom(const common::Json& row, const char* key)
+{
+    common::OrderedSet<QString> ids;
+    const auto member = row.find(key);
+    if (member == row.end() || member->is_null())
+        return ids;
+    if (!member->is_string())
+        throw common::JsonError(std::string("\"") + key + "\" is not a text");
+    const common::Json list = common::parseJson(member->get<std::string>());
+    if (!list.is_array())
+        throw common::JsonError(std::string("\"") + key + "\" holds no list");
+    for (const common::Json& id : list) {
+        if (!id.is_string())
+            throw common::JsonError(std::string("\"") + key + "\" holds a non-text id");
+        ids.insert(QString::fromStdString(id.get<std::string>()));
+    }
+    return ids;
+}
 
 std::optional<QString> nonEmpty(const QString& text)
 {
@@ -112,6 +140,40 @@ std::int64_t LocalStorageRepository::inactivityTimeoutMs() const
 void LocalStorageRepository::setInactivityTimeoutMs(std::int64_t value)
 {
     m_preferences.setInt(kInactivityTimeoutKey, value);
+}
+
+SystemMonitorRowRecord
+LocalStorageRepository::readSystemMonitorRow(const QString& serialNumber) const
+{
+    SystemMonitorRowRecord record{serialNumber, {}, {}};
+    const auto text = m_preferences.getString(kSystemMonitorRowPrefix + serialNumber);
+    if (!text)
+        return record;
+    const common::Json row = common::parseJson(text->toStdString());
+    if (!row.is_object())
+        throw common::JsonError("The system monitor row is not a JSON object");
+    record.signalIds = idListFrom(row, "signalIds");
+    record.storingIds = idListFrom(row, "storingIds");
+    return record;
+}
+
+void LocalStorageRepository::writeSystemMonitorRow(const SystemMonitorRowRecord& row)
+{
+    common::Json json = common::Json::object();
+    json["deviceSerialNumber"] = row.deviceSerialNumber.toStdString();
+    json["signalIds"] = idListText(row.signalIds);
+    json["storingIds"] = idListText(row.storingIds);
+    m_preferences.setString(kSystemMonitorRowPrefix + row.deviceSerialNumber,
+                            QString::fromStdString(common::writeJson(json)));
+}
+
+bool LocalStorageRepository::removeSystemMonitorRow(const QString& serialNumber)
+{
+    const QString key = kSystemMonitorRowPrefix + serialNumber;
+    if (!m_preferences.getString(key))
+        return false;
+    m_preferences.remove(key);
+    return true;
 }
 
 } // namespace shell

@@ -129,7 +129,13 @@ NavigationStack* NavigationStack::innermostPoppable()
 bool NavigationStack::back()
 {
     NavigationStack* target = innermostPoppable();
-    return target && target->pop();
+    if (!target)
+        return false;
+    if (auto* handler = dynamic_cast<PageBackHandler*>(target->top())) {
+        handler->onBackRequested();
+        return true;
+    }
+    return target->pop();
 }
 
 bool NavigationStack::isBackEvent(QObject* watched, QEvent* event) const

@@ -93,7 +93,7 @@ std::unique_ptr<SignalsFeature> SignalsFeature::install(shell::QuorvaneMApp& app
 void SignalsFeature::attach(shell::BottomNavigationPage& page)
 {
     m_mainPage = &page;
-    QObject::connect(&page, &shell::BottomNavigationPage::currentPageChanged, &m_bloc,
+    QObject::connect(&page, &shell::BottomNavigationPage::pageShown, &m_bloc,
                      [this](shell::QvmNavigationPage shown) {
                          if (shown == shell::QvmNavigationPage::live) {
                              // A view shown anew starts from an empty history.

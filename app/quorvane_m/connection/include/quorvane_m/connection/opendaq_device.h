@@ -3,6 +3,7 @@
 // The app's record of one device: what discovery and the connection give,
 // joined with what the app keeps about it across runs ("device;<serial>").
 
+#include "quorvane_m/connection/system_status_row.h"
 #include "quorvanem/bridge/connection_info.h"
 #include "quorvanem/bridge/connection_result.h"
 #include "quorvanem/bridge/device_events.h"
@@ -49,6 +50,8 @@ struct OpenDAQDevice
     bool canManipulateSubdevices = false;
     // The key of the device's views; "control_layouts_" and a v4 UUID.
     std::optional<QString> controlLayoutId;
+    // A new record's row is uninitialised and empty.
+    SystemStatusRow systemStatusRow;
 
     // A discovered or connected device as the bridge describes it.
     static OpenDAQDevice fromConnectionInfo(const bridge::ConnectionInfo& info);

@@ -50,6 +50,17 @@ struct AppLocalizations
     static inline const QString setupFileCouldNotBeRead = "This setup file could not be read";
     static inline const QString overwriteSetup = "Overwrite Setup";
     static inline const QString overwriteCaps = "OVERWRITE";
+    // The signals page and the system-monitor selection.
+    static inline const QString search = "SEARCH";
+    static inline const QString selectAll = "Select all";
+    static inline const QString deselectAll = "Deselect all";
+    static inline const QString recommended = "Recommended";
+    static inline const QString unused = "Unused";
+    static inline const QString gpsSignalGroups = "GPS SIGNAL GROUPS";
+    static inline const QString addSignals = "Add signals";
+    static inline const QString widgetMustHaveAtLeastOneSignal =
+        "Widget must have at least one signal attached!";
+    static inline const QString systemMonitorSelection = "SYSTEM MONITOR SELECTION";
 
     // Messages with values. Where a name is quoted, it stands between two
     // straight double-quote characters.
@@ -103,6 +114,7 @@ struct AppLocalizations
     static QString overwriteSetupMessage(const QString& name);
     static QString setupDeviceNotFound(const QString& label);
     static QString setupGroupNotReachable(const QString& name, const QString& list);
+    static QString pleaseSelectAtLeastSignals(int count);
 };
 
 } // namespace shell

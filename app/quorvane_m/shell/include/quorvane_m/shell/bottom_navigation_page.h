@@ -89,8 +89,8 @@ public:
     NavigationTab::Shared sharedOf(QvmNavigationPage page) const;
 
 Q_SIGNALS:
-    // A tab was shown (the live tab starts and stops the live data polling).
-    void currentPageChanged(shell::QvmNavigationPage page);
+    // A tab was shown (also the first one).
+    void pageShown(shell::QvmNavigationPage page);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;

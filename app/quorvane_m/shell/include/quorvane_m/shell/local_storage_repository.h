@@ -7,12 +7,22 @@
 #include "quorvane_m/shell/app_settings.h"
 #include "quorvane_m/shell/setups_preferences.h"
 #include "quorvane_m/shell/walkthrough.h"
+#include "quorvanem/common/ordered_collections.h"
 
 #include <QString>
 #include <cstdint>
 #include <optional>
 
 namespace shell {
+
+// The system-monitor row's selection of one device, as stored under
+// "system_monitor_row_<serial>".
+struct SystemMonitorRowRecord
+{
+    QString deviceSerialNumber;
+    common::OrderedSet<QString> signalIds;
+    common::OrderedSet<QString> storingIds;
+};
 
 class LocalStorageRepository
 {
@@ -59,6 +69,14 @@ public:
     void setConfigTimeoutMs(std::int64_t value);
     std::int64_t inactivityTimeoutMs() const;
     void setInactivityTimeoutMs(std::int64_t value);
+
+    // The system-monitor row: an object of three texts, the two id lists each
+    // the JSON text of an array. A missing key or "storingIds" reads as empty;
+    // an unreadable row is an error (common::JsonError).
+    SystemMonitorRowRecord readSystemMonitorRow(const QString& serialNumber) const;
+    void writeSystemMonitorRow(const SystemMonitorRowRecord& row);
+    // Whether a row was stored under that serial number.
+    bool removeSystemMonitorRow(const QString& serialNumber);
 
     // A key that is absent reads as the empty text.
     QString readText(const QString& key) const;

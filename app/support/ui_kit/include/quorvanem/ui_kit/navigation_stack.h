@@ -16,6 +16,15 @@
 
 namespace ui_kit {
 
+// A page that decides itself how the back action leaves it (with an answer,
+// or not at all); the stack asks it instead of popping it.
+class PageBackHandler
+{
+public:
+    virtual ~PageBackHandler() = default;
+    virtual void onBackRequested() = 0;
+};
+
 class NavigationStack : public QStackedWidget
 {
     Q_OBJECT
@@ -48,7 +57,8 @@ public:
     static QString keyOf(const QWidget* page);
 
     // Pops the innermost stack, inside this one's top page or this one, that
-    // can; answers whether one did.
+    // can (a PageBackHandler top page is asked instead); answers whether one
+    // did or was asked.
     bool back();
     NavigationStack* innermostPoppable();
 

@@ -1,0 +1,31 @@
+#pragma once
+
+// A list row that answers a tap and, when asked to, a long press.
+
+#include <QTimer>
+#include <QWidget>
+#include <functional>
+
+namespace signals_page::detail {
+
+class PressTile : public QWidget
+{
+public:
+    static constexpr int kLongPressMs = 500;
+
+    PressTile(std::function<void()> onTap, std::function<void()> onLongPress,
+              QWidget* parent = nullptr);
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void()> m_onTap;
+    std::function<void()> m_onLongPress;
+    QTimer m_longPress;
+    bool m_pressed = false;
+    bool m_longPressed = false;
+};
+
+} // namespace signals_page::detail
