@@ -294,6 +294,36 @@ const std::map<IsolateCommand, EngineRow>& engineRows()
          [](const EngineCall& c) {
              return c.engine.getFunctionBlockRecursiveSignalLatestValues(c.at<QString>(0));
          }},
+        // Device structure, operation modes, callables and display paths.
+        {C::getDeviceChannelsAndFunctionBlocks,
+         [](const EngineCall& c) {
+             return c.engine.getDeviceChannelsAndFunctionBlocks(c.at<QString>(0));
+         }},
+        {C::getDeviceOperationMode,
+         [](const EngineCall& c) {
+             return c.engine.getDeviceOperationMode(c.at<QString>(0));
+         }},
+        {C::changeDeviceOperationMode,
+         [](const EngineCall& c) {
+             return c.engine.changeDeviceOperationMode(c.at<QString>(0), c.at<OperationMode>(1));
+         }},
+        {C::getComponentPath,
+         [](const EngineCall& c) {
+             return c.engine.getComponentDisplayPath(c.at<QString>(0));
+         }},
+        {C::isComponentChainVisible,
+         [](const EngineCall& c) {
+             return c.engine.isComponentChainVisible(c.at<QString>(0));
+         }},
+        {C::getCallableArguments,
+         [](const EngineCall& c) {
+             return c.engine.getCallableArguments(c.at<QString>(0), c.at<QString>(1));
+         }},
+        {C::callProperty,
+         [](const EngineCall& c) {
+             return c.engine.callProperty(c.at<QString>(0), c.at<QString>(1),
+                                          c.at<QVariantList>(2));
+         }},
         {C::getAvailableSignalIdsForFunctionBlock,
          [](const EngineCall& c) {
              return c.engine.getAvailableSignalIdsForFunctionBlock(
@@ -348,9 +378,23 @@ QCoro::Task<> Dispatcher::handle(detail::Request& request)
         request.reply(std::nullopt);
         co_return;
     }
+    auto* engine = dynamic_cast<OpenDAQ*>(m_engine.get());
+    // The two walks run as tasks; other requests are handled while they yield.
+    if (engine != nullptr && command == IsolateCommand::getComponent) {
+        const QString globalId = request.argument<QString>(0);
+        auto result = co_await engine->getComponent(globalId);
+        request.reply(std::move(result));
+        co_return;
+    }
+    if (engine != nullptr && command == IsolateCommand::searchComponents) {
+        const QString query = request.argument<QString>(0);
+        const bool includeProperties = request.argument<bool>(1);
+        auto result = co_await engine->searchComponents(query, includeProperties);
+        request.reply(std::move(result));
+        co_return;
+    }
     const auto& rows = engineRows();
     const auto row = rows.find(command);
-    auto* engine = dynamic_cast<OpenDAQ*>(m_engine.get());
     // The other commands' rows join with the operations they call.
     if (row == rows.end() || engine == nullptr)
         throw std::logic_error("the engine has no operation for this command");

@@ -52,6 +52,8 @@ std::optional<QString> eventPropertyPath(const opendaq::CoreEvent& event)
     return *name;
 }
 
+} // namespace
+
 Component toComponentModel(const opendaq::Component& component)
 {
     Component model;
@@ -97,8 +99,6 @@ componentChildren(const opendaq::Component& component)
     folder->dispose();
     return items;
 }
-
-} // namespace
 
 // ---- Pure parts ---------------------------------------------------------------------------
 

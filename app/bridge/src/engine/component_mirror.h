@@ -15,7 +15,9 @@
 #include <QStringList>
 #include <coroutine>
 #include <map>
+#include <memory>
 #include <quorvanem/opendaq/events.h>
+#include <quorvanem/opendaq/wrappers.h>
 #include <vector>
 
 namespace bridge {
@@ -27,6 +29,13 @@ void mirrorLog(const QString& line);
 // Whether id is root itself or lies below it ("/root/a" owns "/root/a/b", not
 // "/root/ab").
 bool isAtOrBelow(const QString& id, const QString& root);
+
+// The mirror model of an SDK component: kind, ids, tags, name, description,
+// active and visible.
+Component toComponentModel(const opendaq::Component& component);
+// A folder's items; none for anything else or when they cannot be read.
+std::vector<std::shared_ptr<opendaq::Component>>
+componentChildren(const opendaq::Component& component);
 
 // The ids for which no other id of the list is a proper ancestor, in order.
 QStringList rootMostIds(const QStringList& ids);

@@ -5,10 +5,11 @@
 // turns the plug-in's native events into calls of its callbacks, and answers
 // every operation with an OpenDAQResult. It lives on the worker thread only.
 
-#include "engine/sample_packing.h"
 #include "engine/component_mirror.h"
+#include "engine/sample_packing.h"
 #include "plugin/native_bindings.h"
 #include "plugin/native_library.h"
+#include "quorvanem/bridge/component_search.h"
 #include "quorvanem/bridge/connection_info.h"
 #include "quorvanem/bridge/device_events.h"
 #include "quorvanem/bridge/engine.h"
@@ -19,12 +20,14 @@
 #include "quorvanem/bridge/storing_status.h"
 #include "quorvanem/bridge/tree_node.h"
 
+#include <QHash>
 #include <QList>
 #include <QObject>
 #include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QTimer>
+#include <QVariantList>
 #include <chrono>
 #include <functional>
 #include <map>
@@ -41,7 +44,67 @@ namespace bridge {
 
 namespace detail {
 class WorkerLoop;
-}
+
+// The node count of one tree walk: every 25th tick yields once to the
+// worker's loop, so that polls are answered during a long walk.
+class TreeWalkBudget
+{
+public:
+    static constexpr qint64 nodesPerYield = 25;
+
+    explicit TreeWalkBudget(WorkerYield& yield) : m_yield(yield) {}
+
+    // Ready unless this tick is due to yield; resuming throws when the worker
+    // ends while waiting. An awaiter, not a task: no frame per node.
+    struct Tick
+    {
+        TreeWalkBudget& budget;
+        bool due = false;
+        std::optional<WorkerYield::Awaiter> waiting;
+
+        bool await_ready() const noexcept { return !due; }
+        void await_suspend(std::coroutine_handle<> handle);
+        void await_resume() const;
+    };
+
+    Tick tick();
+    qint64 yields() const { return m_yields; }
+
+private:
+    WorkerYield& m_yield;
+    qint64 m_counter = 0;
+    qint64 m_yields = 0;
+};
+
+} // namespace detail
+
+// ---- Typed JSON of property values (opendaq_component_tree.cpp)
+NodeProperty componentPropertyToNodeProperty(const ComponentProperty& property);
+// {"__type":"List", "itemIntfID" for the four scalar item types, "values"}.
+SendableValue _daqListMap(const SendableList& values,
+                          std::optional<opendaq::CoreType> itemType = std::nullopt);
+// {"__type":"Dict", "keyIntfID", "valueIntfID", "values":[{"key","value"}...]}.
+SendableValue _daqDictMap(const SendablePairs& values,
+                          std::optional<opendaq::CoreType> keyType = std::nullopt,
+                          std::optional<opendaq::CoreType> valueType = std::nullopt);
+// Compact JSON; ratios, complex numbers and what JSON cannot hold replaced.
+QString _encodeDaqJson(const SendableValue& value);
+
+// ---- Mirror lookups shared by display paths and the search
+using ComponentIndex = QHash<QString, Component>;
+ComponentIndex indexComponents(const std::vector<Component>& components);
+// The non-folder ancestors of an id found in the index, root first.
+std::vector<Component> folderFreeAncestors(const ComponentIndex& index, const QString& globalId);
+// False when the id or an ancestor is in the index and not visible.
+bool chainVisible(const ComponentIndex& index, const QString& globalId);
+// "device", "channel", ...
+QString componentKindName(opendaq::ComponentKind kind);
+
+// ---- Component search (opendaq_search.cpp)
+std::optional<double> fuzzyScore(const QString& word, const QString& candidate);
+std::vector<Component> searchableBreadthFirstOrder(const std::vector<Component>& components);
+std::optional<double> matchComponentFields(const Component& component, const QString& word);
+QList<AttributeMatch> matchAttributeNames(const QString& word);
 
 using AttributeCallback =
     std::function<void(const QString& componentId, const QString& attribute, const QString& value)>;
@@ -180,6 +243,43 @@ public:
 
     const QList<ConnectionInfo>& connectedDevices() const { return m_connectedDevices; }
     const QList<ConnectionInfo>& discoveredDevices() const { return m_discoveredDevices; }
+
+    // ---- Component tree through the SDK (opendaq_component_tree.cpp)
+    QCoro::Task<OpenDAQResult> getComponent(QString globalId);
+    // No node for a component that gives none; errors of listed collections escape.
+    QCoro::Task<std::optional<TreeNode>>
+    _buildTreeNode(std::shared_ptr<opendaq::Component> component, detail::TreeWalkBudget& budget);
+    // Both null without a status container or on any error.
+    std::pair<std::shared_ptr<const DaqDictionary>, std::shared_ptr<const DaqDictionary>>
+    _componentStatusDictionaries(const opendaq::Component& component);
+    static bool _isSyncComponent(const opendaq::Component& component);
+    // The yields of the last finished walk.
+    qint64 lastWalkYields() const { return m_lastWalkYields; }
+
+    // ---- Device structure and operation modes (opendaq_device_structure.cpp)
+    // Never throws: the debounce tick sends its success as the tree-changed payload.
+    OpenDAQResult getDeviceChannelsAndFunctionBlocks(const QString& deviceId);
+    OpenDAQResult getDeviceOperationMode(const QString& deviceId);
+    OpenDAQResult changeDeviceOperationMode(const QString& deviceId, OperationMode mode);
+
+    // ---- Callables, display paths and write subscriptions (opendaq_callables.cpp)
+    using PropertyOwnerAction =
+        std::function<void(const opendaq::PropertyObject& owner, const QString& name)>;
+    // Resolves the property's owner and runs the action on it; throws on failure.
+    void _withPropertyOwner(const QString& globalId, const QString& propertyPath,
+                            const PropertyOwnerAction& action);
+    OpenDAQResult callProperty(const QString& globalId, const QString& propertyPath,
+                               const QVariantList& arguments);
+    OpenDAQResult getCallableArguments(const QString& globalId, const QString& propertyPath);
+    OpenDAQResult getComponentDisplayPath(const QString& globalId);
+    OpenDAQResult isComponentChainVisible(const QString& globalId);
+    opendaq::DaqEventSubscriptionPtr _subscribePropertyWrite(const QString& globalId,
+                                                             const QString& propertyPath,
+                                                             const QString& key);
+    void _dispatchPropertyWrite(const QString& key, opendaq::PropertyValueEventArgs event);
+
+    // ---- Component search (opendaq_search.cpp)
+    QCoro::Task<OpenDAQResult> searchComponents(QString query, bool includeProperties);
 
     // ---- Component mirror (component_mirror.cpp)
     static constexpr std::chrono::milliseconds mirrorDelay{250};
@@ -320,6 +420,7 @@ private:
     std::chrono::milliseconds m_reextractDelay = mirrorDelay;
     // Ended first, so waiting warm-ups end while the engine is whole.
     std::unique_ptr<detail::WorkerYield> m_yield = std::make_unique<detail::WorkerYield>();
+    qint64 m_lastWalkYields = 0;
 };
 
 struct EngineOptions

@@ -207,8 +207,12 @@ void OpenDAQ::debounceTick()
     if (structureDue) {
         m_structureDirty = false;
         m_lastCoreEventTime.reset();
-        // The first connected device's structure refresh joins with the
-        // device-structure request.
+        if (m_connectedDevices.isEmpty())
+            return;
+        const auto result =
+            getDeviceChannelsAndFunctionBlocks(m_connectedDevices.front().id.value_or(QString()));
+        if (result.isSuccess() && onTreeChanged)
+            onTreeChanged(result.value().value<DeviceStructure>());
     }
 }
 

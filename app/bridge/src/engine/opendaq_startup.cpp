@@ -173,26 +173,6 @@ OpenDAQResult OpenDAQ::setConnectionTimeouts(qint64 configTimeoutMs, qint64 inac
     return OpenDAQResult::success(true);
 }
 
-// Writes reach these listeners once the SDK road reports them.
-void OpenDAQ::addPropertyWriteListener(const QString& globalId, const QString& propertyPath,
-                                       const PropertyWriteListener& listener)
-{
-    m_propertyWriteRegistrations[detail::propertyWriteKey(globalId, propertyPath)].listeners.append(
-        listener);
-}
-
-void OpenDAQ::removePropertyWriteListener(const QString& globalId, const QString& propertyPath,
-                                          const PropertyWriteListener& listener)
-{
-    auto found =
-        m_propertyWriteRegistrations.find(detail::propertyWriteKey(globalId, propertyPath));
-    if (found == m_propertyWriteRegistrations.end())
-        return;
-    found->second.listeners.removeAll(listener);
-    if (found->second.listeners.isEmpty())
-        m_propertyWriteRegistrations.erase(found);
-}
-
 EngineFactory openDAQEngineFactory(EngineOptions options)
 {
     return [options = std::move(options)](detail::WorkerLoop& loop, const QString& libraryPath,

@@ -4,6 +4,7 @@
 // sends one command per request method and turns the reply into a value, a
 // default or a raised error, and republishes the worker's events as signals.
 
+#include "quorvanem/bridge/component_search.h"
 #include "quorvanem/bridge/connection_info.h"
 #include "quorvanem/bridge/connection_result.h"
 #include "quorvanem/bridge/detail/completion.h"
@@ -11,6 +12,7 @@
 #include "quorvanem/bridge/device_events.h"
 #include "quorvanem/bridge/engine.h"
 #include "quorvanem/bridge/fetch_data.h"
+#include "quorvanem/bridge/log_file_info.h"
 #include "quorvanem/bridge/signal_values.h"
 #include "quorvanem/bridge/storing_status.h"
 #include "quorvanem/bridge/tree_node.h"
@@ -78,6 +80,18 @@ public:
     QCoro::Task<QStringList> getInstanceChannelsTags();
     QCoro::Task<TreeNodeList> getInstanceTagChannels(QString tag);
     QCoro::Task<QStringList> getChannelSignals(QString channelId);
+
+    // The SDK road: subtrees, device structures, operation modes, search,
+    // display paths and callable arguments. isComponentChainVisible answers
+    // true for anything but a successful boolean.
+    QCoro::Task<DeviceStructure> getDeviceChannelsAndFunctionBlocks(QString deviceId);
+    QCoro::Task<TreeNode> getComponent(QString globalId);
+    QCoro::Task<ComponentSearchResultList> searchComponents(QString query);
+    QCoro::Task<OperationMode> getDeviceOperationMode(QString deviceId);
+    QCoro::Task<bool> changeDeviceOperationMode(QString deviceId, OperationMode mode);
+    QCoro::Task<ComponentPathEntryList> getComponentPath(QString globalId);
+    QCoro::Task<bool> isComponentChainVisible(QString globalId);
+    QCoro::Task<CallableArgumentList> getCallableArguments(QString globalId, QString property);
 
     // Writes, calls, function blocks, input ports and acquisition. setAttribute
     // answers false on a failure, runProcedure the reply itself.
