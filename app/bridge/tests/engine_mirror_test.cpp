@@ -353,12 +353,12 @@ TEST(Mirror, AnAddedBlockFollowsItsParentsLastDescendantAndItsRemovalDropsRegist
     }));
 
     ASSERT_TRUE(
-        await(mirrorRun().facade->subscribePropertyWrite(block, QStringLiteral("Gain"))).ok());
+        await(mirrorRun().facade->subscribePropertyWrite(block, QStringLiteral("BlockSize"))).ok());
     ASSERT_TRUE(removeBlock(connectedDevice(), block));
     ASSERT_TRUE(runUntil([&] { return removed.size() >= 1 && writeRemoved.size() == 1; }));
     EXPECT_EQ(removed[0][0].toString(), block);
     EXPECT_EQ(writeRemoved[0][0].toString(), block);
-    EXPECT_EQ(writeRemoved[0][1].toString(), QStringLiteral("Gain"));
+    EXPECT_EQ(writeRemoved[0][1].toString(), QStringLiteral("BlockSize"));
     for (const auto& entry : mirrorNow())
         EXPECT_FALSE(isAtOrBelow(entry.globalId, block)) << entry.globalId.toStdString();
     EXPECT_EQ(withoutCaches(mirrorNow()), freshWalk());
