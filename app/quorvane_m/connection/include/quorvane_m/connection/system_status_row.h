@@ -6,6 +6,7 @@
 #include "quorvanem/common/json.h"
 #include "quorvanem/common/ordered_collections.h"
 
+#include <QHash> // std::hash<QString>, before the sets below use it
 #include <QString>
 
 namespace connection {
