@@ -68,6 +68,13 @@ QString GridBulkEdits::batchComponent() const
     return *device->id;
 }
 
+void GridBulkEdits::showBulkProgress(int total, int done)
+{
+    m_host.editState().bulkTotal = total;
+    m_host.editState().bulkDone = done;
+    m_host.rebuildTable();
+}
+
 void GridBulkEdits::countAnswered()
 {
     ++m_host.editState().bulkDone;
@@ -152,10 +159,7 @@ QCoro::Task<> GridBulkEdits::applyPropertyToSelectedRows(QString columnName, QSt
     }
     int failures = 0;
     {
-        auto& state = m_host.editState();
-        state.bulkTotal = int(targets.size()) + 1;
-        state.bulkDone = 1;
-        m_host.rebuildTable();
+        showBulkProgress(int(targets.size()) + 1, 1);
         const QString batch = batchComponent();
         BulkExit exit(guard, m_host);
         co_await calls.componentBeginUpdate(batch);
@@ -195,9 +199,7 @@ QCoro::Task<> GridBulkEdits::applyStringPropertyToSelectedRows(QString columnNam
     const auto targets = propertyTargets(Walk::table, columnName, QString(), false);
     if (targets.empty())
         co_return;
-    m_host.editState().bulkTotal = int(targets.size());
-    m_host.editState().bulkDone = 0;
-    m_host.rebuildTable();
+    showBulkProgress(int(targets.size()), 0);
     const QString batch = batchComponent();
     BulkExit exit(guard, m_host);
     const std::size_t count = targets.size();
@@ -223,9 +225,7 @@ QCoro::Task<> GridBulkEdits::applyBoolPropertyToSelectedRows(QString columnName,
     const auto targets = propertyTargets(Walk::selection, columnName, QString(), true);
     if (targets.empty())
         co_return;
-    m_host.editState().bulkTotal = int(targets.size());
-    m_host.editState().bulkDone = 0;
-    m_host.rebuildTable();
+    showBulkProgress(int(targets.size()), 0);
     const QString batch = batchComponent();
     const QString text = value ? QStringLiteral("true") : QStringLiteral("false");
     BulkExit exit(guard, m_host);
@@ -253,9 +253,7 @@ QCoro::Task<> GridBulkEdits::applyColorToSelectedRows(QString columnName, QStrin
         co_return;
     const auto colors = distinct ? generateDistinctColors(color, int(targets.size()))
                                  : std::vector<QColor>(targets.size(), color);
-    m_host.editState().bulkTotal = int(targets.size()) + 1;
-    m_host.editState().bulkDone = 1;
-    m_host.rebuildTable();
+    showBulkProgress(int(targets.size()) + 1, 1);
     const QString batch = batchComponent();
     BulkExit exit(guard, m_host);
     const std::size_t count = targets.size();
@@ -289,9 +287,7 @@ QCoro::Task<> GridBulkEdits::applyStringAttributeToSelectedRows(QString columnNa
     }
     if (relativeIds.empty())
         co_return;
-    m_host.editState().bulkTotal = int(relativeIds.size());
-    m_host.editState().bulkDone = 0;
-    m_host.rebuildTable();
+    showBulkProgress(int(relativeIds.size()), 0);
     const QString batch = batchComponent();
     BulkExit exit(guard, m_host);
     const std::size_t count = relativeIds.size();

@@ -6,6 +6,7 @@
 #include "quorvane_m/shell/app_localizations.h"
 #include "quorvanem/bridge/signal_values.h"
 #include "quorvanem/ui_kit/notice_host.h"
+#include "quorvanem/ui_kit/scrolled_column.h"
 #include "quorvanem/ui_kit/theme.h"
 
 #include <QCheckBox>
@@ -14,7 +15,6 @@
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -149,16 +149,7 @@ SignalsPage::SignalsPage(SignalsBloc& bloc, SignalsPageOptions options, QWidget*
     new QHBoxLayout(m_bar);
     page->addWidget(m_bar);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
-    m_list = new QVBoxLayout(body);
-    m_list->setContentsMargins(0, 0, 0, 0);
-    m_list->setSpacing(0);
-    m_list->addStretch(1);
-    scroll->setWidget(body);
-    page->addWidget(scroll, 1);
+    m_list = ui_kit::addScrolledColumn(*page, this);
 
     rebuildBar();
     rebuildBody();

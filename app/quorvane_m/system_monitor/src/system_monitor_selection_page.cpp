@@ -4,6 +4,7 @@
 #include "quorvane_m/shell/error_log.h"
 #include "quorvane_m/system_monitor/monitor_row.h"
 #include "quorvanem/common/async.h"
+#include "quorvanem/ui_kit/scrolled_column.h"
 #include "quorvanem/ui_kit/theme.h"
 
 #include <QFrame>
@@ -12,7 +13,6 @@
 #include <QMouseEvent>
 #include <QPointer>
 #include <QPushButton>
-#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace system_monitor {
@@ -164,16 +164,7 @@ SystemMonitorSelectionPage::SystemMonitorSelectionPage(QStringList signalIds,
     barRow->addWidget(title, 1);
     page->addWidget(bar);
 
-    auto* scroll = new QScrollArea(this);
-    scroll->setWidgetResizable(true);
-    scroll->setFrameShape(QFrame::NoFrame);
-    auto* body = new QWidget(scroll);
-    m_body = new QVBoxLayout(body);
-    m_body->setContentsMargins(0, 0, 0, 0);
-    m_body->setSpacing(0);
-    m_body->addStretch(1);
-    scroll->setWidget(body);
-    page->addWidget(scroll, 1);
+    m_body = ui_kit::addScrolledColumn(*page, this);
 
     rebuild();
     // Later, so that whoever opens the page listens before the answer comes.

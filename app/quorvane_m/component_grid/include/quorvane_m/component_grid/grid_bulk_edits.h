@@ -82,6 +82,8 @@ private:
     };
     std::vector<const DataGridRow*> rowsOf(Walk walk) const;
     void countAnswered();
+    // The overlay's counters for a new operation, shown at once.
+    void showBulkProgress(int total, int done);
     // The common course: begin update, each allowed write awaited in order,
     // end update (also before an error goes on).
     QCoro::Task<> writeInBatch(QString batch, std::size_t count, std::function<bool()> mayWrite,
