@@ -78,6 +78,28 @@ QVariant toVariant(const SendableValue& value)
         value.base());
 }
 
+SendableValue fromVariant(const QVariant& value)
+{
+    if (!value.isValid())
+        return {};
+    if (value.metaType() == QMetaType::fromType<SendableValue>())
+        return value.value<SendableValue>();
+    switch (value.typeId()) {
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble();
+    case QMetaType::Int:
+    case QMetaType::UInt:
+    case QMetaType::LongLong:
+    case QMetaType::ULongLong:
+        return std::int64_t{value.toLongLong()};
+    default:
+        return value.toString();
+    }
+}
+
 const SendableValue* findPair(const SendablePairs& pairs, const SendableValue& key)
 {
     for (const auto& entry : pairs) {

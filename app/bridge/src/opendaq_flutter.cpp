@@ -173,6 +173,7 @@ void OpenDAQFlutter::connectEvents(Worker& worker)
                      &OpenDAQFlutter::onCoreAttributeChanged);
     QObject::connect(&worker, &Worker::onCorePropertyValueChanged, this,
                      &OpenDAQFlutter::onCorePropertyValueChanged);
+    QObject::connect(&worker, &Worker::onPropertyWrite, this, &OpenDAQFlutter::onPropertyWrite);
     QObject::connect(&worker, &Worker::onCoreComponentStructureChanged, this,
                      &OpenDAQFlutter::onCoreComponentStructureChanged);
     QObject::connect(&worker, &Worker::onTreeChanged, this, &OpenDAQFlutter::onTreeChanged);

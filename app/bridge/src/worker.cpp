@@ -50,6 +50,7 @@ QCoro::Task<std::unique_ptr<Worker>> Worker::spawn(HandlerFactory makeHandler)
     connect(loop, &detail::WorkerLoop::coreAttributeChanged, self, &Worker::onCoreAttributeChanged);
     connect(loop, &detail::WorkerLoop::corePropertyValueChanged, self,
             &Worker::onCorePropertyValueChanged);
+    connect(loop, &detail::WorkerLoop::propertyWritten, self, &Worker::onPropertyWrite);
     connect(loop, &detail::WorkerLoop::coreComponentStructureChanged, self,
             &Worker::onCoreComponentStructureChanged);
     connect(loop, &detail::WorkerLoop::treeChanged, self, &Worker::onTreeChanged);

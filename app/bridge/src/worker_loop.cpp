@@ -120,7 +120,7 @@ void WorkerLoop::postDeviceStatusChanged(const DeviceStatusEvent& event)
 void WorkerLoop::postPropertyWrite(const QString& globalId, const QString& propertyPath,
                                    const QVariant& value)
 {
-    Q_EMIT propertyWritten(globalId, propertyPath, value);
+    Q_EMIT propertyWritten(PropertyWriteEvent{globalId, propertyPath, fromVariant(value)});
 }
 
 void WorkerLoop::deliver(std::string_view what, std::function<void()> work)

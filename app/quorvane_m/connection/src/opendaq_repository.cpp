@@ -51,6 +51,8 @@ OpenDAQRepository::OpenDAQRepository(std::unique_ptr<bridge::OpenDAQFlutter> fac
 {
     QObject::connect(m_facade.get(), &bridge::OpenDAQFlutter::onPropertyWriteRemoved, this,
                      &OpenDAQRepository::propertyWriteRemovals);
+    QObject::connect(m_facade.get(), &bridge::OpenDAQFlutter::onPropertyWrite, this,
+                     &OpenDAQRepository::propertyWrites);
 }
 
 OpenDAQRepository::~OpenDAQRepository() = default;
@@ -149,6 +151,17 @@ QCoro::Task<std::optional<QMap<QString, bool>>> OpenDAQRepository::getDevicesLoc
 QCoro::Task<bool> OpenDAQRepository::setDeviceLock(QString deviceId, bool lock)
 {
     return m_facade->setDeviceLock(std::move(deviceId), lock);
+}
+
+QCoro::Task<bridge::OperationMode> OpenDAQRepository::getDeviceOperationMode(QString deviceId)
+{
+    return m_facade->getDeviceOperationMode(std::move(deviceId));
+}
+
+QCoro::Task<bool> OpenDAQRepository::changeDeviceOperationMode(QString deviceId,
+                                                               bridge::OperationMode mode)
+{
+    return m_facade->changeDeviceOperationMode(std::move(deviceId), mode);
 }
 
 QCoro::Task<QString> OpenDAQRepository::saveConfiguration(QString deviceId)

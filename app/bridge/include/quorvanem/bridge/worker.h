@@ -56,6 +56,8 @@ Q_SIGNALS:
     void onCoreComponentRemoved(const QString& globalId);
     void onCoreAttributeChanged(const bridge::AttributeChangeEvent& event);
     void onCorePropertyValueChanged(const bridge::PropertyWriteEvent& event);
+    // A written value of a subscribed property.
+    void onPropertyWrite(const bridge::PropertyWriteEvent& event);
     void onCoreComponentStructureChanged(const bridge::ComponentStructureChangeEvent& event);
     void onTreeChanged(const bridge::DeviceStructure& structure);
     void onDeviceStatusChanged(const bridge::DeviceStatusEvent& event);

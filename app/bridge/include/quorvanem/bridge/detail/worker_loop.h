@@ -82,8 +82,7 @@ Q_SIGNALS:
     void coreComponentStructureChanged(const bridge::ComponentStructureChangeEvent& event);
     void treeChanged(const bridge::DeviceStructure& structure);
     void deviceStatusChanged(const bridge::DeviceStatusEvent& event);
-    void propertyWritten(const QString& globalId, const QString& propertyPath,
-                         const QVariant& value);
+    void propertyWritten(const bridge::PropertyWriteEvent& event);
     void died(const QString& description, const QString& stackText);
 
 private:

@@ -64,6 +64,9 @@ public:
     QCoro::Task<bridge::GroupDeviceInfo> getGroupDeviceInfo();
     QCoro::Task<std::optional<QMap<QString, bool>>> getDevicesLocked();
     QCoro::Task<bool> setDeviceLock(QString deviceId, bool lock);
+    QCoro::Task<bridge::OperationMode> getDeviceOperationMode(QString deviceId);
+    // Sets the mode of the device and every device below it.
+    QCoro::Task<bool> changeDeviceOperationMode(QString deviceId, bridge::OperationMode mode);
 
     QCoro::Task<QString> saveConfiguration(QString deviceId);
     // Announces the device on configurationsChanged once loaded.
@@ -129,6 +132,8 @@ Q_SIGNALS:
     void becameReady();
     void configurationsChanged(const QString& path);
     void propertyWriteRemovals(const QString& componentGlobalId, const QString& propertyPath);
+    // Written values of the properties subscribed with subscribePropertyWrite.
+    void propertyWrites(const bridge::PropertyWriteEvent& event);
 
 private:
     using PendingStoringStatus = bridge::detail::Completion<bridge::SystemStoringStatus>;
