@@ -12,6 +12,8 @@
 #include "quorvanem/ui_kit/theme.h"
 #include "quorvanem/ui_kit/title_card.h"
 
+#include <QDebug>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
@@ -40,6 +42,19 @@ QString syncName(bridge::SyncError error, bridge::SyncTracking tracking)
     }
     return QStringLiteral("Unknown");
 }
+
+QString modeName(bridge::OperationMode mode)
+{
+    switch (mode) {
+    case bridge::OperationMode::idle:
+        return QStringLiteral("Idle");
+    case bridge::OperationMode::operation:
+        return QStringLiteral("Operation");
+    case bridge::OperationMode::safeOperation:
+        break;
+    }
+    return QStringLiteral("Safe operation");
+}
 } // namespace
 
 DeviceStatusCard::DeviceStatusCard(Dependencies dependencies, QString deviceId, QWidget* parent)
@@ -63,10 +78,26 @@ DeviceStatusCard::DeviceStatusCard(Dependencies dependencies, QString deviceId, 
          false},
         body);
     m_lock->setMinimumWidth(220);
+    m_modeToggle = new ui_kit::PillToggle<bridge::OperationMode>(
+        {{bridge::OperationMode::idle, bridge::OperationMode::operation,
+          bridge::OperationMode::safeOperation},
+         modeName,
+         {},
+         bridge::OperationMode::operation,
+         [this](const bridge::OperationMode& mode) { requestOperationMode(mode); },
+         false},
+        body);
+    m_modeToggle->setMinimumWidth(330);
+    m_modeToggle->setSelectedIndex(-1);
+    auto* modeRow = new QWidget;
+    auto* modeLayout = new QHBoxLayout(modeRow);
+    modeLayout->setContentsMargins(0, 0, 0, 0);
+    modeLayout->addWidget(m_mode);
+    modeLayout->addWidget(m_modeToggle);
     rows->addWidget(new ui_kit::PropertyListTile(cardText("Status", nullptr), m_status));
     rows->addWidget(new ui_kit::PropertyListTile(cardText("Sync", nullptr), m_sync));
     rows->addWidget(new ui_kit::PropertyListTile(cardText("Lock", nullptr), m_lock));
-    rows->addWidget(new ui_kit::PropertyListTile(cardText("Operation mode", nullptr), m_mode));
+    rows->addWidget(new ui_kit::PropertyListTile(cardText("Operation mode", nullptr), modeRow));
     auto* title = cardText("Device status", nullptr);
     title->setStyleSheet("color: white; font-size: 17px; font-weight: bold; padding: 12px 16px;"
                          " background: transparent");
@@ -107,11 +138,84 @@ void DeviceStatusCard::refresh()
                                 .arg((up ? ui_kit::colors::green : ui_kit::colors::red).name()));
     m_sync->setText(device ? syncName(device->syncError, device->syncTracking)
                            : QStringLiteral("Unknown"));
-    // The modes come with the device's operation-mode calls.
-    m_mode->setText(QStringLiteral("Unavailable"));
     if (!m_busy)
         m_lock->setSelectedIndex(m_deps.devices.isDeviceLocked(m_deviceId) ? 1 : 0);
-    m_lock->setEnabled(!m_deps.devices.isViewOnlySession());
+    const bool viewOnly = m_deps.devices.isViewOnlySession();
+    m_lock->setEnabled(!viewOnly);
+    m_modeToggle->setEnabled(!viewOnly && device.has_value());
+    // A new device or a reconnect may bring another mode.
+    const QString modeKey = device ? device->id.value_or(QString()) +
+                                         (device->isConnected ? QStringLiteral(":up") : QString())
+                                   : QString();
+    if (modeKey != m_modeKey) {
+        m_modeKey = modeKey;
+        if (device) {
+            readOperationMode();
+        } else {
+            ++m_modeRead;
+            m_operationMode.reset();
+        }
+    }
+    showOperationMode();
+}
+
+void DeviceStatusCard::showOperationMode()
+{
+    m_mode->setText(m_operationMode ? modeName(*m_operationMode) : QStringLiteral("Unavailable"));
+    m_mode->setVisible(!m_operationMode);
+    if (!m_modeBusy)
+        m_modeToggle->setSelectedIndex(m_operationMode ? static_cast<int>(*m_operationMode) : -1);
+}
+
+void DeviceStatusCard::readOperationMode()
+{
+    const int read = ++m_modeRead;
+    QPointer<DeviceStatusCard> self(this);
+    common::runDetached(
+        [](QPointer<DeviceStatusCard> self, OpenDAQRepository& repository, QString id,
+           int read) -> QCoro::Task<> {
+            std::optional<bridge::OperationMode> mode;
+            try {
+                mode = co_await repository.getDeviceOperationMode(id);
+            } catch (const std::exception& error) {
+                // A group's root or a device the engine cannot reach has none to show.
+                qDebug().noquote() << QString::fromUtf8(error.what());
+            }
+            if (!self || self->m_modeRead != read)
+                co_return;
+            self->m_operationMode = mode;
+            self->showOperationMode();
+        }(self, m_deps.repository, m_deviceId, read),
+        [](const std::exception_ptr& error) { shell::logError(error); });
+}
+
+void DeviceStatusCard::requestOperationMode(bridge::OperationMode mode)
+{
+    if (m_modeBusy)
+        return;
+    m_modeBusy = true;
+    m_modeToggle->setBusy(true);
+    QPointer<DeviceStatusCard> self(this);
+    QPointer<ui_kit::NoticeHost> notices(ui_kit::NoticeHost::of(this));
+    common::runDetached(
+        [](QPointer<DeviceStatusCard> self, QPointer<ui_kit::NoticeHost> notices,
+           OpenDAQRepository& repository, QString id, bridge::OperationMode mode) -> QCoro::Task<> {
+            QString failure;
+            try {
+                if (!co_await repository.changeDeviceOperationMode(id, mode))
+                    failure = QStringLiteral("The device refused the operation mode.");
+            } catch (const std::exception& error) {
+                failure = QString::fromUtf8(error.what());
+            }
+            if (!failure.isEmpty() && notices)
+                notices->show(failure, ui_kit::NoticeColor::red);
+            if (self) {
+                self->m_modeBusy = false;
+                self->m_modeToggle->setBusy(false);
+                self->readOperationMode();
+            }
+        }(self, notices, m_deps.repository, m_deviceId, mode),
+        [](const std::exception_ptr& error) { shell::logError(error); });
 }
 
 void DeviceStatusCard::requestLock(bool lock)

@@ -1,14 +1,24 @@
 // The repository's own rules over a scripted worker: write and call outcomes,
 // time-outs of the bridge and of the app, joined storing polls, chained status
-// subtrees, re-keyed latest values and the catalogue refill.
+// subtrees, re-keyed latest values, the catalogue refill, and the status
+// card's operation mode.
 
 #include "quorvane/testing/run_to_end.h"
+#include "quorvane/testing/widget_grab.h"
+#include "quorvane_m/connection/device_connection_status_change_cubit.h"
+#include "quorvane_m/connection/device_lock_cubit.h"
+#include "quorvane_m/connection/device_status_card.h"
+#include "quorvane_m/connection/opendaq_device_repository.h"
 #include "quorvane_m/connection/opendaq_repository.h"
 #include "quorvane_m/signals/signals_repository.h"
+#include "quorvanem/ui_kit/notice_host.h"
+#include "quorvanem/ui_kit/pill_toggle.h"
 #include "scripted_bridge.h"
 
+#include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <atomic>
 #include <gtest/gtest.h>
 
 namespace {
@@ -339,6 +349,67 @@ TEST_F(ScriptedRepositoryTest, TheCatalogueIsRefilledInItsOrderOnlyAfterTheBridg
     EXPECT_EQ(ids,
               (std::vector<std::string>{"/Dev/a/Sig/AI", "/Dev/a/Sig/can", "/Dev/a/Sig/temp"}));
     EXPECT_EQ(ordered->size(), 3u);
+}
+
+TEST_F(ScriptedRepositoryTest, TheStatusCardShowsTheModeAndARefusedChangeGivesARedNotice)
+{
+    common::ManualClock clock;
+    OpenDAQDeviceRepository devices(*repository, clock);
+    DeviceConnectionStatusChangeCubit status(repository->facade(), devices);
+    DeviceLockCubit locks(devices);
+    std::atomic<bool> readable{true};
+    bridge.script(IsolateCommand::getDeviceOperationMode, [&readable](const QVariantList&) {
+        if (!readable)
+            return answer(failure("Error fetching device operation mode"));
+        return answer(success(QVariant::fromValue(bridge::OperationMode::safeOperation)));
+    });
+    script(IsolateCommand::changeDeviceOperationMode, answer(success(false)));
+
+    const QString id = QStringLiteral("/quorvanem/QV-1");
+    QWidget window;
+    window.resize(700, 420);
+    auto* card = new DeviceStatusCard({*repository, devices, locks, status}, id, &window);
+    card->resize(700, 420);
+    window.show();
+    EXPECT_EQ(card->operationModeText(), "Unavailable") << "no device yet";
+    EXPECT_FALSE(card->operationModeToggle()->isEnabled());
+    EXPECT_EQ(bridge.received(IsolateCommand::getDeviceOperationMode), 0);
+
+    OpenDAQDevice device;
+    device.id = id;
+    device.deviceSerialNumber = QStringLiteral("QV-1");
+    device.isConnected = true;
+    devices.setDevice(device);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->operationModeText() == "Safe operation"; }));
+    auto* toggle = card->operationModeToggle();
+    EXPECT_EQ(toggle->selectedIndex(), 2);
+    EXPECT_TRUE(toggle->isEnabled());
+    testing_support::grabWidgetToPng(window, "device_status_card_safe_operation");
+
+    // The card keeps the device's mode and says why.
+    toggle->segment(0)->click();
+    auto* notices = ui_kit::NoticeHost::of(card);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices->isShowing() && !toggle->isBusy(); }));
+    EXPECT_EQ(notices->text(), "The device refused the operation mode.");
+    EXPECT_EQ(notices->color(), ui_kit::NoticeColor::red);
+    EXPECT_EQ(bridge.received(IsolateCommand::changeDeviceOperationMode), 1);
+    ASSERT_TRUE(QTest::qWaitFor([&] {
+        return bridge.received(IsolateCommand::getDeviceOperationMode) == 2;
+    })) << "read again after the change";
+    QTest::qWait(20);
+    EXPECT_EQ(toggle->selectedIndex(), 2);
+
+    // A mode that cannot be read (a group's root) selects nothing.
+    readable = false;
+    card->readOperationMode();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->operationModeText() == "Unavailable"; }));
+    EXPECT_EQ(toggle->selectedIndex(), -1);
+
+    // Status events and lock polls do not read the mode again.
+    const int reads = bridge.received(IsolateCommand::getDeviceOperationMode);
+    devices.setDevicesLocked({{id, true}});
+    QTest::qWait(20);
+    EXPECT_EQ(bridge.received(IsolateCommand::getDeviceOperationMode), reads);
 }
 
 } // namespace

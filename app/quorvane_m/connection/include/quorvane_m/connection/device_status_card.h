@@ -1,10 +1,13 @@
 #pragma once
 
 // The connected device's status card: connection, synchronisation, lock and
-// operation mode. A refused lock change shows a red notice.
+// operation mode. A refused lock or mode change shows a red notice.
+
+#include "quorvanem/bridge/log_file_info.h"
 
 #include <QString>
 #include <QWidget>
+#include <optional>
 
 class QLabel;
 
@@ -39,12 +42,19 @@ public:
     QString operationModeText() const;
     bool isLockedShown() const;
     ui_kit::PillToggleBase* lockToggle() const { return m_lock; }
+    // Idle, Operation, Safe operation; nothing selected while the mode is unknown.
+    ui_kit::PillToggleBase* operationModeToggle() const { return m_modeToggle; }
 
     // Asks the device to take the lock or let it go.
     void requestLock(bool lock);
+    // Sets the mode of the device and the devices below it.
+    void requestOperationMode(bridge::OperationMode mode);
+    // Reads the device's mode again; the card shows "Unavailable" until it answers.
+    void readOperationMode();
 
 private:
     void refresh();
+    void showOperationMode();
 
     Dependencies m_deps;
     QString m_deviceId;
@@ -52,7 +62,14 @@ private:
     QLabel* m_sync;
     QLabel* m_mode;
     ui_kit::PillToggleBase* m_lock;
+    ui_kit::PillToggleBase* m_modeToggle;
+    std::optional<bridge::OperationMode> m_operationMode;
+    // The shown device's id and whether it is up, when last read.
+    QString m_modeKey;
+    // Only the newest read is shown.
+    int m_modeRead = 0;
     bool m_busy = false;
+    bool m_modeBusy = false;
 };
 
 } // namespace connection
