@@ -122,14 +122,15 @@ void AddSubdevicePage::rebuild()
                                                      device.deviceConnectionString.value_or("—")),
                               13, row, ui_kit::colors::hint, false));
         layout->addLayout(texts, 1);
-        const bool already = m_existing.contains(device.deviceSerialNumber.value_or(QString()));
+        const QString target = device.deviceConnectionString.value_or(QString());
+        const bool already = m_existing.contains(device.deviceSerialNumber.value_or(QString())) ||
+                             m_added.contains(target);
         if (already) {
             layout->addWidget(line("ADDED", 14, row, ui_kit::colors::green, true));
         } else {
             auto* button = addButton("ADD", row);
             button->setObjectName("AddButton");
             button->setEnabled(!m_busy);
-            const QString target = device.deviceConnectionString.value_or(QString());
             connect(button, &QPushButton::clicked, this, [this, target] { add(target); });
             layout->addWidget(button);
         }
@@ -168,6 +169,10 @@ void AddSubdevicePage::add(const QString& connectionString)
             self->m_busy = false;
             self->m_addTyped->setEnabled(
                 ConnectionUtilities::isValidConnectionString(self->m_field->text().trimmed()));
+            if (failure.isEmpty())
+                self->m_added << target;
+            // Rows built during the add came without a usable button.
+            self->rebuild();
             if (failure.isEmpty())
                 Q_EMIT self->added(target);
         }(self, notices, m_repository, m_parentId, connectionString, m_clientType),

@@ -21,6 +21,7 @@
 #include "quorvane_m/shell/local_storage_repository.h"
 #include "quorvane_m/shell/settings_cubit.h"
 #include "quorvane_m/signals/signals_repository.h"
+#include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/notice_host.h"
 #include "quorvanem/ui_kit/pill_toggle.h"
 
@@ -30,8 +31,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
@@ -119,16 +122,31 @@ T value(QCoro::Task<T> task)
     return std::move(*result);
 }
 
-bool injectBenchFault(const char* serialNumber, const char* fault)
+// An export of the bench's module, which the engine has loaded; null before.
+template <typename Function>
+Function benchExport(const char* name)
 {
     void* library = ::dlopen(SIM_NATIVE_MODULE_FILE, RTLD_NOW | RTLD_NOLOAD);
     if (library == nullptr)
-        return false;
-    using InjectFault = std::uint32_t (*)(const char*, const char*, const char*);
-    const auto inject = reinterpret_cast<InjectFault>(::dlsym(library, "quorvaneSimInjectFault"));
-    const bool done = inject != nullptr && (inject(serialNumber, fault, "") & 0x80000000u) == 0;
+        return nullptr;
+    const auto function = reinterpret_cast<Function>(::dlsym(library, name));
+    // The engine's own reference keeps the module loaded.
     ::dlclose(library);
-    return done;
+    return function;
+}
+
+bool injectBenchFault(const char* serialNumber, const char* fault)
+{
+    using InjectFault = std::uint32_t (*)(const char*, const char*, const char*);
+    const auto inject = benchExport<InjectFault>("quorvaneSimInjectFault");
+    return inject != nullptr && (inject(serialNumber, fault, "") & 0x80000000u) == 0;
+}
+
+bool advanceBenchClock(std::int64_t micros)
+{
+    using Advance = std::uint32_t (*)(std::int64_t);
+    const auto advance = benchExport<Advance>("quorvaneSimAdvanceClock");
+    return advance != nullptr && (advance(micros) & 0x80000000u) == 0;
 }
 
 ConnectToDeviceEvent connectTo(const QString& connectionString,
@@ -376,6 +394,157 @@ TEST_F(ConnectRoadTest, TheGatewayAnswersSubdeviceAddsAtOnce)
         EXPECT_EQ(refused ? bridge::connectionErrorText(refused->error) : "ok", expected)
             << target.toStdString();
     }
+}
+
+// The live page's loop: every 50 ms the clock moves on and the usable signals
+// of the catalogue are fetched, a fetch still out being skipped.
+class FetchLoop
+{
+public:
+    FetchLoop(OpenDAQRepository& repository, const std::vector<common::SignalInfo>& catalogue)
+    {
+        for (const auto& record : catalogue) {
+            if (record.status == common::SignalInfoStatus::ok)
+                m_ids << QString::fromStdString(record.id);
+        }
+        bridge::OpenDAQFlutter* facade = &repository.facade();
+        QObject::connect(facade, &bridge::OpenDAQFlutter::fetchDataStream, &m_timer,
+                         [this](const bridge::FetchData&) { ++m_delivered; });
+        QObject::connect(&m_timer, &QTimer::timeout, [this, facade] {
+            advanceBenchClock(50'000);
+            common::runDetached(facade->fetchData(m_ids), [](const std::exception_ptr& error) {
+                ADD_FAILURE() << common::describeException(error);
+            });
+        });
+        m_timer.start(50);
+    }
+
+    bool isEmpty() const { return m_ids.isEmpty(); }
+    int delivered() const { return m_delivered; }
+    // Whether `count` more fetches arrive within the time.
+    bool delivers(int count, int withinMs) const
+    {
+        const int from = m_delivered;
+        return QTest::qWaitFor([&] { return m_delivered >= from + count; }, withinMs);
+    }
+
+private:
+    QStringList m_ids;
+    QTimer m_timer;
+    int m_delivered = 0;
+};
+
+TEST_F(ConnectRoadTest, SubdevicesAreAddedAndRemovedWhileTheLiveLoopFetches)
+{
+    Bench& b = bench();
+    run(b.connectBloc.add(connectTo(gateway)));
+    ASSERT_TRUE(b.connectBloc.isConnected()) << failureOf(b.connectBloc).toStdString();
+    const QString gatewayId = *b.devices.device()->id;
+    FetchLoop loop(b.repository, b.signalStore.signalList());
+    ASSERT_FALSE(loop.isEmpty()) << "the gateway's own devices bring signals";
+    ASSERT_TRUE(loop.delivers(5, 5000));
+
+    // Through the page, as the operator adds one.
+    QWidget window;
+    auto* page =
+        new AddSubdevicePage(b.repository, "QV-GW01", gatewayId, ClientType::control,
+                             {{"QV-2001", "Granvelt G1"}, {"QV-2002", "Granvelt G2"}}, &window);
+    window.resize(700, 500);
+    window.show();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page->bloc().holds<SubdeviceDiscoverySuccessState>(); }, 10000));
+    QStringList added;
+    QObject::connect(page, &AddSubdevicePage::added, page,
+                     [&](const QString& target) { added << target; });
+    QElapsedTimer timer;
+    timer.start();
+    page->field()->setText(vantor);
+    page->add(vantor);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !added.isEmpty(); }, 20000))
+        << ui_kit::NoticeHost::of(page)->text().toStdString();
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_TRUE(loop.delivers(5, 5000)) << "the loop goes on after the add";
+
+    // Through the repository, then away again.
+    timer.restart();
+    const auto result =
+        value(b.repository.connectSubdevice(gatewayId, quenby, ClientType::control));
+    EXPECT_LT(timer.elapsed(), 5000);
+    ASSERT_TRUE(std::holds_alternative<bridge::ConnectionSuccess>(result));
+    EXPECT_TRUE(loop.delivers(5, 5000)) << "the loop goes on after the second add";
+    const auto structure =
+        value(b.repository.facade().getDeviceChannelsAndFunctionBlocks(gatewayId));
+    QString quenbyId;
+    for (const auto& [id, name] : structure.subDevices) {
+        if (name == "Quenby Q8")
+            quenbyId = id;
+    }
+    ASSERT_FALSE(quenbyId.isEmpty());
+    timer.restart();
+    EXPECT_TRUE(value(b.repository.removeSubdevice(gatewayId, quenbyId)));
+    EXPECT_LT(timer.elapsed(), 5000);
+    EXPECT_TRUE(loop.delivers(5, 5000)) << "the loop goes on after the removal";
+
+    timer.restart();
+    const auto offered = value(b.repository.deviceDiscovery(gatewayId));
+    EXPECT_LT(timer.elapsed(), 5000) << "a discovery under the gateway answers";
+    EXPECT_FALSE(offered.isEmpty());
+    EXPECT_TRUE(loop.delivers(5, 5000));
+}
+
+TEST_F(ConnectRoadTest, SubscribedPropertyWritesArriveOnTheRepositoryStream)
+{
+    Bench& b = bench();
+    run(b.connectBloc.add(connectTo(quenby)));
+    ASSERT_TRUE(b.connectBloc.isConnected()) << failureOf(b.connectBloc).toStdString();
+    const QString id = *b.devices.device()->id;
+    QSignalSpy writes(&b.repository, &OpenDAQRepository::propertyWrites);
+    run(b.repository.subscribePropertyWrite(id, "Label"));
+    const auto written = value(b.repository.setProperty(id, "Label", "\"Written\""));
+    EXPECT_TRUE(std::holds_alternative<PropertyWriteOk>(written));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !writes.isEmpty(); }, 5000));
+    const auto event = writes.at(0).at(0).value<bridge::PropertyWriteEvent>();
+    EXPECT_EQ(event.toString(), QStringLiteral("PropertyWriteEvent(%1::Label = Written)").arg(id));
+
+    // Once unsubscribed, a write is not announced.
+    run(b.repository.unsubscribePropertyWrite(id, "Label"));
+    const auto again = value(b.repository.setProperty(id, "Label", "\"Again\""));
+    EXPECT_TRUE(std::holds_alternative<PropertyWriteOk>(again));
+    QTest::qWait(300);
+    EXPECT_EQ(writes.size(), 1);
+}
+
+TEST_F(ConnectRoadTest, TheStatusCardChangesTheOperationModeAndARefusalShowsARedNotice)
+{
+    Bench& b = bench();
+    // This device offers Idle and Operation only.
+    run(b.connectBloc.add(connectTo(vantor)));
+    ASSERT_TRUE(b.connectBloc.isConnected()) << failureOf(b.connectBloc).toStdString();
+    const QString id = *b.devices.device()->id;
+    QWidget window;
+    window.resize(700, 420);
+    auto* card = new DeviceStatusCard({b.repository, b.devices, b.locks, b.status}, id, &window);
+    card->resize(700, 420);
+    window.show();
+    auto* toggle = card->operationModeToggle();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle->selectedIndex() >= 0; }, 5000));
+    EXPECT_EQ(card->operationModeText(), "Operation");
+
+    toggle->segment(0)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle->selectedIndex() == 0; }, 5000));
+    EXPECT_EQ(value(b.repository.getDeviceOperationMode(id)), bridge::OperationMode::idle);
+
+    toggle->segment(2)->click();
+    auto* notices = ui_kit::NoticeHost::of(card);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices->isShowing() && !toggle->isBusy(); }, 5000));
+    EXPECT_EQ(notices->color(), ui_kit::NoticeColor::red);
+    QTest::qWait(100);
+    EXPECT_EQ(toggle->selectedIndex(), 0) << notices->text().toStdString();
+    EXPECT_EQ(value(b.repository.getDeviceOperationMode(id)), bridge::OperationMode::idle);
+    testing_support::grabWidgetToPng(window, "device_status_card_refused_mode");
+
+    EXPECT_TRUE(
+        value(b.repository.changeDeviceOperationMode(id, bridge::OperationMode::operation)));
 }
 
 TEST_F(ConnectRoadTest, ALostConnectionLowersTheFlagUntilItRecovers)

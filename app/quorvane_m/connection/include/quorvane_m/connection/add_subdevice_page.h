@@ -7,6 +7,7 @@
 
 #include <QMap>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 
 class QLineEdit;
@@ -47,6 +48,8 @@ private:
     QString m_parentId;
     ClientType m_clientType;
     QMap<QString, QString> m_existing;
+    // Connection strings added from this page.
+    QStringList m_added;
     SubdeviceDiscoveryBloc* m_bloc;
     QVBoxLayout* m_list;
     QList<QWidget*> m_rows;
