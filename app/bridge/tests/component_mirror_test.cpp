@@ -82,6 +82,18 @@ TEST(ComponentModels, TextForms)
     EXPECT_EQ(sendableText(SendablePairs{{"a", SendableValue()}}), QStringLiteral("{a: null}"));
 }
 
+// Written values reach the write listeners as variants and leave the worker as events.
+TEST(ComponentModels, VariantsOfWrittenValuesComeBackWhole)
+{
+    const SendableValue values[] = {
+        SendableValue(),        true, std::int64_t{-3}, 2.5, "text", SendableList{1, "x"},
+        SendablePairs{{"a", 1}}};
+    for (const auto& value : values)
+        EXPECT_EQ(fromVariant(toVariant(value)), value) << sendableText(value).toStdString();
+    EXPECT_EQ(fromVariant(QVariant(7u)), SendableValue(7));
+    EXPECT_EQ(fromVariant(QVariant(1.5f)), SendableValue(1.5));
+}
+
 TEST(ComponentModels, CopiesShareTheirPropertyListsAndKeepIdentity)
 {
     Component entry;

@@ -1,10 +1,11 @@
 // The repository's own rules over a scripted worker: write and call outcomes,
 // time-outs of the bridge and of the app, joined storing polls, chained status
 // subtrees, re-keyed latest values, the catalogue refill, and the status
-// card's operation mode.
+// card's operation mode, the sub-device page's rows after an add.
 
 #include "quorvane/testing/run_to_end.h"
 #include "quorvane/testing/widget_grab.h"
+#include "quorvane_m/connection/add_subdevice_page.h"
 #include "quorvane_m/connection/device_connection_status_change_cubit.h"
 #include "quorvane_m/connection/device_lock_cubit.h"
 #include "quorvane_m/connection/device_status_card.h"
@@ -410,6 +411,55 @@ TEST_F(ScriptedRepositoryTest, TheStatusCardShowsTheModeAndARefusedChangeGivesAR
     devices.setDevicesLocked({{id, true}});
     QTest::qWait(20);
     EXPECT_EQ(bridge.received(IsolateCommand::getDeviceOperationMode), reads);
+}
+
+TEST_F(ScriptedRepositoryTest, TheSubdevicePageMarksWhatItAddedAndKeepsItsRowsUsable)
+{
+    const auto offered = [](const char* serial, const char* target) {
+        auto info = std::make_shared<bridge::ConnectionInfo>();
+        info->deviceSerialNumber = QString::fromUtf8(serial);
+        info->deviceConnectionString = QString::fromUtf8(target);
+        return std::shared_ptr<const bridge::ConnectionInfo>(std::move(info));
+    };
+    const bridge::ConnectionInfoList listed{offered("SN-1", "daq.nd://10.0.0.1"),
+                                            offered("SN-2", "daq.nd://10.0.0.2")};
+    script(IsolateCommand::deviceDiscovery, answer(success(QVariant::fromValue(listed))));
+    // The add waits until the test lets it go, so a refresh can rebuild the rows meanwhile.
+    script(IsolateCommand::connectSubdevice,
+           held(success(QVariant::fromValue(bridge::ConnectionInfoList{}))));
+    repository->facade().setDiscoveryWait(std::chrono::milliseconds(0));
+
+    QWidget window;
+    auto* page =
+        new AddSubdevicePage(*repository, "GW", "/quorvanem/GW", ClientType::control, {}, &window);
+    window.resize(700, 400);
+    window.show();
+    const auto buttonOf = [page](const char* serial) -> QPushButton* {
+        for (QWidget* row : page->rows()) {
+            if (row->property("serialNumber").toString() == QLatin1String(serial))
+                return row->findChild<QPushButton*>("AddButton");
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(QTest::qWaitFor([&] { return buttonOf("SN-1") && buttonOf("SN-2"); }));
+    QStringList added;
+    QObject::connect(page, &AddSubdevicePage::added, page,
+                     [&](const QString& target) { added << target; });
+    buttonOf("SN-1")->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return bridge.received(IsolateCommand::connectSubdevice) == 1; }));
+    page->refresh();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return bridge.received(IsolateCommand::deviceDiscovery) == 2 && buttonOf("SN-2"); }));
+    EXPECT_FALSE(buttonOf("SN-2")->isEnabled()) << "built while the add runs";
+
+    bridge.release();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !added.isEmpty(); }));
+    QTest::qWait(10);
+    EXPECT_EQ(added, QStringList{"daq.nd://10.0.0.1"});
+    EXPECT_EQ(buttonOf("SN-1"), nullptr) << "marked as added";
+    ASSERT_NE(buttonOf("SN-2"), nullptr);
+    EXPECT_TRUE(buttonOf("SN-2")->isEnabled());
 }
 
 } // namespace
