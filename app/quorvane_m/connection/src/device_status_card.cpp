@@ -1,5 +1,6 @@
 #include "quorvane_m/connection/device_status_card.h"
 
+#include "quorvane_m/connection/connect_bloc.h"
 #include "quorvane_m/connection/device_connection_status_change_cubit.h"
 #include "quorvane_m/connection/device_lock_cubit.h"
 #include "quorvane_m/connection/opendaq_device_repository.h"
@@ -205,7 +206,7 @@ void DeviceStatusCard::requestOperationMode(bridge::OperationMode mode)
                 if (!co_await repository.changeDeviceOperationMode(id, mode))
                     failure = QStringLiteral("The device refused the operation mode.");
             } catch (const std::exception& error) {
-                failure = QString::fromUtf8(error.what());
+                failure = withoutExceptionPrefix(QString::fromUtf8(error.what()));
             }
             if (!failure.isEmpty() && notices)
                 notices->show(failure, ui_kit::NoticeColor::red);
@@ -239,7 +240,7 @@ void DeviceStatusCard::requestLock(bool lock)
                 else
                     co_await devices.pollDevicesLocked();
             } catch (const std::exception& error) {
-                failure = QString::fromUtf8(error.what());
+                failure = withoutExceptionPrefix(QString::fromUtf8(error.what()));
             }
             if (!failure.isEmpty() && notices)
                 notices->show(failure, ui_kit::NoticeColor::red);

@@ -538,6 +538,8 @@ TEST_F(ConnectRoadTest, TheStatusCardChangesTheOperationModeAndARefusalShowsARed
     auto* notices = ui_kit::NoticeHost::of(card);
     ASSERT_TRUE(QTest::qWaitFor([&] { return notices->isShowing() && !toggle->isBusy(); }, 5000));
     EXPECT_EQ(notices->color(), ui_kit::NoticeColor::red);
+    EXPECT_TRUE(notices->text().startsWith("Error setting operation mode"))
+        << notices->text().toStdString();
     QTest::qWait(100);
     EXPECT_EQ(toggle->selectedIndex(), 0) << notices->text().toStdString();
     EXPECT_EQ(value(b.repository.getDeviceOperationMode(id)), bridge::OperationMode::idle);
