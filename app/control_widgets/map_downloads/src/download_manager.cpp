@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QSaveFile>
 #include <algorithm>
+#include <qcoro/qcorotimer.h>
 
 namespace map {
 
@@ -62,15 +63,17 @@ void DownloadManager::setEntry(const DownloadEntry& entry)
     publish(std::move(next));
 }
 
-void DownloadManager::dropRun(const QString& storeName)
+std::function<bool()> DownloadManager::dropRun(const QString& storeName)
 {
     auto found = std::find_if(m_running.begin(), m_running.end(),
                               [&](const auto& item) { return item->storeName == storeName; });
     if (found == m_running.end())
-        return;
+        return {};
     std::unique_ptr<Running> running = std::move(*found);
     m_running.erase(found);
+    std::function<bool()> ended;
     if (running->run) {
+        ended = running->run->endedProbe();
         running->run->disconnect(this);
         running->run->cancel();
         // The run may be the sender of the signal being handled.
@@ -78,7 +81,21 @@ void DownloadManager::dropRun(const QString& storeName)
     }
     if (running->provider)
         running->provider->dispose();
+    return ended;
 }
+
+namespace {
+
+// A stopped run may still be inside a cache write; a store deleted or a database reset before
+// it ends would get tiles back.
+QCoro::Task<> untilEnded(std::vector<std::function<bool()>> probes)
+{
+    for (const auto& ended : probes)
+        while (ended && !ended())
+            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+}
+
+} // namespace
 
 void DownloadManager::beginRun(const DownloadParams& params)
 {
@@ -226,7 +243,7 @@ QCoro::Task<> DownloadManager::resumeDownload(QString storeName)
 
 QCoro::Task<> DownloadManager::cancelDownload(QString storeName)
 {
-    dropRun(storeName);
+    auto ended = dropRun(storeName);
     if (entry(storeName)) {
         std::vector<DownloadEntry> next;
         for (const auto& item : *m_entries)
@@ -235,6 +252,9 @@ QCoro::Task<> DownloadManager::cancelDownload(QString storeName)
         publish(std::move(next));
     }
     QPointer<DownloadManager> guard(this);
+    std::vector<std::function<bool()>> stopping{std::move(ended)};
+    auto stopped = untilEnded(std::move(stopping));
+    co_await std::move(stopped);
     auto removal = m_cache.deleteStore(storeName);
     co_await std::move(removal);
     if (guard)
@@ -243,12 +263,14 @@ QCoro::Task<> DownloadManager::cancelDownload(QString storeName)
 
 QCoro::Task<> DownloadManager::stopAll()
 {
+    std::vector<std::function<bool()>> stopping;
     while (!m_running.empty())
-        dropRun(m_running.front()->storeName);
+        stopping.push_back(dropRun(m_running.front()->storeName));
     if (!m_entries->empty())
         publish({});
     persistPending();
-    co_return;
+    auto stopped = untilEnded(std::move(stopping));
+    co_await std::move(stopped);
 }
 
 } // namespace map

@@ -199,6 +199,13 @@ bool DownloadRun::isFinished() const
     return m_state->finished;
 }
 
+std::function<bool()> DownloadRun::endedProbe() const
+{
+    return [state = m_state] {
+        return state->finished;
+    };
+}
+
 namespace {
 
 struct RunContext
@@ -227,7 +234,8 @@ QCoro::Task<> processTile(std::shared_ptr<RunContext> run, common::TaskPool* poo
     } else {
         try {
             auto owned = run->cache->hasTile(tile.z, tile.x, tile.y, run->source, run->store);
-            if (!co_await std::move(owned)) {
+            // A run cancelled while the cache answered starts no fetch.
+            if (!co_await std::move(owned) && !state.cancelled) {
                 auto fetch = run->provider->fetchNetworkTile(
                     tileUrl(run->urlTemplate, tile.z, tile.x, tile.y), false);
                 out->emplace(co_await std::move(fetch));

@@ -177,6 +177,8 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
     bool flushing = false;
     int queuedFlushes = 0;
     QHash<QString, Remembered> failures;
+    // Requests on the wire, so that disposal can abort them.
+    std::vector<QPointer<QNetworkReply>> running;
     bool disposed = false;
 
     std::shared_ptr<QNetworkAccessManager> currentClient()
@@ -230,6 +232,7 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
         QNetworkRequest request{QUrl(url)};
         request.setHeader(QNetworkRequest::UserAgentHeader, userAgent);
         QPointer<QNetworkReply> reply = manager->get(request);
+        running.push_back(reply);
         bool timedOut = false;
         bool connectTimedOut = false;
         std::unique_ptr<common::ClockTimer> connectTimer;
@@ -252,6 +255,7 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
         QObject::connect(reply, &QNetworkReply::requestSent, reply,
                          [&connectTimer] { connectTimer.reset(); });
         co_await qCoro(reply.data()).waitForFinished(std::chrono::milliseconds(-1));
+        std::erase_if(running, [&](const QPointer<QNetworkReply>& r) { return !r || r == reply; });
         limit.reset();
         connectTimer.reset();
         Attempt attempt;
@@ -325,12 +329,14 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
                 throw HttpStatusError(status, url);
             }
             const QString type = failureType(outcome.failure);
-            const bool retry = outcome.failure != Failure::Timeout && attempt < 2;
+            // A disposed provider neither retries nor opens a new client.
+            const bool retry = !disposed && outcome.failure != Failure::Timeout && attempt < 2;
             log(QStringLiteral("Tile fetch attempt %1 failed [%2]: %3\nURL: %4\n%5")
                     .arg(attempt + 1)
                     .arg(type, outcome.error, url,
                          retry ? QStringLiteral("→ retrying") : QStringLiteral("→ giving up")));
-            resetClient();
+            if (!disposed)
+                resetClient();
             if (!retry)
                 throw TileFetchException(url, type, outcome.error);
             co_await clock->sleep(std::chrono::milliseconds(500 * (attempt + 1)));
@@ -351,6 +357,9 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
         try {
             // The slot is held across all retries and waits of this fetch.
             auto slot = co_await pool.acquire();
+            if (disposed)
+                throw TileFetchException(url, failureType(Failure::Client),
+                                         QStringLiteral("The tile provider was disposed"));
             auto fetch = fetchWithRetry(url);
             co_return co_await std::move(fetch);
         } catch (...) {
@@ -453,6 +462,11 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
         failures.clear();
         flushBatch();
         client.reset();
+        // Their fetches end now, as failures, instead of holding their callers until the
+        // server answers.
+        for (const auto& reply : std::exchange(running, {}))
+            if (reply)
+                reply->abort();
     }
 };
 

@@ -321,6 +321,24 @@ TEST_F(CachedTileProviderTest, ZoomZeroOfTheBuiltInSourceIsFetchedEveryTime)
     EXPECT_EQ(await(cache.readTile(1, 1, 0, 0)).has_value(), true);
 }
 
+TEST_F(CachedTileProviderTest, DisposalEndsAFetchOnTheWireWithoutRetryAndRefusesNewOnes)
+{
+    // An answer far beyond pumpUntil's limit: only the abort can end the fetch in time.
+    server.script(QJsonArray{QJsonObject{{"delay", 60.0}}});
+    Running<QByteArray> onWire(provider->fetchNetworkTile(server.tileUrl(4, 3, 3)));
+    ASSERT_TRUE(pumpUntil([&] { return server.hits() == 1; }));
+    provider->dispose();
+    ASSERT_TRUE(pumpUntil([&] { return onWire.done; }));
+    EXPECT_TRUE(onWire.error) << "an aborted fetch must fail";
+    EXPECT_EQ(logLines(QStringLiteral("→ retrying")), 0);
+
+    Running<QByteArray> late(provider->fetchNetworkTile(server.tileUrl(4, 3, 4)));
+    ASSERT_TRUE(pumpUntil([&] { return late.done; }));
+    EXPECT_NE(late.errorText().find("disposed"), std::string::npos) << late.errorText();
+    EXPECT_EQ(server.hits(), 1);
+    EXPECT_EQ(provider->clientsCreated(), 1);
+}
+
 TEST_F(CachedTileProviderTest, FinalBatchOfADisposedProviderStillReachesTheDatabase)
 {
     for (int x = 0; x < 3; ++x)

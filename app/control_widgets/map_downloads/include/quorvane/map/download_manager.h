@@ -8,6 +8,7 @@
 
 #include <QObject>
 #include <QString>
+#include <functional>
 #include <memory>
 #include <qcoro/qcorotask.h>
 #include <vector>
@@ -73,7 +74,8 @@ private:
     void publish(std::vector<DownloadEntry> next);
     void setEntry(const DownloadEntry& entry);
     void beginRun(const DownloadParams& params);
-    void dropRun(const QString& storeName);
+    // Stops the run of `storeName`; the probe tells when its coroutine has ended.
+    std::function<bool()> dropRun(const QString& storeName);
     void persistPending();
     QCoro::Task<> loadPending();
 

@@ -12,6 +12,7 @@
 #include <QObject>
 #include <QString>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -113,6 +114,9 @@ public:
     // Nothing is emitted after a cancel.
     void cancel();
     bool isFinished() const;
+    // The same as isFinished, still readable once this object is gone: a cancelled run
+    // goes on until the step it is in ends.
+    std::function<bool()> endedProbe() const;
 
 signals:
     void progress(map::DownloadProgress progress);
