@@ -40,14 +40,18 @@ double residentBytes()
     return double(resident) * double(::sysconf(_SC_PAGESIZE));
 }
 
+template <typename T>
+QCoro::Task<> storeResult(QCoro::Task<T> task, std::optional<T>& result)
+{
+    result.emplace(co_await std::move(task));
+}
+
 // Runs the event loop until `task` ends.
 template <typename T>
 T await(QCoro::Task<T> task)
 {
     std::optional<T> result;
-    auto waiter = [&]() -> QCoro::Task<> {
-        result.emplace(co_await std::move(task));
-    }();
+    auto waiter = storeResult(std::move(task), result);
     while (!result)
         QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
     return std::move(*result);
