@@ -223,17 +223,22 @@ void BM_PlainPassOverTheWindows(benchmark::State& state)
         for (const auto window : {kShortWindow, kLongWindow}) {
             double low = INFINITY, high = -INFINITY, sum = 0, squares = 0;
             std::size_t count = 0;
-            for (std::size_t k = 0; k < kept; ++k) {
-                const std::size_t at = (next + kRingSamples - 1 - k) % kRingSamples;
-                if (ring[2 * at] < newest - double(window))
-                    break;
-                const double v = ring[2 * at + 1];
-                low = std::fmin(low, v);
-                high = std::fmax(high, v);
-                sum += v;
-                squares += v * v;
-                ++count;
-            }
+            // Newest first, in the ring's two runs, up to the window's start.
+            auto pass = [&](std::size_t from, std::size_t to) {
+                for (std::size_t at = from; at-- > to;) {
+                    if (ring[2 * at] < newest - double(window))
+                        return false;
+                    const double v = ring[2 * at + 1];
+                    low = std::fmin(low, v);
+                    high = std::fmax(high, v);
+                    sum += v;
+                    squares += v * v;
+                    ++count;
+                }
+                return true;
+            };
+            if (pass(next, 0) && kept == kRingSamples)
+                pass(kRingSamples, next);
             result += low + high + sum / double(count) + std::sqrt(squares / double(count));
         }
         benchmark::DoNotOptimize(result);
