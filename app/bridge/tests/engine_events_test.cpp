@@ -36,6 +36,8 @@ struct FakePlugin
     int statusRecordsFreed = 0;
     int catalogueRefreshes = 0;
     int readerResets = 0;
+    // Runs inside every catalogue refresh (the plug-in drops its packet readers there).
+    std::function<void()> duringRefresh;
     std::deque<std::string> texts;
     int instance = 0;
 
@@ -79,6 +81,8 @@ struct FakePlugin
     static bool get_instance_signals(AppContext*)
     {
         ++current->catalogueRefreshes;
+        if (current->duringRefresh)
+            current->duringRefresh();
         return true;
     }
     static void reset_readers(AppContext*) { ++current->readerResets; }
@@ -237,6 +241,23 @@ TEST_F(EngineEvents, ABurstOfChangesGivesTreeCallsAtOnceAndOneRefreshAfterIt)
     EXPECT_EQ(plugin.readerResets, 1);
     clock->advance(milliseconds(1000));
     EXPECT_EQ(plugin.catalogueRefreshes, 1) << "the flags were cleared";
+}
+
+TEST_F(EngineEvents, TheReadersThatARefreshDropsBringNoFurtherRefresh)
+{
+    scriptChange("PropertyValueChanged");
+    raiseCoreEvent();
+    // Dropped packet readers disconnect from their signals on the refreshing thread.
+    plugin.duringRefresh = [this] {
+        scriptChange("SignalDisconnected");
+        plugin.coreCallback(nullptr, nullptr);
+    };
+    clock->advance(milliseconds(400));
+    EXPECT_EQ(plugin.catalogueRefreshes, 1);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(trees.size(), 2u) << "the disconnection was handled";
+    clock->advance(milliseconds(1000));
+    EXPECT_EQ(plugin.catalogueRefreshes, 1) << "or every refresh would bring the next";
 }
 
 TEST_F(EngineEvents, AnEventExactly200msBeforeATickWaitsForTheNextTick)

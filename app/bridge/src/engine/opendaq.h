@@ -368,11 +368,15 @@ private:
     bool m_structureDirty = false;
     std::optional<common::WallTime> m_lastCoreEventTime;
     // The plug-in rebuilds its readers in the first fetch after a reset or
-    // with another id set; the reader connections that rebuild raises are
-    // queued before the marker posted after that fetch and mark nothing.
+    // with another id set, and the catalogue refresh drops the packet readers;
+    // the reader connections either raises are queued before the marker posted
+    // after it and mark nothing. Counted, since a refresh may come while a
+    // fetch's marker is still queued.
     bool m_readersResetRequested = false;
-    // Shared with the marker, which may outlive the engine.
-    std::shared_ptr<bool> m_ownReaderEvents = std::make_shared<bool>(false);
+    // Shared with the markers, which may outlive the engine.
+    std::shared_ptr<int> m_ownReaderEvents = std::make_shared<int>(0);
+    void beginOwnReaderEvents();
+    void endOwnReaderEvents();
     QStringList m_lastFetchIds;
     // The domain caches and the encoded request of the sample polls.
     detail::FetchSession m_fetchSession;

@@ -99,7 +99,7 @@ void OpenDAQ::_onCallback(void* sender, void* arguments)
     const native::OnScopeExit release([&] { m_bindings->free_core_event_changes_list(changes); });
     // The connections of the engine's own reader rebuild are no change of the
     // device: counting them would reset the readers again, and so on forever.
-    bool ownRebuild = *m_ownReaderEvents;
+    bool ownRebuild = *m_ownReaderEvents > 0;
     for (size_t index = 0; ownRebuild && index < changes.count; ++index)
         ownRebuild = isReaderConnection(text(changes.items[index].event_name));
     if (!ownRebuild) {
@@ -200,7 +200,11 @@ void OpenDAQ::debounceTick()
         m_signalsDirty = false;
         m_lastCoreEventTime.reset();
         qDebug().noquote() << "Refreshing the signal catalogue after core events";
+        // Dropping the packet readers disconnects them: that is no change of the
+        // device, or every refresh would be followed by another.
+        beginOwnReaderEvents();
         m_bindings->get_instance_signals(m_context);
+        endOwnReaderEvents();
         m_bindings->reset_readers(m_context);
         m_readersResetRequested = true;
     }

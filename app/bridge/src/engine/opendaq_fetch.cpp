@@ -13,17 +13,26 @@ OpenDAQResult OpenDAQ::fetchData(const QStringList& signalIds)
     if (rebuilds) {
         m_readersResetRequested = false;
         m_lastFetchIds = ids;
-        *m_ownReaderEvents = true;
+        beginOwnReaderEvents();
     }
     auto result = detail::fetchSamples(*m_bindings, m_context, m_fetchSession, signalIds);
-    if (rebuilds) {
-        // Queued behind every event the rebuild raised on this thread.
-        m_loop.deliver("ending a reader rebuild", [own = std::weak_ptr<bool>(m_ownReaderEvents)] {
-            if (const auto flag = own.lock())
-                *flag = false;
-        });
-    }
+    if (rebuilds)
+        endOwnReaderEvents();
     return result;
+}
+
+void OpenDAQ::beginOwnReaderEvents()
+{
+    ++*m_ownReaderEvents;
+}
+
+void OpenDAQ::endOwnReaderEvents()
+{
+    // Queued behind every event the readers raised on this thread.
+    m_loop.deliver("ending a reader rebuild", [own = std::weak_ptr<int>(m_ownReaderEvents)] {
+        if (const auto count = own.lock())
+            --*count;
+    });
 }
 
 } // namespace bridge

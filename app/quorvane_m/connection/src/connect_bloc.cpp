@@ -302,8 +302,13 @@ QCoro::Task<> ConnectBloc::connectDevice(ConnectToDeviceEvent event)
 
     // 7. A catalogue that cannot be read leaves the connection standing.
     try {
-        auto catalogue = m_deps.repository.getSignals(QStringList());
-        co_await std::move(catalogue);
+        if (m_loadCatalogue) {
+            auto load = m_loadCatalogue();
+            co_await std::move(load);
+        } else {
+            auto catalogue = m_deps.repository.getSignals(QStringList());
+            co_await std::move(catalogue);
+        }
     } catch (...) {
         shell::logError(std::current_exception());
     }

@@ -2,6 +2,7 @@
 
 #include "quorvane_m/shell/app_localizations.h"
 #include "quorvanem/bridge/daq_types.h"
+#include "quorvanem/bridge/opendaq_flutter.h"
 #include "quorvanem/bridge/tree_node.h"
 #include "quorvanem/ui_kit/theme.h"
 
@@ -35,6 +36,31 @@ bool componentSubtreeHasError(const bridge::TreeNode& node)
             return true;
     }
     return false;
+}
+
+InactiveSignalsChannel inactiveSignalsChannel(const bridge::TreeNode& node)
+{
+    InactiveSignalsChannel channel;
+    channel.name = node.name.toStdString();
+    channel.globalId = node.globalId.toStdString();
+    channel.active = node.active;
+    auto& signalNodes = channel.signalNodes.emplace();
+    for (const auto& signal : node.outputSignals)
+        signalNodes.push_back({signal.name.toStdString(), signal.active});
+    return channel;
+}
+
+InstanceTagChannelsQuery aiChannelsQuery(bridge::OpenDAQFlutter& facade)
+{
+    return [&facade]() -> QCoro::Task<std::vector<InactiveSignalsChannel>> {
+        auto query = facade.getInstanceTagChannels(QStringLiteral("AI"));
+        const bridge::TreeNodeList nodes = co_await std::move(query);
+        std::vector<InactiveSignalsChannel> channels;
+        channels.reserve(static_cast<std::size_t>(nodes.size()));
+        for (const auto& node : nodes)
+            channels.push_back(inactiveSignalsChannel(node));
+        co_return channels;
+    };
 }
 
 QString InactiveSignalsWarningIcon::namesText(const QStringList& names)

@@ -89,15 +89,35 @@ void SystemMonitorFeature::openSelectionPage(QWidget* from, QStringList signalId
     auto* stack = ui_kit::NavigationStack::rootOf(from);
     if (!stack)
         return;
-    const auto& catalogue = m_connection.signalsRepository();
-    auto* page =
-        new SystemMonitorSelectionPage(std::move(signalIds), std::move(storingIds), m_cubit, {});
-    std::vector<common::SignalInfo> monitorSignals;
-    for (const common::SignalInfo& signal : catalogue.signalList()) {
-        if (signal.isSystemMonitor)
-            monitorSignals.push_back(signal);
+    // The page lists what the catalogue's holder answers (asked by the opener and by the
+    // page itself); without one it reads the catalogue.
+    std::function<void()> requestSignals;
+    if (m_signalsBloc) {
+        m_signalsBloc->add(signals_feature::GetSystemMonitorSignalsEvent{});
+        requestSignals = [bloc = m_signalsBloc] {
+            if (bloc)
+                bloc->add(signals_feature::GetSystemMonitorSignalsEvent{});
+        };
     }
-    page->setSystemMonitorSignals(std::move(monitorSignals));
+    auto* page = new SystemMonitorSelectionPage(std::move(signalIds), std::move(storingIds),
+                                                m_cubit, std::move(requestSignals));
+    if (m_signalsBloc) {
+        if (const auto* listed =
+                m_signalsBloc->stateAs<signals_feature::GetSystemMonitorSignalsSuccessState>())
+            page->setSystemMonitorSignals(listed->signalList);
+        m_signalsBloc->listen(page, [page](const signals_feature::SignalsState& state) {
+            if (const auto* listed =
+                    std::get_if<signals_feature::GetSystemMonitorSignalsSuccessState>(&state))
+                page->setSystemMonitorSignals(listed->signalList);
+        });
+    } else {
+        std::vector<common::SignalInfo> monitorSignals;
+        for (const common::SignalInfo& signal : m_connection.signalsRepository().signalList()) {
+            if (signal.isSystemMonitor)
+                monitorSignals.push_back(signal);
+        }
+        page->setSystemMonitorSignals(std::move(monitorSignals));
+    }
     common::runDetached(stack->push(page),
                         [](const std::exception_ptr& error) { shell::logError(error); });
 }

@@ -8,6 +8,7 @@
 #include "quorvanem/common/async.h"
 
 #include <QDebug>
+#include <QMetaObject>
 #include <unordered_set>
 
 namespace signals_feature {
@@ -56,14 +57,11 @@ SignalsFeature::SignalsFeature(shell::QuorvaneMApp& app, connection::ConnectionF
 {
     m_hub.listenTo(connection.repository().facade());
 
-    // A successful connection loads the catalogue; a disconnect forgets every instrument.
+    // A connect reads the catalogue once, through this holder's reload, before it
+    // succeeds; a disconnect forgets every instrument.
     auto& connect = connection.connectBloc();
-    connect.listen(&m_bloc, [this](const connection::ConnectState&) {
-        const bool connected = m_connection.connectBloc().isConnected();
-        if (connected && !m_wasConnected)
-            m_bloc.add(GetSignalsEvent{});
-        m_wasConnected = connected;
-    });
+    connect.setCatalogueLoader(
+        [this]() -> QCoro::Task<> { return m_bloc.handle(GetSignalsEvent{}); });
     QObject::connect(&connect, &connection::ConnectBloc::disconnected, &m_bloc,
                      [this] { m_hub.stop(); });
 
@@ -71,7 +69,10 @@ SignalsFeature::SignalsFeature(shell::QuorvaneMApp& app, connection::ConnectionF
     m_bloc.listen(&m_bloc, [this](const SignalsState& state) {
         if (!std::holds_alternative<SignalsGetSuccessState>(state))
             return;
-        m_bloc.add(GetSystemMonitorSignalsEvent{});
+        // Later: a state emitted from inside this emission would reach the listeners after
+        // this one in its place, and they would never see the success.
+        QMetaObject::invokeMethod(
+            &m_bloc, [this] { m_bloc.add(GetSystemMonitorSignalsEvent{}); }, Qt::QueuedConnection);
         if (m_mainPage && m_mainPage->currentPage() == shell::QvmNavigationPage::live)
             m_hub.resume();
     });
@@ -81,6 +82,7 @@ SignalsFeature::SignalsFeature(shell::QuorvaneMApp& app, connection::ConnectionF
 
 SignalsFeature::~SignalsFeature()
 {
+    m_connection.connectBloc().setCatalogueLoader({});
     m_hub.stop();
 }
 

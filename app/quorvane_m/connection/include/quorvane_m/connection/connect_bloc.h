@@ -112,6 +112,12 @@ public:
         m_openPage = std::move(opener);
     }
     void setDisconnectLimit(std::chrono::milliseconds limit) { m_disconnectLimit = limit; }
+    // Reads the catalogue before a connect succeeds; without one the repository's
+    // getSignals does. The signals layer gives its reload, so a connect reads it once.
+    void setCatalogueLoader(std::function<QCoro::Task<>()> loader)
+    {
+        m_loadCatalogue = std::move(loader);
+    }
 
     // Re-reads the members of the connected group.
     QCoro::Task<> refreshGroupMembers();
@@ -131,6 +137,7 @@ private:
     Dependencies m_deps;
     CallChain m_events;
     std::function<void(shell::QvmNavigationPage)> m_openPage;
+    std::function<QCoro::Task<>()> m_loadCatalogue;
     std::chrono::milliseconds m_disconnectLimit = kDisconnectLimit;
 };
 

@@ -3,18 +3,27 @@
 // The small amber warning sign beside a channel with unexpectedly inactive
 // signals; its tooltip names them.
 
+#include "quorvane_m/signals/inactive_ai_signals_cubit.h"
+
 #include <QLabel>
 #include <QStringList>
 
 namespace bridge {
+class OpenDAQFlutter;
 struct TreeNode;
-}
+} // namespace bridge
 
 namespace signals_feature {
 
 // The node's "ComponentStatus" reads "Error" (exactly), or that of a function
 // block in its subtree does; other child lists are not searched.
 bool componentSubtreeHasError(const bridge::TreeNode& node);
+
+// What the warnings read of a channel node: its name, id, active flag and its
+// output signals (a node read from the device always carries that list).
+InactiveSignalsChannel inactiveSignalsChannel(const bridge::TreeNode& node);
+// The warnings' query over the bridge: the instance's channels tagged "AI".
+InstanceTagChannelsQuery aiChannelsQuery(bridge::OpenDAQFlutter& facade);
 
 class InactiveSignalsWarningIcon : public QLabel
 {

@@ -61,7 +61,6 @@ private:
     SignalsBloc m_bloc;
     SignalDataRepository m_hub;
     QPointer<shell::BottomNavigationPage> m_mainPage;
-    bool m_wasConnected = false;
 };
 
 } // namespace signals_feature

@@ -1,0 +1,151 @@
+#include "live_road.h"
+
+#include "quorvane/testing/run_to_end.h"
+#include "quorvane_m/connection/connect_bloc.h"
+
+#include <QCoreApplication>
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QThread>
+#include <atomic>
+#include <cstdlib>
+#include <dlfcn.h>
+
+namespace live_road {
+
+namespace {
+
+const char* const kBench = R"({"devices": [{
+    "serialNumber": "QV-1001", "name": "Quenby Q8", "model": "Quenby", "manufacturer": "Quorvane",
+    "port": 7420,
+    "channels": [
+        {"id": "AI0", "kind": "AI", "waveform": "Sine", "sampleRate": 1000, "frequency": 5,
+         "amplitude": 2.5},
+        {"id": "AI1", "kind": "AI", "waveform": "Sine", "sampleRate": 1000, "frequency": 3,
+         "amplitude": 2, "noiseAmplitude": 0.3},
+        {"id": "Navigation0", "kind": "Nav", "sampleRate": 10}
+    ],
+    "functionBlockTypes": ["QNStoringVrk", "QNSystemMonitor"],
+    "functionBlocks": ["QNStoringVrk", "QNSystemMonitor"]
+}]})";
+
+std::atomic<int> g_refreshes{0};
+QtMessageHandler g_previousHandler = nullptr;
+
+// The bridge writes a line on its worker thread for every catalogue refresh.
+void countRefreshes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+{
+    if (message.contains(QLatin1String("Refreshing the signal catalogue after core events")))
+        ++g_refreshes;
+    if (g_previousHandler)
+        g_previousHandler(type, context, message);
+}
+
+} // namespace
+
+int Road::catalogueRefreshes()
+{
+    return g_refreshes;
+}
+
+bool Road::waitForTheConnectsRefresh()
+{
+    return waitFor([] { return g_refreshes > 0; });
+}
+
+bool advanceBench(std::chrono::microseconds step)
+{
+    void* library = ::dlopen(SIM_NATIVE_MODULE_FILE, RTLD_NOW | RTLD_NOLOAD);
+    if (library == nullptr)
+        return false;
+    using Advance = std::uint32_t (*)(std::int64_t);
+    const auto advance = reinterpret_cast<Advance>(::dlsym(library, "quorvaneSimAdvanceClock"));
+    const bool done = advance != nullptr && (advance(step.count()) & 0x80000000u) == 0;
+    ::dlclose(library);
+    return done;
+}
+
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
+{
+    QDeadlineTimer deadline(limit);
+    while (!done()) {
+        if (deadline.hasExpired())
+            return false;
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        QThread::usleep(200);
+    }
+    return true;
+}
+
+bool run(QCoro::Task<> task, std::chrono::milliseconds limit)
+{
+    return testing_support::runToEnd(std::move(task), limit);
+}
+
+Road::Road(bool withSystemMonitor)
+{
+    const QString benchFile = folder.filePath("bench.json");
+    {
+        QFile file(benchFile);
+        if (!file.open(QIODevice::WriteOnly))
+            return;
+        file.write(kBench);
+    }
+    ::setenv("QUORVANEM_BENCH", benchFile.toUtf8(), 1);
+    ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
+    ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
+    QDir(folder.path()).mkpath("documents");
+    QDir(folder.path()).mkpath("support");
+    g_refreshes = 0;
+    g_previousHandler = qInstallMessageHandler(countRefreshes);
+
+    app = shell::buildQuorvaneMApp({}, {folder.filePath("documents"), folder.filePath("support")});
+    connection = connection::ConnectionFeature::install(*app);
+    signalsLayer = signals_feature::SignalsFeature::install(*app, *connection);
+    if (withSystemMonitor) {
+        systemMonitor = system_monitor::SystemMonitorFeature::install(*app, *connection);
+        systemMonitor->setSignalsBloc(&bloc());
+    }
+
+    bloc().listen(&bloc(), [this](const signals_feature::SignalsState& state) {
+        if (std::holds_alternative<signals_feature::SignalsGetLoadingState>(state))
+            connectSteps.push_back("signals loading");
+        else if (std::holds_alternative<signals_feature::SignalsGetSuccessState>(state))
+            connectSteps.push_back("signals success");
+    });
+    QObject::connect(&bloc(), &signals_feature::SignalsBloc::signalEvents, &bloc(),
+                     [this](const signals_feature::SignalEventMessage& message) {
+                         connectSteps.push_back(signals_feature::messageKind(message));
+                     });
+    auto& connect = connection->connectBloc();
+    connect.listen(&connect, [this](const connection::ConnectState& state) {
+        if (std::holds_alternative<connection::ConnectToDeviceSuccessState>(state))
+            connectSteps.push_back("connected " + std::to_string(catalogue().signalList().size()));
+    });
+
+    connection::ConnectToDeviceEvent event;
+    event.connectionString = kQuenby;
+    event.clientType = bridge::ClientType::control;
+    connected = run(connect.add(event)) && connect.isConnected();
+}
+
+Road::~Road()
+{
+    systemMonitor.reset();
+    signalsLayer.reset();
+    connection.reset();
+    app.reset();
+    qInstallMessageHandler(g_previousHandler);
+}
+
+std::string Road::signalEndingWith(std::string_view suffix)
+{
+    for (const auto& info : catalogue().signalList()) {
+        if (info.id.ends_with(suffix))
+            return info.id;
+    }
+    return {};
+}
+
+} // namespace live_road
