@@ -3,6 +3,7 @@
 
 #include "quorvane/platform/host.h"
 #include "quorvane/platform/standard_folders.h"
+#include "quorvane_m/component_grid/component_grid_feature.h"
 #include "quorvane_m/connection/connect_page.h"
 #include "quorvane_m/connection/connection_feature.h"
 #include "quorvane_m/setups/setup_connector.h"
@@ -47,6 +48,9 @@ int quorvaneMMain(const platform::HostContext& host)
     const auto systemMonitor =
         system_monitor::SystemMonitorFeature::install(*app, *connectionLayer);
     systemMonitor->setSignalsBloc(&signalsLayer->signalsBloc());
+    // No page embeds the grid yet; the layer already removes a forgotten device's tables.
+    const auto componentGrid = component_grid::ComponentGridFeature::install(
+        *app, *connectionLayer, signalsLayer->pollMerger());
 
     QMainWindow window;
     window.setWindowTitle("QuorvaneM");

@@ -1,9 +1,9 @@
 // One published value state of 1,000 analog rows to the repainted table, with
 // the viewport at the top and in the middle.
 
-#include "fake_grid_calls.h"
 #include "fake_grid_editors.h"
 #include "grid_fixtures.h"
+#include "grid_world.h"
 
 #include <QApplication>
 #include <QScrollBar>
@@ -14,7 +14,7 @@
 #include <quorvane_m/component_grid/component_grid.h>
 #include <quorvane_m/connection/opendaq_device_repository.h>
 #include <quorvane_m/connection/opendaq_repository.h>
-#include <quorvane_m/shell/local_storage_repository.h>
+#include <quorvanem/ui_kit/theme.h>
 
 namespace {
 
@@ -32,23 +32,20 @@ QApplication& application()
     if (!qEnvironmentVariableIsSet("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     static QApplication app(argc, argv);
+    static const bool themed = [] {
+        ui_kit::applyDarkTheme(app);
+        return true;
+    }();
+    (void)themed;
     return app;
 }
 
 void publishedStateToFrame(benchmark::State& state)
 {
     application();
-    common::ManualClock clock;
-    QTemporaryDir folder;
-    platform::PreferencesStore store(folder.filePath("prefs.json"));
-    shell::LocalStorageRepository storage(store);
-    connection::OpenDAQRepository opendaq(connection::OpenDAQRepository::makeFacade());
-    connection::OpenDAQDeviceRepository devices(opendaq);
-    connection::OpenDAQDevice device;
-    device.id = "/quorvanem";
-    device.deviceSerialNumber = "SN1";
-    devices.setDevice(device);
-    FakeGridCalls calls(clock);
+    GridWorld world;
+    auto& clock = world.clock;
+    auto& calls = world.calls;
     FakeGridEditors editors;
     calls.tags = {"AI"};
     std::vector<common::SignalInfo> catalogue;
@@ -67,9 +64,9 @@ void publishedStateToFrame(benchmark::State& state)
         fetchIds.push_back(bridge::stripFirstPathSegment(signal));
     }
     calls.channels["AI"] = channels;
-    ComponentGrid grid(
-        ComponentGridDeps{calls, storage, devices, [&] { return catalogue; }, editors, clock},
-        QString(), false, false);
+    ComponentGrid grid(ComponentGridDeps{calls, world.storage, world.devices,
+                                         [&] { return catalogue; }, editors, clock},
+                       QString(), false, false);
     grid.resize(1920, 1080);
     grid.show();
     QApplication::processEvents();

@@ -196,9 +196,27 @@ void ComponentGrid::buildScreen()
     bar->addWidget(m_deviceButton);
     m_segments = new QWidget(toolbar);
     m_segments->setObjectName(QStringLiteral("segmented_button"));
-    m_segmentLayout = new QHBoxLayout(m_segments);
-    m_segmentLayout->setContentsMargins(0, 0, 0, 0);
-    m_segmentLayout->setSpacing(0);
+    auto* segmentLayout = new QHBoxLayout(m_segments);
+    segmentLayout->setContentsMargins(0, 0, 0, 0);
+    segmentLayout->setSpacing(0);
+    // One button per known tag, made once; a load only shows the tags present.
+    for (const auto& segment : kSegments) {
+        auto* button = new QPushButton(*segment.label, m_segments);
+        button->setObjectName(QStringLiteral("segment_") + *segment.label);
+        button->setCheckable(true);
+        button->setMinimumSize(64, 40);
+        button->setStyleSheet(
+            QStringLiteral("QPushButton { background: %1; color: %2; border: 1px solid %3;"
+                           " padding: 0 14px; }"
+                           "QPushButton:checked { background: %4; border-color: %4; }")
+                .arg(ui_kit::colors::card.name(), ui_kit::colors::white.name(),
+                     ui_kit::colors::divider.name(), ui_kit::colors::primary.name()));
+        const ComponentTag tag = segment.tag;
+        connect(button, &QPushButton::clicked, this, [this, tag] { chooseTag(tag); });
+        segmentLayout->addWidget(button);
+        button->hide();
+        m_segmentButtons.push_back(button);
+    }
     bar->addWidget(m_segments);
     m_search = new QLineEdit(toolbar);
     m_search->setObjectName(QStringLiteral("search_field"));
@@ -463,25 +481,13 @@ void ComponentGrid::showTable()
 void ComponentGrid::refreshToolbar()
 {
     m_deviceButton->setText(deviceText());
-    while (auto* item = m_segmentLayout->takeAt(0)) {
-        delete item->widget();
-        delete item;
-    }
     m_segments->setVisible(!m_repository.tags.empty());
-    for (const auto& segment : kSegments) {
-        if (std::find(m_repository.tags.begin(), m_repository.tags.end(), segment.tag) ==
-            m_repository.tags.end())
-            continue;
-        auto* button = new QPushButton(*segment.label, m_segments);
-        button->setObjectName(QStringLiteral("segment_") + *segment.label);
-        button->setCheckable(true);
-        button->setChecked(segment.tag == m_state.selectedTag);
-        button->setMinimumSize(64, 40);
-        const ComponentTag tag = segment.tag;
-        connect(button, &QPushButton::clicked, this, [this, tag] { chooseTag(tag); });
-        m_segmentLayout->addWidget(button);
-        // Made after the toolbar was shown, so it shows itself.
-        button->show();
+    for (std::size_t i = 0; i < kSegments.size(); ++i) {
+        const ComponentTag tag = kSegments[i].tag;
+        auto* button = m_segmentButtons[i];
+        button->setVisible(std::find(m_repository.tags.begin(), m_repository.tags.end(), tag) !=
+                           m_repository.tags.end());
+        button->setChecked(tag == m_state.selectedTag);
     }
 }
 
@@ -921,9 +927,10 @@ QCoro::Task<> ComponentGrid::editInputPort(DataGridCell cell)
     GridDeviceCalls& calls = m_deps.calls;
     const auto& input = *static_cast<const bridge::NodeInputSignal*>(cell.item.get());
     if (!input.connectedSignals.empty()) {
+        // Deleted after the answer: a dialog deleted on close would take the
+        // connection to its finished signal with it before the wait resumes.
         auto* dialog = new QDialog(this);
         dialog->setObjectName(QStringLiteral("remove_input_port_dialog"));
-        dialog->setAttribute(Qt::WA_DeleteOnClose);
         auto* layout = new QVBoxLayout(dialog);
         layout->addWidget(new QLabel(
             AppLocalizations::removeInputPort(input.connectedSignals.front().name), dialog));
@@ -934,7 +941,10 @@ QCoro::Task<> ComponentGrid::editInputPort(DataGridCell cell)
         connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
         layout->addWidget(buttons);
         dialog->open();
+        QPointer<QDialog> asked(dialog);
         const int answer = co_await qCoro(dialog, &QDialog::finished);
+        if (asked)
+            asked->deleteLater();
         if (self && answer == QDialog::Accepted)
             co_await calls.removeInputPort(0, cell.componentId);
         co_return;

@@ -146,6 +146,22 @@ QCoro::Task<> GridBulkEdits::writeInBatch(QString batch, std::size_t count,
     co_await calls.componentEndUpdate(batch);
 }
 
+QCoro::Task<> GridBulkEdits::writeWhileShown(std::size_t count, int done,
+                                             std::function<QCoro::Task<>(std::size_t)> write)
+{
+    QPointer<GridBulkEdits> guard(this);
+    showBulkProgress(int(count) + done, done);
+    const QString batch = batchComponent();
+    BulkExit exit(guard, m_host);
+    std::function<bool()> mayWrite = [this] {
+        return m_host.isGridShown();
+    };
+    std::function<void(std::size_t)> answered = [this](std::size_t) {
+        countAnswered();
+    };
+    co_await writeInBatch(batch, count, mayWrite, write, answered);
+}
+
 QCoro::Task<> GridBulkEdits::applyPropertyToSelectedRows(QString columnName, QString editedRowKey,
                                                          QString valueText)
 {
@@ -194,88 +210,54 @@ QCoro::Task<> GridBulkEdits::applyPropertyToSelectedRows(QString columnName, QSt
 QCoro::Task<> GridBulkEdits::applyStringPropertyToSelectedRows(QString columnName, QString text,
                                                                bool autoIncrement)
 {
-    QPointer<GridBulkEdits> guard(this);
     GridDeviceCalls& calls = m_calls;
     const auto targets = propertyTargets(Walk::table, columnName, QString(), false);
     if (targets.empty())
         co_return;
-    showBulkProgress(int(targets.size()), 0);
-    const QString batch = batchComponent();
-    BulkExit exit(guard, m_host);
-    const std::size_t count = targets.size();
-    std::function<bool()> mayWrite = [this] {
-        return m_host.isGridShown();
-    };
     std::function<QCoro::Task<>(std::size_t)> write = [&](std::size_t j) -> QCoro::Task<> {
         const QString value =
             autoIncrement ? text + QLatin1Char(' ') + QString::number(j + 1) : text;
         const QString json = jsonString(value);
         co_await calls.setProperty(targets[j].relativeId, targets[j].name, json);
     };
-    std::function<void(std::size_t)> answered = [this](std::size_t) {
-        countAnswered();
-    };
-    co_await writeInBatch(batch, count, mayWrite, write, answered);
+    co_await writeWhileShown(targets.size(), 0, write);
 }
 
 QCoro::Task<> GridBulkEdits::applyBoolPropertyToSelectedRows(QString columnName, bool value)
 {
-    QPointer<GridBulkEdits> guard(this);
     GridDeviceCalls& calls = m_calls;
     const auto targets = propertyTargets(Walk::selection, columnName, QString(), true);
     if (targets.empty())
         co_return;
-    showBulkProgress(int(targets.size()), 0);
-    const QString batch = batchComponent();
     const QString text = value ? QStringLiteral("true") : QStringLiteral("false");
-    BulkExit exit(guard, m_host);
-    const std::size_t count = targets.size();
-    std::function<bool()> mayWrite = [this] {
-        return m_host.isGridShown();
-    };
     std::function<QCoro::Task<>(std::size_t)> write = [&](std::size_t j) -> QCoro::Task<> {
         const auto& target = targets[j];
         co_await calls.setProperty(target.relativeId, target.name, text);
     };
-    std::function<void(std::size_t)> answered = [this](std::size_t) {
-        countAnswered();
-    };
-    co_await writeInBatch(batch, count, mayWrite, write, answered);
+    co_await writeWhileShown(targets.size(), 0, write);
 }
 
 QCoro::Task<> GridBulkEdits::applyColorToSelectedRows(QString columnName, QString editedRowKey,
                                                       QColor color, bool distinct)
 {
-    QPointer<GridBulkEdits> guard(this);
     GridDeviceCalls& calls = m_calls;
     const auto targets = propertyTargets(Walk::table, columnName, editedRowKey, false);
     if (targets.empty())
         co_return;
     const auto colors = distinct ? generateDistinctColors(color, int(targets.size()))
                                  : std::vector<QColor>(targets.size(), color);
-    showBulkProgress(int(targets.size()) + 1, 1);
-    const QString batch = batchComponent();
-    BulkExit exit(guard, m_host);
-    const std::size_t count = targets.size();
-    std::function<bool()> mayWrite = [this] {
-        return m_host.isGridShown();
-    };
     std::function<QCoro::Task<>(std::size_t)> write = [&](std::size_t j) -> QCoro::Task<> {
         const QString name = QStringLiteral("Color");
         const QString json = jsonString(colorText(colors[j]));
         co_await calls.setProperty(targets[j].relativeId, name, json);
     };
-    std::function<void(std::size_t)> answered = [this](std::size_t) {
-        countAnswered();
-    };
-    co_await writeInBatch(batch, count, mayWrite, write, answered);
+    co_await writeWhileShown(targets.size(), 1, write);
 }
 
 QCoro::Task<> GridBulkEdits::applyStringAttributeToSelectedRows(QString columnName,
                                                                 QString attributeName, QString text,
                                                                 bool autoIncrement)
 {
-    QPointer<GridBulkEdits> guard(this);
     GridDeviceCalls& calls = m_calls;
     std::vector<QString> relativeIds;
     for (const auto* row : rowsOf(Walk::table)) {
@@ -287,22 +269,12 @@ QCoro::Task<> GridBulkEdits::applyStringAttributeToSelectedRows(QString columnNa
     }
     if (relativeIds.empty())
         co_return;
-    showBulkProgress(int(relativeIds.size()), 0);
-    const QString batch = batchComponent();
-    BulkExit exit(guard, m_host);
-    const std::size_t count = relativeIds.size();
-    std::function<bool()> mayWrite = [this] {
-        return m_host.isGridShown();
-    };
     std::function<QCoro::Task<>(std::size_t)> write = [&](std::size_t j) -> QCoro::Task<> {
         const QString value =
             autoIncrement ? text + QLatin1Char(' ') + QString::number(j + 1) : text;
         co_await calls.setAttribute(relativeIds[j], attributeName, value);
     };
-    std::function<void(std::size_t)> answered = [this](std::size_t) {
-        countAnswered();
-    };
-    co_await writeInBatch(batch, count, mayWrite, write, answered);
+    co_await writeWhileShown(relativeIds.size(), 0, write);
 }
 
 QCoro::Task<> GridBulkEdits::applyActiveToSelectedRows(QString columnName, QString attributeName,

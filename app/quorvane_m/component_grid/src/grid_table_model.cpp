@@ -528,6 +528,15 @@ void GridHeaderView::paintSection(QPainter* painter, const QRect& rect, int logi
             shown.replace(QLatin1Char('/'), QStringLiteral("/\u200B"));
             flags |= Qt::TextWordWrap;
         }
+        // A word still wider than the column, or more lines than the row
+        // holds, gets a smaller font, so the title stays whole.
+        for (int size = font.pixelSize() > 0 ? font.pixelSize() : 16; size > 9; --size) {
+            const QRect needed = QFontMetrics(font).boundingRect(titleRect, flags, shown);
+            if (needed.width() <= titleRect.width() && needed.height() <= titleRect.height())
+                break;
+            font.setPixelSize(size - 1);
+        }
+        painter->setFont(font);
         painter->drawText(titleRect, flags, shown);
         // Every column but the first data column can be resized.
         if (logicalIndex > 1) {

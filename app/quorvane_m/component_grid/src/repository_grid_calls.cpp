@@ -1,9 +1,8 @@
 #include "quorvane_m/component_grid/grid_services.h"
 
-#include <QPointer>
-#include <QSet>
 #include <quorvane_m/connection/opendaq_repository.h>
 #include <quorvane_m/shell/error_handlers.h>
+#include <quorvane_m/signals/poll_merger.h>
 
 namespace component_grid {
 
@@ -12,12 +11,16 @@ namespace {
 class RepositoryGridCalls final : public GridDeviceCalls
 {
 public:
-    explicit RepositoryGridCalls(connection::OpenDAQRepository& repository)
-        : m_repository(repository)
+    RepositoryGridCalls(connection::OpenDAQRepository& repository,
+                        signals_feature::PollMerger& merger)
+        : m_repository(repository), m_merger(merger)
     {
         connect(&repository.facade(), &bridge::OpenDAQFlutter::fetchDataStream, this,
                 &GridDeviceCalls::fetchDataStream);
     }
+
+    // The grid's ids stop counting as soon as it goes away.
+    ~RepositoryGridCalls() override { m_merger.forget(kComponentGridPoller); }
 
     QCoro::Task<QStringList> getInstanceChannelsTags() override
     {
@@ -109,49 +112,26 @@ public:
     void getData(const std::vector<common::SignalInfo>& catalogue,
                  const QStringList& fetchIds) override
     {
-        QSet<QString> usable;
-        for (const auto& signal : catalogue)
-            if (signal.status == common::SignalInfoStatus::ok)
-                usable.insert(QString::fromStdString(signal.id));
-        QStringList ids;
+        std::vector<std::string> ids;
+        ids.reserve(std::size_t(fetchIds.size()));
         for (const auto& id : fetchIds)
-            if (usable.contains(id))
-                ids.append(id);
-        // One fetch at a time; a request meanwhile is answered with nothing.
-        if (ids.isEmpty() || m_fetching)
-            return;
-        m_fetching = true;
-        common::runDetached(fetch(std::move(ids)), [](const std::exception_ptr&) {
-            // A failed fetch publishes nothing.
-        });
+            ids.push_back(id.toStdString());
+        m_merger.request(kComponentGridPoller, catalogue, std::move(ids));
     }
 
 private:
     bridge::OpenDAQFlutter& facade() { return m_repository.facade(); }
 
-    QCoro::Task<> fetch(QStringList ids)
-    {
-        QPointer<RepositoryGridCalls> guard(this);
-        try {
-            co_await facade().fetchData(ids);
-        } catch (...) {
-            if (guard)
-                m_fetching = false;
-            throw;
-        }
-        if (guard)
-            m_fetching = false;
-    }
-
     connection::OpenDAQRepository& m_repository;
-    bool m_fetching = false;
+    signals_feature::PollMerger& m_merger;
 };
 
 } // namespace
 
-std::unique_ptr<GridDeviceCalls> repositoryGridCalls(connection::OpenDAQRepository& repository)
+std::unique_ptr<GridDeviceCalls> repositoryGridCalls(connection::OpenDAQRepository& repository,
+                                                     signals_feature::PollMerger& merger)
 {
-    return std::make_unique<RepositoryGridCalls>(repository);
+    return std::make_unique<RepositoryGridCalls>(repository, merger);
 }
 
 } // namespace component_grid

@@ -1,5 +1,5 @@
-#include "fake_grid_calls.h"
 #include "grid_fixtures.h"
+#include "grid_world.h"
 
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -19,16 +19,11 @@ using namespace std::chrono_literals;
 
 const QString kDevice = "/quorvanem/Dev";
 
-class ComponentGridBlocTest : public ::testing::Test
+class ComponentGridBlocTest : public ::testing::Test, protected GridWorld
 {
 protected:
     ComponentGridBlocTest()
     {
-        connection::OpenDAQDevice device;
-        device.id = "/quorvanem";
-        device.deviceSerialNumber = "SN1";
-        device.deviceName = "Bench";
-        devices.setDevice(device);
         calls.tags = {"AI", "CNT", "Weird", "DO"};
         calls.channels["AI"] = {aiChannel(kDevice, "AI0"), aiChannel(kDevice, "AI1")};
         calls.channels["CNT"] = {cntChannel(kDevice)};
@@ -45,13 +40,6 @@ protected:
         ASSERT_TRUE(task.isReady());
     }
 
-    common::ManualClock clock;
-    QTemporaryDir folder;
-    platform::PreferencesStore store{folder.filePath("prefs.json")};
-    shell::LocalStorageRepository storage{store};
-    connection::OpenDAQRepository opendaq{connection::OpenDAQRepository::makeFacade()};
-    connection::OpenDAQDeviceRepository devices{opendaq};
-    FakeGridCalls calls{clock};
     ComponentGridRepository repository;
     ComponentGridBloc bloc{calls, storage, repository, devices, clock};
     std::vector<std::size_t> states;

@@ -1,8 +1,9 @@
-#include "fake_grid_calls.h"
 #include "fake_grid_editors.h"
 #include "grid_fixtures.h"
+#include "grid_world.h"
 
 #include <QApplication>
+#include <QDialog>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
@@ -18,6 +19,7 @@
 #include <quorvane_m/connection/opendaq_device_repository.h>
 #include <quorvane_m/connection/opendaq_repository.h>
 #include <quorvane_m/shell/local_storage_repository.h>
+#include <quorvanem/ui_kit/theme.h>
 
 namespace component_grid {
 namespace {
@@ -27,16 +29,14 @@ using namespace std::chrono_literals;
 
 const QString kGridDevice = "/quorvanem/Dev";
 
-class ComponentGridTest : public ::testing::Test
+class ComponentGridTest : public ::testing::Test, protected GridWorld
 {
 protected:
+    // The grabs show the app's own look.
+    static void SetUpTestSuite() { ui_kit::applyDarkTheme(*qApp); }
+
     ComponentGridTest()
     {
-        connection::OpenDAQDevice device;
-        device.id = "/quorvanem";
-        device.deviceSerialNumber = "SN1";
-        device.deviceName = "QV-1001";
-        devices.setDevice(device);
         calls.tags = {"AI", "CAN", "CNT", "DO"};
         std::vector<bridge::TreeNode> analog;
         for (int i = 0; i < 24; ++i) {
@@ -107,13 +107,6 @@ protected:
         return grid.model().data(cellOf(grid, row, column), Qt::DisplayRole).toString();
     }
 
-    common::ManualClock clock;
-    QTemporaryDir folder;
-    platform::PreferencesStore store{folder.filePath("prefs.json")};
-    shell::LocalStorageRepository storage{store};
-    connection::OpenDAQRepository opendaq{connection::OpenDAQRepository::makeFacade()};
-    connection::OpenDAQDeviceRepository devices{opendaq};
-    FakeGridCalls calls{clock};
     FakeGridEditors editors;
     std::vector<common::SignalInfo> catalogue;
 };
@@ -180,6 +173,17 @@ TEST_F(ComponentGridTest, InputPortsConnectTheChosenSignalsGlobalId)
     EXPECT_EQ(calls.calls.filter("assign"),
               QStringList({"assign 0 /quorvanem/Dev/IO/DO0 /quorvanem/Dev/IO/AI0/Sig/AI0"}));
     EXPECT_EQ(text(*grid, 1, "InputSignal"), "AI0");
+
+    // A connected port asks first; "OK" disconnects it.
+    const auto index = cellOf(*grid, 1, "InputSignal");
+    auto removal = grid->tapCell(1, index.column());
+    drainEvents();
+    auto* dialog = grid->findChild<QDialog*>("remove_input_port_dialog");
+    ASSERT_NE(dialog, nullptr);
+    dialog->accept();
+    drainEvents();
+    ASSERT_TRUE(removal.isReady());
+    EXPECT_EQ(calls.calls.filter("remove"), QStringList({"remove 0 /quorvanem/Dev/IO/DO1"}));
 }
 
 TEST_F(ComponentGridTest, EditsOfOneRowAndOfTheSelection)

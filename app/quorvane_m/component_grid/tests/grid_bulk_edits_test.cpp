@@ -1,5 +1,5 @@
-#include "fake_grid_calls.h"
 #include "grid_fixtures.h"
+#include "grid_world.h"
 
 #include <gtest/gtest.h>
 #include <quorvane_m/component_grid/grid_bulk_edits.h>
@@ -34,14 +34,11 @@ public:
     QStringList notices;
 };
 
-class GridBulkEditsTest : public ::testing::Test
+class GridBulkEditsTest : public ::testing::Test, protected GridWorld
 {
 protected:
-    GridBulkEditsTest()
+    GridBulkEditsTest() : GridWorld(kBulkDevice)
     {
-        connection::OpenDAQDevice device;
-        device.id = kBulkDevice;
-        devices.setDevice(device);
         auto& grid = host.state.dataGrid;
         grid = DataGrid(ComponentTag::ai, "/", "S", false, {}, {}, {}, {});
         auto readOnly = aiChannel(kBulkDevice, "AI1");
@@ -67,10 +64,6 @@ protected:
         return lines;
     }
 
-    common::ManualClock clock;
-    connection::OpenDAQRepository opendaq{connection::OpenDAQRepository::makeFacade()};
-    connection::OpenDAQDeviceRepository devices{opendaq};
-    FakeGridCalls calls{clock};
     FakeHost host;
     GridBulkEdits edits{host, calls, devices};
 };

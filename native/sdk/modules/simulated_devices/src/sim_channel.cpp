@@ -102,7 +102,11 @@ void SimChannel::addOverviewParts(const ContextPtr& context, const ChannelSpec& 
         addProperty(BoolProperty("Invert", false));
         const ComponentPtr me(static_cast<IComponent*>(static_cast<IChannel*>(this)));
         const auto folder = Folder(context, me, String("Frontend"));
-        auto amplifier = Component(context, folder, String("Amplifier"));
+        // A block, not a bare component: the plug-in's tree walk lists the
+        // properties of blocks, and the component grid shows them.
+        auto amplifier = FunctionBlock(
+            FunctionBlockType("Amplifier", "Amplifier", "Input range and measurement"), context,
+            folder, String("Amplifier"));
         auto ranges = List<IBaseObject>({String("10 V"), String("1 V"), String("100 mV")});
         amplifier.addProperty(SelectionProperty("Range", ranges, 0));
         auto measurements = List<IBaseObject>({String("Voltage"), String("Current")});

@@ -15,13 +15,13 @@
 #include <QWidget>
 #include <functional>
 #include <memory>
+#include <vector>
 
 class QLabel;
 class QLineEdit;
 class QPushButton;
 class QStackedWidget;
 class QTableView;
-class QHBoxLayout;
 
 namespace component_grid {
 
@@ -130,7 +130,7 @@ private:
     QWidget* m_main = nullptr;
     QPushButton* m_deviceButton = nullptr;
     QWidget* m_segments = nullptr;
-    QHBoxLayout* m_segmentLayout = nullptr;
+    std::vector<QPushButton*> m_segmentButtons;
     QLineEdit* m_search = nullptr;
     QPushButton* m_columnsButton = nullptr;
     QStackedWidget* m_area = nullptr;

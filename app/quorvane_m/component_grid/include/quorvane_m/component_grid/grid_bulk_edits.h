@@ -89,6 +89,11 @@ private:
     QCoro::Task<> writeInBatch(QString batch, std::size_t count, std::function<bool()> mayWrite,
                                std::function<QCoro::Task<>(std::size_t)> write,
                                std::function<void(std::size_t)> answered);
+    // The string, bool, colour and attribute operations: the overlay at
+    // `done` of `count + done`, each write while the grid is shown, every
+    // answer counted, the counters reset on every exit.
+    QCoro::Task<> writeWhileShown(std::size_t count, int done,
+                                  std::function<QCoro::Task<>(std::size_t)> write);
     std::vector<Target> propertyTargets(Walk walk, const QString& columnName,
                                         const QString& skipKey, bool boolsOnly) const;
 

@@ -27,6 +27,9 @@ class QWidget;
 namespace connection {
 class OpenDAQRepository;
 }
+namespace signals_feature {
+class PollMerger;
+}
 
 namespace component_grid {
 
@@ -67,8 +70,14 @@ Q_SIGNALS:
     void fetchDataStream(const bridge::FetchData& data);
 };
 
-// The calls of the app's repository over the bridge facade.
-std::unique_ptr<GridDeviceCalls> repositoryGridCalls(connection::OpenDAQRepository& repository);
+// The grid's key in the signals layer's poll merger.
+inline constexpr const char* kComponentGridPoller = "ComponentGridValueBloc";
+
+// The calls of the app's repository over the bridge facade. Sample requests go
+// through the signals layer's poll merger, so the grid and the live data hub
+// ask the device for one id set; the samples come on the facade's one stream.
+std::unique_ptr<GridDeviceCalls> repositoryGridCalls(connection::OpenDAQRepository& repository,
+                                                     signals_feature::PollMerger& merger);
 
 // A component's state holder: announces each successful refetch of the component.
 class ComponentWatch : public QObject
