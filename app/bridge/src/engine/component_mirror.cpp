@@ -354,6 +354,7 @@ OpenDAQ::_resolveComponent(const std::shared_ptr<opendaq::Device>& root, const Q
 void OpenDAQ::_onCoreEvent(opendaq::CoreEvent event)
 {
     using opendaq::CoreEventType;
+    ++m_coreEventsHandled;
     try {
         const auto& sender = event.senderGlobalId;
         switch (event.type) {
