@@ -3,6 +3,7 @@
 // component mirror's rebuilds, and bursts of core events raised by real SDK changes until the
 // mirror has settled (shortened timers, flushes and warm-ups included). The bench is read once
 // per process, so every size is a device of its own, connected alone while it is measured.
+#include "../tests/loaded_plugin.h"
 #include "engine/opendaq.h"
 #include "quorvane/testing/run_to_end.h"
 #include "quorvanem/bridge/opendaq_engine.h"
@@ -18,7 +19,6 @@
 #include <benchmark/benchmark.h>
 #include <chrono>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -37,12 +37,12 @@ struct BenchDevice
     int channels;
 };
 
-// Two signals a channel (its values and their time): 300, 1,000 and 4,000 signals.
+// One catalogued signal a channel (its time signal is not listed): 300, 1,000 and 4,000.
 constexpr BenchDevice catalogueDevices[] = {
-    {"QV-S0300", 7460, 150}, {"QV-S1000", 7461, 500}, {"QV-S4000", 7462, 2000}};
-// About 1,250, 2,500 and 5,000 components in the mirror.
+    {"QV-S0300", 7460, 300}, {"QV-S1000", 7461, 1000}, {"QV-S4000", 7462, 4000}};
+// About 1,250, 2,500 and 5,000 components in the mirror: seven a channel, thirteen besides.
 constexpr BenchDevice treeDevices[] = {
-    {"QV-T1250", 7463, 155}, {"QV-T2500", 7464, 310}, {"QV-T5000", 7465, 620}};
+    {"QV-T1250", 7463, 177}, {"QV-T2500", 7464, 355}, {"QV-T5000", 7465, 712}};
 
 QByteArray benchText()
 {
@@ -72,12 +72,7 @@ QByteArray benchText()
 template <typename Function>
 Function plugin(const char* name)
 {
-    void* library = ::dlopen("libmossbrine_plugin.so", RTLD_NOW | RTLD_NOLOAD);
-    if (library == nullptr)
-        return nullptr;
-    auto* symbol = reinterpret_cast<Function>(::dlsym(library, name));
-    ::dlclose(library);
-    return symbol;
+    return bridge_test::loadedPluginFunction<Function>(name);
 }
 
 // One started facade for the process, and the one bench device it has connected.
@@ -105,7 +100,7 @@ public:
         if (address == m_address)
             return m_deviceId;
         if (!m_address.isEmpty()) {
-            (void)testing_support::runToEnd(disconnect(m_address), std::chrono::minutes(2));
+            (void)testing_support::runToEnd(disconnect(m_deviceId), std::chrono::minutes(2));
             m_address.clear();
             m_deviceId.clear();
         }
@@ -174,7 +169,7 @@ private:
             m_deviceId = success->devices.back()->id.value_or(QString());
     }
 
-    QCoro::Task<> disconnect(QString address) { co_await m_facade->disconnect(address, false); }
+    QCoro::Task<> disconnect(QString deviceId) { co_await m_facade->disconnect(deviceId, false); }
 
     QTemporaryDir m_folder;
     std::unique_ptr<bridge::OpenDAQFlutter> m_facade;

@@ -4,6 +4,7 @@
 
 #include "bridge_test_support.h"
 #include "engine/opendaq.h"
+#include "loaded_plugin.h"
 #include "outcome.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
 
@@ -119,12 +120,7 @@ const Component* entryOf(const std::vector<Component>& entries, const QString& i
 template <typename Function>
 Function plugin(const char* name)
 {
-    void* library = ::dlopen("libmossbrine_plugin.so", RTLD_NOW | RTLD_NOLOAD);
-    if (library == nullptr)
-        return nullptr;
-    auto* symbol = reinterpret_cast<Function>(::dlsym(library, name));
-    ::dlclose(library);
-    return symbol;
+    return loadedPluginFunction<Function>(name);
 }
 
 bool setAttribute(const QString& id, const char* attribute, const char* value)
