@@ -49,6 +49,13 @@ TEST(ComponentMirrorList, RemovingASubtreeKeepsSiblingsThatShareAPrefix)
     EXPECT_EQ(mirror.indexOf(QStringLiteral("/root/c")), 2);
     mirror.removeSubtree(QString());
     EXPECT_EQ(mirror.size(), 3);
+    // Descendants whose own root is not in the mirror go too.
+    mirror.insert(1, entriesOf({"/root/q/r", "/root/q/r/s"}));
+    mirror.removeSubtree(QStringLiteral("/root/q"));
+    EXPECT_EQ(mirror.ids(), (QStringList{"/root", "/root/ab", "/root/c"}));
+    for (qsizetype index = 0; index < mirror.size(); ++index)
+        EXPECT_EQ(mirror.indexOf(mirror.ids()[index]), index);
+    EXPECT_EQ(mirror.indexOf(QStringLiteral("/root/q/r")), -1);
 }
 
 TEST(ComponentMirrorList, OnlyRootMostVanishedIdsAreKept)

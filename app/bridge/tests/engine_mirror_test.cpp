@@ -2,7 +2,9 @@
 // binding layer and the simulated bench, seen through the facade's events.
 // SDK changes go through the plug-in's own calls on the worker thread.
 
+#include "bridge_test_support.h"
 #include "engine/opendaq.h"
+#include "loaded_plugin.h"
 #include "outcome.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
 
@@ -13,11 +15,13 @@
 #include <coreobjects/callable_info.h>
 #include <coreobjects/property_object_ptr.h>
 #include <coretypes/coretypes.h>
+#include <coretypes/implementation.h>
 #include <coretypes/measurement_ptrs.h>
 #include <cstdlib>
 #include <dlfcn.h>
 #include <filesystem>
 #include <gtest/gtest.h>
+#include <quorvanem/common/async.h>
 
 using namespace bridge;
 using namespace bridge_test;
@@ -116,12 +120,7 @@ const Component* entryOf(const std::vector<Component>& entries, const QString& i
 template <typename Function>
 Function plugin(const char* name)
 {
-    void* library = ::dlopen("libmossbrine_plugin.so", RTLD_NOW | RTLD_NOLOAD);
-    if (library == nullptr)
-        return nullptr;
-    auto* symbol = reinterpret_cast<Function>(::dlsym(library, name));
-    ::dlclose(library);
-    return symbol;
+    return loadedPluginFunction<Function>(name);
 }
 
 bool setAttribute(const QString& id, const char* attribute, const char* value)
@@ -532,9 +531,7 @@ TEST(MirrorCache, WritesOnTwoComponentsGiveOneFlushWithoutSender)
     QSignalSpy structure(mirrorRun().facade.get(),
                          &OpenDAQFlutter::onCoreComponentStructureChanged);
     ASSERT_TRUE(setProperty(device, "Label", "\"Twice\""));
-    // The second component's write as the SDK raises it.
-    raise(builtEvent(opendaq::CoreEventType::propertyValueChanged, channel,
-                     {{"Name", "Frequency"}, {"Path", ""}, {"Value", 5.0}}));
+    ASSERT_TRUE(setProperty(channel, "ModuleName", "\"Twice\""));
     ASSERT_TRUE(runUntil([&] { return writes.size() >= 2; }));
     runOn(&engine(), [] { engine()._flushPropertyReextracts(); });
     ASSERT_TRUE(runUntil([&] { return structure.size() >= 1; }));
@@ -571,7 +568,324 @@ TEST(MirrorResync, BulkUpdatesWithinTheDelayGiveOneRebuildAndKeepCachesOutside)
     EXPECT_EQ(withoutCaches(mirrorNow()), freshWalk());
 }
 
+TEST(MirrorCache, ANewerWarmUpStopsAnOlderOne)
+{
+    const QString device = connectedDevice();
+    ASSERT_TRUE(warmedUp(device));
+    struct Fetch
+    {
+        qint64 generation;
+        QString id;
+    };
+    auto fetches = std::make_shared<std::vector<Fetch>>();
+    const auto started = onWorker<std::pair<qint64, int>>([fetches](OpenDAQ& daq) {
+        int eligible = 0;
+        for (const auto& entry : daq.componentMirror().entries()) {
+            if (entry.visible && entry.kind != opendaq::ComponentKind::folder)
+                ++eligible;
+        }
+        // Every invalidation schedules a warm-up: only the last one may fetch.
+        for (const auto& id : daq.componentMirror().ids()) {
+            if (daq.componentMirror().find(id)->cached())
+                daq._invalidateComponentProperties(id);
+        }
+        const qint64 newest = daq.warmupGeneration();
+        OpenDAQ* owner = &daq;
+        daq.onWarmupFetch = [fetches, newest, owner](qint64 generation, const QString& id) {
+            fetches->push_back({generation, id});
+            // A newer warm-up begins while the newest one waits after its first batch.
+            if (generation == newest && fetches->size() == 8)
+                owner->_schedulePropertyWarmup();
+        };
+        return std::pair(newest, eligible);
+    });
+    ASSERT_GT(started.second, 16);
+    ASSERT_TRUE(runUntil([&] {
+        return onWorker<bool>([](OpenDAQ& daq) {
+            for (const auto& entry : daq.componentMirror().entries()) {
+                if (entry.visible && entry.kind != opendaq::ComponentKind::folder &&
+                    !entry.cached())
+                    return false;
+            }
+            return true;
+        });
+    }));
+    const auto seen = onWorker<std::vector<Fetch>>([fetches](OpenDAQ& daq) {
+        daq.onWarmupFetch = nullptr;
+        return *fetches;
+    });
+    ASSERT_EQ(seen.size(), size_t(started.second)) << "each entry fetched once";
+    for (size_t index = 0; index < seen.size(); ++index) {
+        EXPECT_EQ(seen[index].generation, started.first + (index < 8 ? 0 : 1))
+            << seen[index].id.toStdString();
+    }
+}
+
+TEST(MirrorCache, HiddenEntriesAndFoldersWaitForASearch)
+{
+    const QString device = connectedDevice();
+    const QString hidden = device + QStringLiteral("/IO/AI0");
+    const QString later = device + QStringLiteral("/IO/AI1");
+    ASSERT_TRUE(warmedUp(later));
+    ASSERT_TRUE(setAttribute(hidden, "visible", "false"));
+    ASSERT_TRUE(runUntil([&] {
+        const auto entries = mirrorNow();
+        const auto* entry = entryOf(entries, hidden);
+        return entry != nullptr && !entry->visible;
+    }));
+    runOn(&engine(), [&] {
+        engine()._invalidateComponentProperties(hidden);
+        engine()._invalidateComponentProperties(later);
+    });
+    // The warm-up passes the hidden channel and reaches the one after it.
+    ASSERT_TRUE(warmedUp(later));
+    auto entries = mirrorNow();
+    EXPECT_FALSE(entryOf(entries, hidden)->cached());
+    int folders = 0;
+    for (const auto& entry : entries) {
+        if (entry.kind == opendaq::ComponentKind::folder) {
+            ++folders;
+            EXPECT_FALSE(entry.cached()) << entry.globalId.toStdString();
+        }
+    }
+    ASSERT_GT(folders, 0);
+
+    // A search fetches what the warm-up has not reached yet, in the same turn;
+    // it passes the hidden channel and the folders by, as its results do.
+    const auto filled = onWorker<std::pair<bool, bool>>([&](OpenDAQ& daq) {
+        daq._invalidateComponentProperties(later);
+        common::runDetached(daq.searchComponents(QStringLiteral("AI"), true),
+                            [](const std::exception_ptr&) {});
+        return std::pair(daq.componentMirror().find(later)->cached(),
+                         daq.componentMirror().find(hidden)->cached());
+    });
+    EXPECT_TRUE(filled.first);
+    EXPECT_FALSE(filled.second);
+    ASSERT_TRUE(setAttribute(hidden, "visible", "true"));
+}
+
+// Configurations saved and loaded through the plug-in, as the app does.
+bool loadOwnConfiguration(const QString& device, int times)
+{
+    using Save = bool (*)(AppContext*, const char*, char**);
+    using Load = bool (*)(AppContext*, const char*, const char*);
+    using Free = void (*)(char*);
+    const auto save = plugin<Save>("save_configuration");
+    const auto load = plugin<Load>("load_configuration");
+    const auto release = plugin<Free>("free_char_pointer");
+    if (save == nullptr || load == nullptr || release == nullptr)
+        return false;
+    return onWorker<bool>([&](OpenDAQ& daq) {
+        const QByteArray id = device.toUtf8();
+        char* text = nullptr;
+        if (!save(daq.contextBlock(), id.constData(), &text))
+            return false;
+        bool loaded = true;
+        for (int load_ = 0; load_ < times; ++load_)
+            loaded = load(daq.contextBlock(), id.constData(), text) && loaded;
+        release(text);
+        return loaded;
+    });
+}
+
+TEST(MirrorResync, ConfigurationLoadsEndInOneResyncOfTheLoadedDevice)
+{
+    const QString device = connectedDevice();
+    ASSERT_TRUE(warmedUp(device));
+    const auto rootId = mirrorNow().front().globalId;
+    ASSERT_TRUE(warmedUp(rootId));
+    runOn(&engine(),
+          [] { engine().setMirrorDelays(std::chrono::hours(1), std::chrono::hours(1)); });
+    QSignalSpy structure(mirrorRun().facade.get(),
+                         &OpenDAQFlutter::onCoreComponentStructureChanged);
+    ASSERT_TRUE(loadOwnConfiguration(device, 3));
+    // The loads' core events are queued on the worker before this runs.
+    const auto outcome = onWorker<std::pair<bool, bool>>([&](OpenDAQ& daq) {
+        daq._flushStructureResync();
+        const auto* root = daq.componentMirror().find(rootId);
+        const auto* loaded = daq.componentMirror().find(device);
+        return std::pair(root != nullptr && root->cached(), loaded != nullptr && !loaded->cached());
+    });
+    EXPECT_TRUE(outcome.first) << "a cache outside the loaded device survives";
+    EXPECT_TRUE(outcome.second) << "the loaded device is fetched anew";
+    ASSERT_TRUE(runUntil([&] {
+        for (const auto& event : eventsOf<ComponentStructureChangeEvent>(structure)) {
+            if (event.kind == ComponentStructureChangeKind::subtreeResynced)
+                return true;
+        }
+        return false;
+    }));
+    QCoreApplication::processEvents();
+    std::vector<ComponentStructureChangeEvent> resyncs;
+    for (const auto& event : eventsOf<ComponentStructureChangeEvent>(structure)) {
+        if (event.kind == ComponentStructureChangeKind::subtreeResynced)
+            resyncs.push_back(event);
+    }
+    ASSERT_EQ(resyncs.size(), 1u);
+    EXPECT_EQ(resyncs[0].senderGlobalId, device);
+    EXPECT_EQ(withoutCaches(mirrorNow()), freshWalk());
+}
+
+// The SDK object behind a mirror entry, for changes the plug-in has no call for.
+daq::PropertyObjectPtr sdkObjectOf(const QString& globalId)
+{
+    return onWorker<daq::PropertyObjectPtr>([&globalId](OpenDAQ& daq) {
+        const auto instance = daq.sharedInstance(daq._daq());
+        const auto root = instance->rootDevice();
+        const auto found = daq._resolveComponent(root, globalId);
+        daq::PropertyObjectPtr object;
+        if (found) {
+            object = daq::BaseObjectPtr(static_cast<daq::IBaseObject*>(found->handle()))
+                         .asPtr<daq::IPropertyObject>();
+            if (found != root)
+                found->dispose();
+        }
+        root->dispose();
+        return object;
+    });
+}
+
+TEST(Mirror, ARemovedPropertyDropsItsRegistrationsButNotALongerName)
+{
+    const QString device = connectedDevice();
+    ASSERT_TRUE(warmedUp(device));
+    const auto object = sdkObjectOf(device);
+    ASSERT_TRUE(object.assigned());
+    QSignalSpy structure(mirrorRun().facade.get(),
+                         &OpenDAQFlutter::onCoreComponentStructureChanged);
+    QSignalSpy writeRemoved(mirrorRun().facade.get(), &OpenDAQFlutter::onPropertyWriteRemoved);
+    auto probe = daq::PropertyObject();
+    probe.addProperty(daq::IntProperty("Gain", 1));
+    runOn(&engine(), [&] {
+        object.addProperty(daq::IntProperty("Prob", 2));
+        object.addProperty(daq::ObjectProperty("Probe", probe));
+    });
+    ASSERT_TRUE(runUntil([&] {
+        const auto entries = mirrorNow();
+        return propertyNamed(*entryOf(entries, device), QStringLiteral("Probe")) != nullptr;
+    })) << "the cache is refreshed on an added property";
+    ASSERT_TRUE(
+        await(mirrorRun().facade->subscribePropertyWrite(device, QStringLiteral("Prob"))).ok());
+    ASSERT_TRUE(
+        await(mirrorRun().facade->subscribePropertyWrite(device, QStringLiteral("Probe.Gain")))
+            .ok());
+    const auto keys = [] {
+        return onWorker<QStringList>([](OpenDAQ& daq) {
+            QStringList list;
+            for (const auto& [key, registration] : daq.propertyWriteRegistrations())
+                list.append(key);
+            return list;
+        });
+    };
+    const QString probKey = detail::propertyWriteKey(device, QStringLiteral("Prob"));
+    const QString gainKey = detail::propertyWriteKey(device, QStringLiteral("Probe.Gain"));
+    ASSERT_TRUE(keys().contains(probKey));
+    ASSERT_TRUE(keys().contains(gainKey));
+
+    runOn(&engine(), [&] { object.removeProperty("Prob"); });
+    ASSERT_TRUE(runUntil([&] { return writeRemoved.size() == 1; }));
+    EXPECT_EQ(writeRemoved[0][1].toString(), QStringLiteral("Prob"));
+    EXPECT_FALSE(keys().contains(probKey));
+    EXPECT_TRUE(keys().contains(gainKey)) << "\"Probe.Gain\" does not lie below \"Prob\"";
+
+    runOn(&engine(), [&] { object.removeProperty("Probe"); });
+    ASSERT_TRUE(runUntil([&] { return writeRemoved.size() == 2; }));
+    EXPECT_EQ(writeRemoved[1][0].toString(), device);
+    EXPECT_EQ(writeRemoved[1][1].toString(), QStringLiteral("Probe.Gain"));
+    EXPECT_FALSE(keys().contains(gainKey));
+    ASSERT_TRUE(runUntil([&] {
+        int removals = 0;
+        for (const auto& event : eventsOf<ComponentStructureChangeEvent>(structure))
+            removals += event.kind == ComponentStructureChangeKind::propertyRemoved ? 1 : 0;
+        return removals == 2;
+    }));
+    const auto entries = mirrorNow();
+    EXPECT_EQ(propertyNamed(*entryOf(entries, device), QStringLiteral("Probe")), nullptr);
+}
+
 // ---- Extraction of one property object
+
+// A property of a foreign implementation that cannot tell one of its kinds:
+// the value type, or the property type, which the model cannot do without.
+class HalfReadableProperty final : public daq::ImplementationOf<daq::IProperty>
+{
+public:
+    HalfReadableProperty(daq::PropertyPtr inner, bool propertyTypeFails)
+        : m_inner(std::move(inner)), m_propertyTypeFails(propertyTypeFails)
+    {}
+
+    daq::ErrCode getName(daq::IString** name) override { return m_inner->getName(name); }
+    daq::ErrCode getDescription(daq::IString** text) override
+    {
+        return m_inner->getDescription(text);
+    }
+    daq::ErrCode getValueType(daq::CoreType* type) override
+    {
+        return m_propertyTypeFails ? m_inner->getValueType(type) : unreadable();
+    }
+    daq::ErrCode getKeyType(daq::CoreType* type) override { return m_inner->getKeyType(type); }
+    daq::ErrCode getItemType(daq::CoreType* type) override { return m_inner->getItemType(type); }
+    daq::ErrCode getPropertyType(daq::PropertyType* type) override
+    {
+        return m_propertyTypeFails ? unreadable() : m_inner->getPropertyType(type);
+    }
+    daq::ErrCode getReadOnly(daq::Bool* flag) override { return m_inner->getReadOnly(flag); }
+    daq::ErrCode getVisible(daq::Bool* flag) override { return m_inner->getVisible(flag); }
+    daq::ErrCode getReadOnlyEval(daq::IEvalValue** eval) override
+    {
+        return m_inner->getReadOnlyEval(eval);
+    }
+    daq::ErrCode getVisibleEval(daq::IEvalValue** eval) override
+    {
+        return m_inner->getVisibleEval(eval);
+    }
+    daq::ErrCode getUnit(daq::IUnit** unit) override { return m_inner->getUnit(unit); }
+    daq::ErrCode getMinValue(daq::INumber** value) override { return m_inner->getMinValue(value); }
+    daq::ErrCode getMaxValue(daq::INumber** value) override { return m_inner->getMaxValue(value); }
+    daq::ErrCode getDefaultValue(daq::IBaseObject** value) override
+    {
+        return m_inner->getDefaultValue(value);
+    }
+    daq::ErrCode getSelectionValues(daq::IBaseObject** values) override
+    {
+        return m_inner->getSelectionValues(values);
+    }
+    daq::ErrCode getSuggestedValues(daq::IList** values) override
+    {
+        return m_inner->getSuggestedValues(values);
+    }
+    daq::ErrCode getCallableInfo(daq::ICallableInfo** info) override
+    {
+        return m_inner->getCallableInfo(info);
+    }
+    daq::ErrCode getValidator(daq::IValidator** validator) override
+    {
+        return m_inner->getValidator(validator);
+    }
+    daq::ErrCode getCoercer(daq::ICoercer** coercer) override
+    {
+        return m_inner->getCoercer(coercer);
+    }
+    daq::ErrCode getReferencedPropertyName(daq::IString** name) override
+    {
+        return m_inner->getReferencedPropertyName(name);
+    }
+
+private:
+    static daq::ErrCode unreadable()
+    {
+        return daq::makeErrorInfo(OPENDAQ_ERR_NOTIMPLEMENTED, "Not readable here");
+    }
+
+    daq::PropertyPtr m_inner;
+    bool m_propertyTypeFails;
+};
+
+daq::PropertyPtr halfReadable(daq::PropertyPtr inner, bool propertyTypeFails)
+{
+    return daq::PropertyPtr::adopt(daq::createObject<daq::IProperty, HalfReadableProperty>(
+        std::move(inner), propertyTypeFails));
+}
 
 // A fixture object made with the SDK itself: one property of each kind the
 // extraction treats apart.
@@ -604,6 +918,8 @@ daq::PropertyObjectPtr extractionFixture()
                      daq::List<daq::IArgumentInfo>({daq::ArgumentInfo("factor", daq::ctFloat),
                                                     daq::ListArgumentInfo("items", daq::ctInt)}),
                      true)));
+    object.addProperty(halfReadable(daq::IntProperty("Opaque", 3), false));
+    object.addProperty(halfReadable(daq::IntProperty("Shapeless", 4), true));
     return object;
 }
 
@@ -622,13 +938,25 @@ TEST(MirrorExtraction, EachKindOfPropertyIsModelledAsTheCacheShowsIt)
     ASSERT_TRUE(mirrorRun().started.ok());
     const auto fixture = extractionFixture();
     const auto before = liveSdkObjects();
+    DebugLines lines;
     const auto extracted = onWorker<std::vector<ComponentProperty>>([&fixture](OpenDAQ& daq) {
         const auto object =
             opendaq::fromHandle<opendaq::PropertyObject>(fixture.getObject(), daq._daq(), false);
         return daq._extractProperties(*object);
     });
     EXPECT_EQ(liveSdkObjects(), before) << "every wrapper went back";
-    ASSERT_EQ(extracted.size(), 5u);
+    ASSERT_EQ(extracted.size(), 6u);
+    EXPECT_FALSE(extractedNamed(extracted, QStringLiteral("Shapeless")));
+    EXPECT_TRUE(lines.anyStartsWith(
+        QStringLiteral("searchComponents: dropping unreadable property 'Shapeless': ")))
+        << lines.lines().join(QLatin1Char('\n')).toStdString();
+
+    const auto opaque = extractedNamed(extracted, QStringLiteral("Opaque"));
+    ASSERT_TRUE(opaque);
+    EXPECT_EQ(opaque->valueType, opendaq::CoreType::undefined);
+    EXPECT_EQ(opaque->valueJson, std::nullopt);
+    EXPECT_EQ(opaque->selectionJson, std::nullopt);
+    EXPECT_EQ(opaque->value, SendableValue(3));
 
     const auto rate = extractedNamed(extracted, QStringLiteral("Rate"));
     ASSERT_TRUE(rate);

@@ -8,6 +8,7 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <string>
+#include <variant>
 
 using namespace bridge_test;
 using bridge::IsolateCommand;
@@ -188,6 +189,67 @@ TEST(LatestSignalValues, TextFormsOfViewValues)
     bridge::LatestSignalValue number{QStringLiteral("ms"), QVariant(qlonglong(3)),
                                      LatestSignalValueType::integer};
     EXPECT_EQ(number.toString(), "3 ms");
+}
+
+// A catalogue the test fills, put in place of the plug-in's for one reading on
+// the worker and taken out again before anything else runs there.
+struct CatalogueRecords : NativeTexts
+{
+    std::vector<::SignalInfo> records;
+
+    ::SignalInfo& add(const std::string& id, std::uint32_t status, const std::string& message)
+    {
+        auto& record = records.emplace_back();
+        std::memset(&record, 0, sizeof record);
+        record.id = text(id);
+        record.name = text(id.substr(id.rfind('/') + 1));
+        record.status = static_cast<Signal_Status>(status);
+        record.status_message = text(message);
+        return record;
+    }
+
+    // The catalogue's list, or the reading's error text.
+    std::variant<bridge::SignalInfoList, std::string> read()
+    {
+        std::variant<bridge::SignalInfoList, std::string> outcome;
+        onEngine([&](bridge::OpenDAQ& engine) {
+            ::SignalInfoList& catalogue = engine.contextBlock()->signals;
+            const ::SignalInfoList own = catalogue;
+            catalogue = ::SignalInfoList{records.size(), records.data()};
+            try {
+                const auto result = engine.getSignals();
+                outcome = result.value().value<bridge::SignalInfoList>();
+            } catch (const std::exception& error) {
+                outcome = std::string(error.what());
+            }
+            catalogue = own;
+        });
+        return outcome;
+    }
+};
+
+TEST(NativeCatalogue, StatusesAndTheirMessages)
+{
+    ASSERT_FALSE(quenbyDevice().isEmpty());
+    CatalogueRecords catalogue;
+    catalogue.add("X/fine", 0, "not shown");
+    catalogue.add("Dev/broken", 1, "Sensor open");
+    const auto read = catalogue.read();
+    ASSERT_TRUE(std::holds_alternative<bridge::SignalInfoList>(read)) << std::get<1>(read);
+    const auto& list = std::get<bridge::SignalInfoList>(read);
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].id, "Dev/broken");
+    EXPECT_EQ(list[0].status, common::SignalInfoStatus::error);
+    EXPECT_EQ(list[0].statusMessage, "Sensor open");
+    EXPECT_EQ(list[1].status, common::SignalInfoStatus::ok);
+    EXPECT_EQ(list[1].statusMessage, "");
+    EXPECT_EQ(list[1].color, bridge::signalColorPalette[1]);
+
+    // An unknown status fails the whole reading.
+    catalogue.add("Dev/odd", 2, "");
+    const auto refused = catalogue.read();
+    ASSERT_TRUE(std::holds_alternative<std::string>(refused));
+    EXPECT_EQ(std::get<std::string>(refused), "Unknown value for Signal_Status: 2");
 }
 
 // Last in this file: it leaves the single devices for a group and comes back.

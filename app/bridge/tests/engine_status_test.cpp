@@ -5,6 +5,7 @@
 
 #include <cstring>
 #include <gtest/gtest.h>
+#include <variant>
 
 using namespace bridge_test;
 using bridge::IsolateCommand;
@@ -77,6 +78,67 @@ TEST(NativeXcpRecords, EveryInputIsAMeasurement)
     EXPECT_EQ(std::count_if(measurements.begin(), measurements.end(),
                             [](const bridge::XcpMeasurement& m) { return m.connected; }),
               2);
+}
+
+struct StoringRecords : NativeTexts
+{
+    std::vector<Function_Block_Storing_Status> blocks;
+
+    void add(const std::string& id, std::uint32_t status)
+    {
+        auto& block = blocks.emplace_back();
+        std::memset(&block, 0, sizeof block);
+        block.function_block_id = text(id);
+        block.function_block_name = text("Recorder");
+        block.filename = text("run.vrk");
+        block.storage_location = text("/data");
+        block.local_id = text(id.substr(id.rfind('/') + 1));
+        block.number_of_channels = 4;
+        block.status = static_cast<Storing_Status>(status);
+    }
+
+    // The models, or the reading's error text.
+    std::variant<bridge::SystemStoringStatus, std::string> read(std::uint32_t systemStatus)
+    {
+        Function_Block_Storing_Status_List list{blocks.data(), blocks.size(),
+                                                static_cast<Storing_Status>(systemStatus)};
+        std::variant<bridge::SystemStoringStatus, std::string> outcome;
+        onEngine([&](bridge::OpenDAQ& engine) {
+            try {
+                outcome = engine.readStoringStatus(list);
+            } catch (const std::exception& error) {
+                outcome = std::string(error.what());
+            }
+        });
+        return outcome;
+    }
+};
+
+TEST(NativeStoringRecords, EveryBlockInOrderAndUnknownNumbersFail)
+{
+    StoringRecords records;
+    const auto none = records.read(1);
+    ASSERT_TRUE(std::holds_alternative<bridge::SystemStoringStatus>(none));
+    EXPECT_EQ(std::get<0>(none).systemStatus, bridge::StoringStatus::available);
+    EXPECT_TRUE(std::get<0>(none).functionBlockStoringStatusList.isEmpty());
+
+    records.add("/dev/FB/rec1", 5);
+    records.add("/dev/FB/rec2", 2);
+    const auto two = records.read(3);
+    ASSERT_TRUE(std::holds_alternative<bridge::SystemStoringStatus>(two));
+    const auto& list = std::get<0>(two).functionBlockStoringStatusList;
+    ASSERT_EQ(list.size(), 2);
+    EXPECT_EQ(list[0].toString(),
+              "FunctionBlockStoringStatus{id: /dev/FB/rec1, name: Recorder, filename: run.vrk, "
+              "storingLocation: /data, status: Writing to File, numberOfChannels: 4, localId: "
+              "rec1}");
+    EXPECT_EQ(list[1].status, bridge::StoringStatus::notStoring);
+    EXPECT_EQ(std::get<0>(two).systemStatus, bridge::StoringStatus::continuous);
+
+    // An unknown system status, then a block status of 6: nothing is partly answered.
+    EXPECT_EQ(std::get<1>(records.read(7)), "Unknown value for Storing_Status: 7");
+    records.add("/dev/FB/rec3", 6);
+    EXPECT_EQ(std::get<1>(records.read(1)), "Unknown value for Storing_Status: 6");
 }
 
 TEST(StoringStatusModels, NumbersTextsAndSets)

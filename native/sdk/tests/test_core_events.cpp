@@ -264,6 +264,12 @@ TEST(CoreEvents, DeviceOperationsRaiseTheirEvents)
              "AttributeChanged",
              "/root/dev/Sig/sig",
              {{"AttributeName", "Public"}, {"Public", "False"}}},
+            {"configuration load",
+             [&] { device.loadConfiguration(device.saveConfiguration()); },
+             90,
+             "ComponentUpdateEnd",
+             "/root/dev",
+             {}},
         });
 }
 

@@ -175,27 +175,47 @@ qsizetype ComponentMirror::insertionIndex(const QString& globalId) const
 
 void ComponentMirror::insert(qsizetype index, std::vector<Component> entries)
 {
+    if (entries.empty())
+        return;
     m_entries.insert(m_entries.begin() + index, std::make_move_iterator(entries.begin()),
                      std::make_move_iterator(entries.end()));
-    reindex();
+    reindexFrom(index);
 }
 
 void ComponentMirror::removeSubtree(const QString& globalId)
 {
     if (globalId.isEmpty())
         return;
-    const auto removed = std::erase_if(m_entries, [&globalId](const Component& entry) {
-        return isAtOrBelow(entry.globalId, globalId);
-    });
-    if (removed > 0)
-        reindex();
+    // A subtree is one run that starts at its root; without the root in the
+    // mirror, the whole list is searched.
+    const auto first = indexOf(globalId);
+    if (first < 0) {
+        const auto removed = std::erase_if(m_entries, [&globalId](const Component& entry) {
+            return isAtOrBelow(entry.globalId, globalId);
+        });
+        if (removed > 0)
+            reindex();
+        return;
+    }
+    auto end = first + 1;
+    while (end < size() && isAtOrBelow(m_entries[size_t(end)].globalId, globalId))
+        ++end;
+    for (auto index = first; index < end; ++index)
+        m_index.remove(m_entries[size_t(index)].globalId);
+    m_entries.erase(m_entries.begin() + first, m_entries.begin() + end);
+    reindexFrom(first);
 }
 
 void ComponentMirror::reindex()
 {
     m_index.clear();
     m_index.reserve(size());
-    for (qsizetype index = 0; index < size(); ++index)
+    reindexFrom(0);
+}
+
+void ComponentMirror::reindexFrom(qsizetype first)
+{
+    for (qsizetype index = first; index < size(); ++index)
         m_index.insert(m_entries[size_t(index)].globalId, index);
 }
 
@@ -354,6 +374,7 @@ OpenDAQ::_resolveComponent(const std::shared_ptr<opendaq::Device>& root, const Q
 void OpenDAQ::_onCoreEvent(opendaq::CoreEvent event)
 {
     using opendaq::CoreEventType;
+    ++m_coreEventsHandled;
     try {
         const auto& sender = event.senderGlobalId;
         switch (event.type) {

@@ -62,6 +62,9 @@ public:
 
 private:
     void reindex();
+    // The positions of the entries from first on; changes near the end, where
+    // a connect adds, stay cheap.
+    void reindexFrom(qsizetype first);
 
     std::vector<Component> m_entries;
     QHash<QString, qsizetype> m_index;

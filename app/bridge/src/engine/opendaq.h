@@ -226,6 +226,8 @@ public:
     OpenDAQResult getDeviceXcpFunctionBlockIdList(const QString& deviceId);
     OpenDAQResult getXcpStatus(const QString& blockId);
     OpenDAQResult getXcpStoringStatusList(const FunctionBlockIdSet& blockIds);
+    // Reads the plug-in's storing list; an unknown status number throws.
+    SystemStoringStatus readStoringStatus(const Function_Block_Storing_Status_List& list);
     XcpStatus readXcpStatus(const XCP_Storing_Status_List& list);
 
     // ---- Signal catalogue and latest values
@@ -330,6 +332,12 @@ public:
     void _refreshComponentProperties(const QString& globalId);
     void _flushPropertyReextracts();
     qint64 warmupGeneration() const { return m_warmupGeneration; }
+    // No resync or re-extraction pending and no warm-up running: what the
+    // mirror's last core events set off has all run.
+    bool mirrorSettled() const;
+    qint64 coreEventsHandled() const { return m_coreEventsHandled; }
+    // Told of every entry a warm-up fetched, with the warm-up's generation.
+    std::function<void(qint64 generation, const QString& globalId)> onWarmupFetch;
 
 private:
     // The failure every plug-in-road operation answers while there is no
@@ -418,6 +426,8 @@ private:
     QTimer* m_structureResyncTimer = nullptr;
     std::chrono::milliseconds m_structureResyncDelay = mirrorDelay;
     qint64 m_warmupGeneration = 0;
+    int m_warmupsRunning = 0;
+    qint64 m_coreEventsHandled = 0;
     QStringList m_pendingReextracts;
     QSet<QString> m_pendingReextractIds;
     QTimer* m_reextractTimer = nullptr;

@@ -4,8 +4,11 @@
 #include "engine/opendaq.h"
 #include "quorvanem/bridge/signal_color_palette.h"
 
+#include <QDebug>
 #include <quorvanem/common/ordered_collections.h>
 #include <quorvanem/common/utf8.h>
+#include <string>
+#include <string_view>
 
 namespace bridge {
 
@@ -54,39 +57,57 @@ OpenDAQResult OpenDAQ::getSignals()
         }
     }
 
+    // The records' texts go straight into the UTF-8 fields; only the id is
+    // needed as a text as well.
+    const auto bytes = [this](const F_String& record) -> std::string {
+        if (record.length == 0)
+            return {};
+        F_String copy = record;
+        const char* data = m_bindings->F_String_cstr(&copy);
+        if (data == nullptr)
+            return {};
+        const std::string_view view(data);
+        if (common::findUtf8Fault(view)) {
+            qWarning().noquote() << "Error converting an F_String to a text: not UTF-8";
+            return {};
+        }
+        return std::string(view);
+    };
     SignalInfoList devices;
     SignalInfoList others;
     const SignalInfoList::size_type count =
         m_context->signals.items == nullptr ? 0 : static_cast<qsizetype>(m_context->signals.count);
+    devices.reserve(count);
     for (qsizetype index = 0; index < count; ++index) {
         const ::SignalInfo& record = m_context->signals.items[index];
         common::SignalInfo info;
-        const QString id = text(record.id);
-        info.id = common::encodeUtf8(id);
-        info.name = common::encodeUtf8(text(record.name));
+        info.id = bytes(record.id);
+        const QString id = QString::fromStdString(info.id);
+        info.name = bytes(record.name);
         info.min = record.min;
         info.max = record.max;
-        info.unit = common::encodeUtf8(text(record.unit));
+        info.unit = bytes(record.unit);
         info.active = record.active;
         info.used = record.used;
-        info.dataType = common::encodeUtf8(text(record.data_type));
+        info.dataType = bytes(record.data_type);
         info.changed = false;
         info.isSystemMonitor = isSystemMonitorId(id);
-        info.measurement = common::encodeUtf8(text(record.measurement));
+        info.measurement = bytes(record.measurement);
         info.isStored = record.is_stored;
         info.dimensionCount = static_cast<std::int64_t>(record.dimension_count);
         info.delta = record.non_linear_domain ? 0 : 1;
         if (record.tags != nullptr) {
+            info.tags.reserve(record.tag_count);
             for (size_t tag = 0; tag < record.tag_count; ++tag)
-                info.tags.push_back(common::encodeUtf8(text(record.tags[tag])));
+                info.tags.push_back(bytes(record.tags[tag]));
         }
-        info.localId = common::encodeUtf8(text(record.local_id));
+        info.localId = bytes(record.local_id);
         const auto status = native::fromValue<Signal_Status>(
             static_cast<std::int64_t>(static_cast<std::uint32_t>(record.status)));
         info.status = status == Signal_Status::SIGNAL_STATUS_ERROR ? common::SignalInfoStatus::error
                                                                    : common::SignalInfoStatus::ok;
         if (info.status == common::SignalInfoStatus::error)
-            info.statusMessage = common::encodeUtf8(text(record.status_message));
+            info.statusMessage = bytes(record.status_message);
         for (const auto& [serial, letter] : letters) {
             if (id.contains(serial)) {
                 info.deviceLabel = common::encodeUtf8(letter);

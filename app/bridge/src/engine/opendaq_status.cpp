@@ -14,6 +14,11 @@ OpenDAQResult OpenDAQ::getStoringStatus(const QString& deviceId)
     const native::NativeText id(deviceId);
     if (!m_bindings->get_storing_status(m_context, id.get(), &list))
         return OpenDAQResult::generalFailure("Failed to get storing status");
+    return OpenDAQResult::success(QVariant::fromValue(readStoringStatus(list)));
+}
+
+SystemStoringStatus OpenDAQ::readStoringStatus(const Function_Block_Storing_Status_List& list)
+{
     SystemStoringStatus status;
     if (list.items != nullptr) {
         for (size_t index = 0; index < list.count; ++index) {
@@ -30,7 +35,7 @@ OpenDAQResult OpenDAQ::getStoringStatus(const QString& deviceId)
         }
     }
     status.systemStatus = storingStatusFromValue(static_cast<std::uint32_t>(list.system_status));
-    return OpenDAQResult::success(QVariant::fromValue(status));
+    return status;
 }
 
 OpenDAQResult OpenDAQ::readIdSet(const std::function<bool(Array_Of_F_String* ids)>& call,

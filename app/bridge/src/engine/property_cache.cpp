@@ -5,6 +5,7 @@
 #include "quorvanem/bridge/detail/worker_loop.h"
 
 #include <QDebug>
+#include <QTimer>
 #include <quorvanem/common/async.h>
 
 namespace bridge {
@@ -329,6 +330,7 @@ OpenDAQ::_fetchPropertiesForComponent(const std::shared_ptr<opendaq::Device>& ro
 void OpenDAQ::_schedulePropertyWarmup()
 {
     const auto generation = ++m_warmupGeneration;
+    ++m_warmupsRunning;
     common::runDetached(_warmPropertyCache(generation), [](const std::exception_ptr& error) {
         mirrorLog(QStringLiteral("Error warming property cache: ") +
                   QString::fromStdString(common::describeException(error)));
@@ -338,6 +340,7 @@ void OpenDAQ::_schedulePropertyWarmup()
 QCoro::Task<> OpenDAQ::_warmPropertyCache(qint64 generation)
 {
     constexpr int batch = 8;
+    const native::OnScopeExit ended([this] { --m_warmupsRunning; });
     if (!co_await m_yield->next())
         co_return;
     if (generation != m_warmupGeneration)
@@ -346,6 +349,7 @@ QCoro::Task<> OpenDAQ::_warmPropertyCache(qint64 generation)
     if (!instance)
         co_return;
     const auto root = instance->rootDevice();
+    const native::OnScopeExit release([&root] { root->dispose(); });
     QStringList ids;
     for (const auto& entry : m_mirror.entries()) {
         if (!entry.cached() && entry.visible && entry.kind != opendaq::ComponentKind::folder)
@@ -361,10 +365,21 @@ QCoro::Task<> OpenDAQ::_warmPropertyCache(qint64 generation)
         auto properties = _fetchPropertiesForComponent(root, m_mirror.entries()[size_t(index)]);
         m_mirror.replace(index, m_mirror.entries()[size_t(index)].copyWith(
                                     {.properties = makePropertyList(std::move(properties))}));
+        if (onWarmupFetch)
+            onWarmupFetch(generation, id);
         if (++fetched % batch == 0 && !co_await m_yield->next())
             co_return;
     }
-    root->dispose();
+}
+
+bool OpenDAQ::mirrorSettled() const
+{
+    const auto pending = [](const QTimer* timer) {
+        return timer != nullptr && timer->isActive();
+    };
+    return m_warmupsRunning == 0 && m_pendingStructureResyncs.isEmpty() &&
+           m_pendingReextracts.isEmpty() && !pending(m_structureResyncTimer) &&
+           !pending(m_reextractTimer);
 }
 
 // ---- Refresh, invalidation, value changes -------------------------------------------------

@@ -233,6 +233,8 @@ public:
             loadComponentConfiguration(this->self(),
                                        borrowAs<StringPtr>(configuration).toStdString(),
                                        UpdateParametersPtr(config));
+            // Listeners that waited out the load's single changes resync once here.
+            this->raise(CoreEventIdComponentUpdateEnd, Dict<IString, IBaseObject>());
         });
     }
 
