@@ -4,22 +4,13 @@
 
 #include "quorvane/testing/run_to_end.h"
 #include "quorvane/testing/widget_grab.h"
-#include "quorvane_m/connection/connect_bloc.h"
 #include "quorvane_m/connection/connect_page.h"
-#include "quorvane_m/connection/device_connection_status_change_cubit.h"
-#include "quorvane_m/connection/device_lock_cubit.h"
-#include "quorvane_m/connection/discovery_bloc.h"
-#include "quorvane_m/connection/discovery_repository.h"
-#include "quorvane_m/connection/opendaq_device_repository.h"
-#include "quorvane_m/connection/opendaq_repository.h"
+#include "quorvane_m/connection/testing/connection_bench.h"
 #include "quorvane_m/setups/opened_setup_files.h"
 #include "quorvane_m/setups/qms_archive.h"
 #include "quorvane_m/setups/qms_repository.h"
 #include "quorvane_m/setups/setup_connector.h"
-#include "quorvane_m/shell/app_settings_repository.h"
-#include "quorvane_m/shell/local_storage_repository.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
-#include "quorvane_m/shell/settings_cubit.h"
 #include "quorvane_m/shell/setups_folder_cubit.h"
 #include "quorvanem/ui_kit/notice_host.h"
 #include "setup_archive_fixture.h"
@@ -41,48 +32,19 @@ using setups::testing::archiveOf;
 using setups::testing::origin;
 using testing_support::runToEnd;
 
-struct RoadBench
+// The connection layer, started with a first discovery, and the setups beside it.
+struct RoadBench : connection::testing::ConnectionBench
 {
-    QTemporaryDir folder;
-    platform::PreferencesStore preferences{folder.filePath("preferences.json")};
-    shell::LocalStorageRepository storage{preferences};
-    shell::AppSettingsRepository appSettings;
-    shell::SettingsCubit settingsCubit{appSettings, storage};
-    connection::OpenDAQRepository repository{connection::OpenDAQRepository::makeFacade()};
-    connection::OpenDAQDeviceRepository devices{repository};
-    connection::DeviceConnectionStatusChangeCubit status{repository.facade(), devices};
-    connection::DeviceLockCubit locks{devices};
-    connection::DiscoveryRepository discovery{storage};
-    connection::DiscoveryBloc discoveryBloc{repository, discovery, storage};
-    ConnectBloc connectBloc{
-        {repository, devices, discovery, status, storage, appSettings, settingsCubit}};
     SftpRepository sftp{SftpRepositorySettings{}};
     QmsRepository qms{sftp};
     shell::SetupsFolderCubit setupsFolder{storage, [this] {
                                               return setupsRoot();
                                           }};
     OpenedSetupFiles opened{{}, nullptr};
-    bool started = false;
+
+    RoadBench() : ConnectionBench(true) {}
 
     QString setupsRoot() const { return folder.filePath("documents/QuorvaneM"); }
-
-    RoadBench()
-    {
-        QDir(folder.path()).mkpath("documents");
-        ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
-        ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
-        started = runToEnd(
-            [this]() -> QCoro::Task<> {
-                try {
-                    const QString documents = folder.filePath("documents");
-                    co_await repository.start(documents);
-                    co_await discoveryBloc.add(connection::DiscoveryStartEvent{});
-                } catch (...) {
-                    started = false;
-                }
-            }(),
-            std::chrono::seconds(30));
-    }
 
     SetupConnectorDependencies deps()
     {
@@ -108,10 +70,7 @@ protected:
         b().qms.pendingApply.reset();
         m_window.resize(900, 700);
         m_window.setStyleSheet(QStringLiteral("background: #121212"));
-        m_page =
-            new connection::ConnectPage({b().repository, b().devices, b().discovery,
-                                         b().discoveryBloc, b().connectBloc, b().locks, b().status},
-                                        &m_window);
+        m_page = new connection::ConnectPage(b().pageDependencies(), &m_window);
         m_page->resize(900, 700);
         m_window.show();
     }
