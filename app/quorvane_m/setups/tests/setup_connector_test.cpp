@@ -6,6 +6,8 @@
 #include "quorvane/testing/widget_grab.h"
 #include "quorvane_m/connection/connect_page.h"
 #include "quorvane_m/connection/testing/connection_bench.h"
+#include "quorvane_m/setups/config_retarget_dialog.h"
+#include "quorvane_m/setups/device_subdevices.h"
 #include "quorvane_m/setups/opened_setup_files.h"
 #include "quorvane_m/setups/qms_archive.h"
 #include "quorvane_m/setups/qms_repository.h"
@@ -17,6 +19,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -266,6 +269,94 @@ TEST_F(OpenedSetupRoad, FilesOpenedLaterGoTheSameRoadOnlyWhileNothingIsConnected
     EXPECT_EQ(b().devices.device()->deviceSerialNumber, "QV-1002")
         << "the main page's hook has files opened while a device is connected";
     EXPECT_FALSE(QmsRepository::localSetupExists("while connected", b().setupsRoot()));
+}
+
+TEST_F(OpenedSetupRoad, TheRetargetPromptsReadTheConnectedDevicesModules)
+{
+    ASSERT_TRUE(runToEnd(b().connectBloc.add([] {
+        connection::ConnectToDeviceEvent event;
+        event.connectionString = QStringLiteral("daq.nd://127.0.0.1:7422");
+        return event;
+    }()),
+                         std::chrono::seconds(30)));
+    ASSERT_TRUE(b().connectBloc.isConnected());
+    const connection::OpenDAQDevice gateway = *b().devices.device();
+    ASSERT_EQ(gateway.deviceSerialNumber, "QV-GW01");
+
+    const auto listed = [](QString id) {
+        std::optional<std::vector<QmsSubdevice>> result;
+        EXPECT_TRUE(runToEnd(
+            [&]() -> QCoro::Task<> {
+                auto reading = readDeviceSubdevices(b().repository, id);
+                result = co_await std::move(reading);
+            }(),
+            std::chrono::seconds(30)));
+        return result;
+    };
+    EXPECT_FALSE(listed(QStringLiteral(" "))) << "a blank id";
+    EXPECT_FALSE(listed(*gateway.id + QStringLiteral("/Dev/Nope"))) << "not in the tree";
+    const auto modules = listed(*gateway.id);
+    ASSERT_TRUE(modules);
+    ASSERT_EQ(modules->size(), 2U);
+    const QStringList serials{"QV-2001", "QV-2002"};
+    const QStringList names{"Granvelt G1", "Granvelt G2"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const QmsSubdevice& module = (*modules)[i];
+        SCOPED_TRACE(module.slot.toStdString());
+        EXPECT_FALSE(module.slot.isEmpty());
+        EXPECT_FALSE(module.slot.contains('/'));
+        EXPECT_EQ(module.model, "Granvelt");
+        EXPECT_EQ(module.deviceName, names[int(i)]);
+        EXPECT_EQ(module.manufacturer, "Quorvane");
+        EXPECT_EQ(module.serialNumber, serials[int(i)]);
+    }
+
+    // A configuration made on another gateway: with both modules it is
+    // repointed without a question; with one the modules wording lists them.
+    const auto configWith = [&](std::size_t count) {
+        QString items;
+        for (std::size_t i = 0; i < count; ++i)
+            items += QStringLiteral("%1\"%2\":{\"name\":\"Granvelt\",\"serialNumber\":\"%3\"}")
+                         .arg(i ? "," : "", (*modules)[i].slot, serials[int(i)]);
+        return QStringLiteral(R"({"serialNumber":"GW0099","name":"GatewayDevice",)"
+                              R"("Dev":{"items":{%1}},"sig":"/Dev/GW0099/ch"})")
+            .arg(items);
+    };
+    std::optional<std::optional<ConfigForDevice>> result;
+    QString json;
+    const auto resolve = [&]() -> QCoro::Task<> {
+        auto resolving =
+            resolveConfigForDevice(&m_window, json, gateway, subdeviceListing(b().repository));
+        result = co_await std::move(resolving);
+    };
+
+    json = configWith(2);
+    ASSERT_TRUE(runToEnd(resolve(), std::chrono::seconds(30)));
+    ASSERT_TRUE(result && *result);
+    EXPECT_TRUE((*result)->changed);
+    EXPECT_TRUE((*result)->json.contains("/Dev/QV-GW01/ch")) << (*result)->json.toStdString();
+
+    json = configWith(1);
+    result.reset();
+    auto running = resolve();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_window.findChild<QPushButton*>("LOAD ANYWAY") != nullptr; }, 10000));
+    QStringList texts;
+    for (const auto* label :
+         m_window.findChild<QWidget*>("setupQuestionCard")->findChildren<QLabel*>())
+        texts << label->text();
+    const QString moduleSlots[] = {(*modules)[0].slot, (*modules)[1].slot};
+    EXPECT_TRUE(texts.contains(
+        "This setup was created on a GatewayDevice with different modules.\n\nSetup: " +
+        moduleSlots[0] + " Granvelt (QV-2001)\nThis device: " + moduleSlots[0] +
+        " Granvelt (QV-2001), " + moduleSlots[1] +
+        " Granvelt (QV-2002)\n\nSignal references will be repointed, but inputs on modules "
+        "this device does not have stay disconnected. Load it anyway?"))
+        << texts.join(" | ").toStdString();
+    m_window.findChild<QPushButton*>("CANCEL")->click();
+    ASSERT_TRUE(runToEnd(std::move(running), std::chrono::seconds(30)));
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(*result) << "declined";
 }
 
 TEST(QuorvaneMAppSetups, TheAppOwnsTheSetupStoreTheFolderAndTheOpenedFiles)
