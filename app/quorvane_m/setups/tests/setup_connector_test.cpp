@@ -271,6 +271,90 @@ TEST_F(OpenedSetupRoad, FilesOpenedLaterGoTheSameRoadOnlyWhileNothingIsConnected
     EXPECT_FALSE(QmsRepository::localSetupExists("while connected", b().setupsRoot()));
 }
 
+// A main page whose CONNECT tab is a connect page of the bench, shown on its
+// LIVE tab.
+std::unique_ptr<shell::BottomNavigationPage> mainPageOf(RoadBench& bench)
+{
+    shell::NavigationTab connect;
+    connect.page = shell::QvmNavigationPage::setup;
+    connect.label = QStringLiteral("CONNECT");
+    connect.icon = QStringLiteral("link");
+    connect.makePage = [&bench](QWidget* parent, const shell::NavigationTab::Shared&) -> QWidget* {
+        return new connection::ConnectPage(bench.pageDependencies(), parent);
+    };
+    shell::NavigationTab live;
+    live.page = shell::QvmNavigationPage::live;
+    live.label = QStringLiteral("LIVE");
+    live.icon = QStringLiteral("dashboard");
+    auto page = std::make_unique<shell::BottomNavigationPage>(
+        std::vector<shell::NavigationTab>{connect, live}, shell::QvmNavigationPage::live);
+    page->resize(900, 700);
+    page->QWidget::show();
+    return page;
+}
+
+TEST_F(OpenedSetupRoad, AFileOpenedWhileConnectedIsOfferedAndOpenedAfterTheDisconnect)
+{
+    ASSERT_TRUE(runToEnd(b().connectBloc.add([] {
+        connection::ConnectToDeviceEvent event;
+        event.device = b().discovery.findBySerialNumber("QV-1002");
+        event.connectionString = event.device->deviceConnectionString.value_or(QString());
+        return event;
+    }()),
+                         std::chrono::seconds(30)));
+    ASSERT_TRUE(b().connectBloc.isConnected());
+    const QString connectedName = b().devices.device()->deviceName.value_or(QString());
+    const auto main = mainPageOf(b());
+    attachOpenedSetupOffer(*main, b().deps());
+    const QByteArray bytes = archiveOf(origin("QV-1001"));
+    const QString path = fileWith("Rig Check.qms", bytes);
+    const auto questions = [&] {
+        return main->findChildren<QPushButton*>("DISCONNECT").size();
+    };
+
+    main->notifySetupFileOpened(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return questions() == 1; }, 5000));
+    auto* card = main->findChild<QWidget*>("setupQuestionCard");
+    ASSERT_NE(card, nullptr);
+    QStringList texts;
+    for (const auto* label : card->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_EQ(texts, (QStringList{"Open Setup", "\"Rig Check\" was opened while " + connectedName +
+                                                    " is connected. Disconnect and open it?"}));
+    main->notifySetupFileOpened(path);
+    testing_support::drainEvents();
+    EXPECT_EQ(questions(), 1) << "one question at a time";
+    testing_support::grabWidgetToPng(*main, QStringLiteral("setups_open_setup_while_connected"));
+
+    main->findChild<QPushButton*>("CANCEL")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return questions() == 0; }, 5000));
+    testing_support::drainEvents();
+    EXPECT_EQ(b().devices.device()->deviceSerialNumber, "QV-1002");
+    EXPECT_FALSE(QmsRepository::localSetupExists("Rig Check", b().setupsRoot()));
+    EXPECT_FALSE(b().qms.pendingApply);
+    EXPECT_EQ(main->currentPage(), shell::QvmNavigationPage::live);
+
+    main->notifySetupFileOpened(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return questions() == 1; }, 5000));
+    main->findChild<QPushButton*>("DISCONNECT")->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            return b().connectBloc.isConnected() &&
+                   b().devices.device()->deviceSerialNumber == QStringLiteral("QV-1001");
+        },
+        20000));
+    EXPECT_EQ(main->currentPage(), shell::QvmNavigationPage::setup);
+    EXPECT_EQ(QmsRepository::readLocalQms("Rig Check", b().setupsRoot()), bytes);
+    ASSERT_TRUE(b().qms.pendingApply);
+    EXPECT_EQ(b().qms.pendingApply->name, "Rig Check");
+
+    // With nothing connected the connect page's road has the file, not the offer.
+    ASSERT_TRUE(runToEnd(b().connectBloc.add(DisconnectEvent{}), std::chrono::seconds(30)));
+    main->notifySetupFileOpened(path);
+    QTest::qWait(200);
+    EXPECT_EQ(questions(), 0);
+}
+
 TEST_F(OpenedSetupRoad, TheRetargetPromptsReadTheConnectedDevicesModules)
 {
     ASSERT_TRUE(runToEnd(b().connectBloc.add([] {
