@@ -37,13 +37,18 @@ int quorvaneMMain(const platform::HostContext& host)
         }(*app),
         [](const std::exception_ptr& error) { shell::logError(error); });
     const auto connectionLayer = connection::ConnectionFeature::install(*app);
-    connectionLayer->addConnectPageHook(
-        [&app = *app, &layer = *connectionLayer](connection::ConnectPage& page) {
-            setups::attachOpenedSetupRoad(page, {app.qmsRepository(), app.setupsFolderCubit(),
-                                                 app.openedSetupFiles(), layer.discovery(),
-                                                 app.localStorageRepository(), layer.repository(),
-                                                 layer.connectBloc()});
-        });
+    const setups::SetupConnectorDependencies setupRoad{
+        app->qmsRepository(),          app->setupsFolderCubit(),      app->openedSetupFiles(),
+        connectionLayer->discovery(),  app->localStorageRepository(), connectionLayer->repository(),
+        connectionLayer->connectBloc()};
+    // Setup files handed over: the connect page opens them while nothing is
+    // connected, the main page offers to disconnect first.
+    connectionLayer->addConnectPageHook([setupRoad](connection::ConnectPage& page) {
+        setups::attachOpenedSetupRoad(page, setupRoad);
+    });
+    app->addMainPageHook([setupRoad](shell::BottomNavigationPage& page) {
+        setups::attachOpenedSetupOffer(page, setupRoad);
+    });
     const auto signalsLayer = signals_feature::SignalsFeature::install(*app, *connectionLayer);
     const auto systemMonitor =
         system_monitor::SystemMonitorFeature::install(*app, *connectionLayer);

@@ -17,6 +17,7 @@
 #include "quorvane_m/connection/opendaq_device_repository.h"
 #include "quorvane_m/connection/opendaq_repository.h"
 #include "quorvane_m/connection/subdevice_discovery_bloc.h"
+#include "quorvane_m/connection/testing/connection_bench.h"
 #include "quorvane_m/shell/app_settings_repository.h"
 #include "quorvane_m/shell/local_storage_repository.h"
 #include "quorvane_m/shell/settings_cubit.h"
@@ -49,42 +50,7 @@ const QString vantor = QStringLiteral("daq.nd://127.0.0.1:7421");
 const QString gateway = QStringLiteral("daq.nd://127.0.0.1:7422");
 const QString axelor = QStringLiteral("daq.nd://127.0.0.1:7423");
 
-struct Bench
-{
-    QTemporaryDir folder;
-    platform::PreferencesStore preferences{folder.filePath("preferences.json")};
-    shell::LocalStorageRepository storage{preferences};
-    shell::AppSettingsRepository appSettings;
-    shell::SettingsCubit settingsCubit{appSettings, storage};
-    common::ManualClock clock;
-    signals_feature::SignalsRepository signalStore;
-    OpenDAQRepository repository{OpenDAQRepository::makeFacade(), &signalStore};
-    OpenDAQDeviceRepository devices{repository, clock};
-    DeviceConnectionStatusChangeCubit status{repository.facade(), devices};
-    DeviceLockCubit locks{devices};
-    DiscoveryRepository discovery{storage};
-    DiscoveryBloc discoveryBloc{repository, discovery, storage};
-    ConnectBloc connectBloc{
-        {repository, devices, discovery, status, storage, appSettings, settingsCubit}};
-    bool started = false;
-
-    Bench()
-    {
-        QDir(folder.path()).mkpath("documents");
-        ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
-        ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
-        started = runToEnd(
-            [this]() -> QCoro::Task<> {
-                try {
-                    const QString documents = folder.filePath("documents");
-                    co_await repository.start(documents);
-                } catch (...) {
-                    started = false;
-                }
-            }(),
-            std::chrono::seconds(30));
-    }
-};
+using Bench = connection::testing::ConnectionBench;
 
 Bench* g_bench = nullptr;
 
@@ -568,9 +534,7 @@ TEST_F(ConnectRoadTest, ALostConnectionLowersTheFlagUntilItRecovers)
 
 ConnectPage* pageOf(Bench& b, QWidget* parent)
 {
-    return new ConnectPage(
-        {b.repository, b.devices, b.discovery, b.discoveryBloc, b.connectBloc, b.locks, b.status},
-        parent);
+    return new ConnectPage(b.pageDependencies(), parent);
 }
 
 QPushButton* connectButtonOf(ConnectPage& page, const QString& serial)

@@ -8,6 +8,7 @@
 #include "quorvane_m/setups/setup_question.h"
 #include "quorvane_m/setups/setup_target.h"
 #include "quorvane_m/shell/app_localizations.h"
+#include "quorvane_m/shell/bottom_navigation_page.h"
 #include "quorvane_m/shell/error_log.h"
 #include "quorvane_m/shell/setups_folder_cubit.h"
 #include "quorvanem/common/async.h"
@@ -16,6 +17,7 @@
 #include <QDebug>
 #include <QFile>
 #include <QTimer>
+#include <memory>
 
 namespace setups {
 
@@ -60,6 +62,19 @@ void runRoad(QPointer<connection::ConnectPage> page, QString path, SetupConnecto
         [](const std::exception_ptr& error) { shell::logError(error); });
 }
 
+QString connectedDeviceLabel(const connection::ConnectBloc& bloc)
+{
+    if (const auto* connected = bloc.stateAs<connection::ConnectToDeviceSuccessState>()) {
+        const auto& device = connected->device;
+        for (const auto* text :
+             {&device.deviceName, &device.deviceSerialNumber, &device.deviceConnectionString}) {
+            if (*text && !(*text)->isEmpty())
+                return **text;
+        }
+    }
+    return QStringLiteral("a device");
+}
+
 // The device to connect for a target, or none after telling the operator why.
 QCoro::Task<std::optional<connection::OpenDAQDevice>>
 deviceToConnect(QPointer<connection::ConnectPage> page, SetupTarget target,
@@ -93,6 +108,71 @@ deviceToConnect(QPointer<connection::ConnectPage> page, SetupTarget target,
 }
 
 } // namespace
+
+void attachOpenedSetupOffer(shell::BottomNavigationPage& page, SetupConnectorDependencies deps)
+{
+    QPointer<shell::BottomNavigationPage> guard(&page);
+    auto asking = std::make_shared<bool>(false);
+    page.setSetupFileOpenedHandler([guard, deps, asking](const QString& path) {
+        if (!deps.connectBloc.isConnected())
+            return; // the connect page's road has it
+        if (*asking) {
+            qDebug().noquote() << "offerOpenedSetup: still asking about another file; dropped"
+                               << path;
+            return;
+        }
+        *asking = true;
+        common::runDetached(
+            [](QPointer<shell::BottomNavigationPage> page, QString path,
+               SetupConnectorDependencies deps, std::shared_ptr<bool> asking) -> QCoro::Task<> {
+                auto offer = offerOpenedSetup(page, std::move(path), deps);
+                co_await std::move(offer);
+                *asking = false;
+            }(guard, path, deps, asking),
+            [asking](const std::exception_ptr& error) {
+                *asking = false;
+                shell::logError(error);
+            });
+    });
+}
+
+QCoro::Task<OpenedSetupOutcome> offerOpenedSetup(QPointer<shell::BottomNavigationPage> page,
+                                                 QString path, SetupConnectorDependencies deps)
+{
+    if (!page)
+        co_return OpenedSetupOutcome::screenGone;
+    auto asking =
+        askSetupQuestion(QPointer<QWidget>(page.data()), AppLocalizations::openSetup,
+                         AppLocalizations::openSetupWhileConnectedMessage(
+                             setupNameOfPath(path), connectedDeviceLabel(deps.connectBloc)),
+                         AppLocalizations::cancel.toUpper(), AppLocalizations::disconnectCaps);
+    const bool open = co_await std::move(asking);
+    if (!page)
+        co_return OpenedSetupOutcome::screenGone;
+    if (!open)
+        co_return OpenedSetupOutcome::keptDevice;
+    // The operator may have disconnected while the question was up.
+    if (deps.connectBloc.isConnected()) {
+        auto disconnecting = deps.connectBloc.add(connection::DisconnectEvent{});
+        co_await std::move(disconnecting);
+        if (!page)
+            co_return OpenedSetupOutcome::screenGone;
+        // The connect page shows why.
+        if (!deps.connectBloc.holds<connection::DisconnectSuccessState>())
+            co_return OpenedSetupOutcome::disconnectFailed;
+    }
+    auto selecting = page->selectPage(shell::QvmNavigationPage::setup);
+    co_await std::move(selecting);
+    if (!page)
+        co_return OpenedSetupOutcome::screenGone;
+    QPointer<connection::ConnectPage> connectPage = page->findChild<connection::ConnectPage*>();
+    if (!connectPage) {
+        qDebug().noquote() << "offerOpenedSetup: no connect page for" << path;
+        co_return OpenedSetupOutcome::screenGone;
+    }
+    auto road = openSetupFile(connectPage, std::move(path), deps);
+    co_return co_await std::move(road);
+}
 
 void attachOpenedSetupRoad(connection::ConnectPage& page, SetupConnectorDependencies deps)
 {

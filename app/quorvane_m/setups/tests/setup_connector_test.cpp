@@ -4,28 +4,22 @@
 
 #include "quorvane/testing/run_to_end.h"
 #include "quorvane/testing/widget_grab.h"
-#include "quorvane_m/connection/connect_bloc.h"
 #include "quorvane_m/connection/connect_page.h"
-#include "quorvane_m/connection/device_connection_status_change_cubit.h"
-#include "quorvane_m/connection/device_lock_cubit.h"
-#include "quorvane_m/connection/discovery_bloc.h"
-#include "quorvane_m/connection/discovery_repository.h"
-#include "quorvane_m/connection/opendaq_device_repository.h"
-#include "quorvane_m/connection/opendaq_repository.h"
+#include "quorvane_m/connection/testing/connection_bench.h"
+#include "quorvane_m/setups/config_retarget_dialog.h"
+#include "quorvane_m/setups/device_subdevices.h"
 #include "quorvane_m/setups/opened_setup_files.h"
 #include "quorvane_m/setups/qms_archive.h"
 #include "quorvane_m/setups/qms_repository.h"
 #include "quorvane_m/setups/setup_connector.h"
-#include "quorvane_m/shell/app_settings_repository.h"
-#include "quorvane_m/shell/local_storage_repository.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
-#include "quorvane_m/shell/settings_cubit.h"
 #include "quorvane_m/shell/setups_folder_cubit.h"
 #include "quorvanem/ui_kit/notice_host.h"
 #include "setup_archive_fixture.h"
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
@@ -41,48 +35,19 @@ using setups::testing::archiveOf;
 using setups::testing::origin;
 using testing_support::runToEnd;
 
-struct RoadBench
+// The connection layer, started with a first discovery, and the setups beside it.
+struct RoadBench : connection::testing::ConnectionBench
 {
-    QTemporaryDir folder;
-    platform::PreferencesStore preferences{folder.filePath("preferences.json")};
-    shell::LocalStorageRepository storage{preferences};
-    shell::AppSettingsRepository appSettings;
-    shell::SettingsCubit settingsCubit{appSettings, storage};
-    connection::OpenDAQRepository repository{connection::OpenDAQRepository::makeFacade()};
-    connection::OpenDAQDeviceRepository devices{repository};
-    connection::DeviceConnectionStatusChangeCubit status{repository.facade(), devices};
-    connection::DeviceLockCubit locks{devices};
-    connection::DiscoveryRepository discovery{storage};
-    connection::DiscoveryBloc discoveryBloc{repository, discovery, storage};
-    ConnectBloc connectBloc{
-        {repository, devices, discovery, status, storage, appSettings, settingsCubit}};
     SftpRepository sftp{SftpRepositorySettings{}};
     QmsRepository qms{sftp};
     shell::SetupsFolderCubit setupsFolder{storage, [this] {
                                               return setupsRoot();
                                           }};
     OpenedSetupFiles opened{{}, nullptr};
-    bool started = false;
+
+    RoadBench() : ConnectionBench(true) {}
 
     QString setupsRoot() const { return folder.filePath("documents/QuorvaneM"); }
-
-    RoadBench()
-    {
-        QDir(folder.path()).mkpath("documents");
-        ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
-        ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
-        started = runToEnd(
-            [this]() -> QCoro::Task<> {
-                try {
-                    const QString documents = folder.filePath("documents");
-                    co_await repository.start(documents);
-                    co_await discoveryBloc.add(connection::DiscoveryStartEvent{});
-                } catch (...) {
-                    started = false;
-                }
-            }(),
-            std::chrono::seconds(30));
-    }
 
     SetupConnectorDependencies deps()
     {
@@ -108,10 +73,7 @@ protected:
         b().qms.pendingApply.reset();
         m_window.resize(900, 700);
         m_window.setStyleSheet(QStringLiteral("background: #121212"));
-        m_page =
-            new connection::ConnectPage({b().repository, b().devices, b().discovery,
-                                         b().discoveryBloc, b().connectBloc, b().locks, b().status},
-                                        &m_window);
+        m_page = new connection::ConnectPage(b().pageDependencies(), &m_window);
         m_page->resize(900, 700);
         m_window.show();
     }
@@ -307,6 +269,178 @@ TEST_F(OpenedSetupRoad, FilesOpenedLaterGoTheSameRoadOnlyWhileNothingIsConnected
     EXPECT_EQ(b().devices.device()->deviceSerialNumber, "QV-1002")
         << "the main page's hook has files opened while a device is connected";
     EXPECT_FALSE(QmsRepository::localSetupExists("while connected", b().setupsRoot()));
+}
+
+// A main page whose CONNECT tab is a connect page of the bench, shown on its
+// LIVE tab.
+std::unique_ptr<shell::BottomNavigationPage> mainPageOf(RoadBench& bench)
+{
+    shell::NavigationTab connect;
+    connect.page = shell::QvmNavigationPage::setup;
+    connect.label = QStringLiteral("CONNECT");
+    connect.icon = QStringLiteral("link");
+    connect.makePage = [&bench](QWidget* parent, const shell::NavigationTab::Shared&) -> QWidget* {
+        return new connection::ConnectPage(bench.pageDependencies(), parent);
+    };
+    shell::NavigationTab live;
+    live.page = shell::QvmNavigationPage::live;
+    live.label = QStringLiteral("LIVE");
+    live.icon = QStringLiteral("dashboard");
+    auto page = std::make_unique<shell::BottomNavigationPage>(
+        std::vector<shell::NavigationTab>{connect, live}, shell::QvmNavigationPage::live);
+    page->resize(900, 700);
+    page->QWidget::show();
+    return page;
+}
+
+TEST_F(OpenedSetupRoad, AFileOpenedWhileConnectedIsOfferedAndOpenedAfterTheDisconnect)
+{
+    ASSERT_TRUE(runToEnd(b().connectBloc.add([] {
+        connection::ConnectToDeviceEvent event;
+        event.device = b().discovery.findBySerialNumber("QV-1002");
+        event.connectionString = event.device->deviceConnectionString.value_or(QString());
+        return event;
+    }()),
+                         std::chrono::seconds(30)));
+    ASSERT_TRUE(b().connectBloc.isConnected());
+    const QString connectedName = b().devices.device()->deviceName.value_or(QString());
+    const auto main = mainPageOf(b());
+    attachOpenedSetupOffer(*main, b().deps());
+    const QByteArray bytes = archiveOf(origin("QV-1001"));
+    const QString path = fileWith("Rig Check.qms", bytes);
+    const auto questions = [&] {
+        return main->findChildren<QPushButton*>("DISCONNECT").size();
+    };
+
+    main->notifySetupFileOpened(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return questions() == 1; }, 5000));
+    auto* card = main->findChild<QWidget*>("setupQuestionCard");
+    ASSERT_NE(card, nullptr);
+    QStringList texts;
+    for (const auto* label : card->findChildren<QLabel*>())
+        texts << label->text();
+    EXPECT_EQ(texts, (QStringList{"Open Setup", "\"Rig Check\" was opened while " + connectedName +
+                                                    " is connected. Disconnect and open it?"}));
+    main->notifySetupFileOpened(path);
+    testing_support::drainEvents();
+    EXPECT_EQ(questions(), 1) << "one question at a time";
+    testing_support::grabWidgetToPng(*main, QStringLiteral("setups_open_setup_while_connected"));
+
+    main->findChild<QPushButton*>("CANCEL")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return questions() == 0; }, 5000));
+    testing_support::drainEvents();
+    EXPECT_EQ(b().devices.device()->deviceSerialNumber, "QV-1002");
+    EXPECT_FALSE(QmsRepository::localSetupExists("Rig Check", b().setupsRoot()));
+    EXPECT_FALSE(b().qms.pendingApply);
+    EXPECT_EQ(main->currentPage(), shell::QvmNavigationPage::live);
+
+    main->notifySetupFileOpened(path);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return questions() == 1; }, 5000));
+    main->findChild<QPushButton*>("DISCONNECT")->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [] {
+            return b().connectBloc.isConnected() &&
+                   b().devices.device()->deviceSerialNumber == QStringLiteral("QV-1001");
+        },
+        20000));
+    EXPECT_EQ(main->currentPage(), shell::QvmNavigationPage::setup);
+    EXPECT_EQ(QmsRepository::readLocalQms("Rig Check", b().setupsRoot()), bytes);
+    ASSERT_TRUE(b().qms.pendingApply);
+    EXPECT_EQ(b().qms.pendingApply->name, "Rig Check");
+
+    // With nothing connected the connect page's road has the file, not the offer.
+    ASSERT_TRUE(runToEnd(b().connectBloc.add(DisconnectEvent{}), std::chrono::seconds(30)));
+    main->notifySetupFileOpened(path);
+    QTest::qWait(200);
+    EXPECT_EQ(questions(), 0);
+}
+
+TEST_F(OpenedSetupRoad, TheRetargetPromptsReadTheConnectedDevicesModules)
+{
+    ASSERT_TRUE(runToEnd(b().connectBloc.add([] {
+        connection::ConnectToDeviceEvent event;
+        event.connectionString = QStringLiteral("daq.nd://127.0.0.1:7422");
+        return event;
+    }()),
+                         std::chrono::seconds(30)));
+    ASSERT_TRUE(b().connectBloc.isConnected());
+    const connection::OpenDAQDevice gateway = *b().devices.device();
+    ASSERT_EQ(gateway.deviceSerialNumber, "QV-GW01");
+
+    const auto listed = [](QString id) {
+        std::optional<std::vector<QmsSubdevice>> result;
+        EXPECT_TRUE(runToEnd(
+            [&]() -> QCoro::Task<> {
+                auto reading = readDeviceSubdevices(b().repository, id);
+                result = co_await std::move(reading);
+            }(),
+            std::chrono::seconds(30)));
+        return result;
+    };
+    EXPECT_FALSE(listed(QStringLiteral(" "))) << "a blank id";
+    EXPECT_FALSE(listed(*gateway.id + QStringLiteral("/Dev/Nope"))) << "not in the tree";
+    const auto modules = listed(*gateway.id);
+    ASSERT_TRUE(modules);
+    ASSERT_EQ(modules->size(), 2U);
+    const QStringList serials{"QV-2001", "QV-2002"};
+    const QStringList names{"Granvelt G1", "Granvelt G2"};
+    for (std::size_t i = 0; i < 2; ++i) {
+        const QmsSubdevice& module = (*modules)[i];
+        SCOPED_TRACE(module.slot.toStdString());
+        EXPECT_FALSE(module.slot.isEmpty());
+        EXPECT_FALSE(module.slot.contains('/'));
+        EXPECT_EQ(module.model, "Granvelt");
+        EXPECT_EQ(module.deviceName, names[int(i)]);
+        EXPECT_EQ(module.manufacturer, "Quorvane");
+        EXPECT_EQ(module.serialNumber, serials[int(i)]);
+    }
+
+    // A configuration made on another gateway: with both modules it is
+    // repointed without a question; with one the modules wording lists them.
+    const auto configWith = [&](std::size_t count) {
+        QString items;
+        for (std::size_t i = 0; i < count; ++i)
+            items += QStringLiteral("%1\"%2\":{\"name\":\"Granvelt\",\"serialNumber\":\"%3\"}")
+                         .arg(i ? "," : "", (*modules)[i].slot, serials[int(i)]);
+        return QStringLiteral(R"({"serialNumber":"GW0099","name":"GatewayDevice",)"
+                              R"("Dev":{"items":{%1}},"sig":"/Dev/GW0099/ch"})")
+            .arg(items);
+    };
+    std::optional<std::optional<ConfigForDevice>> result;
+    QString json;
+    const auto resolve = [&]() -> QCoro::Task<> {
+        auto resolving =
+            resolveConfigForDevice(&m_window, json, gateway, subdeviceListing(b().repository));
+        result = co_await std::move(resolving);
+    };
+
+    json = configWith(2);
+    ASSERT_TRUE(runToEnd(resolve(), std::chrono::seconds(30)));
+    ASSERT_TRUE(result && *result);
+    EXPECT_TRUE((*result)->changed);
+    EXPECT_TRUE((*result)->json.contains("/Dev/QV-GW01/ch")) << (*result)->json.toStdString();
+
+    json = configWith(1);
+    result.reset();
+    auto running = resolve();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return m_window.findChild<QPushButton*>("LOAD ANYWAY") != nullptr; }, 10000));
+    QStringList texts;
+    for (const auto* label :
+         m_window.findChild<QWidget*>("setupQuestionCard")->findChildren<QLabel*>())
+        texts << label->text();
+    const QString moduleSlots[] = {(*modules)[0].slot, (*modules)[1].slot};
+    EXPECT_TRUE(texts.contains(
+        "This setup was created on a GatewayDevice with different modules.\n\nSetup: " +
+        moduleSlots[0] + " Granvelt (QV-2001)\nThis device: " + moduleSlots[0] +
+        " Granvelt (QV-2001), " + moduleSlots[1] +
+        " Granvelt (QV-2002)\n\nSignal references will be repointed, but inputs on modules "
+        "this device does not have stay disconnected. Load it anyway?"))
+        << texts.join(" | ").toStdString();
+    m_window.findChild<QPushButton*>("CANCEL")->click();
+    ASSERT_TRUE(runToEnd(std::move(running), std::chrono::seconds(30)));
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(*result) << "declined";
 }
 
 TEST(QuorvaneMAppSetups, TheAppOwnsTheSetupStoreTheFolderAndTheOpenedFiles)

@@ -241,6 +241,11 @@ QString AppLocalizations::setupGroupNotReachable(const QString& name, const QStr
     return "The devices of group " + quoted(name) + " were not found: " + list;
 }
 
+QString AppLocalizations::openSetupWhileConnectedMessage(const QString& name, const QString& device)
+{
+    return quoted(name) + " was opened while " + device + " is connected. Disconnect and open it?";
+}
+
 QString AppLocalizations::pleaseSelectAtLeastSignals(int count)
 {
     return "Please select at least " + QString::number(count) + " signals!";

@@ -17,6 +17,7 @@ class OpenDAQRepository;
 } // namespace connection
 
 namespace shell {
+class BottomNavigationPage;
 class LocalStorageRepository;
 class SetupsFolderCubit;
 } // namespace shell
@@ -46,6 +47,8 @@ enum class OpenedSetupOutcome
     groupNotReachable, // stored; members of the group are not listed
     connectFailed,     // stored; the connect failed, nothing left pending
     connected,         // stored, connected, the apply is pending
+    keptDevice,        // opened while connected; the operator stayed connected
+    disconnectFailed,  // opened while connected; the device would not go
     screenGone,
 };
 
@@ -57,5 +60,15 @@ void attachOpenedSetupRoad(connection::ConnectPage& page, SetupConnectorDependen
 // One file, from reading it to the end of the connect.
 QCoro::Task<OpenedSetupOutcome> openSetupFile(QPointer<connection::ConnectPage> page, QString path,
                                               SetupConnectorDependencies deps);
+
+// The main page's share: a file handed over while a device is connected is
+// offered ("Open Setup"); one question at a time, later files meanwhile are
+// dropped.
+void attachOpenedSetupOffer(shell::BottomNavigationPage& page, SetupConnectorDependencies deps);
+
+// One such file: on "DISCONNECT" the device goes, the CONNECT tab is shown
+// and the file takes its connect page's road.
+QCoro::Task<OpenedSetupOutcome> offerOpenedSetup(QPointer<shell::BottomNavigationPage> page,
+                                                 QString path, SetupConnectorDependencies deps);
 
 } // namespace setups

@@ -50,6 +50,8 @@ struct AppLocalizations
     static inline const QString setupFileCouldNotBeRead = "This setup file could not be read";
     static inline const QString overwriteSetup = "Overwrite Setup";
     static inline const QString overwriteCaps = "OVERWRITE";
+    static inline const QString openSetup = "Open Setup";
+    static inline const QString disconnectCaps = "DISCONNECT";
     // The signals page and the system-monitor selection.
     static inline const QString search = "SEARCH";
     static inline const QString selectAll = "Select all";
@@ -114,6 +116,7 @@ struct AppLocalizations
     static QString overwriteSetupMessage(const QString& name);
     static QString setupDeviceNotFound(const QString& label);
     static QString setupGroupNotReachable(const QString& name, const QString& list);
+    static QString openSetupWhileConnectedMessage(const QString& name, const QString& device);
     static QString pleaseSelectAtLeastSignals(int count);
 };
 

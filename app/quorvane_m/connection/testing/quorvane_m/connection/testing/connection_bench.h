@@ -1,0 +1,82 @@
+#pragma once
+
+// The connection layer over the real bridge, plug-in and simulated bench on
+// its manual clock, for tests: the repositories and state holders in start-up
+// order, and the bridge started on a temporary documents folder. The bench is
+// read once per process, so a test executable keeps one of these.
+
+#include "quorvane/platform/preferences_store.h"
+#include "quorvane/testing/run_to_end.h"
+#include "quorvane_m/connection/connect_bloc.h"
+#include "quorvane_m/connection/connect_page.h"
+#include "quorvane_m/connection/device_connection_status_change_cubit.h"
+#include "quorvane_m/connection/device_lock_cubit.h"
+#include "quorvane_m/connection/discovery_bloc.h"
+#include "quorvane_m/connection/discovery_repository.h"
+#include "quorvane_m/connection/opendaq_device_repository.h"
+#include "quorvane_m/connection/opendaq_repository.h"
+#include "quorvane_m/shell/app_settings_repository.h"
+#include "quorvane_m/shell/local_storage_repository.h"
+#include "quorvane_m/shell/settings_cubit.h"
+#include "quorvane_m/signals/signals_repository.h"
+#include "quorvanem/common/clock.h"
+
+#include <QDir>
+#include <QTemporaryDir>
+#include <chrono>
+#include <cstdlib>
+
+namespace connection::testing {
+
+struct ConnectionBench
+{
+    QTemporaryDir folder;
+    platform::PreferencesStore preferences{folder.filePath("preferences.json")};
+    shell::LocalStorageRepository storage{preferences};
+    shell::AppSettingsRepository appSettings;
+    shell::SettingsCubit settingsCubit{appSettings, storage};
+    common::ManualClock clock;
+    signals_feature::SignalsRepository signalStore;
+    OpenDAQRepository repository{OpenDAQRepository::makeFacade(), &signalStore};
+    OpenDAQDeviceRepository devices{repository, clock};
+    DeviceConnectionStatusChangeCubit status{repository.facade(), devices};
+    DeviceLockCubit locks{devices};
+    DiscoveryRepository discovery{storage};
+    DiscoveryBloc discoveryBloc{repository, discovery, storage};
+    ConnectBloc connectBloc{
+        {repository, devices, discovery, status, storage, appSettings, settingsCubit}};
+    // False when the bridge did not start (or the first discovery failed).
+    bool started = false;
+
+    // `discover`: a first discovery fills the device list before any test.
+    explicit ConnectionBench(bool discover = false)
+    {
+        QDir(folder.path()).mkpath("documents");
+        ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
+        ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
+        started = true;
+        const bool ended = testing_support::runToEnd(
+            [](ConnectionBench& bench, bool discover) -> QCoro::Task<> {
+                try {
+                    co_await bench.repository.start(bench.documents());
+                    if (discover)
+                        co_await bench.discoveryBloc.add(DiscoveryStartEvent{});
+                } catch (...) {
+                    bench.started = false;
+                }
+            }(*this, discover),
+            std::chrono::seconds(30));
+        started = started && ended;
+    }
+    ConnectionBench(const ConnectionBench&) = delete;
+    ConnectionBench& operator=(const ConnectionBench&) = delete;
+
+    QString documents() const { return folder.filePath("documents"); }
+
+    ConnectPage::Dependencies pageDependencies()
+    {
+        return {repository, devices, discovery, discoveryBloc, connectBloc, locks, status};
+    }
+};
+
+} // namespace connection::testing
