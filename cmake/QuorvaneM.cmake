@@ -46,23 +46,24 @@ function(quorvanem_component_options target)
     set_property(GLOBAL APPEND PROPERTY QUORVANEM_TARGETS ${target})
 endfunction()
 
-# quorvanem_add_test(<name> [QT_MAIN] SOURCES ... [LIBS ...] [ENV ...] [ISOLATED_SUITES ...]
-#                    [SUITE_PROPERTIES <suite> <property> <value> ...])
+# quorvanem_add_test(<name> [QT_MAIN] [ISOLATED] SOURCES ... [LIBS ...] [ENV ...]
+#                    [ISOLATED_SUITES ...] [SUITE_PROPERTIES <suite> <property> <value> ...])
 # One GoogleTest executable per component. QT_MAIN runs the tests inside a QApplication
 # (offscreen), for event loops and widgets. CTest runs each suite in one process (a CTest test
 # named "<suite>.*"), which saves a process start and exit per test: in a sanitized executable
 # that costs more than most tests. The leak checker still runs after every test
 # (testing_support::installPerTestLeakCheck in both mains), so a leak fails the test that made it.
 # The suites in ISOLATED_SUITES run one process per test ("<suite>.<test>"), for tests that need
-# a fresh process. SUITE_PROPERTIES sets CTest properties (RESOURCE_LOCK, ...) on a suite's tests.
+# a fresh process; ISOLATED does so for every suite of the executable. SUITE_PROPERTIES sets
+# CTest properties (RESOURCE_LOCK, ...) on a suite's tests.
 # QUORVANEM_TEST_GROUPING (suite, test or executable) sets what one process runs for every test
 # executable.
 function(quorvanem_add_test name)
     if(NOT QUORVANEM_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "QT_MAIN" "" "SOURCES;LIBS;ENV;ISOLATED_SUITES;SUITE_PROPERTIES"
-                          ${ARGN})
+    cmake_parse_arguments(ARG "QT_MAIN;ISOLATED" ""
+                          "SOURCES;LIBS;ENV;ISOLATED_SUITES;SUITE_PROPERTIES" ${ARGN})
     list(LENGTH ARG_SUITE_PROPERTIES count)
     math(EXPR rest "${count} % 3")
     if(NOT rest EQUAL 0)
@@ -84,13 +85,17 @@ function(quorvanem_add_test name)
     set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake")
     set(params_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_discovery.cmake")
     set(environment "QUORVANEM_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data" ${ARG_ENV})
+    set(grouping ${QUORVANEM_TEST_GROUPING})
+    if(ARG_ISOLATED)
+        set(grouping test)
+    endif()
     file(CONFIGURE OUTPUT "${params_file}" CONTENT [==[
 set(TEST_OUTPUT [[@tests_file@]])
 set(TEST_WORKING_DIRECTORY [[@QUORVANEM_OUTPUT_DIR@]])
 set(TEST_ENVIRONMENT [[@environment@]])
 set(TEST_ISOLATED_SUITES [[@ARG_ISOLATED_SUITES@]])
 set(TEST_TARGET [[@name@]])
-set(TEST_GROUPING [[@QUORVANEM_TEST_GROUPING@]])
+set(TEST_GROUPING [[@grouping@]])
 set(TEST_SUITE_PROPERTIES [[@ARG_SUITE_PROPERTIES@]])
 ]==] @ONLY)
     add_custom_command(OUTPUT "${tests_file}"
