@@ -1,6 +1,8 @@
 # Shared build rules for every component of the tree.
 include(CheckLinkerFlag)
 
+set(QUORVANEM_DISCOVER_SCRIPT "${CMAKE_CURRENT_LIST_DIR}/discover_tests.cmake")
+
 add_library(quorvanem_warnings INTERFACE)
 target_compile_options(quorvanem_warnings INTERFACE
     -Wall -Wextra -Wpedantic
@@ -44,32 +46,74 @@ function(quorvanem_component_options target)
     set_property(GLOBAL APPEND PROPERTY QUORVANEM_TARGETS ${target})
 endfunction()
 
-# quorvanem_add_test(<name> [QT_MAIN] SOURCES ... [LIBS ...] [ENV ...])
-# One GoogleTest executable per component, discovered by CTest. QT_MAIN runs the
-# tests inside a QApplication (offscreen), for event loops and widgets.
+# quorvanem_add_test(<name> [QT_MAIN] [ISOLATED] SOURCES ... [LIBS ...] [ENV ...]
+#                    [ISOLATED_SUITES ...] [SUITE_PROPERTIES <suite> <property> <value> ...])
+# One GoogleTest executable per component. QT_MAIN runs the tests inside a QApplication
+# (offscreen), for event loops and widgets. CTest runs each suite in one process (a CTest test
+# named "<suite>.*"), which saves a process start and exit per test: in a sanitized executable
+# that costs more than most tests. The leak checker still runs after every test
+# (testing_support::installPerTestLeakCheck in both mains), so a leak fails the test that made it.
+# The suites in ISOLATED_SUITES run one process per test ("<suite>.<test>"), for tests that need
+# a fresh process; ISOLATED does so for every suite of the executable. SUITE_PROPERTIES sets
+# CTest properties (RESOURCE_LOCK, ...) on a suite's tests.
+# QUORVANEM_TEST_GROUPING (suite, test or executable) sets what one process runs for every test
+# executable.
 function(quorvanem_add_test name)
     if(NOT QUORVANEM_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "QT_MAIN" "" "SOURCES;LIBS;ENV" ${ARGN})
+    cmake_parse_arguments(ARG "QT_MAIN;ISOLATED" ""
+                          "SOURCES;LIBS;ENV;ISOLATED_SUITES;SUITE_PROPERTIES" ${ARGN})
+    list(LENGTH ARG_SUITE_PROPERTIES count)
+    math(EXPR rest "${count} % 3")
+    if(NOT rest EQUAL 0)
+        message(FATAL_ERROR "quorvanem_add_test(${name}): SUITE_PROPERTIES takes triples")
+    endif()
     add_executable(${name} ${ARG_SOURCES})
     if(ARG_QT_MAIN)
         set(test_main quorvane_qt_test_main)
     else()
-        set(test_main GTest::gtest_main)
+        set(test_main quorvane_test_main)
     endif()
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock ${test_main})
-    # Every test runs in a process of its own: a position-dependent executable has no
-    # relocations of its own to apply at each start (over a million in a sanitized one).
+    # A position-dependent executable has no relocations of its own to apply at each start (over
+    # a million in a sanitized one).
     target_link_options(${name} PRIVATE -no-pie)
     quorvanem_component_options(${name})
-    gtest_discover_tests(${name}
-        WORKING_DIRECTORY "${QUORVANEM_OUTPUT_DIR}"
-        DISCOVERY_TIMEOUT 60
-        # Parameter values print as raw bytes (addresses included): keep them out of the names,
-        # so every test can be run again by name.
-        NO_PRETTY_VALUES
-        PROPERTIES ENVIRONMENT "QUORVANEM_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data;${ARG_ENV}")
+
+    # Listed after every link, and read by CTest.
+    set(tests_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_tests.cmake")
+    set(params_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_discovery.cmake")
+    set(environment "QUORVANEM_TEST_DATA=${CMAKE_CURRENT_SOURCE_DIR}/data" ${ARG_ENV})
+    set(grouping ${QUORVANEM_TEST_GROUPING})
+    if(ARG_ISOLATED)
+        set(grouping test)
+    endif()
+    file(CONFIGURE OUTPUT "${params_file}" CONTENT [==[
+set(TEST_OUTPUT [[@tests_file@]])
+set(TEST_WORKING_DIRECTORY [[@QUORVANEM_OUTPUT_DIR@]])
+set(TEST_ENVIRONMENT [[@environment@]])
+set(TEST_ISOLATED_SUITES [[@ARG_ISOLATED_SUITES@]])
+set(TEST_TARGET [[@name@]])
+set(TEST_GROUPING [[@grouping@]])
+set(TEST_SUITE_PROPERTIES [[@ARG_SUITE_PROPERTIES@]])
+]==] @ONLY)
+    add_custom_command(OUTPUT "${tests_file}"
+        COMMAND "${CMAKE_COMMAND}" "-DTEST_EXECUTABLE=$<TARGET_FILE:${name}>"
+                "-DTEST_PARAMS=${params_file}" -P "${QUORVANEM_DISCOVER_SCRIPT}"
+        DEPENDS ${name} "${params_file}" "${QUORVANEM_DISCOVER_SCRIPT}"
+        COMMENT "Listing the tests of ${name}"
+        VERBATIM)
+    add_custom_target(${name}_listing ALL DEPENDS "${tests_file}")
+    set(include_file "${CMAKE_CURRENT_BINARY_DIR}/${name}_include.cmake")
+    file(CONFIGURE OUTPUT "${include_file}" CONTENT [==[
+if(EXISTS [[@tests_file@]])
+    include([[@tests_file@]])
+else()
+    add_test(@name@_NOT_BUILT @name@_NOT_BUILT)
+endif()
+]==] @ONLY)
+    set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${include_file}")
 endfunction()
 
 # quorvanem_add_benchmark(<name> SOURCES ... [LIBS ...]): built, not run by the tests.

@@ -1,4 +1,5 @@
 #include "quorvane/platform/host_application.h"
+#include "quorvane/testing/per_test_leak_check.h"
 
 #include <gtest/gtest.h>
 
@@ -10,5 +11,6 @@ int main(int argc, char** argv)
     // the way the app does.
     platform::HostApplication application(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    testing_support::installPerTestLeakCheck();
     return RUN_ALL_TESTS();
 }
