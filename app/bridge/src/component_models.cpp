@@ -78,6 +78,28 @@ QVariant toVariant(const SendableValue& value)
         value.base());
 }
 
+SendableValue fromVariant(const QVariant& value)
+{
+    if (value.metaType() == QMetaType::fromType<SendableValue>())
+        return value.value<SendableValue>();
+    switch (value.metaType().id()) {
+    case QMetaType::UnknownType:
+    case QMetaType::Nullptr:
+        return {};
+    case QMetaType::Bool:
+        return value.toBool();
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+    case QMetaType::UInt:
+        return std::int64_t(value.toLongLong());
+    case QMetaType::Double:
+    case QMetaType::Float:
+        return value.toDouble();
+    default:
+        return value.toString();
+    }
+}
+
 const SendableValue* findPair(const SendablePairs& pairs, const SendableValue& key)
 {
     for (const auto& entry : pairs) {

@@ -178,6 +178,7 @@ void OpenDAQFlutter::connectEvents(Worker& worker)
     QObject::connect(&worker, &Worker::onTreeChanged, this, &OpenDAQFlutter::onTreeChanged);
     QObject::connect(&worker, &Worker::onDeviceStatusChanged, this,
                      &OpenDAQFlutter::onDeviceStatusChanged);
+    QObject::connect(&worker, &Worker::onPropertyWrite, this, &OpenDAQFlutter::onPropertyWrite);
 }
 
 QCoro::Task<std::optional<OpenDAQResult>> OpenDAQFlutter::send(IsolateCommand command,

@@ -54,6 +54,7 @@ QCoro::Task<std::unique_ptr<Worker>> Worker::spawn(HandlerFactory makeHandler)
             &Worker::onCoreComponentStructureChanged);
     connect(loop, &detail::WorkerLoop::treeChanged, self, &Worker::onTreeChanged);
     connect(loop, &detail::WorkerLoop::deviceStatusChanged, self, &Worker::onDeviceStatusChanged);
+    connect(loop, &detail::WorkerLoop::propertyWritten, self, &Worker::onPropertyWrite);
     auto handshake = self->m_handshake;
     connect(loop, &detail::WorkerLoop::handshake, self,
             [handshake](bool started, const QString& error) {

@@ -51,6 +51,8 @@ QString sendableText(const SendableValue& value);
 // For the property-write listeners: scalars as themselves, anything else as the
 // SendableValue.
 QVariant toVariant(const SendableValue& value);
+// The inverse of toVariant; any other variant becomes its text.
+SendableValue fromVariant(const QVariant& value);
 // The entry of key in an ordered map; null when there is none.
 const SendableValue* findPair(const SendablePairs& pairs, const SendableValue& key);
 

@@ -149,6 +149,8 @@ Q_SIGNALS:
     void onCoreComponentStructureChanged(const bridge::ComponentStructureChangeEvent& event);
     void onTreeChanged(const bridge::DeviceStructure& structure);
     void onDeviceStatusChanged(const bridge::DeviceStatusEvent& event);
+    // A written value of a property subscribed with subscribePropertyWrite.
+    void onPropertyWrite(const bridge::PropertyWriteEvent& event);
     // One per successful fetchData, whoever asked for it.
     void fetchDataStream(const bridge::FetchData& data);
 

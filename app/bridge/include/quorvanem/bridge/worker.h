@@ -59,6 +59,8 @@ Q_SIGNALS:
     void onCoreComponentStructureChanged(const bridge::ComponentStructureChangeEvent& event);
     void onTreeChanged(const bridge::DeviceStructure& structure);
     void onDeviceStatusChanged(const bridge::DeviceStatusEvent& event);
+    // A written value of a subscribed property.
+    void onPropertyWrite(const bridge::PropertyWriteEvent& event);
 
     void requestPosted(const bridge::detail::RequestMessage& message, QPrivateSignal);
 

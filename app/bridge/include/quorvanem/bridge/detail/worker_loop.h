@@ -51,8 +51,7 @@ public:
     void postCoreComponentStructureChanged(const ComponentStructureChangeEvent& event);
     void postTreeChanged(const DeviceStructure& structure);
     void postDeviceStatusChanged(const DeviceStatusEvent& event);
-    void postPropertyWrite(const QString& globalId, const QString& propertyPath,
-                           const QVariant& value);
+    void postPropertyWrite(const PropertyWriteEvent& event);
 
     // Runs `work` on the worker's loop, from any thread: what native callbacks
     // use. Its error is written as an "Error <what>: ..." line.
@@ -82,8 +81,7 @@ Q_SIGNALS:
     void coreComponentStructureChanged(const bridge::ComponentStructureChangeEvent& event);
     void treeChanged(const bridge::DeviceStructure& structure);
     void deviceStatusChanged(const bridge::DeviceStatusEvent& event);
-    void propertyWritten(const QString& globalId, const QString& propertyPath,
-                         const QVariant& value);
+    void propertyWritten(const bridge::PropertyWriteEvent& event);
     void died(const QString& description, const QString& stackText);
 
 private:
