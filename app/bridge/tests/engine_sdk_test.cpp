@@ -466,6 +466,12 @@ TEST(SdkPaths, DisplayPathsLeaveFoldersOutAndHiddenAncestorsHideTheChain)
                      .value);
     EXPECT_TRUE(
         runUntil([&] { return !*await(benchFacade().isComponentChainVisible(signal)).value; }));
+    // Hidden after the walk: the search leaves it and what is below it out.
+    const auto hits = await(benchFacade().searchComponents(QStringLiteral("ai1")));
+    ASSERT_TRUE(hits.ok()) << hits.text;
+    for (const auto& hit : *hits.value)
+        EXPECT_FALSE(hit.component.globalId.startsWith(channel))
+            << hit.component.globalId.toStdString();
     ASSERT_TRUE(*await(benchFacade().setAttribute(channel, QStringLiteral("visible"),
                                                   QStringLiteral("true")))
                      .value);
@@ -617,6 +623,21 @@ TEST(SdkSearch, AncestorWordsAttributesStatesAndLoadedProperties)
     EXPECT_EQ(attributes.front().matchedAttributes.front().attribute, QStringLiteral("Visible"));
     for (const auto& hit : search("vi", false))
         EXPECT_TRUE(hit.matchedAttributes.isEmpty());
+    const auto finds = [&channel](const bridge::ComponentSearchResultList& hits) {
+        return std::any_of(hits.begin(), hits.end(), [&channel](const auto& hit) {
+            return hit.component.globalId == channel && hit.matchedComponent;
+        });
+    };
+    EXPECT_TRUE(finds(search("act", false)));
+    EXPECT_FALSE(finds(search("ac", false)));
+    EXPECT_FALSE(finds(search("ina", false)));
+    ASSERT_TRUE(*await(benchFacade().setAttribute(channel, QStringLiteral("active"),
+                                                  QStringLiteral("false")))
+                     .value);
+    EXPECT_TRUE(runUntil([&] { return finds(search("ina", false)); }));
+    ASSERT_TRUE(*await(benchFacade().setAttribute(channel, QStringLiteral("active"),
+                                                  QStringLiteral("true")))
+                     .value);
 
     // A property name hit loads properties and writes them back to the mirror.
     const auto properties = search("samplerate", true);
@@ -678,6 +699,7 @@ public:
                 daq::ComponentPtr::adopt(daq::createObject<daq::IComponent, WithoutWriteEvents>(
                     rootFolder.getContext(), m_folder, daq::String("Remote")));
             m_remote.addProperty(daq::IntProperty("Gain", 1));
+            m_remote.setName(daq::String(""));
             m_folder.addItem(m_remote);
             m_io.addItem(m_folder);
             folderId = QString::fromStdString(m_folder.getGlobalId().toStdString());
@@ -805,6 +827,20 @@ TEST(SdkNodeProperties, EachKindTheBenchLacksThroughAFixtureInTheInstance)
         EXPECT_EQ(property->suggestedValues.toStdString(), c.suggested.toStdString()) << c.name;
         EXPECT_EQ(property->readOnly, c.valueType == QStringLiteral("undefined")) << c.name;
     }
+}
+
+TEST(SdkPaths, FoldersAreLeftOutAndANamelessComponentShowsItsLocalId)
+{
+    const KindsFixture fixture;
+    ASSERT_FALSE(fixture.remoteId.isEmpty());
+    std::optional<bridge::ComponentPathEntryList> path;
+    ASSERT_TRUE(runUntil([&] {
+        path = await(benchFacade().getComponentPath(fixture.remoteId)).value;
+        return path && !path->isEmpty();
+    })) << "the mirror learns of the fixture";
+    ASSERT_EQ(path->size(), 2);
+    EXPECT_EQ(path->at(0).kind, QStringLiteral("device"));
+    EXPECT_EQ(path->at(1), (bridge::ComponentPathEntry{"component", "Remote"}));
 }
 
 // A write of a subscribed property reaches the facade's stream once, through
