@@ -173,39 +173,6 @@ TEST(SdkTree, AStatisticsBlockShowsItsStatusAndItsPortsConnectedSignal)
 
 // ---- Yields of the walk
 
-struct BudgetCase
-{
-    int ticks;
-    qint64 yields;
-};
-
-// Not a lambda: g++ 12 mishandles tasks awaited inside lambda coroutines.
-QCoro::Task<> tickTimes(bridge::detail::TreeWalkBudget& walk, int count, bool& finished)
-{
-    for (int tick = 0; tick < count; ++tick)
-        co_await walk.tick();
-    finished = true;
-}
-
-class SdkWalkBudget : public ::testing::TestWithParam<BudgetCase>
-{};
-
-TEST_P(SdkWalkBudget, YieldsOnceEveryTwentyFiveNodes)
-{
-    bridge::detail::WorkerYield yield;
-    bridge::detail::TreeWalkBudget budget(yield);
-    bool done = false;
-    const int ticks = GetParam().ticks;
-    common::runDetached(tickTimes(budget, ticks, done), [](const std::exception_ptr&) {});
-    EXPECT_EQ(done, GetParam().yields == 0);
-    ASSERT_TRUE(runUntil([&done] { return done; }));
-    EXPECT_EQ(budget.yields(), GetParam().yields);
-}
-
-INSTANTIATE_TEST_SUITE_P(Counts, SdkWalkBudget,
-                         ::testing::Values(BudgetCase{24, 0}, BudgetCase{25, 1},
-                                           BudgetCase{50, 2}));
-
 // Notes the request's name once it is answered. Not a lambda: g++ 12.
 QCoro::Task<> noteAnswer(QCoro::Task<bridge::detail::Answer> request, QString name,
                          QStringList& answered)
@@ -678,50 +645,67 @@ public:
     }
 };
 
-// A folder in the local root's IO folder with one property of each kind the
-// bench lacks; its one item, "Remote", has no write events. Removed again
-// when it goes.
-class KindsFixture
+// A folder added to the local root's IO folder, filled before it is added
+// and removed again when this goes.
+class RootIoFolder
 {
 public:
-    KindsFixture()
+    using Fill = std::function<void(const daq::ContextPtr&, const daq::FolderConfigPtr&)>;
+
+    RootIoFolder(const char* localId, const Fill& fill)
     {
-        onEngine([this](bridge::OpenDAQ& engine) {
+        onEngine([&](bridge::OpenDAQ& engine) {
             const auto instance = engine.sharedInstance(engine._daq());
             const auto root = instance->rootDevice();
             const auto rootFolder =
                 daq::BaseObjectPtr::borrow(static_cast<daq::IBaseObject*>(root->handle()))
                     .asPtr<daq::IFolder>();
             m_io = rootFolder.getItem("IO").asPtr<daq::IFolderConfig>();
-            m_folder = daq::Folder(rootFolder.getContext(), m_io, "Kinds");
-            addKinds(m_folder);
-            m_remote =
-                daq::ComponentPtr::adopt(daq::createObject<daq::IComponent, WithoutWriteEvents>(
-                    rootFolder.getContext(), m_folder, daq::String("Remote")));
-            m_remote.addProperty(daq::IntProperty("Gain", 1));
-            m_remote.setName(daq::String(""));
-            m_folder.addItem(m_remote);
+            m_folder = daq::Folder(rootFolder.getContext(), m_io, localId);
+            fill(rootFolder.getContext(), m_folder);
             m_io.addItem(m_folder);
-            folderId = QString::fromStdString(m_folder.getGlobalId().toStdString());
-            remoteId = QString::fromStdString(m_remote.getGlobalId().toStdString());
+            id = QString::fromStdString(m_folder.getGlobalId().toStdString());
         });
     }
 
-    ~KindsFixture()
+    ~RootIoFolder()
     {
         onEngine([this](bridge::OpenDAQ&) {
             m_io.removeItem(m_folder);
-            m_remote.release();
             m_folder.release();
             m_io.release();
         });
     }
 
-    KindsFixture(const KindsFixture&) = delete;
-    KindsFixture& operator=(const KindsFixture&) = delete;
+    RootIoFolder(const RootIoFolder&) = delete;
+    RootIoFolder& operator=(const RootIoFolder&) = delete;
 
-    QString folderId;
-    QString remoteId;
+    QString id;
+
+private:
+    daq::FolderConfigPtr m_io;
+    daq::FolderConfigPtr m_folder;
+};
+
+// One property of each kind the bench lacks; the folder's one item,
+// "Remote", is nameless and has no write events.
+class KindsFixture
+{
+public:
+    KindsFixture()
+        : m_folder("Kinds", [](const daq::ContextPtr& context, const daq::FolderConfigPtr& folder) {
+              addKinds(folder);
+              const auto remote =
+                  daq::ComponentPtr::adopt(daq::createObject<daq::IComponent, WithoutWriteEvents>(
+                      context, folder, daq::String("Remote")));
+              remote.addProperty(daq::IntProperty("Gain", 1));
+              remote.setName(daq::String(""));
+              folder.addItem(remote);
+          })
+    {}
+
+    QString folderId() const { return m_folder.id; }
+    QString remoteId() const { return m_folder.id + QStringLiteral("/Remote"); }
 
 private:
     static void addKinds(const daq::FolderConfigPtr& folder)
@@ -766,16 +750,37 @@ private:
                                .build());
     }
 
-    daq::FolderConfigPtr m_io;
-    daq::FolderConfigPtr m_folder;
-    daq::ComponentPtr m_remote;
+    RootIoFolder m_folder;
 };
+
+// A folder of n - 1 plain components is a walk of n nodes.
+TEST(SdkYields, AWalkYieldsOnceEveryTwentyFiveNodes)
+{
+    struct Case
+    {
+        int nodes;
+        qint64 yields;
+    };
+    for (const Case c : {Case{24, 0}, Case{25, 1}, Case{50, 2}}) {
+        const RootIoFolder folder(
+            "Walk", [&c](const daq::ContextPtr& context, const daq::FolderConfigPtr& walk) {
+                for (int item = 1; item < c.nodes; ++item)
+                    walk.addItem(
+                        daq::Component(context, walk, daq::String("C" + std::to_string(item))));
+            });
+        const Node node = componentOf(folder.id);
+        EXPECT_EQ(node.children.size(), std::size_t(c.nodes - 1));
+        qint64 yields = -1;
+        onEngine([&yields](bridge::OpenDAQ& engine) { yields = engine.lastWalkYields(); });
+        EXPECT_EQ(yields, c.yields) << c.nodes << " nodes";
+    }
+}
 
 TEST(SdkNodeProperties, EachKindTheBenchLacksThroughAFixtureInTheInstance)
 {
     const KindsFixture fixture;
-    ASSERT_FALSE(fixture.folderId.isEmpty());
-    const Node folder = componentOf(fixture.folderId);
+    ASSERT_FALSE(fixture.folderId().isEmpty());
+    const Node folder = componentOf(fixture.folderId());
     EXPECT_EQ(folder.interfaceType, QStringLiteral("IFolder"));
     const QString floatId = QString::fromUtf8(bridge::floatIntfId.data());
     const QString stringId = QString::fromUtf8(bridge::stringIntfId.data());
@@ -832,10 +837,10 @@ TEST(SdkNodeProperties, EachKindTheBenchLacksThroughAFixtureInTheInstance)
 TEST(SdkPaths, FoldersAreLeftOutAndANamelessComponentShowsItsLocalId)
 {
     const KindsFixture fixture;
-    ASSERT_FALSE(fixture.remoteId.isEmpty());
+    ASSERT_FALSE(fixture.folderId().isEmpty());
     std::optional<bridge::ComponentPathEntryList> path;
     ASSERT_TRUE(runUntil([&] {
-        path = await(benchFacade().getComponentPath(fixture.remoteId)).value;
+        path = await(benchFacade().getComponentPath(fixture.remoteId())).value;
         return path && !path->isEmpty();
     })) << "the mirror learns of the fixture";
     ASSERT_EQ(path->size(), 2);
@@ -850,7 +855,7 @@ TEST(SdkWrites, SubscribedWritesReachTheStreamWithAndWithoutAWriteEvent)
 {
     ASSERT_FALSE(sdkQuenby().isEmpty());
     const KindsFixture fixture;
-    ASSERT_FALSE(fixture.remoteId.isEmpty());
+    ASSERT_FALSE(fixture.folderId().isEmpty());
     struct Case
     {
         QString id;
@@ -862,7 +867,8 @@ TEST(SdkWrites, SubscribedWritesReachTheStreamWithAndWithoutAWriteEvent)
     const Case cases[] = {
         {sdkQuenby(), QStringLiteral("SampleRate"), QStringLiteral("2000"), QStringLiteral("1000"),
          true},
-        {fixture.remoteId, QStringLiteral("Gain"), QStringLiteral("7"), QStringLiteral("1"), false},
+        {fixture.remoteId(), QStringLiteral("Gain"), QStringLiteral("7"), QStringLiteral("1"),
+         false},
     };
     QSignalSpy written(&benchFacade(), &bridge::OpenDAQFlutter::onPropertyWrite);
     for (const auto& c : cases) {
