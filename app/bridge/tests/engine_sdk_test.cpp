@@ -836,6 +836,8 @@ TEST(SdkNodeProperties, EachKindTheBenchLacksThroughAFixtureInTheInstance)
 
 TEST(SdkPaths, FoldersAreLeftOutAndANamelessComponentShowsItsLocalId)
 {
+    // The mirror fills at the first connection.
+    ASSERT_FALSE(sdkQuenby().isEmpty());
     const KindsFixture fixture;
     ASSERT_FALSE(fixture.folderId().isEmpty());
     std::optional<bridge::ComponentPathEntryList> path;
