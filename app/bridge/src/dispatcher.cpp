@@ -461,7 +461,7 @@ PropertyWriteListener Dispatcher::makeForward(const QString& globalId, const QSt
     auto* loop = &m_loop;
     return std::make_shared<const std::function<void(const QVariant&)>>(
         [loop, globalId, propertyPath](const QVariant& value) {
-            loop->postPropertyWrite(globalId, propertyPath, value);
+            loop->postPropertyWrite(PropertyWriteEvent{globalId, propertyPath, fromVariant(value)});
         });
 }
 

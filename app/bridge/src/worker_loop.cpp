@@ -117,10 +117,9 @@ void WorkerLoop::postDeviceStatusChanged(const DeviceStatusEvent& event)
     Q_EMIT deviceStatusChanged(event);
 }
 
-void WorkerLoop::postPropertyWrite(const QString& globalId, const QString& propertyPath,
-                                   const QVariant& value)
+void WorkerLoop::postPropertyWrite(const PropertyWriteEvent& event)
 {
-    Q_EMIT propertyWritten(PropertyWriteEvent{globalId, propertyPath, fromVariant(value)});
+    Q_EMIT propertyWritten(event);
 }
 
 void WorkerLoop::deliver(std::string_view what, std::function<void()> work)

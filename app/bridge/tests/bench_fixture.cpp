@@ -2,7 +2,6 @@
 
 #include <QCoreApplication>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 
 namespace bridge_test {
@@ -34,11 +33,15 @@ OpenDAQFlutter& benchFacade()
     return *benchRun().facade;
 }
 
+detail::RequestRow engineRow(IsolateCommand command)
+{
+    return {command, QMetaType(), detail::NoReplyOutcome::raise, "no reply",
+            detail::FailureOutcome::returnReply};
+}
+
 OpenDAQResult askEngine(IsolateCommand command, const QVariantList& items)
 {
-    const detail::RequestRow row{command, QMetaType(), detail::NoReplyOutcome::raise, "no reply",
-                                 detail::FailureOutcome::returnReply};
-    const auto outcome = await(benchFacade().request(row, items));
+    const auto outcome = await(benchFacade().request(engineRow(command), items));
     if (!outcome.ok())
         return OpenDAQResult::generalFailure("the request raised: " + outcome.text);
     if (outcome.value->kind == detail::Answer::Kind::reply)
@@ -52,29 +55,11 @@ void onEngine(const std::function<void(OpenDAQ& engine)>& work)
     runOn(engine, [engine, &work] { work(*engine); });
 }
 
-bool injectBenchFault(const char* serialNumber, const char* fault, const char* argument)
-{
-    void* library = ::dlopen(SIM_NATIVE_MODULE_FILE, RTLD_NOW | RTLD_NOLOAD);
-    if (library == nullptr)
-        return false;
-    using InjectFault = std::uint32_t (*)(const char*, const char*, const char*);
-    const auto inject = reinterpret_cast<InjectFault>(::dlsym(library, "quorvaneSimInjectFault"));
-    const bool done =
-        inject != nullptr && (inject(serialNumber, fault, argument) & 0x80000000u) == 0;
-    ::dlclose(library);
-    return done;
-}
-
 bool advanceBenchClock(std::chrono::microseconds by)
 {
-    void* library = ::dlopen(SIM_NATIVE_MODULE_FILE, RTLD_NOW | RTLD_NOLOAD);
-    if (library == nullptr)
-        return false;
     using Advance = std::uint32_t (*)(std::int64_t);
-    const auto advance = reinterpret_cast<Advance>(::dlsym(library, "quorvaneSimAdvanceClock"));
-    const bool done = advance != nullptr && (advance(by.count()) & 0x80000000u) == 0;
-    ::dlclose(library);
-    return done;
+    const auto advance = simModuleExport<Advance>("quorvaneSimAdvanceClock");
+    return advance != nullptr && (advance(by.count()) & 0x80000000u) == 0;
 }
 
 QString connectBenchDevice(const QString& connectionString, ClientType type)
@@ -89,8 +74,10 @@ QString connectBenchDevice(const QString& connectionString, ClientType type)
     if (success == nullptr || success->devices.isEmpty())
         return {};
     const QString id = success->devices.back()->id.value_or(QString());
-    if (!id.isEmpty())
+    if (!id.isEmpty()) {
         connected.insert(connectionString, id);
+        benchRun().clientTypes.insert(connectionString, type);
+    }
     return id;
 }
 

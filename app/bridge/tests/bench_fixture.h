@@ -7,6 +7,7 @@
 #include "engine/opendaq.h"
 #include "outcome.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
+#include "sim_module.h"
 
 #include <QMap>
 #include <QString>
@@ -30,21 +31,21 @@ struct BenchRun
     std::atomic<bridge::OpenDAQ*> engine{nullptr};
     std::unique_ptr<bridge::OpenDAQFlutter> facade;
     Outcome<Done> started;
-    // Connected bench devices by connection string.
+    // Connected bench devices by connection string: their ids and client types.
     QMap<QString, QString> connected;
+    QMap<QString, bridge::ClientType> clientTypes;
 };
 
 BenchRun& benchRun();
 bridge::OpenDAQFlutter& benchFacade();
 
+// The row of a request whose reply is read whatever it holds.
+bridge::detail::RequestRow engineRow(bridge::IsolateCommand command);
 // The engine's reply to a command, whatever it holds.
 bridge::OpenDAQResult askEngine(bridge::IsolateCommand command, const QVariantList& items);
 
 // Runs `work` with the engine on the worker thread.
 void onEngine(const std::function<void(bridge::OpenDAQ& engine)>& work);
-
-// Through the simulated module that the instance loaded.
-bool injectBenchFault(const char* serialNumber, const char* fault, const char* argument = "");
 
 // Moves the bench's manual clock on, so that its devices produce samples.
 bool advanceBenchClock(std::chrono::microseconds by);

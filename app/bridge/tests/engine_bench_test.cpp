@@ -6,13 +6,13 @@
 #include "engine/opendaq.h"
 #include "outcome.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
+#include "sim_module.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <atomic>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <filesystem>
 #include <gtest/gtest.h>
 #include <quorvanem/common/json.h>
@@ -56,20 +56,6 @@ OpenDAQFlutter& facade()
 OpenDAQResult ask(IsolateCommand command, const QVariantList& items)
 {
     return resultOf(await(facade().request(replyRow(command), items)));
-}
-
-// Through the simulated module that the instance loaded.
-bool injectBenchFault(const char* serialNumber, const char* fault, const char* argument = "")
-{
-    void* library = ::dlopen(SIM_NATIVE_MODULE_FILE, RTLD_NOW | RTLD_NOLOAD);
-    if (library == nullptr)
-        return false;
-    using InjectFault = std::uint32_t (*)(const char*, const char*, const char*);
-    const auto inject = reinterpret_cast<InjectFault>(::dlsym(library, "quorvaneSimInjectFault"));
-    const bool done =
-        inject != nullptr && (inject(serialNumber, fault, argument) & 0x80000000u) == 0;
-    ::dlclose(library);
-    return done;
 }
 
 const bridge::ConnectionInfo* bySerial(const bridge::ConnectionInfoList& devices,

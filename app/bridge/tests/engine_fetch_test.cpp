@@ -5,9 +5,9 @@
 #include "engine/opendaq.h"
 #include "outcome.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
+#include "sim_module.h"
 
 #include <QSignalSpy>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 using namespace bridge;
@@ -43,30 +43,17 @@ FetchRun& run()
     return ProcessWide<FetchRun>::get();
 }
 
-// Reaches the simulated module that the instance loaded.
-template <typename Function>
-Function benchExport(const char* name)
-{
-    void* library = ::dlopen(SIM_NATIVE_MODULE_FILE, RTLD_NOW | RTLD_NOLOAD);
-    if (library == nullptr)
-        return nullptr;
-    const auto function = reinterpret_cast<Function>(::dlsym(library, name));
-    // The instance keeps the module loaded.
-    ::dlclose(library);
-    return function;
-}
-
 bool advanceBench(std::int64_t micros)
 {
     using Advance = std::uint32_t (*)(std::int64_t);
-    const auto advance = benchExport<Advance>("quorvaneSimAdvanceClock");
+    const auto advance = simModuleExport<Advance>("quorvaneSimAdvanceClock");
     return advance != nullptr && (advance(micros) & 0x80000000u) == 0;
 }
 
 bool injectFault(const char* fault, const char* argument)
 {
     using Inject = std::uint32_t (*)(const char*, const char*, const char*);
-    const auto inject = benchExport<Inject>("quorvaneSimInjectFault");
+    const auto inject = simModuleExport<Inject>("quorvaneSimInjectFault");
     return inject != nullptr && (inject("QV-1001", fault, argument) & 0x80000000u) == 0;
 }
 

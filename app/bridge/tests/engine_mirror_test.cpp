@@ -7,6 +7,7 @@
 #include "loaded_plugin.h"
 #include "outcome.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
+#include "sim_module.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>
@@ -296,19 +297,6 @@ TEST(Mirror, TheWarmUpCachesVisibleComponentsButNoFolders)
             EXPECT_FALSE(entry.cached()) << entry.globalId.toStdString();
         }
     }
-}
-
-// Counted by the SDK in the process; the simulated module reports the count.
-std::size_t liveSdkObjects()
-{
-    void* library = ::dlopen(SIM_NATIVE_MODULE_FILE, RTLD_NOW | RTLD_NOLOAD);
-    if (library == nullptr)
-        return 0;
-    using Count = std::size_t (*)();
-    const auto count = reinterpret_cast<Count>(::dlsym(library, "daqGetObjectCount"));
-    const std::size_t objects = count == nullptr ? 0 : count();
-    ::dlclose(library);
-    return objects;
 }
 
 TEST(Mirror, TheWalkAndTheExtractionReleaseEveryWrapper)

@@ -6,10 +6,16 @@
 #include "bench_fixture.h"
 
 #include <QCoreApplication>
-#include <dlfcn.h>
+#include <QSignalSpy>
+#include <cmath>
+#include <coreobjects/callable_info.h>
+#include <coreobjects/property_object_ptr.h>
+#include <coretypes/coretypes.h>
 #include <gtest/gtest.h>
 #include <limits>
+#include <opendaq/component_impl.h>
 #include <quorvanem/common/async.h>
+#include <semaphore>
 
 using namespace bridge_test;
 using bridge::IsolateCommand;
@@ -30,23 +36,10 @@ QString sdkVantor()
     return id;
 }
 
-// Counted by the SDK in the process; the simulated module reports the count.
-std::size_t liveObjects()
-{
-    void* library = ::dlopen(SIM_NATIVE_MODULE_FILE, RTLD_NOW | RTLD_NOLOAD);
-    if (library == nullptr)
-        return 0;
-    using Count = std::size_t (*)();
-    const auto count = reinterpret_cast<Count>(::dlsym(library, "daqGetObjectCount"));
-    const std::size_t objects = count == nullptr ? 0 : count();
-    ::dlclose(library);
-    return objects;
-}
-
 std::size_t liveObjectsOnWorker()
 {
     std::size_t objects = 0;
-    onEngine([&objects](bridge::OpenDAQ&) { objects = liveObjects(); });
+    onEngine([&objects](bridge::OpenDAQ&) { objects = liveSdkObjects(); });
     return objects;
 }
 
@@ -56,7 +49,8 @@ bridge::OpenDAQResult balanced(IsolateCommand command, const QVariantList& items
     const auto before = liveObjectsOnWorker();
     auto result = askEngine(command, items);
     EXPECT_EQ(liveObjectsOnWorker(), before)
-        << "SDK objects left alive by " << bridge::commandText(command);
+        << "SDK objects left alive by " << bridge::commandText(command) << " of "
+        << (items.isEmpty() ? std::string() : items.front().toString().toStdString());
     return result;
 }
 
@@ -179,44 +173,78 @@ TEST(SdkTree, AStatisticsBlockShowsItsStatusAndItsPortsConnectedSignal)
 
 // ---- Yields of the walk
 
-struct BudgetCase
+// Notes the request's name once it is answered. Not a lambda: g++ 12.
+QCoro::Task<> noteAnswer(QCoro::Task<bridge::detail::Answer> request, QString name,
+                         QStringList& answered)
 {
-    int ticks;
-    qint64 yields;
-};
-
-// Not a lambda: g++ 12 mishandles tasks awaited inside lambda coroutines.
-QCoro::Task<> tickTimes(bridge::detail::TreeWalkBudget& walk, int count, bool& finished)
-{
-    for (int tick = 0; tick < count; ++tick)
-        co_await walk.tick();
-    finished = true;
+    co_await std::move(request);
+    answered.append(name);
 }
 
-class SdkWalkBudget : public ::testing::TestWithParam<BudgetCase>
-{};
-
-TEST_P(SdkWalkBudget, YieldsOnceEveryTwentyFiveNodes)
+// The request is taken first and the poll is queued behind it; the poll is
+// answered first only when the request yields to the worker's queue.
+TEST(SdkYields, APollIsAnsweredWhileALongWalkOrALoadingSearchRuns)
 {
-    bridge::detail::WorkerYield yield;
-    bridge::detail::TreeWalkBudget budget(yield);
-    bool done = false;
-    const int ticks = GetParam().ticks;
-    common::runDetached(tickTimes(budget, ticks, done), [](const std::exception_ptr&) {});
-    EXPECT_EQ(done, GetParam().yields == 0);
-    ASSERT_TRUE(runUntil([&done] { return done; }));
-    EXPECT_EQ(budget.yields(), GetParam().yields);
+    ASSERT_FALSE(sdkQuenby().isEmpty());
+    struct Case
+    {
+        const char* what;
+        IsolateCommand command;
+        QVariantList items;
+        // A fresh mirror holds no properties, so the search loads them.
+        bool freshMirror;
+    };
+    const Case cases[] = {
+        {"walk", IsolateCommand::getComponent, {QStringLiteral("/quorvanem")}, false},
+        {"search", IsolateCommand::searchComponents, {QStringLiteral("samplerate"), true}, true},
+    };
+    for (const auto& c : cases) {
+        std::binary_semaphore gate(0);
+        auto* engine = benchRun().engine.load();
+        const bool fresh = c.freshMirror;
+        QMetaObject::invokeMethod(
+            engine,
+            [&gate, engine, fresh] {
+                gate.acquire();
+                if (fresh)
+                    engine->rebuildComponentTree();
+            },
+            Qt::QueuedConnection);
+        QStringList answered;
+        common::runDetached(noteAnswer(benchFacade().request(engineRow(c.command), c.items),
+                                       QStringLiteral("long"), answered),
+                            [](const std::exception_ptr&) {});
+        common::runDetached(
+            noteAnswer(
+                benchFacade().request(engineRow(IsolateCommand::getStoringStatus), {sdkQuenby()}),
+                QStringLiteral("poll"), answered),
+            [](const std::exception_ptr&) {});
+        gate.release();
+        ASSERT_TRUE(runUntil([&answered] { return answered.size() == 2; }, std::chrono::minutes(2)))
+            << c.what;
+        EXPECT_EQ(answered, (QStringList{"poll", "long"})) << c.what;
+    }
+    qint64 yields = 0;
+    onEngine([&yields](bridge::OpenDAQ& engine) { yields = engine.lastWalkYields(); });
+    EXPECT_GE(yields, 1) << "the root's walk is longer than one budget";
 }
-
-INSTANTIATE_TEST_SUITE_P(Counts, SdkWalkBudget,
-                         ::testing::Values(BudgetCase{24, 0}, BudgetCase{25, 1},
-                                           BudgetCase{50, 2}));
 
 // ---- Device structures and operation modes
 
+// The first read of a device's information hooks the device's own event
+// forwarder to it, an SDK object that lives as long as the device. The plug-in
+// reads a device's on connecting it; the local root's is read here.
+void hookRootInformation()
+{
+    onEngine([](bridge::OpenDAQ& engine) {
+        if (const auto instance = engine.sharedInstance(engine._daq()))
+            (void)instance->rootDevice()->info();
+    });
+}
+
 bridge::DeviceStructure structureOf(const QString& id)
 {
-    const auto result = askEngine(IsolateCommand::getDeviceChannelsAndFunctionBlocks, {id});
+    const auto result = balanced(IsolateCommand::getDeviceChannelsAndFunctionBlocks, {id});
     EXPECT_TRUE(result.isSuccess()) << id.toStdString() << ": " << failureText(result);
     return result.value().value<bridge::DeviceStructure>();
 }
@@ -236,22 +264,18 @@ TEST(SdkStructure, MakerNonMakerAndGatewayDevices)
     const QString axelor =
         connectBenchDevice(QStringLiteral("daq.nd://127.0.0.1:7423"), bridge::ClientType::viewOnly);
     ASSERT_FALSE(axelor.isEmpty());
-    const auto other = askEngine(IsolateCommand::getDeviceChannelsAndFunctionBlocks, {axelor})
-                           .value()
-                           .value<bridge::DeviceStructure>();
+    const auto other = structureOf(axelor);
     EXPECT_FALSE(other.syncComponents.contains(axelor + QStringLiteral("/Sync")));
     EXPECT_EQ(other.device.begin()->second, QStringLiteral("Axelor Logger"));
 
     const QString gateway = connectBenchDevice(gatewayConnection);
     ASSERT_FALSE(gateway.isEmpty());
-    const auto withSubDevices =
-        askEngine(IsolateCommand::getDeviceChannelsAndFunctionBlocks, {gateway})
-            .value()
-            .value<bridge::DeviceStructure>();
+    const auto withSubDevices = structureOf(gateway);
     EXPECT_FALSE(withSubDevices.subDevices.empty());
     for (const auto& [id, name] : withSubDevices.subDevices)
         EXPECT_TRUE(id.startsWith(gateway + QLatin1Char('/'))) << id.toStdString();
 
+    hookRootInformation();
     // The root device lists no function blocks of its own.
     const auto root = structureOf(QStringLiteral("/quorvanem"));
     EXPECT_TRUE(root.functionBlocks.empty());
@@ -259,13 +283,44 @@ TEST(SdkStructure, MakerNonMakerAndGatewayDevices)
     // An empty id describes the first connected device.
     EXPECT_EQ(structureOf(QString()).device, structureOf(sdkQuenby()).device);
 
-    const auto unknown = askEngine(IsolateCommand::getDeviceChannelsAndFunctionBlocks,
-                                   {sdkQuenby() + QStringLiteral("/IO")});
+    const auto unknown = balanced(IsolateCommand::getDeviceChannelsAndFunctionBlocks,
+                                  {sdkQuenby() + QStringLiteral("/IO")});
     EXPECT_EQ(failureText(unknown),
               "OpenDAQGeneralException: Get device channels and function blocks failed!");
     const auto facade = await(benchFacade().getDeviceChannelsAndFunctionBlocks(sdkQuenby()));
     ASSERT_TRUE(facade.ok()) << facade.text;
     EXPECT_EQ(*facade.value, maker);
+}
+
+TEST(SdkStructure, AnEmptyIdFailsWithNothingConnectedAndDescribesTheRootForAGroup)
+{
+    // Only the first connection counts: start with none.
+    const auto dropped = benchRun().clientTypes;
+    for (const auto& connection : dropped.keys())
+        ASSERT_TRUE(disconnectBenchDevice(connection)) << connection.toStdString();
+    bool none = false;
+    onEngine([&none](bridge::OpenDAQ& engine) { none = engine.connectedDevices().isEmpty(); });
+    ASSERT_TRUE(none);
+    EXPECT_EQ(
+        failureText(balanced(IsolateCommand::getDeviceChannelsAndFunctionBlocks, {QString()})),
+        "OpenDAQGeneralException: Get device channels and function blocks failed!");
+
+    const QString group = QStringLiteral("SdkGroup");
+    const auto created = await(benchFacade().createMultidevice(group, {QStringLiteral("QV-1001")}));
+    ASSERT_TRUE(created.ok()) << created.text;
+    const auto connected = await(benchFacade().connect(group, bridge::ClientType::control, true));
+    ASSERT_TRUE(connected.ok()) << connected.text;
+    hookRootInformation();
+    const auto structure = structureOf(QString());
+    EXPECT_TRUE(structure.functionBlocks.empty());
+    ASSERT_EQ(structure.device.size(), 1u);
+    EXPECT_EQ(structure.device.begin()->first, QStringLiteral("/quorvanem"));
+    EXPECT_EQ(structure, structureOf(QStringLiteral("/quorvanem")));
+
+    EXPECT_TRUE(await(benchFacade().disconnect(group, true)).ok());
+    EXPECT_TRUE(await(benchFacade().deleteMultidevice(group)).ok());
+    for (const auto& [connection, type] : dropped.asKeyValueRange())
+        EXPECT_FALSE(connectBenchDevice(connection, type).isEmpty()) << connection.toStdString();
 }
 
 TEST(SdkModes, ReadAndChangeByFullAndRelativeIdsAndTheRootRecursively)
@@ -378,6 +433,12 @@ TEST(SdkPaths, DisplayPathsLeaveFoldersOutAndHiddenAncestorsHideTheChain)
                      .value);
     EXPECT_TRUE(
         runUntil([&] { return !*await(benchFacade().isComponentChainVisible(signal)).value; }));
+    // Hidden after the walk: the search leaves it and what is below it out.
+    const auto hits = await(benchFacade().searchComponents(QStringLiteral("ai1")));
+    ASSERT_TRUE(hits.ok()) << hits.text;
+    for (const auto& hit : *hits.value)
+        EXPECT_FALSE(hit.component.globalId.startsWith(channel))
+            << hit.component.globalId.toStdString();
     ASSERT_TRUE(*await(benchFacade().setAttribute(channel, QStringLiteral("visible"),
                                                   QStringLiteral("true")))
                      .value);
@@ -529,6 +590,21 @@ TEST(SdkSearch, AncestorWordsAttributesStatesAndLoadedProperties)
     EXPECT_EQ(attributes.front().matchedAttributes.front().attribute, QStringLiteral("Visible"));
     for (const auto& hit : search("vi", false))
         EXPECT_TRUE(hit.matchedAttributes.isEmpty());
+    const auto finds = [&channel](const bridge::ComponentSearchResultList& hits) {
+        return std::any_of(hits.begin(), hits.end(), [&channel](const auto& hit) {
+            return hit.component.globalId == channel && hit.matchedComponent;
+        });
+    };
+    EXPECT_TRUE(finds(search("act", false)));
+    EXPECT_FALSE(finds(search("ac", false)));
+    EXPECT_FALSE(finds(search("ina", false)));
+    ASSERT_TRUE(*await(benchFacade().setAttribute(channel, QStringLiteral("active"),
+                                                  QStringLiteral("false")))
+                     .value);
+    EXPECT_TRUE(runUntil([&] { return finds(search("ina", false)); }));
+    ASSERT_TRUE(*await(benchFacade().setAttribute(channel, QStringLiteral("active"),
+                                                  QStringLiteral("true")))
+                     .value);
 
     // A property name hit loads properties and writes them back to the mirror.
     const auto properties = search("samplerate", true);
@@ -553,7 +629,279 @@ TEST(SdkSearch, AncestorWordsAttributesStatesAndLoadedProperties)
     EXPECT_FALSE(facade.value->isEmpty());
 }
 
-// ---- Typed JSON of property models
+// ---- A fixture in the plug-in's instance
+
+// Like a component reached over the network: its properties offer no
+// value-write event.
+class WithoutWriteEvents final : public daq::ComponentImpl<daq::IComponent>
+{
+public:
+    using ComponentImpl::ComponentImpl;
+
+    daq::ErrCode getOnPropertyValueWrite(daq::IString*, daq::IEvent** event) override
+    {
+        *event = nullptr;
+        return OPENDAQ_SUCCESS;
+    }
+};
+
+// A folder added to the local root's IO folder, filled before it is added
+// and removed again when this goes.
+class RootIoFolder
+{
+public:
+    using Fill = std::function<void(const daq::ContextPtr&, const daq::FolderConfigPtr&)>;
+
+    RootIoFolder(const char* localId, const Fill& fill)
+    {
+        onEngine([&](bridge::OpenDAQ& engine) {
+            const auto instance = engine.sharedInstance(engine._daq());
+            const auto root = instance->rootDevice();
+            const auto rootFolder =
+                daq::BaseObjectPtr::borrow(static_cast<daq::IBaseObject*>(root->handle()))
+                    .asPtr<daq::IFolder>();
+            m_io = rootFolder.getItem("IO").asPtr<daq::IFolderConfig>();
+            m_folder = daq::Folder(rootFolder.getContext(), m_io, localId);
+            fill(rootFolder.getContext(), m_folder);
+            m_io.addItem(m_folder);
+            id = QString::fromStdString(m_folder.getGlobalId().toStdString());
+        });
+    }
+
+    ~RootIoFolder()
+    {
+        onEngine([this](bridge::OpenDAQ&) {
+            m_io.removeItem(m_folder);
+            m_folder.release();
+            m_io.release();
+        });
+    }
+
+    RootIoFolder(const RootIoFolder&) = delete;
+    RootIoFolder& operator=(const RootIoFolder&) = delete;
+
+    QString id;
+
+private:
+    daq::FolderConfigPtr m_io;
+    daq::FolderConfigPtr m_folder;
+};
+
+// One property of each kind the bench lacks; the folder's one item,
+// "Remote", is nameless and has no write events.
+class KindsFixture
+{
+public:
+    KindsFixture()
+        : m_folder("Kinds", [](const daq::ContextPtr& context, const daq::FolderConfigPtr& folder) {
+              addKinds(folder);
+              const auto remote =
+                  daq::ComponentPtr::adopt(daq::createObject<daq::IComponent, WithoutWriteEvents>(
+                      context, folder, daq::String("Remote")));
+              remote.addProperty(daq::IntProperty("Gain", 1));
+              remote.setName(daq::String(""));
+              folder.addItem(remote);
+          })
+    {}
+
+    QString folderId() const { return m_folder.id; }
+    QString remoteId() const { return m_folder.id + QStringLiteral("/Remote"); }
+
+private:
+    static void addKinds(const daq::FolderConfigPtr& folder)
+    {
+        auto gains = daq::Dict<daq::IString, daq::IFloat>();
+        gains.set("a", 1.5);
+        folder.addProperty(daq::PropertyBuilder("Gains", daq::ctDict)
+                               .setKeyType(daq::ctString)
+                               .setItemType(daq::ctFloat)
+                               .setDefaultValue(gains)
+                               .build());
+        auto types = daq::TypeManager();
+        types.addType(daq::StructType(
+            "KindsPoint", daq::List<daq::IString>({"X", "Y"}),
+            daq::List<daq::IBaseObject>({0.0, 0.0}),
+            daq::List<daq::IType>({daq::SimpleType(daq::ctFloat), daq::SimpleType(daq::ctFloat)})));
+        auto fields = daq::Dict<daq::IString, daq::IBaseObject>();
+        fields.set("X", 1.0);
+        folder.addProperty(daq::PropertyBuilder("Points", daq::ctList)
+                               .setItemType(daq::ctStruct)
+                               .setDefaultValue(daq::List<daq::IStruct>(
+                                   {daq::Struct("KindsPoint", fields, types)}))
+                               .build());
+        folder.addProperty(daq::RatioProperty("Scale", daq::Ratio(1, 2)));
+        folder.addProperty(daq::PropertyBuilder("Impedance", daq::ctComplexNumber)
+                               .setDefaultValue(daq::ComplexNumber(1.0, -2.5))
+                               .build());
+        folder.addProperty(daq::EnumerationProperty(
+            "Mode", daq::EnumerationWithType(
+                        daq::EnumerationType("KindsMode", daq::List<daq::IString>({"Idle", "Run"})),
+                        "Run")));
+        folder.addProperty(daq::PropertyBuilder("Anything", daq::ctUndefined).build());
+        folder.addProperty(daq::PropertyBuilder("Rate", daq::ctFloat)
+                               .setDefaultValue(daq::Floating(2.5))
+                               .setSuggestedValues(daq::List<daq::IBaseObject>({1.0, 2.5}))
+                               .build());
+        folder.addProperty(
+            daq::SelectionProperty("Range", daq::List<daq::IBaseObject>({"10 V", "1 V"}), 1));
+        folder.addProperty(daq::PropertyBuilder("Samples", daq::ctList)
+                               .setItemType(daq::ctFloat)
+                               .setDefaultValue(daq::List<daq::IFloat>({std::nan(""), 1.0}))
+                               .build());
+    }
+
+    RootIoFolder m_folder;
+};
+
+// A folder of n - 1 plain components is a walk of n nodes.
+TEST(SdkYields, AWalkYieldsOnceEveryTwentyFiveNodes)
+{
+    struct Case
+    {
+        int nodes;
+        qint64 yields;
+    };
+    for (const Case c : {Case{24, 0}, Case{25, 1}, Case{50, 2}}) {
+        const RootIoFolder folder(
+            "Walk", [&c](const daq::ContextPtr& context, const daq::FolderConfigPtr& walk) {
+                for (int item = 1; item < c.nodes; ++item)
+                    walk.addItem(
+                        daq::Component(context, walk, daq::String("C" + std::to_string(item))));
+            });
+        const Node node = componentOf(folder.id);
+        EXPECT_EQ(node.children.size(), std::size_t(c.nodes - 1));
+        qint64 yields = -1;
+        onEngine([&yields](bridge::OpenDAQ& engine) { yields = engine.lastWalkYields(); });
+        EXPECT_EQ(yields, c.yields) << c.nodes << " nodes";
+    }
+}
+
+TEST(SdkNodeProperties, EachKindTheBenchLacksThroughAFixtureInTheInstance)
+{
+    const KindsFixture fixture;
+    ASSERT_FALSE(fixture.folderId().isEmpty());
+    const Node folder = componentOf(fixture.folderId());
+    EXPECT_EQ(folder.interfaceType, QStringLiteral("IFolder"));
+    const QString floatId = QString::fromUtf8(bridge::floatIntfId.data());
+    const QString stringId = QString::fromUtf8(bridge::stringIntfId.data());
+    struct Case
+    {
+        const char* name;
+        QString valueType;
+        QString value;
+        QString selection;
+        QString suggested;
+    };
+    const Case cases[] = {
+        {"Gains", "dict",
+         "{\"__type\":\"Dict\",\"keyIntfID\":\"" + stringId + "\",\"valueIntfID\":\"" + floatId +
+             "\",\"values\":[{\"key\":\"a\",\"value\":1.5}]}",
+         "", ""},
+        // The SDK's own text, which names the struct interface.
+        {"Points", "list",
+         "{\"__type\":\"List\",\"itemIntfID\":\"{2B9F7790-512A-591E-86AC-886E9DE68A52}\","
+         "\"values\":[{\"__type\":\"Struct\",\"typeName\":\"KindsPoint\",\"fields\":{\"__type\":"
+         "\"Dict\",\"values\":[{\"key\":\"X\",\"value\":1.0},{\"key\":\"Y\",\"value\":0.0}]}}]}",
+         "", ""},
+        {"Scale", "ratio", "{\"__type\":\"Ratio\",\"num\":1,\"den\":2}", "", ""},
+        {"Impedance", "complex", "{\"__type\":\"ComplexNumber\",\"real\":1.0,\"imaginary\":-2.5}",
+         "", ""},
+        {"Mode", "enum",
+         "{\"__type\":\"Enumeration\",\"typeName\":\"KindsMode\",\"value\":\"Run\"}",
+         "{\"__type\":\"EnumerationType\",\"typeName\":\"KindsMode\",\"enumerators\":{\"__type\":"
+         "\"Dict\",\"values\":[{\"key\":\"Idle\",\"value\":0},{\"key\":\"Run\",\"value\":1}]}}",
+         ""},
+        {"Anything", "undefined", "", "", ""},
+        {"Rate", "float", "2.5", "", "{\"__type\":\"List\",\"values\":[1.0,2.5]}"},
+        {"Range", "int", "1", "{\"__type\":\"List\",\"values\":[\"10 V\",\"1 V\"]}", ""},
+        // JSON has no NaN: it becomes a text instead of failing the walk.
+        {"Samples", "list",
+         "{\"__type\":\"List\",\"itemIntfID\":\"" + floatId + "\",\"values\":[\"NaN\",1.0]}", "",
+         ""},
+    };
+    for (const auto& c : cases) {
+        const bridge::NodeProperty* property = nullptr;
+        for (const auto& candidate : folder.properties) {
+            if (candidate.name == QString::fromUtf8(c.name))
+                property = &candidate;
+        }
+        ASSERT_NE(property, nullptr) << c.name;
+        EXPECT_EQ(property->valueType, c.valueType) << c.name;
+        EXPECT_EQ(property->value.toStdString(), c.value.toStdString()) << c.name;
+        EXPECT_EQ(property->selectionValues.toStdString(), c.selection.toStdString()) << c.name;
+        EXPECT_EQ(property->suggestedValues.toStdString(), c.suggested.toStdString()) << c.name;
+        EXPECT_EQ(property->readOnly, c.valueType == QStringLiteral("undefined")) << c.name;
+    }
+}
+
+TEST(SdkPaths, FoldersAreLeftOutAndANamelessComponentShowsItsLocalId)
+{
+    // The mirror fills at the first connection.
+    ASSERT_FALSE(sdkQuenby().isEmpty());
+    const KindsFixture fixture;
+    ASSERT_FALSE(fixture.folderId().isEmpty());
+    std::optional<bridge::ComponentPathEntryList> path;
+    ASSERT_TRUE(runUntil([&] {
+        path = await(benchFacade().getComponentPath(fixture.remoteId())).value;
+        return path && !path->isEmpty();
+    })) << "the mirror learns of the fixture";
+    ASSERT_EQ(path->size(), 2);
+    EXPECT_EQ(path->at(0).kind, QStringLiteral("device"));
+    EXPECT_EQ(path->at(1), (bridge::ComponentPathEntry{"component", "Remote"}));
+}
+
+// A write of a subscribed property reaches the facade's stream once, through
+// the SDK's write event where the property has one and from the core event
+// where it has none.
+TEST(SdkWrites, SubscribedWritesReachTheStreamWithAndWithoutAWriteEvent)
+{
+    ASSERT_FALSE(sdkQuenby().isEmpty());
+    const KindsFixture fixture;
+    ASSERT_FALSE(fixture.folderId().isEmpty());
+    struct Case
+    {
+        QString id;
+        QString path;
+        QString value;
+        QString before;
+        bool sdkSubscription;
+    };
+    const Case cases[] = {
+        {sdkQuenby(), QStringLiteral("SampleRate"), QStringLiteral("2000"), QStringLiteral("1000"),
+         true},
+        {fixture.remoteId(), QStringLiteral("Gain"), QStringLiteral("7"), QStringLiteral("1"),
+         false},
+    };
+    QSignalSpy written(&benchFacade(), &bridge::OpenDAQFlutter::onPropertyWrite);
+    for (const auto& c : cases) {
+        written.clear();
+        const auto subscribed = await(benchFacade().subscribePropertyWrite(c.id, c.path));
+        ASSERT_TRUE(subscribed.ok()) << c.id.toStdString() << ": " << subscribed.text;
+        bool hasSubscription = !c.sdkSubscription;
+        onEngine([&](bridge::OpenDAQ& engine) {
+            const auto& registrations = engine.propertyWriteRegistrations();
+            const auto found = registrations.find(bridge::detail::propertyWriteKey(c.id, c.path));
+            hasSubscription = found != registrations.end() && found->second.subscription != nullptr;
+        });
+        EXPECT_EQ(hasSubscription, c.sdkSubscription) << c.path.toStdString();
+        const auto set = await(benchFacade().setProperty(c.id, c.path, c.value));
+        ASSERT_TRUE(set.ok()) << c.path.toStdString() << ": " << set.text;
+        ASSERT_TRUE(runUntil([&written] { return written.count() > 0; })) << c.path.toStdString();
+        // Whatever else was queued has arrived by now.
+        onEngine([](bridge::OpenDAQ&) {});
+        QCoreApplication::processEvents();
+        ASSERT_EQ(written.count(), 1) << c.path.toStdString();
+        const auto event = written.at(0).at(0).value<bridge::PropertyWriteEvent>();
+        EXPECT_EQ(event.globalId, c.id);
+        EXPECT_EQ(event.propertyPath, c.path);
+        EXPECT_EQ(event.value, bridge::SendableValue(std::int64_t(c.value.toLongLong())))
+            << event.toString().toStdString();
+        EXPECT_TRUE(await(benchFacade().unsubscribePropertyWrite(c.id, c.path)).ok());
+        EXPECT_TRUE(await(benchFacade().setProperty(c.id, c.path, c.before)).ok());
+    }
+}
+
+// ---- Typed JSON of property models without precomputed texts
 
 bridge::ComponentProperty modelOf(opendaq::CoreType type, bridge::SendableValue value)
 {

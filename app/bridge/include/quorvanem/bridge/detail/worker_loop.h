@@ -51,8 +51,7 @@ public:
     void postCoreComponentStructureChanged(const ComponentStructureChangeEvent& event);
     void postTreeChanged(const DeviceStructure& structure);
     void postDeviceStatusChanged(const DeviceStatusEvent& event);
-    void postPropertyWrite(const QString& globalId, const QString& propertyPath,
-                           const QVariant& value);
+    void postPropertyWrite(const PropertyWriteEvent& event);
 
     // Runs `work` on the worker's loop, from any thread: what native callbacks
     // use. Its error is written as an "Error <what>: ..." line.
