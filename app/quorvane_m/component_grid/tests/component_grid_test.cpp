@@ -102,6 +102,16 @@ protected:
         ASSERT_TRUE(task.isReady());
     }
 
+    // The texts of the tag buttons shown, the filled one marked with "*".
+    QStringList shownTags(ComponentGrid& grid)
+    {
+        QStringList shown;
+        for (auto* button : grid.findChildren<QPushButton*>())
+            if (button->objectName().startsWith("segment_") && button->isVisibleTo(&grid))
+                shown.append(button->text() + (button->isChecked() ? "*" : ""));
+        return shown;
+    }
+
     QString text(ComponentGrid& grid, int row, const QString& column)
     {
         return grid.model().data(cellOf(grid, row, column), Qt::DisplayRole).toString();
@@ -147,15 +157,19 @@ TEST_F(ComponentGridTest, TheAnalogTableShowsTheNewestValueOfEachVisibleCell)
 TEST_F(ComponentGridTest, TagSwitchesRestartTheValuesAndShowTheOtherTables)
 {
     auto grid = makeGrid();
+    EXPECT_EQ(shownTags(*grid), QStringList({"AI*", "CAN", "DO", "CNT"}));
     grid->chooseTag(ComponentTag::cnt);
     drainEvents();
     EXPECT_EQ(grid->editState().dataGrid.rows.size(), 3u);
+    EXPECT_EQ(shownTags(*grid), QStringList({"AI", "CAN", "DO", "CNT*"}))
+        << "every switch asks for the tags again";
     EXPECT_EQ(grid->valueBloc().trackedSignals().size(), 2u)
         << "the signal rows subscribe their own ids";
     testing_support::grabWidgetToPng(*grid, "component_grid_cnt");
     grid->chooseTag(ComponentTag::can);
     drainEvents();
     EXPECT_EQ(text(*grid, 0, "Protocol"), "CAN FD");
+    EXPECT_EQ(shownTags(*grid), QStringList({"AI", "CAN*", "DO", "CNT"}));
     testing_support::grabWidgetToPng(*grid, "component_grid_can");
 }
 

@@ -3,6 +3,8 @@
 // A scriptable stand-in for the grid's device calls: answers from tables,
 // records every request in order, and can hold answers on a manual clock.
 
+#include "answer_copy.h"
+
 #include <QMap>
 #include <QStringList>
 #include <quorvane_m/component_grid/grid_services.h>
@@ -20,7 +22,7 @@ public:
     QCoro::Task<QStringList> getInstanceChannelsTags() override
     {
         log(QStringLiteral("tags"));
-        co_return tags;
+        co_return copyOf(tags);
     }
     QCoro::Task<std::vector<bridge::TreeNode>> getInstanceTagChannels(QString tag) override
     {

@@ -3,6 +3,8 @@
 // A scriptable stand-in for the editors, pages and component watches of the
 // configuration pages: answers what the test put in and logs every call.
 
+#include "answer_copy.h"
+
 #include <QStringList>
 #include <optional>
 #include <quorvane_m/component_grid/grid_services.h>
@@ -15,33 +17,33 @@ public:
     QCoro::Task<std::optional<std::int64_t>> intDialog(EditorTarget target) override
     {
         log("int " + target.property.name);
-        co_return intAnswer;
+        co_return copyOf(intAnswer);
     }
     QCoro::Task<std::optional<double>> floatDialog(EditorTarget target) override
     {
         log("float " + target.property.name);
-        co_return floatAnswer;
+        co_return copyOf(floatAnswer);
     }
     QCoro::Task<std::optional<std::pair<QString, bool>>>
     stringDialog(EditorTarget target, bool showAutoIncrement) override
     {
         log(QStringLiteral("string %1 %2").arg(target.property.name).arg(showAutoIncrement));
-        co_return stringAnswer;
+        co_return copyOf(stringAnswer);
     }
     QCoro::Task<std::optional<common::Json>> structDialog(EditorTarget target) override
     {
         log("struct " + target.property.name);
-        co_return jsonAnswer;
+        co_return copyOf(jsonAnswer);
     }
     QCoro::Task<std::optional<common::Json>> listDialog(EditorTarget target) override
     {
         log("list " + target.property.name);
-        co_return jsonAnswer;
+        co_return copyOf(jsonAnswer);
     }
     QCoro::Task<std::optional<common::Json>> dictDialog(EditorTarget target) override
     {
         log("dict " + target.property.name);
-        co_return jsonAnswer;
+        co_return copyOf(jsonAnswer);
     }
     QCoro::Task<> funcDialog(EditorTarget target) override
     {
@@ -58,7 +60,7 @@ public:
                           bool showAutoIncrement) override
     {
         log(QStringLiteral("attribute %1 %2 %3").arg(attribute, current).arg(showAutoIncrement));
-        co_return stringAnswer;
+        co_return copyOf(stringAnswer);
     }
     QCoro::Task<std::optional<bool>> colorPicker(QWidget*, QColor initial,
                                                  std::function<void(QColor)> changed,
@@ -67,12 +69,12 @@ public:
         log(QStringLiteral("color %1 %2").arg(initial.name()).arg(showAutoIncrement));
         if (pickedColor)
             changed(*pickedColor);
-        co_return colorAnswer;
+        co_return copyOf(colorAnswer);
     }
     QCoro::Task<std::optional<std::vector<common::SignalInfo>>> chooseSignal(QWidget*) override
     {
         log("signals page");
-        co_return signalAnswer;
+        co_return copyOf(signalAnswer);
     }
     void openComponentPage(QWidget*, QString componentId) override { log("page " + componentId); }
     void showCallableResult(QWidget*, QString title, QString value) override
