@@ -315,14 +315,18 @@ TEST_F(ComponentGridRoadTest, TheAnalogTableStoresItsLayoutAndShowsEachStepsNewe
                      });
     QString previous;
     for (int step = 0; step < 2; ++step) {
-        // The plug-in's readers start with the first request, so a step may come back empty.
+        // The plug-in's readers start with the first request, so a step may come back empty,
+        // and a fetch sent before the bench moved on still carries the step before.
+        const auto fresh = [&] {
+            return newest && common::toFixed(*newest, info->decimals) != previous;
+        };
         newest.reset();
-        for (int tries = 0; tries < 40 && !newest; ++tries) {
+        for (int tries = 0; tries < 40 && !fresh(); ++tries) {
             ASSERT_TRUE(advanceBench(100ms));
             b.clock.advance(100ms);
             QTest::qWait(25);
         }
-        ASSERT_TRUE(newest) << "the grid's request went through the merger";
+        ASSERT_TRUE(fresh()) << "the grid's request went through the merger";
         const double expected = *newest;
         b.clock.advance(200ms);
         const QString shown = grid->model().liveText(0, valueColumn);

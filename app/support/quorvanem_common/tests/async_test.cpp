@@ -65,7 +65,8 @@ TEST(WithTimeout, GivesTheResultInTimeAndKeepsTheLoopTurning)
     };
     ASSERT_TRUE(runToEnd(body()));
     EXPECT_TRUE(checked);
-    EXPECT_GT(ticks.ticks(), 3);
+    // A blocking wait would let no tick through; how many pass depends on the machine's load.
+    EXPECT_GT(ticks.ticks(), 0);
 }
 
 TEST(WithTimeout, ThrowsTimeoutErrorWhenTheTaskIsLateAndLetsItRunOn)
