@@ -5,10 +5,12 @@
 #include "quorvanem/bridge/signal_color_palette.h"
 
 #include <QDebug>
-#include <quorvanem/common/ordered_collections.h>
+#include <algorithm>
 #include <quorvanem/common/utf8.h>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace bridge {
 
@@ -22,9 +24,35 @@ bool isSystemMonitorId(const QString& id)
            lower.contains(QStringLiteral("/qnsystemmonitor"));
 }
 
-bool isConnectedDeviceSignal(const QString& id)
+bool isAscii(std::string_view bytes)
 {
-    return id.section(QLatin1Char('/'), 0, 0) == QStringLiteral("Dev");
+    return std::all_of(bytes.begin(), bytes.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+bool containsIgnoringAsciiCase(std::string_view text, std::string_view lowerPattern)
+{
+    const auto lower = [](char c) {
+        return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c;
+    };
+    return std::search(text.begin(), text.end(), lowerPattern.begin(), lowerPattern.end(),
+                       [&](char a, char b) { return lower(a) == b; }) != text.end();
+}
+
+// Runs once per signal: ASCII ids are matched on their bytes, since full Unicode
+// lower-casing can turn other characters into ASCII letters.
+bool isSystemMonitorId(std::string_view id)
+{
+    if (!isAscii(id))
+        return isSystemMonitorId(QString::fromUtf8(id.data(), static_cast<qsizetype>(id.size())));
+    return containsIgnoringAsciiCase(id, "/system_monitor") ||
+           containsIgnoringAsciiCase(id, "/systemmonitor") ||
+           containsIgnoringAsciiCase(id, "/qnsystemmonitor");
+}
+
+bool isConnectedDeviceSignal(std::string_view id)
+{
+    return id.substr(0, id.find('/')) == "Dev";
 }
 
 } // namespace
@@ -48,17 +76,24 @@ OpenDAQResult OpenDAQ::getSignals()
     }
 
     // Letters only under a group: the one connected entry is the group itself.
-    common::OrderedMap<QString, QString> letters;
+    // Kept as UTF-8 serial and letter, in the members' order, to match the ids' bytes.
+    std::vector<std::pair<std::string, std::string>> letters;
     if (m_connectedDevices.size() == 1 && m_connectedDevices.front().isGroupedDevice) {
         for (const QString& serial : memberSerials) {
             const auto position = connectedSerials.indexOf(serial);
-            if (position >= 0)
-                letters.emplace(serial, QString(QChar(static_cast<char16_t>(u'A' + position))));
+            std::string serialBytes = common::encodeUtf8(serial);
+            const bool seen = std::any_of(letters.begin(), letters.end(), [&](const auto& entry) {
+                return entry.first == serialBytes;
+            });
+            if (position >= 0 && !seen)
+                letters.emplace_back(
+                    std::move(serialBytes),
+                    common::encodeUtf8(QString(QChar(static_cast<char16_t>(u'A' + position)))));
         }
     }
 
-    // The records' texts go straight into the UTF-8 fields; only the id is
-    // needed as a text as well.
+    // The records' texts go straight into the UTF-8 fields, and the id is
+    // matched on its bytes: no text conversion per signal.
     const auto bytes = [this](const F_String& record) -> std::string {
         if (record.length == 0)
             return {};
@@ -74,7 +109,7 @@ OpenDAQResult OpenDAQ::getSignals()
         return std::string(view);
     };
     SignalInfoList devices;
-    SignalInfoList others;
+    std::vector<common::SignalInfo> others;
     const SignalInfoList::size_type count =
         m_context->signals.items == nullptr ? 0 : static_cast<qsizetype>(m_context->signals.count);
     devices.reserve(count);
@@ -82,7 +117,7 @@ OpenDAQResult OpenDAQ::getSignals()
         const ::SignalInfo& record = m_context->signals.items[index];
         common::SignalInfo info;
         info.id = bytes(record.id);
-        const QString id = QString::fromStdString(info.id);
+        const std::string_view id = info.id;
         info.name = bytes(record.name);
         info.min = record.min;
         info.max = record.max;
@@ -109,20 +144,21 @@ OpenDAQResult OpenDAQ::getSignals()
         if (info.status == common::SignalInfoStatus::error)
             info.statusMessage = bytes(record.status_message);
         for (const auto& [serial, letter] : letters) {
-            if (id.contains(serial)) {
-                info.deviceLabel = common::encodeUtf8(letter);
+            if (id.find(serial) != std::string_view::npos) {
+                info.deviceLabel = letter;
                 break;
             }
         }
-        (isConnectedDeviceSignal(id) ? devices : others).append(std::move(info));
+        if (isConnectedDeviceSignal(id))
+            devices.append(std::move(info));
+        else
+            others.push_back(std::move(info));
     }
+    for (common::SignalInfo& info : others)
+        devices.append(std::move(info));
     for (qsizetype index = 0; index < devices.size(); ++index)
         devices[index].color =
             signalColorPalette[static_cast<std::size_t>(index) % signalColorPaletteSize];
-    for (qsizetype index = 0; index < others.size(); ++index)
-        others[index].color = signalColorPalette[static_cast<std::size_t>(devices.size() + index) %
-                                                 signalColorPaletteSize];
-    devices.append(others);
     return OpenDAQResult::success(QVariant::fromValue(devices));
 }
 
