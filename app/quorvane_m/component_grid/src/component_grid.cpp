@@ -265,15 +265,7 @@ void ComponentGrid::buildScreen()
     inputs.isConstCallable = [this](const bridge::NodeProperty& property) {
         return m_deps.editors.isConstCallable(property);
     };
-    inputs.signalById = [this](const QString& id) -> std::optional<common::SignalInfo> {
-        if (!m_deps.catalogue)
-            return std::nullopt;
-        const std::string wanted = id.toStdString();
-        for (const auto& signal : m_deps.catalogue())
-            if (signal.id == wanted)
-                return signal;
-        return std::nullopt;
-    };
+    inputs.catalogue = m_deps.catalogue;
     m_model = new GridTableModel(std::move(inputs), this);
     auto* delegate = new GridCellDelegate(this);
 
@@ -438,6 +430,10 @@ void ComponentGrid::applyGridState(const ComponentGridState& state)
                 m_table->horizontalScrollBar()->setValue(horizontal);
             });
         }
+        // The model keeps places in the grid: it follows every new grid,
+        // also one that is not shown.
+        if (m_state.dataGrid.rows.empty() || m_state.dataGrid.visibleHeaders.empty())
+            m_model->rebuild(isLocked(), m_isDisconnected);
         if (m_state.dataGrid.rows.empty()) {
             qDebug() << "number of rows must be greater than 0";
             m_pages->setCurrentIndex(2);

@@ -34,7 +34,10 @@ ComponentGrid* ComponentGridFeature::createGrid(QWidget* parent, const QString& 
     const QString id = componentId == QStringLiteral("/quorvanem") ? QString() : componentId;
     auto& signalStore = m_connection.signalsRepository();
     ComponentGridDeps deps{*m_calls, m_storage, m_connection.devices(),
-                           [&signalStore] { return signalStore.signalList(); }, editors};
+                           [&signalStore]() -> const std::vector<common::SignalInfo>& {
+                               return signalStore.signalList();
+                           },
+                           editors};
     return new ComponentGrid(std::move(deps), id, isDisconnected, isViewOnly, parent);
 }
 

@@ -69,7 +69,8 @@ void ComponentGridValueBloc::fetchTick()
     for (const auto& [fetchId, globalId] : m_tracked)
         ids.append(fetchId);
     try {
-        m_calls.getData(m_catalogue ? m_catalogue() : std::vector<common::SignalInfo>{}, ids);
+        static const std::vector<common::SignalInfo> none;
+        m_calls.getData(m_catalogue ? m_catalogue() : none, ids);
     } catch (...) {
         shell::logError(std::current_exception());
     }

@@ -11,6 +11,7 @@
 #include <limits>
 #include <quorvane_m/signals/inactive_ai_signals_cubit.h>
 #include <quorvanem/ui_kit/theme.h>
+#include <unordered_map>
 
 namespace component_grid {
 
@@ -120,28 +121,54 @@ void GridTableModel::rebuild(bool locked, bool disconnected)
     m_inputs.disconnected = disconnected;
     const auto& grid = m_inputs.state->dataGrid;
     m_columns = QStringList(grid.visibleHeaders.begin(), grid.visibleHeaders.end());
+    m_valueColumn.assign(std::size_t(m_columns.size()), false);
+    for (int c = 0; c < m_columns.size(); ++c)
+        m_valueColumn[std::size_t(c)] = m_columns[c].toLower() == QStringLiteral("value");
+    // The first signal of each catalogue id, as a scan from the front finds it.
+    std::unordered_map<std::string, const common::SignalInfo*> signalsById;
+    if (m_inputs.catalogue)
+        for (const auto& signal : m_inputs.catalogue())
+            signalsById.try_emplace(signal.id, &signal);
+    // The node of an attribute: a node before a signal, the first of each id.
+    QHash<QString, const bridge::TreeNode*> nodesById;
+    const auto addNode = [&nodesById](const bridge::TreeNode& node) {
+        if (!nodesById.contains(node.globalId))
+            nodesById.insert(node.globalId, &node);
+    };
+    for (const auto& node : grid.nodes)
+        addNode(node);
+    for (const auto& node : grid.nodes)
+        for (const auto& signal : node.outputSignals)
+            addNode(signal);
     m_valueInfo.assign(grid.rows.size(), {});
+    m_cells.assign(grid.rows.size(), {});
     m_valueCells.clear();
     for (std::size_t r = 0; r < grid.rows.size(); ++r) {
         auto& infos = m_valueInfo[r];
         infos.resize(std::size_t(m_columns.size()));
+        auto& entries = m_cells[r];
+        entries.resize(std::size_t(m_columns.size()));
         for (int c = 0; c < m_columns.size(); ++c) {
             const auto* cell = cellOfColumn(grid.rows[r], m_columns[c]);
+            if (cell && cell->item)
+                entries[std::size_t(c)] = entryOf(*cell, nodesById);
             if (!cell || !dynamic_cast<const bridge::NodeValue*>(cell->item.get()))
                 continue;
             ValueCellInfo info;
             info.signalIds = valueSignalIds(m_inputs.state->selectedTag, rowKey(grid.rows[r]),
                                             m_inputs.repository->channelSignals);
-            if (!info.signalIds.isEmpty() && m_inputs.signalById) {
+            if (!info.signalIds.isEmpty()) {
                 // The catalogue knows signals without the local root segment.
                 QString id = info.signalIds.first();
                 const QString root = QStringLiteral("/quorvanem/");
                 if (const auto at = id.indexOf(root); at >= 0)
                     id.remove(at, root.size());
-                if (const auto signal = m_inputs.signalById(id)) {
-                    info.decimals = decimalsForRange(signal->min, signal->max);
-                    info.structured = signal->dataType == "Struct";
-                    info.signalName = QString::fromStdString(signal->name);
+                if (const auto found = signalsById.find(id.toStdString());
+                    found != signalsById.end()) {
+                    const auto& signal = *found->second;
+                    info.decimals = decimalsForRange(signal.min, signal.max);
+                    info.structured = signal.dataType == "Struct";
+                    info.signalName = QString::fromStdString(signal.name);
                 }
             }
             infos[std::size_t(c)] = std::move(info);
@@ -149,6 +176,49 @@ void GridTableModel::rebuild(bool locked, bool disconnected)
         }
     }
     endResetModel();
+}
+
+GridTableModel::CellEntry
+GridTableModel::entryOf(const DataGridCell& cell,
+                        const QHash<QString, const bridge::TreeNode*>& nodesById) const
+{
+    CellEntry entry;
+    entry.cell = &cell;
+    entry.dimmed = dimmed(cell);
+    const auto* item = cell.item.get();
+    if (const auto* property = dynamic_cast<const bridge::NodeProperty*>(item)) {
+        const QString& type = property->valueType;
+        if (type == QStringLiteral("object"))
+            entry.kind = CellKind::propertyObject;
+        else if (type == QStringLiteral("bool"))
+            entry.kind = CellKind::propertySwitch;
+        else if (type == QStringLiteral("proc") || type == QStringLiteral("func"))
+            entry.kind = CellKind::propertyCallable;
+        else if (type == QStringLiteral("string") && property->name == QStringLiteral("Color"))
+            entry.kind = CellKind::propertyColor;
+        else
+            entry.kind = CellKind::propertyText;
+    } else if (const auto* attribute = dynamic_cast<const bridge::NodeAttribute*>(item)) {
+        entry.node = nodesById.value(attribute->globalId, nullptr);
+        if (!entry.node) {
+            entry.kind = CellKind::empty;
+        } else if (attribute->attributeType == bridge::NodeAttributeType::boolean) {
+            entry.kind = CellKind::attributeSwitch;
+        } else {
+            entry.kind = CellKind::attributeText;
+            if (attribute->attributeName == QStringLiteral("name") &&
+                m_inputs.state->dataGrid.tag == ComponentTag::ai)
+                entry.warnings = inactiveSignalNames(*entry.node);
+        }
+    } else if (dynamic_cast<const bridge::NodeValue*>(item)) {
+        entry.kind = CellKind::value;
+    } else if (dynamic_cast<const bridge::NodeSetup*>(item)) {
+        entry.kind = CellKind::setup;
+    } else if (const auto* input = dynamic_cast<const bridge::NodeInputSignal*>(item)) {
+        entry.kind =
+            input->connectedSignals.empty() ? CellKind::inputEmpty : CellKind::inputConnected;
+    }
+    return entry;
 }
 
 void GridTableModel::refresh()
@@ -185,18 +255,33 @@ const DataGridRow* GridTableModel::rowAt(int row) const
     return row >= 0 && row < int(rows.size()) ? &rows[std::size_t(row)] : nullptr;
 }
 
-const DataGridCell* GridTableModel::cellAt(const QModelIndex& index) const
+const GridTableModel::CellEntry* GridTableModel::entryAt(const QModelIndex& index) const
 {
-    const auto* row = rowAt(index.row());
-    if (!row || index.column() < 1)
+    const int row = index.row();
+    const int column = index.column() - 1;
+    if (!rowAt(row) || column < 0 || row >= int(m_cells.size()) ||
+        column >= int(m_cells[std::size_t(row)].size()))
         return nullptr;
-    const QString column = columnName(index.column());
+    return &m_cells[std::size_t(row)][std::size_t(column)];
+}
+
+const DataGridCell* GridTableModel::shownCell(const QModelIndex& index,
+                                              const CellEntry*& entry) const
+{
+    entry = entryAt(index);
+    if (!entry)
+        return nullptr;
     const ComponentTag selected = m_inputs.state->selectedTag;
     if ((selected == ComponentTag::ai || selected == ComponentTag::nav) &&
-        column.toLower() == QStringLiteral("value") && selected != m_inputs.state->dataGrid.tag)
+        m_valueColumn[std::size_t(index.column() - 1)] && selected != m_inputs.state->dataGrid.tag)
         return nullptr;
-    const auto* cell = cellOfColumn(*row, column);
-    return cell && cell->item ? cell : nullptr;
+    return entry->cell;
+}
+
+const DataGridCell* GridTableModel::cellAt(const QModelIndex& index) const
+{
+    const CellEntry* entry = nullptr;
+    return shownCell(index, entry);
 }
 
 const ValueCellInfo* GridTableModel::valueInfo(int row, int column) const
@@ -248,64 +333,42 @@ bool GridTableModel::dimmed(const DataGridCell& cell) const
     return true;
 }
 
-CellKind GridTableModel::kindOf(const QModelIndex& index) const
+CellKind GridTableModel::kindOf(const QModelIndex& index, const CellEntry& entry) const
 {
-    if (index.column() == 0)
-        return CellKind::selection;
-    const auto* cell = cellAt(index);
-    if (!cell)
-        return CellKind::empty;
-    const auto* item = cell->item.get();
-    if (const auto* property = dynamic_cast<const bridge::NodeProperty*>(item)) {
-        const QString& type = property->valueType;
-        if (type == QStringLiteral("object"))
-            return CellKind::propertyObject;
-        if (type == QStringLiteral("bool"))
-            return CellKind::propertySwitch;
-        if (type == QStringLiteral("proc") || type == QStringLiteral("func"))
-            return CellKind::propertyCallable;
-        if (type == QStringLiteral("string") && property->name == QStringLiteral("Color"))
-            return CellKind::propertyColor;
-        return CellKind::propertyText;
-    }
-    if (const auto* attribute = dynamic_cast<const bridge::NodeAttribute*>(item)) {
-        const auto* node = nodeOfAttribute(m_inputs.state->dataGrid, attribute->globalId);
-        if (!node)
-            return CellKind::empty;
-        if (attribute->attributeType == bridge::NodeAttributeType::boolean)
-            return m_inputs.state->pendingNodeIds.contains(node->globalId)
-                       ? CellKind::attributePending
-                       : CellKind::attributeSwitch;
-        return CellKind::attributeText;
-    }
-    if (dynamic_cast<const bridge::NodeValue*>(item)) {
+    switch (entry.kind) {
+    case CellKind::attributeSwitch:
+        return m_inputs.state->pendingNodeIds.contains(entry.node->globalId)
+                   ? CellKind::attributePending
+                   : CellKind::attributeSwitch;
+    case CellKind::value: {
         const auto* info = valueInfo(index.row(), index.column());
         return info && info->structured && liveString(index.row(), index.column())
                    ? CellKind::valueView
                    : CellKind::value;
     }
-    if (dynamic_cast<const bridge::NodeSetup*>(item))
-        return CellKind::setup;
-    if (const auto* input = dynamic_cast<const bridge::NodeInputSignal*>(item))
-        return input->connectedSignals.empty() ? CellKind::inputEmpty : CellKind::inputConnected;
-    return CellKind::empty;
+    default:
+        return entry.kind;
+    }
 }
 
 QVariant GridTableModel::data(const QModelIndex& index, int role) const
 {
     if (!index.isValid())
         return {};
-    const CellKind kind = kindOf(index);
-    if (role == KindRole)
-        return int(kind);
-    if (kind == CellKind::selection) {
+    if (index.column() == 0) {
+        if (role == KindRole)
+            return int(CellKind::selection);
         if (role == SwitchOnRole) {
             const auto* row = rowAt(index.row());
             return row && m_inputs.state->selectedRowIds.contains(rowKey(*row));
         }
         return {};
     }
-    const auto* cell = cellAt(index);
+    const CellEntry* entry = nullptr;
+    const auto* cell = shownCell(index, entry);
+    const CellKind kind = cell ? kindOf(index, *entry) : CellKind::empty;
+    if (role == KindRole)
+        return int(kind);
     if (!cell)
         return {};
     const auto* property = propertyOf(*cell);
@@ -333,7 +396,7 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const
         }
     case DimmedRole:
         return kind != CellKind::setup && kind != CellKind::value && kind != CellKind::valueView &&
-               dimmed(*cell);
+               entry->dimmed;
     case GreyedRole:
         return property && propertyReadOnly(*property) &&
                (property->valueType == QStringLiteral("string") ||
@@ -358,11 +421,9 @@ QVariant GridTableModel::data(const QModelIndex& index, int role) const
             return colorFromText(property->value).value_or(QColor(Qt::transparent));
         return {};
     case WarningRole:
-        if (kind == CellKind::attributeText && attribute->attributeName == QStringLiteral("name") &&
-            m_inputs.state->dataGrid.tag == ComponentTag::ai &&
+        if (kind == CellKind::attributeText && entry->warnings &&
             m_inputs.state->selectedTag == ComponentTag::ai)
-            if (const auto* node = nodeOfAttribute(m_inputs.state->dataGrid, attribute->globalId))
-                return inactiveSignalNames(*node);
+            return *entry->warnings;
         return {};
     default:
         return {};
@@ -383,9 +444,10 @@ void GridCellDelegate::paint(QPainter* painter, const QStyleOptionViewItem& opti
     painter->setRenderHint(QPainter::Antialiasing);
     const QRect rect = option.rect;
     painter->fillRect(rect, ui_kit::colors::surface);
-    painter->setPen(ui_kit::colors::divider);
-    painter->drawLine(rect.bottomLeft(), rect.bottomRight());
-    painter->drawLine(rect.topRight(), rect.bottomRight());
+    // The dividers as one-pixel fills: a smoothed line is split into spans
+    // that the raster engine hands to its thread pool, cell by cell.
+    painter->fillRect(QRect(rect.left(), rect.bottom(), rect.width(), 1), ui_kit::colors::divider);
+    painter->fillRect(QRect(rect.right(), rect.top(), 1, rect.height()), ui_kit::colors::divider);
     if (index.data(DimmedRole).toBool())
         painter->setOpacity(0.4);
     const auto kind = CellKind(index.data(KindRole).toInt());

@@ -162,7 +162,7 @@ protected:
 
     common::ManualClock clock;
     FakeGridCalls calls{clock};
-    ComponentGridValueBloc values{calls, [] { return std::vector<common::SignalInfo>{}; }, clock};
+    ComponentGridValueBloc values{calls, ComponentGridValueBloc::Catalogue{}, clock};
     std::vector<ComponentGridValueFetchLoadedState> published;
 };
 

@@ -215,7 +215,10 @@ protected:
         GridBench& b = gridBench();
         auto grid = std::make_unique<ComponentGrid>(
             ComponentGridDeps{b.calls, b.storage, b.devices,
-                              [&b] { return b.signalStore.signalList(); }, editors, b.clock},
+                              [&b]() -> const std::vector<common::SignalInfo>& {
+                                  return b.signalStore.signalList();
+                              },
+                              editors, b.clock},
             QString(), false, false);
         grid->resize(1280, 720);
         grid->show();

@@ -67,10 +67,12 @@ protected:
 
     std::unique_ptr<ComponentGrid> makeGrid(bool disconnected = false, bool viewOnly = false)
     {
-        auto grid = std::make_unique<ComponentGrid>(ComponentGridDeps{calls, storage, devices,
-                                                                      [this] { return catalogue; },
-                                                                      editors, clock},
-                                                    QString(), disconnected, viewOnly);
+        auto grid = std::make_unique<ComponentGrid>(
+            ComponentGridDeps{
+                calls, storage, devices,
+                [this]() -> const std::vector<common::SignalInfo>& { return catalogue; }, editors,
+                clock},
+            QString(), disconnected, viewOnly);
         grid->resize(1280, 720);
         grid->show();
         drainEvents();
@@ -247,6 +249,23 @@ TEST_F(ComponentGridTest, LockedCellsDimAndDisconnectedPropertiesStayClosed)
     tap(*grid, 0, "Name");
     EXPECT_EQ(editors.calls.filter("attribute").size(), 1);
     testing_support::grabWidgetToPng(*grid, "component_grid_disconnected");
+}
+
+TEST_F(ComponentGridTest, ALoadWithoutColumnsIsWhatTheNextRebuildShows)
+{
+    auto grid = makeGrid();
+    ASSERT_GT(grid->model().columnCount(), 3);
+    DataGrid stored = grid->repository().dataGrid;
+    stored.visibleHeaders.clear();
+    ASSERT_TRUE(writeDataGrid(storage, stored));
+    calls.channels["AI"].resize(12);
+    grid->deviceComponentsLoaded();
+    drainEvents();
+    // A selection change repaints without a rebuild: the table must already be the new grid's.
+    grid->toggleSelectAll();
+    drainEvents();
+    EXPECT_EQ(grid->model().rowCount(), 12);
+    EXPECT_EQ(grid->model().columnCount(), 1);
 }
 
 TEST_F(ComponentGridTest, TheBulkOverlayAndTheColumnDialog)

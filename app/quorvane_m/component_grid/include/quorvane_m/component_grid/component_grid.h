@@ -34,8 +34,9 @@ struct ComponentGridDeps
     GridDeviceCalls& calls;
     shell::LocalStorageRepository& storage;
     connection::OpenDAQDeviceRepository& devices;
-    // The signal catalogue (SignalsRepository's list), read when needed.
-    std::function<std::vector<common::SignalInfo>()> catalogue;
+    // The signal catalogue (SignalsRepository's list), read when needed; the
+    // list must outlive the grid.
+    ComponentGridValueBloc::Catalogue catalogue;
     GridEditors& editors;
     common::Clock& clock = common::SystemClock::instance();
 };

@@ -51,7 +51,8 @@ class ComponentGridValueBloc final : public common::StateHolder<ComponentGridVal
 public:
     static constexpr std::chrono::milliseconds fetchInterval{100};
     static constexpr std::chrono::milliseconds publishInterval{200};
-    using Catalogue = std::function<std::vector<common::SignalInfo>()>;
+    // The app's signal list, by reference: it is read on every fetch.
+    using Catalogue = std::function<const std::vector<common::SignalInfo>&()>;
 
     ComponentGridValueBloc(GridDeviceCalls& calls, Catalogue catalogue,
                            common::Clock& clock = common::SystemClock::instance(),

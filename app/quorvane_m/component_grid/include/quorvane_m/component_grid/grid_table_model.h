@@ -9,6 +9,7 @@
 #include "quorvane_m/component_grid/grid_bulk_edits.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QHeaderView>
 #include <QStyledItemDelegate>
 #include <functional>
@@ -53,7 +54,8 @@ struct GridModelInputs
     bool locked = false;
     bool disconnected = false;
     std::function<bool(const bridge::NodeProperty&)> isConstCallable;
-    std::function<std::optional<common::SignalInfo>(const QString&)> signalById;
+    // The signal catalogue, read once per rebuild.
+    std::function<const std::vector<common::SignalInfo>&()> catalogue;
 };
 
 // What a value cell shows, worked out when the cell is built.
@@ -98,10 +100,31 @@ public:
     bool dimmed(const DataGridCell& cell) const;
 
 private:
-    CellKind kindOf(const QModelIndex& index) const;
+    // What a rebuild works out once per cell, so painting a cell looks
+    // nothing up by name. The grid's rows live as long as the rebuild.
+    struct CellEntry
+    {
+        const DataGridCell* cell = nullptr;
+        // The kind without the parts that change between rebuilds (pending
+        // writes, text values, the tag being switched).
+        CellKind kind = CellKind::empty;
+        const bridge::TreeNode* node = nullptr;
+        bool dimmed = false;
+        // The inactive-signal warning of an AI table's name cell.
+        std::optional<QStringList> warnings;
+    };
+
+    const CellEntry* entryAt(const QModelIndex& index) const;
+    const DataGridCell* shownCell(const QModelIndex& index, const CellEntry*& entry) const;
+    CellKind kindOf(const QModelIndex& index, const CellEntry& entry) const;
+    CellEntry entryOf(const DataGridCell& cell,
+                      const QHash<QString, const bridge::TreeNode*>& nodesById) const;
 
     GridModelInputs m_inputs;
     QStringList m_columns;
+    // Columns named "value" in any case, emptied while another AI or Nav table loads.
+    std::vector<bool> m_valueColumn;
+    std::vector<std::vector<CellEntry>> m_cells;
     std::vector<std::vector<ValueCellInfo>> m_valueInfo;
     std::vector<std::pair<int, int>> m_valueCells;
     GridValues m_values;
