@@ -6,31 +6,19 @@
 
 #include <QApplication>
 #include <QDialog>
-#include <QDir>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <cstdlib>
 #include <dlfcn.h>
 #include <gtest/gtest.h>
-#include <quorvane/platform/preferences_store.h>
 #include <quorvane/testing/run_to_end.h>
 #include <quorvane/testing/widget_grab.h>
 #include <quorvane_m/component_grid/component_grid.h>
 #include <quorvane_m/component_grid/data_grid_storage.h>
 #include <quorvane_m/component_grid/grid_cells.h>
 #include <quorvane_m/component_grid/grid_table_model.h>
-#include <quorvane_m/connection/connect_bloc.h>
-#include <quorvane_m/connection/device_connection_status_change_cubit.h>
-#include <quorvane_m/connection/discovery_repository.h>
-#include <quorvane_m/connection/opendaq_device_repository.h>
-#include <quorvane_m/connection/opendaq_repository.h>
-#include <quorvane_m/shell/app_settings_repository.h>
-#include <quorvane_m/shell/local_storage_repository.h>
-#include <quorvane_m/shell/settings_cubit.h>
+#include <quorvane_m/connection/testing/connection_bench.h>
 #include <quorvane_m/signals/poll_merger.h>
 #include <quorvane_m/signals/signals_feature.h>
-#include <quorvane_m/signals/signals_repository.h>
 #include <quorvanem/common/fixed_text.h>
 #include <quorvanem/ui_kit/theme.h>
 
@@ -132,41 +120,24 @@ private:
     GridDeviceCalls& m_inner;
 };
 
-struct GridBench
+// The connection layer over the bench, connected to the simulated device, with
+// the grid's calls through the poll merger.
+struct GridBench : connection::testing::ConnectionBench
 {
-    QTemporaryDir folder;
-    platform::PreferencesStore preferences{folder.filePath("preferences.json")};
-    shell::LocalStorageRepository storage{preferences};
-    shell::AppSettingsRepository appSettings;
-    shell::SettingsCubit settingsCubit{appSettings, storage};
-    common::ManualClock clock;
-    signals_feature::SignalsRepository signalStore;
-    connection::OpenDAQRepository repository{connection::OpenDAQRepository::makeFacade(),
-                                             &signalStore};
-    connection::OpenDAQDeviceRepository devices{repository, clock};
-    connection::DeviceConnectionStatusChangeCubit status{repository.facade(), devices};
-    connection::DiscoveryRepository discovery{storage};
-    connection::ConnectBloc connectBloc{
-        {repository, devices, discovery, status, storage, appSettings, settingsCubit}};
     signals_feature::PollMerger merger{[this](const std::vector<common::SignalInfo>& catalogue,
                                               const std::vector<std::string>& ids) {
         signals_feature::requestFetch(repository.facade(), catalogue, ids);
     }};
     std::unique_ptr<GridDeviceCalls> realCalls = repositoryGridCalls(repository, merger);
     RecordedCalls calls{*realCalls};
-    bool started = false;
 
     GridBench()
     {
-        QDir(folder.path()).mkpath("documents");
-        ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
-        ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
-        started = true;
+        if (!started)
+            return;
         const bool ended = runToEnd(
             [this]() -> QCoro::Task<> {
                 try {
-                    const QString documents = folder.filePath("documents");
-                    co_await repository.start(documents);
                     connection::ConnectToDeviceEvent event;
                     event.connectionString = QStringLiteral("daq.nd://127.0.0.1:7420");
                     co_await connectBloc.add(event);
