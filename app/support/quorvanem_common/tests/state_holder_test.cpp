@@ -2,7 +2,10 @@
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
+#include <map>
+#include <memory>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -60,6 +63,22 @@ class PlainFamilyHolder : public common::StateHolder<PlainFamily>
 public:
     PlainFamilyHolder() : StateHolder(Idle{}) {}
     void idle() { emitState(Idle{}); }
+};
+
+// Move-only, so nothing in delivery may copy a state; a null token marks one
+// that was moved from.
+struct Mark
+{
+    std::string name;
+    std::unique_ptr<int> token = std::make_unique<int>();
+    friend bool operator==(const Mark& a, const Mark& b) { return a.name == b.name; }
+};
+
+class MarkHolder : public common::StateHolder<Mark>
+{
+public:
+    MarkHolder() : StateHolder(Mark{"start"}) {}
+    bool publish(const std::string& name) { return emitState(Mark{name}); }
 };
 
 TEST(StateHolder, PublishesNewStatesToListeners)
@@ -134,6 +153,100 @@ TEST(StateHolder, ListenerEndsWithItsContext)
     }
     cubit.failed("x");
     EXPECT_EQ(calls, 1);
+}
+
+struct NestedCase
+{
+    const char* what;
+    // What the middle listener publishes when it is handed each state (once).
+    std::map<std::string, std::vector<std::string>> publishes;
+    std::vector<std::string> delivered;
+};
+
+TEST(StateHolder, ListenersSeeEveryStateInOrderWhenAListenerPublishes)
+{
+    const std::vector<NestedCase> cases = {
+        {"one nested", {{"A", {"B"}}}, {"A", "B"}},
+        {"a chain", {{"A", {"B", "C"}}, {"B", {"D"}}}, {"A", "B", "C", "D"}},
+        {"equal to the newest is dropped", {{"A", {"B", "B"}}}, {"A", "B"}},
+        {"equal to the delivered but not the newest", {{"A", {"B", "A"}}}, {"A", "B", "A"}},
+        {"the delivered one again", {{"A", {"A"}}}, {"A"}},
+    };
+    for (const auto& test : cases) {
+        SCOPED_TRACE(test.what);
+        MarkHolder holder;
+        QSignalSpy changes(&holder, &common::StateHolderBase::stateChanged);
+        QObject context;
+        auto plan = test.publishes;
+        std::vector<std::string> before, middle, after;
+        const auto record = [&holder](std::vector<std::string>& seen, const Mark& mark) {
+            EXPECT_NE(mark.token, nullptr) << mark.name;
+            EXPECT_NE(holder.state().token, nullptr) << mark.name;
+            seen.push_back(mark.name);
+        };
+        holder.listen(&context, [&](const Mark& mark) { record(before, mark); });
+        holder.listen(&context, [&](const Mark& mark) {
+            record(middle, mark);
+            auto next = plan.extract(mark.name);
+            if (next.empty())
+                return;
+            for (const auto& name : next.mapped()) {
+                if (holder.publish(name)) {
+                    EXPECT_EQ(holder.state().name, name); // at once, not after delivery
+                }
+            }
+            EXPECT_NE(mark.token, nullptr) << "the state being handed out stays put";
+        });
+        holder.listen(&context, [&](const Mark& mark) { record(after, mark); });
+
+        EXPECT_TRUE(holder.publish("A"));
+        EXPECT_EQ(before, test.delivered);
+        EXPECT_EQ(middle, test.delivered);
+        EXPECT_EQ(after, test.delivered);
+        EXPECT_EQ(changes.count(), static_cast<int>(test.delivered.size()));
+        EXPECT_EQ(holder.state().name, test.delivered.back());
+        EXPECT_FALSE(holder.publish(test.delivered.back()));
+    }
+}
+
+TEST(StateHolder, CloseInsideADeliveryLetsItFinishAndDropsWhatWaits)
+{
+    MarkHolder holder;
+    QSignalSpy closed(&holder, &common::StateHolderBase::closed);
+    QObject context;
+    std::vector<std::string> first, last;
+    holder.listen(&context, [&](const Mark& mark) {
+        first.push_back(mark.name);
+        if (mark.name == "A") {
+            EXPECT_TRUE(holder.publish("B"));
+        }
+    });
+    holder.listen(&context, [&](const Mark&) { holder.close(); });
+    holder.listen(&context, [&](const Mark& mark) { last.push_back(mark.name); });
+
+    EXPECT_TRUE(holder.publish("A"));
+    EXPECT_EQ(first, (std::vector<std::string>{"A"}));
+    EXPECT_EQ(last, (std::vector<std::string>{"A"}));
+    EXPECT_EQ(closed.count(), 1);
+    EXPECT_EQ(holder.state().name, "B");
+    EXPECT_NE(holder.state().token, nullptr);
+    EXPECT_FALSE(holder.publish("C"));
+    EXPECT_EQ(first.size(), 1u);
+}
+
+TEST(StateHolder, AListenerMayDestroyTheHolderWhileStatesWait)
+{
+    auto* holder = new MarkHolder;
+    QObject context;
+    std::vector<std::string> seen;
+    holder->listen(&context, [&](const Mark& mark) {
+        seen.push_back(mark.name);
+        holder->publish("B");
+        delete std::exchange(holder, nullptr);
+    });
+    EXPECT_TRUE(holder->publish("A"));
+    EXPECT_EQ(holder, nullptr);
+    EXPECT_EQ(seen, (std::vector<std::string>{"A"}));
 }
 
 } // namespace
