@@ -8,7 +8,6 @@
 #include "quorvanem/common/async.h"
 
 #include <QDebug>
-#include <QMetaObject>
 #include <unordered_set>
 
 namespace signals_feature {
@@ -69,10 +68,7 @@ SignalsFeature::SignalsFeature(shell::QuorvaneMApp& app, connection::ConnectionF
     m_bloc.listen(&m_bloc, [this](const SignalsState& state) {
         if (!std::holds_alternative<SignalsGetSuccessState>(state))
             return;
-        // Later: a state emitted from inside this emission would reach the listeners after
-        // this one in its place, and they would never see the success.
-        QMetaObject::invokeMethod(
-            &m_bloc, [this] { m_bloc.add(GetSystemMonitorSignalsEvent{}); }, Qt::QueuedConnection);
+        m_bloc.add(GetSystemMonitorSignalsEvent{});
         if (m_mainPage && m_mainPage->currentPage() == shell::QvmNavigationPage::live)
             m_hub.resume();
     });
