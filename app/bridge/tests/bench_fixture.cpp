@@ -55,13 +55,6 @@ void onEngine(const std::function<void(OpenDAQ& engine)>& work)
     runOn(engine, [engine, &work] { work(*engine); });
 }
 
-bool advanceBenchClock(std::chrono::microseconds by)
-{
-    using Advance = std::uint32_t (*)(std::int64_t);
-    const auto advance = simModuleExport<Advance>("quorvaneSimAdvanceClock");
-    return advance != nullptr && (advance(by.count()) & 0x80000000u) == 0;
-}
-
 QString connectBenchDevice(const QString& connectionString, ClientType type)
 {
     auto& connected = benchRun().connected;

@@ -7,7 +7,7 @@
 #include "engine/opendaq.h"
 #include "outcome.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
-#include "sim_module.h"
+#include "quorvanem/bridge/testing/sim_module.h"
 
 #include <QMap>
 #include <QString>
@@ -46,9 +46,6 @@ bridge::OpenDAQResult askEngine(bridge::IsolateCommand command, const QVariantLi
 
 // Runs `work` with the engine on the worker thread.
 void onEngine(const std::function<void(bridge::OpenDAQ& engine)>& work);
-
-// Moves the bench's manual clock on, so that its devices produce samples.
-bool advanceBenchClock(std::chrono::microseconds by);
 
 // Connects one bench device by its connection string, unless it is connected
 // already, and gives its global id.

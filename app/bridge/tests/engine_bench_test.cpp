@@ -6,7 +6,7 @@
 #include "engine/opendaq.h"
 #include "outcome.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
-#include "sim_module.h"
+#include "quorvanem/bridge/testing/sim_module.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

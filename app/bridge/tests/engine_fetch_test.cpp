@@ -5,7 +5,7 @@
 #include "engine/opendaq.h"
 #include "outcome.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
-#include "sim_module.h"
+#include "quorvanem/bridge/testing/sim_module.h"
 
 #include <QSignalSpy>
 #include <gtest/gtest.h>
@@ -14,6 +14,8 @@ using namespace bridge;
 using namespace bridge_test;
 
 namespace {
+
+using namespace std::chrono_literals;
 
 // The bench's first device connected once for all tests.
 struct FetchRun : BenchRun
@@ -43,18 +45,9 @@ FetchRun& run()
     return ProcessWide<FetchRun>::get();
 }
 
-bool advanceBench(std::int64_t micros)
-{
-    using Advance = std::uint32_t (*)(std::int64_t);
-    const auto advance = simModuleExport<Advance>("quorvaneSimAdvanceClock");
-    return advance != nullptr && (advance(micros) & 0x80000000u) == 0;
-}
-
 bool injectFault(const char* fault, const char* argument)
 {
-    using Inject = std::uint32_t (*)(const char*, const char*, const char*);
-    const auto inject = simModuleExport<Inject>("quorvaneSimInjectFault");
-    return inject != nullptr && (inject("QV-1001", fault, argument) & 0x80000000u) == 0;
+    return injectBenchFault("QV-1001", fault, argument);
 }
 
 // One fetch through the facade: what it published, or nothing.
@@ -92,7 +85,7 @@ TEST(BenchFetch, EachPollDeliversExactlyTheNewSamplesOnAnAxisThatRunsOn)
     const QStringList ids{ai0, ai2};
     settle(ids);
 
-    ASSERT_TRUE(advanceBench(100'000));
+    ASSERT_TRUE(advanceBenchClock(100ms));
     const auto first = poll(ids);
     ASSERT_TRUE(first.has_value());
     EXPECT_FALSE(first->hasError);
@@ -113,7 +106,7 @@ TEST(BenchFetch, EachPollDeliversExactlyTheNewSamplesOnAnAxisThatRunsOn)
         ASSERT_EQ(pairs[2 * i + 1], slow->values()[i]) << i;
     }
 
-    ASSERT_TRUE(advanceBench(50'000));
+    ASSERT_TRUE(advanceBenchClock(50ms));
     const auto second = poll(ids);
     ASSERT_TRUE(second.has_value());
     const Data* next = second->data.find(ai0);
@@ -128,7 +121,7 @@ TEST(BenchFetch, TheViewsLieInTheBlockTheWorkerFilledAndOnlyTheyKeepIt)
     ASSERT_TRUE(run().started.ok()) << run().started.text;
     const QStringList ids{run().signal("AI0"), run().signal("AI1"), run().signal("AI2")};
     settle(ids);
-    ASSERT_TRUE(advanceBench(20'000));
+    ASSERT_TRUE(advanceBenchClock(20ms));
     auto fetch = poll(ids);
     ASSERT_TRUE(fetch.has_value());
     ASSERT_NE(fetch->buffer, nullptr);
@@ -168,11 +161,11 @@ TEST(BenchFetch, ASampleRateChangeCostsAtMostAFewPollsThenSamplesComeAtTheNewRat
     const QString ai1 = run().signal("AI1");
     const QStringList ids{ai0, ai1};
     settle(ids);
-    ASSERT_TRUE(advanceBench(10'000));
+    ASSERT_TRUE(advanceBenchClock(10ms));
     ASSERT_TRUE(poll(ids).value_or(FetchData{}).data.contains(ai0));
 
     ASSERT_TRUE(injectFault("SampleRateChange", "AI0:100"));
-    ASSERT_TRUE(advanceBench(100'000));
+    ASSERT_TRUE(advanceBenchClock(100ms));
     // The descriptor change is a core event: the debounced refresh rebuilds the catalogue and
     // resets the readers.
     const DebugLines lines;
@@ -183,7 +176,7 @@ TEST(BenchFetch, ASampleRateChangeCostsAtMostAFewPollsThenSamplesComeAtTheNewRat
     bool recovered = false;
     double nextStart = 0.0;
     for (int attempt = 0; attempt < 6 && !recovered; ++attempt) {
-        ASSERT_TRUE(advanceBench(100'000));
+        ASSERT_TRUE(advanceBenchClock(100ms));
         const auto fetch = poll(ids);
         ASSERT_TRUE(fetch.has_value()) << attempt;
         if (fetch->hasError) {
@@ -198,7 +191,7 @@ TEST(BenchFetch, ASampleRateChangeCostsAtMostAFewPollsThenSamplesComeAtTheNewRat
     }
     ASSERT_TRUE(recovered);
 
-    ASSERT_TRUE(advanceBench(100'000));
+    ASSERT_TRUE(advanceBenchClock(100ms));
     const auto steady = poll(ids);
     ASSERT_TRUE(steady.has_value());
     const Data* slow = steady->data.find(ai0);
@@ -217,7 +210,7 @@ TEST(BenchFetch, OneChangeOfTheDeviceResetsTheReadersOnceWhileTheClockRunsOn)
     const QString ai0 = run().signal("AI0");
     const QStringList ids{ai0, run().signal("AI1")};
     settle(ids);
-    ASSERT_TRUE(advanceBench(10'000));
+    ASSERT_TRUE(advanceBenchClock(10ms));
     ASSERT_TRUE(poll(ids).has_value());
 
     const DebugLines lines;
@@ -225,7 +218,7 @@ TEST(BenchFetch, OneChangeOfTheDeviceResetsTheReadersOnceWhileTheClockRunsOn)
     std::vector<FetchData> polls;
     for (int step = 0; step < 12; ++step) {
         run().advance(std::chrono::milliseconds(250));
-        ASSERT_TRUE(advanceBench(100'000));
+        ASSERT_TRUE(advanceBenchClock(100ms));
         auto fetch = poll(ids);
         ASSERT_TRUE(fetch.has_value()) << step;
         polls.push_back(std::move(*fetch));

@@ -7,7 +7,7 @@
 #include "loaded_plugin.h"
 #include "outcome.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
-#include "sim_module.h"
+#include "quorvanem/bridge/testing/sim_module.h"
 
 #include <QCoreApplication>
 #include <QSignalSpy>

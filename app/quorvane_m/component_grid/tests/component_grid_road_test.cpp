@@ -8,7 +8,6 @@
 #include <QDialog>
 #include <QPushButton>
 #include <QTest>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 #include <quorvane/testing/run_to_end.h>
 #include <quorvane/testing/widget_grab.h>
@@ -19,6 +18,7 @@
 #include <quorvane_m/connection/testing/connection_bench.h>
 #include <quorvane_m/signals/poll_merger.h>
 #include <quorvane_m/signals/signals_feature.h>
+#include <quorvanem/bridge/testing/sim_module.h>
 #include <quorvanem/common/fixed_text.h>
 #include <quorvanem/ui_kit/theme.h>
 
@@ -27,18 +27,6 @@ namespace {
 
 using namespace std::chrono_literals;
 using testing_support::runToEnd;
-
-bool advanceBench(std::chrono::microseconds by)
-{
-    void* library = ::dlopen(SIM_NATIVE_MODULE_FILE, RTLD_NOW | RTLD_NOLOAD);
-    if (library == nullptr)
-        return false;
-    using Advance = std::uint32_t (*)(std::int64_t);
-    const auto advance = reinterpret_cast<Advance>(::dlsym(library, "quorvaneSimAdvanceClock"));
-    const bool done = advance != nullptr && (advance(by.count()) & 0x80000000u) == 0;
-    ::dlclose(library);
-    return done;
-}
 
 // The real calls, with the batch and write requests written down in order.
 class RecordedCalls final : public GridDeviceCalls
@@ -296,7 +284,7 @@ TEST_F(ComponentGridRoadTest, TheAnalogTableStoresItsLayoutAndShowsEachStepsNewe
         };
         newest.reset();
         for (int tries = 0; tries < 40 && !fresh(); ++tries) {
-            ASSERT_TRUE(advanceBench(100ms));
+            ASSERT_TRUE(bridge_test::advanceBenchClock(100ms));
             b.clock.advance(100ms);
             QTest::qWait(25);
         }

@@ -22,6 +22,7 @@
 #include "quorvane_m/shell/local_storage_repository.h"
 #include "quorvane_m/shell/settings_cubit.h"
 #include "quorvane_m/signals/signals_repository.h"
+#include "quorvanem/bridge/testing/sim_module.h"
 #include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/notice_host.h"
 #include "quorvanem/ui_kit/pill_toggle.h"
@@ -37,12 +38,13 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdlib>
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 namespace {
 
 using namespace connection;
+using bridge_test::advanceBenchClock;
+using bridge_test::injectBenchFault;
 using testing_support::runToEnd;
 
 const QString quenby = QStringLiteral("daq.nd://127.0.0.1:7420");
@@ -86,33 +88,6 @@ T value(QCoro::Task<T> task)
         }(),
         std::chrono::seconds(30)));
     return std::move(*result);
-}
-
-// An export of the bench's module, which the engine has loaded; null before.
-template <typename Function>
-Function benchExport(const char* name)
-{
-    void* library = ::dlopen(SIM_NATIVE_MODULE_FILE, RTLD_NOW | RTLD_NOLOAD);
-    if (library == nullptr)
-        return nullptr;
-    const auto function = reinterpret_cast<Function>(::dlsym(library, name));
-    // The engine's own reference keeps the module loaded.
-    ::dlclose(library);
-    return function;
-}
-
-bool injectBenchFault(const char* serialNumber, const char* fault)
-{
-    using InjectFault = std::uint32_t (*)(const char*, const char*, const char*);
-    const auto inject = benchExport<InjectFault>("quorvaneSimInjectFault");
-    return inject != nullptr && (inject(serialNumber, fault, "") & 0x80000000u) == 0;
-}
-
-bool advanceBenchClock(std::int64_t micros)
-{
-    using Advance = std::uint32_t (*)(std::int64_t);
-    const auto advance = benchExport<Advance>("quorvaneSimAdvanceClock");
-    return advance != nullptr && (advance(micros) & 0x80000000u) == 0;
 }
 
 ConnectToDeviceEvent connectTo(const QString& connectionString,
@@ -377,7 +352,7 @@ public:
         QObject::connect(facade, &bridge::OpenDAQFlutter::fetchDataStream, &m_timer,
                          [this](const bridge::FetchData&) { ++m_delivered; });
         QObject::connect(&m_timer, &QTimer::timeout, [this, facade] {
-            advanceBenchClock(50'000);
+            advanceBenchClock(std::chrono::milliseconds(50));
             common::runDetached(facade->fetchData(m_ids), [](const std::exception_ptr& error) {
                 ADD_FAILURE() << common::describeException(error);
             });

@@ -7,6 +7,7 @@
 #include "quorvane_m/signals/monotonic_clock.h"
 #include "quorvanem/bridge/fetch_data.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
+#include "quorvanem/bridge/testing/sim_module.h"
 
 #include <QSignalSpy>
 #include <algorithm>
@@ -15,10 +16,10 @@
 
 namespace {
 
+using bridge_test::advanceBenchClock;
 using common::DataType;
 using common::InstrumentData;
 using common::LiveData;
-using live_road::advanceBench;
 using live_road::Road;
 using live_road::run;
 using live_road::waitFor;
@@ -226,7 +227,7 @@ TEST_F(LiveDataRoad, InstrumentsOnAI1GetExactlyEachClockStepsSamples)
     std::vector<Sample> recorded;
     for (int step = 0; step < 3; ++step) {
         const std::size_t delivered = recorder.received.size();
-        ASSERT_TRUE(advanceBench(100ms));
+        ASSERT_TRUE(advanceBenchClock(100ms));
         const auto samples = poll();
         ASSERT_EQ(samples.size(), 100u) << "1 kS/s over 100 ms, step " << step;
         ASSERT_EQ(recorder.received.size(), delivered + 1);
@@ -249,7 +250,7 @@ TEST_F(LiveDataRoad, InstrumentsOnAI1GetExactlyEachClockStepsSamples)
     // Paused: no live batches while the meters go on; the history reads back decimated.
     ASSERT_TRUE(run(hub.pauseRecorder("rec", {ai1}, true)));
     const std::size_t delivered = recorder.received.size();
-    ASSERT_TRUE(advanceBench(100ms));
+    ASSERT_TRUE(advanceBenchClock(100ms));
     ASSERT_EQ(poll().size(), 100u);
     EXPECT_EQ(recorder.received.size(), delivered);
     expectMetersMatchTheFetchedSamples();
@@ -270,7 +271,7 @@ TEST_F(LiveDataRoad, InstrumentsOnAI1GetExactlyEachClockStepsSamples)
     ASSERT_TRUE(run(hub.pauseRecorder("rec", {ai1}, false)));
     EXPECT_EQ(hub.record(ai1)->pool->writeIndex(), 0u);
     EXPECT_FALSE(hub.record(ai1)->pool->wrapped());
-    ASSERT_TRUE(advanceBench(100ms));
+    ASSERT_TRUE(advanceBenchClock(100ms));
     ASSERT_EQ(poll().size(), 100u);
     EXPECT_EQ(std::get<common::SignalBatch>(recorder.lastValue(ai1)).sampleCount(), 100u);
     EXPECT_EQ(hub.record(ai1)->pool->writeIndex(), 200u);

@@ -10,7 +10,6 @@
 #include <QThread>
 #include <atomic>
 #include <cstdlib>
-#include <dlfcn.h>
 
 namespace live_road {
 
@@ -52,18 +51,6 @@ int Road::catalogueRefreshes()
 bool Road::waitForTheConnectsRefresh()
 {
     return waitFor([] { return g_refreshes > 0; });
-}
-
-bool advanceBench(std::chrono::microseconds step)
-{
-    void* library = ::dlopen(SIM_NATIVE_MODULE_FILE, RTLD_NOW | RTLD_NOLOAD);
-    if (library == nullptr)
-        return false;
-    using Advance = std::uint32_t (*)(std::int64_t);
-    const auto advance = reinterpret_cast<Advance>(::dlsym(library, "quorvaneSimAdvanceClock"));
-    const bool done = advance != nullptr && (advance(step.count()) & 0x80000000u) == 0;
-    ::dlclose(library);
-    return done;
 }
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)

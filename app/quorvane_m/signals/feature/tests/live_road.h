@@ -12,7 +12,6 @@
 
 #include <QTemporaryDir>
 #include <chrono>
-#include <cstdint>
 #include <functional>
 #include <memory>
 #include <qcoro/qcorotask.h>
@@ -22,9 +21,6 @@
 namespace live_road {
 
 inline const QString kQuenby = QStringLiteral("daq.nd://127.0.0.1:7420");
-
-// Moves the bench's clock on; what is due is sent before this returns.
-bool advanceBench(std::chrono::microseconds step);
 
 // Runs the event loop until `done` holds or `limit` passes.
 bool waitFor(const std::function<bool()>& done,
