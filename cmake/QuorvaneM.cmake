@@ -19,6 +19,18 @@ endif()
 if(QUORVANEM_SANITIZE)
     add_compile_options(-fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
     add_link_options(-fsanitize=address,undefined)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "Clang")
+        # clang 14's function-type check breaks the assembly of coroutine code; g++ has no
+        # such check, so both compilers check the same.
+        add_compile_options(-fno-sanitize=function)
+        if(NOT QUORVANEM_FUZZ)
+            # One shared runtime, as with g++: shared libraries link with --no-undefined, and
+            # the modules opened at run time use the executable's runtime.
+            execute_process(COMMAND "${CMAKE_CXX_COMPILER}" --print-runtime-dir
+                            OUTPUT_VARIABLE clang_runtime_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
+            add_link_options(-shared-libasan "LINKER:-rpath,${clang_runtime_dir}")
+        endif()
+    endif()
 endif()
 
 # The fastest linker at hand: the tests are many executables and shared libraries.

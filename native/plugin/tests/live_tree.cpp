@@ -105,7 +105,10 @@ void Feed::add(const daq::SignalPtr& value, std::function<double(uint64_t)> gene
 
 void Feed::sendValues(const daq::DataPacketPtr& domain, size_t count)
 {
-    for (const auto& [signal, generator] : m_values) {
+    for (const auto& entry : m_values) {
+        const auto& signal = entry.first;
+        // Plain references: clang 14 cannot capture structured bindings.
+        const auto& generator = entry.second;
         const auto descriptor = signal.getDescriptor();
         const auto packet = daq::DataPacketWithDomain(domain, descriptor, count);
         daq::visitNumericSampleType(descriptor.getSampleType(), [&](auto type) {

@@ -71,11 +71,11 @@ TEST(Values, ConversionsBetweenScalarKinds)
         if (c.asInt)
             EXPECT_EQ(static_cast<Int>(c.value), *c.asInt) << name;
         else
-            EXPECT_THROW(static_cast<Int>(c.value), ConversionFailedException) << name;
+            EXPECT_THROW((void)static_cast<Int>(c.value), ConversionFailedException) << name;
         if (c.asFloat) {
             EXPECT_DOUBLE_EQ(static_cast<Float>(c.value), *c.asFloat) << name;
         } else if (c.value.getCoreType() == ctString) {
-            EXPECT_THROW(static_cast<Float>(c.value), ConversionFailedException) << name;
+            EXPECT_THROW((void)static_cast<Float>(c.value), ConversionFailedException) << name;
         }
         if (c.asBool)
             EXPECT_EQ(c.value.toBool(), *c.asBool) << name;

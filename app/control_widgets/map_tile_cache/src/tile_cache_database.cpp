@@ -31,8 +31,8 @@ const char* const kCreateTileUsages =
 const char* const kCreateIndexes[] = {
     "CREATE INDEX IF NOT EXISTS tile_usages_by_store ON tile_usages (download_id, tile_id)",
     "CREATE INDEX IF NOT EXISTS tile_usages_by_tile ON tile_usages (tile_id)",
-    "CREATE INDEX IF NOT EXISTS cached_tiles_by_age ON cached_tiles (last_modified, byte_size, "
-    "reference_count)",
+    ("CREATE INDEX IF NOT EXISTS cached_tiles_by_age ON cached_tiles "
+     "(last_modified, byte_size, reference_count)"),
 };
 
 } // namespace

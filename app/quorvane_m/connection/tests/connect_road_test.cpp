@@ -320,13 +320,15 @@ TEST_F(ConnectRoadTest, TheGatewayAnswersSubdeviceAddsAtOnce)
         {axelor, "ConnectionError.tooManyClients"},
     };
     for (const auto& [target, expected] : cases) {
+        // Named for the coroutine: clang 14 cannot capture a structured binding.
+        const auto& subdevice = target;
         QElapsedTimer timer;
         timer.start();
         std::optional<bridge::ConnectionResult> result;
         EXPECT_TRUE(runToEnd(
             [&]() -> QCoro::Task<> {
-                result =
-                    co_await b.repository.connectSubdevice(gatewayId, target, ClientType::control);
+                result = co_await b.repository.connectSubdevice(gatewayId, subdevice,
+                                                                ClientType::control);
             }(),
             std::chrono::seconds(60)));
         EXPECT_LT(timer.elapsed(), 5000) << target.toStdString();

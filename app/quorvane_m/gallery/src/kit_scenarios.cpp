@@ -71,7 +71,7 @@ void registerKitScenarios(ScenarioRegistry& registry)
         {"green", ui_kit::NoticeColor::green},
         {"orange", ui_kit::NoticeColor::orange}};
     for (const auto& [name, color] : notices) {
-        registry.add(QString("kit_notice_%1").arg(name), [color] {
+        registry.add(QString("kit_notice_%1").arg(name), [color = color] {
             auto page = backdrop("Devices");
             ui_kit::NoticeHost::of(page.get())
                 ->show("Configuration \"daq\" uploaded", color, std::chrono::hours(1));

@@ -117,7 +117,7 @@ StoringList::StoringList(common::OrderedMap<QString, QString> storingBlocks,
         const bool selected = selectedIds.contains(id);
         auto* tile = new CheckTile(
             name, selected,
-            [id, selected, onAdd, onRemove] {
+            [id = id, selected, onAdd, onRemove] {
                 if (selected)
                     onRemove(id);
                 else

@@ -11,9 +11,9 @@ void PendingAnswer::resolve(const QVariant& answer)
         return;
     m_resolved = true;
     m_answer = answer;
-    for (auto& [handle, slot] : std::exchange(m_waiters, {})) {
+    for (auto& [waiter, slot] : std::exchange(m_waiters, {})) {
         *slot = m_answer;
-        QTimer::singleShot(0, qApp, [handle] { handle.resume(); });
+        QTimer::singleShot(0, qApp, [handle = waiter] { handle.resume(); });
     }
 }
 

@@ -88,10 +88,11 @@ public:
     void set(PlainValue key, PlainValue value);
     // The value of key, or null when the map has none.
     const PlainValue* find(const PlainValue& key) const;
-    std::size_t size() const { return m_entries.size(); }
-    bool empty() const { return m_entries.empty(); }
-    std::vector<Entry>::const_iterator begin() const { return m_entries.begin(); }
-    std::vector<Entry>::const_iterator end() const { return m_entries.end(); }
+    // Defined below PlainValue: the entries' size must be known.
+    std::size_t size() const;
+    bool empty() const;
+    std::vector<Entry>::const_iterator begin() const;
+    std::vector<Entry>::const_iterator end() const;
 
     friend bool operator==(const PlainMap& a, const PlainMap& b);
 
@@ -119,6 +120,23 @@ struct PlainValue : PlainValueBase
     bool isNull() const { return std::holds_alternative<std::monostate>(*this); }
     const PlainValueBase& base() const { return *this; }
 };
+
+inline std::size_t PlainMap::size() const
+{
+    return m_entries.size();
+}
+inline bool PlainMap::empty() const
+{
+    return m_entries.empty();
+}
+inline std::vector<PlainMap::Entry>::const_iterator PlainMap::begin() const
+{
+    return m_entries.begin();
+}
+inline std::vector<PlainMap::Entry>::const_iterator PlainMap::end() const
+{
+    return m_entries.end();
+}
 
 bool operator==(const PlainValue& a, const PlainValue& b);
 

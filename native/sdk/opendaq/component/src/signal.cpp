@@ -205,7 +205,7 @@ private:
     ErrCode setSignalFlag(const char* name, std::atomic<bool>& flag, bool value)
     {
         DAQ_COMPONENT_ALIVE();
-        if (isLocked(name) || flag.exchange(value) == value)
+        if (isAttributeLocked(name) || flag.exchange(value) == value)
             return OPENDAQ_IGNORED;
         return attributeChanged(name, Boolean(value));
     }

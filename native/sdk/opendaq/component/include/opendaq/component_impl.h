@@ -332,7 +332,7 @@ protected:
         return prefix + "/" + m_localId.toStdString();
     }
 
-    bool isLocked(const std::string& attribute)
+    bool isAttributeLocked(const std::string& attribute)
     {
         std::lock_guard lock(m_mutex);
         return std::find(m_locked.begin(), m_locked.end(), attribute) != m_locked.end();
@@ -362,7 +362,7 @@ private:
     ErrCode setFlag(const char* attribute, std::atomic<bool>& flag, bool value)
     {
         DAQ_COMPONENT_ALIVE();
-        if (isLocked(attribute) || flag.exchange(value) == value)
+        if (isAttributeLocked(attribute) || flag.exchange(value) == value)
             return OPENDAQ_IGNORED;
         return daqTry([&] {
             raise(CoreEventIdAttributeChanged,
@@ -375,7 +375,7 @@ private:
     {
         OPENDAQ_PARAM_NOT_NULL(value);
         DAQ_COMPONENT_ALIVE();
-        if (isLocked(attribute))
+        if (isAttributeLocked(attribute))
             return OPENDAQ_IGNORED;
         const auto text = borrowAs<StringPtr>(value);
         {
