@@ -306,7 +306,7 @@ function(_quorvanem_pch_signature target closure libs out_signature out_definiti
     list(REMOVE_DUPLICATES definitions)
     list(SORT definitions)
     get_target_property(options ${target} COMPILE_OPTIONS)
-    list(FILTER options INCLUDE REGEX "^(-D|-U|-std|-fno-exceptions|-fno-rtti|-m)")
+    list(FILTER options INCLUDE REGEX "^(-D|-U|-std|-fno-exceptions|-fno-rtti|-fsanitize|-m)")
     string(APPEND signature "|${libs}|${definitions}|${options}")
     string(MD5 signature "${signature}")
     set(${out_signature} "${signature}" PARENT_SCOPE)
@@ -367,15 +367,13 @@ function(_quorvanem_pch_host host target closure)
     target_link_libraries(${host} PRIVATE ${libs} quorvanem_warnings)
     target_compile_definitions(${host} PRIVATE ${definitions})
     get_target_property(options ${target} COMPILE_OPTIONS)
-    list(FILTER options INCLUDE REGEX "^(-D|-U|-std|-fno-exceptions|-fno-rtti|-m)")
+    list(FILTER options INCLUDE REGEX "^(-D|-U|-std|-fno-exceptions|-fno-rtti|-fsanitize|-m)")
     target_compile_options(${host} PRIVATE ${options})
     target_precompile_headers(${host} PRIVATE ${headers})
 endfunction()
 
-# Precompiled headers for <targets>. With g++, one header per signature, built by a host target
-# and reused by every target of that signature with enough sources between them. Other
-# compilers check a header's command line more strictly: there each larger target precompiles
-# its own.
+# Precompiled headers for <targets>: one header per signature, built by a host target and reused
+# by every target of that signature with enough sources between them.
 function(_quorvanem_apply_pch targets)
     set(signatures "")
     foreach(target IN LISTS targets)
@@ -385,13 +383,6 @@ function(_quorvanem_apply_pch targets)
             continue()
         endif()
         _quorvanem_usage_closure(${target} closure)
-        if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
-            if(count GREATER_EQUAL 3)
-                _quorvanem_pch_headers("${closure}" headers libs)
-                target_precompile_headers(${target} PRIVATE ${headers})
-            endif()
-            continue()
-        endif()
         _quorvanem_pch_headers("${closure}" headers libs)
         _quorvanem_pch_signature(${target} "${closure}" "${libs}" signature definitions)
         if(NOT signature IN_LIST signatures)
@@ -477,8 +468,8 @@ endfunction()
 
 # Qt's code generators for one target of ours that uses Qt: automoc only where moc has
 # something to read, uic and rcc only for the forms and resource files among its sources.
-# The source of moc's output for headers takes no precompiled header: it reads a few headers,
-# which costs less than loading one.
+# With g++, the source of moc's output for headers takes no precompiled header: it reads a few
+# headers, which costs less than loading one (clang loads one lazily, for less than its Qt headers).
 function(_quorvanem_apply_autogen target)
     get_target_property(sources ${target} SOURCES)
     if(NOT sources MATCHES "\\.ui(;|$)")
@@ -501,8 +492,10 @@ function(_quorvanem_apply_autogen target)
         get_target_property(binary_dir ${target} BINARY_DIR)
         set(autogen_dir "${binary_dir}/${target}_autogen")
     endif()
-    set_source_files_properties("${autogen_dir}/mocs_compilation.cpp" TARGET_DIRECTORY ${target}
-                                PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+        set_source_files_properties("${autogen_dir}/mocs_compilation.cpp" TARGET_DIRECTORY ${target}
+                                    PROPERTIES SKIP_PRECOMPILE_HEADERS ON)
+    endif()
 endfunction()
 
 function(quorvanem_finish_targets)
