@@ -140,12 +140,9 @@ void GridTableModel::rebuild(bool locked, bool disconnected)
     for (const auto& node : grid.nodes)
         for (const auto& signal : node.outputSignals)
             addNode(signal);
-    m_valueInfo.assign(grid.rows.size(), {});
     m_cells.assign(grid.rows.size(), {});
     m_valueCells.clear();
     for (std::size_t r = 0; r < grid.rows.size(); ++r) {
-        auto& infos = m_valueInfo[r];
-        infos.resize(std::size_t(m_columns.size()));
         auto& entries = m_cells[r];
         entries.resize(std::size_t(m_columns.size()));
         for (int c = 0; c < m_columns.size(); ++c) {
@@ -154,7 +151,7 @@ void GridTableModel::rebuild(bool locked, bool disconnected)
                 entries[std::size_t(c)] = entryOf(*cell, nodesById);
             if (!cell || !dynamic_cast<const bridge::NodeValue*>(cell->item.get()))
                 continue;
-            ValueCellInfo info;
+            auto& info = entries[std::size_t(c)].value;
             info.signalIds = valueSignalIds(m_inputs.state->selectedTag, rowKey(grid.rows[r]),
                                             m_inputs.repository->channelSignals);
             if (!info.signalIds.isEmpty()) {
@@ -171,7 +168,6 @@ void GridTableModel::rebuild(bool locked, bool disconnected)
                     info.signalName = QString::fromStdString(signal.name);
                 }
             }
-            infos[std::size_t(c)] = std::move(info);
             m_valueCells.emplace_back(int(r), c + 1);
         }
     }
@@ -286,10 +282,10 @@ const DataGridCell* GridTableModel::cellAt(const QModelIndex& index) const
 
 const ValueCellInfo* GridTableModel::valueInfo(int row, int column) const
 {
-    if (row < 0 || row >= int(m_valueInfo.size()) || column < 1 ||
-        column > int(m_valueInfo[std::size_t(row)].size()))
+    if (row < 0 || row >= int(m_cells.size()) || column < 1 ||
+        column > int(m_cells[std::size_t(row)].size()))
         return nullptr;
-    return &m_valueInfo[std::size_t(row)][std::size_t(column - 1)];
+    return &m_cells[std::size_t(row)][std::size_t(column - 1)].value;
 }
 
 QString GridTableModel::liveText(int row, int column) const

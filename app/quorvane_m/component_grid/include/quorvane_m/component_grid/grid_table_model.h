@@ -112,6 +112,8 @@ private:
         bool dimmed = false;
         // The inactive-signal warning of an AI table's name cell.
         std::optional<QStringList> warnings;
+        // What a value cell shows.
+        ValueCellInfo value;
     };
 
     const CellEntry* entryAt(const QModelIndex& index) const;
@@ -125,7 +127,6 @@ private:
     // Columns named "value" in any case, emptied while another AI or Nav table loads.
     std::vector<bool> m_valueColumn;
     std::vector<std::vector<CellEntry>> m_cells;
-    std::vector<std::vector<ValueCellInfo>> m_valueInfo;
     std::vector<std::pair<int, int>> m_valueCells;
     GridValues m_values;
     GridStringValues m_strings;
