@@ -222,15 +222,7 @@ void ComponentGrid::buildScreen()
     m_search->setObjectName(QStringLiteral("search_field"));
     m_search->setFixedWidth(230);
     m_search->setClearButtonEnabled(true);
-    {
-        QPixmap glyph(20, 20);
-        glyph.fill(Qt::transparent);
-        QPainter painter(&glyph);
-        painter.setFont(ui_kit::iconFont(20));
-        painter.setPen(ui_kit::colors::hint);
-        painter.drawText(glyph.rect(), Qt::AlignCenter, QStringLiteral("search"));
-        m_search->addAction(QIcon(glyph), QLineEdit::LeadingPosition);
-    }
+    m_search->addAction(glyphIcon(QStringLiteral("search"), 20), QLineEdit::LeadingPosition);
     connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
         m_searchDebounce.reset();
         if (text.isEmpty()) {

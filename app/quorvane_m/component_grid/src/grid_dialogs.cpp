@@ -2,11 +2,16 @@
 
 #include "quorvane_m/component_grid/component_grid_bloc.h"
 
-#include <QAction>
+#include <QCheckBox>
 #include <QDialogButtonBox>
+#include <QHBoxLayout>
+#include <QIcon>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <quorvane_m/shell/app_localizations.h>
@@ -102,6 +107,66 @@ QStringList ColumnChoice::resetColumns(ComponentTag tag)
     return columns;
 }
 
+namespace {
+
+// One row of the column lists: drag handle (chosen columns only), name, box.
+// A press outside the handle stays with the row, so only the handle drags.
+class ColumnRow final : public QWidget
+{
+public:
+    ColumnRow(const QString& column, bool chosen, QWidget* parent) : QWidget(parent)
+    {
+        setObjectName(QStringLiteral("column_row"));
+        auto* layout = new QHBoxLayout(this);
+        layout->setContentsMargins(8, 0, 8, 0);
+        layout->setSpacing(12);
+        if (chosen) {
+            m_handle = new QLabel(QStringLiteral("drag_handle"), this);
+            m_handle->setObjectName(QStringLiteral("drag_handle"));
+            m_handle->setFont(ui_kit::iconFont(22));
+            m_handle->setCursor(Qt::OpenHandCursor);
+            layout->addWidget(m_handle);
+        }
+        auto* name = new QLabel(ColumnChoice::shownName(column), this);
+        name->setObjectName(QStringLiteral("column_name"));
+        layout->addWidget(name, 1);
+        m_box = new QCheckBox(this);
+        m_box->setObjectName(QStringLiteral("column_box"));
+        m_box->setChecked(chosen);
+        layout->addWidget(m_box);
+    }
+
+    QCheckBox* box() const { return m_box; }
+
+protected:
+    void mousePressEvent(QMouseEvent* event) override
+    {
+        if (m_handle && m_handle->isEnabled() && m_handle->geometry().contains(event->pos()))
+            event->ignore();
+        else
+            event->accept();
+    }
+
+private:
+    QLabel* m_handle = nullptr;
+    QCheckBox* m_box = nullptr;
+};
+
+constexpr int kColumnRowHeight = 44;
+
+} // namespace
+
+QIcon glyphIcon(const QString& glyph, int pixelSize)
+{
+    QPixmap pixmap(pixelSize, pixelSize);
+    pixmap.fill(Qt::transparent);
+    QPainter painter(&pixmap);
+    painter.setFont(ui_kit::iconFont(pixelSize));
+    painter.setPen(ui_kit::colors::hint);
+    painter.drawText(pixmap.rect(), Qt::AlignCenter, glyph);
+    return QIcon(pixmap);
+}
+
 ColumnDialog::ColumnDialog(const DataGrid& grid, QWidget* parent)
     : QDialog(parent), m_choice(grid.allColumnNames(), QStringList(grid.visibleHeaders.begin(),
                                                                    grid.visibleHeaders.end())),
@@ -116,9 +181,10 @@ ColumnDialog::ColumnDialog(const DataGrid& grid, QWidget* parent)
     title->setFont(bold);
     layout->addWidget(title);
     m_search = new QLineEdit(this);
+    m_search->setObjectName(QStringLiteral("column_search"));
     m_search->setPlaceholderText(AppLocalizations::searchColumns);
     m_search->setClearButtonEnabled(true);
-    m_search->addAction(new QAction(QStringLiteral("⌕"), m_search), QLineEdit::LeadingPosition);
+    m_search->addAction(glyphIcon(QStringLiteral("search"), 20), QLineEdit::LeadingPosition);
     layout->addWidget(m_search);
     m_chosenList = new QListWidget(this);
     m_chosenList->setObjectName(QStringLiteral("chosen_columns"));
@@ -130,11 +196,20 @@ ColumnDialog::ColumnDialog(const DataGrid& grid, QWidget* parent)
     layout->addWidget(m_hiddenList, 1);
     setMinimumSize(350 + 40, 400 + 140);
 
-    auto* buttons = new QDialogButtonBox(this);
-    auto* reset = buttons->addButton(AppLocalizations::resetToDefault, QDialogButtonBox::ResetRole);
-    auto* cancel = buttons->addButton(AppLocalizations::cancel, QDialogButtonBox::RejectRole);
-    auto* apply = buttons->addButton(AppLocalizations::apply, QDialogButtonBox::AcceptRole);
-    layout->addWidget(buttons);
+    // A plain row: a button box would order the actions by the platform's rules.
+    auto* actions = new QHBoxLayout;
+    actions->addStretch(1);
+    auto* reset = new QPushButton(AppLocalizations::resetToDefault, this);
+    reset->setObjectName(QStringLiteral("reset_columns"));
+    auto* cancel = new QPushButton(AppLocalizations::cancel, this);
+    cancel->setObjectName(QStringLiteral("cancel_columns"));
+    auto* apply = new QPushButton(AppLocalizations::apply, this);
+    apply->setObjectName(QStringLiteral("apply_columns"));
+    for (auto* button : {reset, cancel, apply}) {
+        button->setAutoDefault(false);
+        actions->addWidget(button);
+    }
+    layout->addLayout(actions);
     connect(reset, &QPushButton::clicked, this, [this] {
         // Before the first load the placeholder grid has no defaults of its own.
         m_result = m_tag == ComponentTag::unknown
@@ -151,20 +226,6 @@ ColumnDialog::ColumnDialog(const DataGrid& grid, QWidget* parent)
         m_choice.setSearch(text);
         reloadLists();
     });
-    connect(m_chosenList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        if (item->checkState() == Qt::Unchecked) {
-            m_choice.hide(item->data(Qt::UserRole).toString());
-            QMetaObject::invokeMethod(
-                this, [this] { reloadLists(); }, Qt::QueuedConnection);
-        }
-    });
-    connect(m_hiddenList, &QListWidget::itemChanged, this, [this](QListWidgetItem* item) {
-        if (item->checkState() == Qt::Checked) {
-            m_choice.show(item->data(Qt::UserRole).toString());
-            QMetaObject::invokeMethod(
-                this, [this] { reloadLists(); }, Qt::QueuedConnection);
-        }
-    });
     connect(m_chosenList->model(), &QAbstractItemModel::rowsMoved, this,
             [this](const QModelIndex&, int from, int, const QModelIndex&, int to) {
                 m_choice.move(from, to);
@@ -174,27 +235,38 @@ ColumnDialog::ColumnDialog(const DataGrid& grid, QWidget* parent)
     reloadLists();
 }
 
+void ColumnDialog::addRow(QListWidget* list, const QString& column, bool chosen)
+{
+    auto* item = new QListWidgetItem(list);
+    item->setData(Qt::UserRole, column);
+    item->setSizeHint(QSize(0, kColumnRowHeight));
+    if (chosen)
+        item->setFlags(item->flags() | Qt::ItemIsDragEnabled);
+    auto* row = new ColumnRow(column, chosen, list);
+    list->setItemWidget(item, row);
+    connect(row->box(), &QCheckBox::toggled, this, [this, column](bool checked) {
+        if (checked)
+            m_choice.show(column);
+        else
+            m_choice.hide(column);
+        // The box that was toggled goes with the rebuild.
+        QMetaObject::invokeMethod(
+            this, [this] { reloadLists(); }, Qt::QueuedConnection);
+    });
+}
+
 void ColumnDialog::reloadLists()
 {
-    const QSignalBlocker chosenBlock(m_chosenList);
-    const QSignalBlocker hiddenBlock(m_hiddenList);
     m_chosenList->clear();
     m_hiddenList->clear();
     m_chosenList->setDragDropMode(m_choice.searching() ? QAbstractItemView::NoDragDrop
                                                        : QAbstractItemView::InternalMove);
-    for (const auto& column : m_choice.shownChosen()) {
-        auto* item = new QListWidgetItem(QStringLiteral("≡  ") + ColumnChoice::shownName(column),
-                                         m_chosenList);
-        item->setData(Qt::UserRole, column);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable | Qt::ItemIsDragEnabled);
-        item->setCheckState(Qt::Checked);
-    }
-    for (const auto& column : m_choice.shownHidden()) {
-        auto* item = new QListWidgetItem(ColumnChoice::shownName(column), m_hiddenList);
-        item->setData(Qt::UserRole, column);
-        item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
-        item->setCheckState(Qt::Unchecked);
-    }
+    for (const auto& column : m_choice.shownChosen())
+        addRow(m_chosenList, column, true);
+    for (const auto& column : m_choice.shownHidden())
+        addRow(m_hiddenList, column, false);
+    for (auto* handle : m_chosenList->findChildren<QLabel*>(QStringLiteral("drag_handle")))
+        handle->setEnabled(!m_choice.searching());
 }
 
 DeviceDialog::DeviceDialog(const QMap<QString, QString>& subDevices, const QStringList& chosen,

@@ -3,11 +3,17 @@
 #include "grid_world.h"
 
 #include <QApplication>
+#include <QCheckBox>
 #include <QDialog>
+#include <QDialogButtonBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QTableView>
 #include <QTemporaryDir>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <quorvane/platform/preferences_store.h>
 #include <quorvane/testing/widget_grab.h>
@@ -299,6 +305,86 @@ TEST_F(ComponentGridTest, TheBulkOverlayAndTheColumnDialog)
     const auto stored = DataGrid::fromJson(common::parseJson(
         store.getString("data_grid_/_SN1_AiComponentTag").value_or(QString()).toStdString()));
     EXPECT_FALSE(stored.visibleHeaders.contains("Value")) << "the layout was saved";
+}
+
+// Left to right, as the operator reads the row.
+std::vector<QString> namesLeftToRight(QWidget* row)
+{
+    std::vector<QWidget*> children;
+    for (auto* child : row->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        children.push_back(child);
+    std::sort(children.begin(), children.end(),
+              [](QWidget* a, QWidget* b) { return a->geometry().x() < b->geometry().x(); });
+    std::vector<QString> names;
+    for (auto* child : children)
+        names.push_back(child->objectName());
+    return names;
+}
+
+TEST_F(ComponentGridTest, TheColumnDialogReadsAsItsLayoutSays)
+{
+    auto grid = makeGrid();
+    grid->openColumnDialog();
+    drainEvents();
+    auto* dialog = grid->findChild<ColumnDialog*>();
+    ASSERT_NE(dialog, nullptr);
+    dialog->show();
+    drainEvents();
+    testing_support::grabWidgetToPng(*dialog, "component_grid_column_dialog_rows");
+
+    std::vector<QPushButton*> buttons;
+    for (auto* button : dialog->findChildren<QPushButton*>())
+        buttons.push_back(button);
+    std::sort(buttons.begin(), buttons.end(), [](QPushButton* a, QPushButton* b) {
+        return a->mapTo(a->window(), QPoint()).x() < b->mapTo(b->window(), QPoint()).x();
+    });
+    std::vector<QString> texts;
+    for (auto* button : buttons)
+        texts.push_back(button->text());
+    EXPECT_EQ(texts, (std::vector<QString>{"Reset to default", "Cancel", "Apply"}));
+    EXPECT_EQ(dialog->findChild<QDialogButtonBox*>(), nullptr);
+
+    auto* search = dialog->findChild<QLineEdit*>("column_search");
+    ASSERT_NE(search, nullptr);
+    const auto actions = search->actions();
+    ASSERT_FALSE(actions.isEmpty());
+    EXPECT_FALSE(actions.first()->icon().isNull()) << "the search field shows its icon";
+    EXPECT_EQ(search->placeholderText(), "Search columns...");
+
+    auto* chosen = dialog->findChild<QListWidget*>("chosen_columns");
+    auto* hidden = dialog->findChild<QListWidget*>("hidden_columns");
+    ASSERT_NE(chosen, nullptr);
+    ASSERT_NE(hidden, nullptr);
+    ASSERT_GT(chosen->count(), 0);
+    ASSERT_GT(hidden->count(), 0);
+    for (int i = 0; i < chosen->count(); ++i) {
+        QWidget* row = chosen->itemWidget(chosen->item(i));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(namesLeftToRight(row),
+                  (std::vector<QString>{"drag_handle", "column_name", "column_box"}));
+        EXPECT_TRUE(row->findChild<QCheckBox*>("column_box")->isChecked());
+        EXPECT_EQ(row->findChild<QLabel*>("drag_handle")->cursor().shape(), Qt::OpenHandCursor);
+    }
+    for (int i = 0; i < hidden->count(); ++i) {
+        QWidget* row = hidden->itemWidget(hidden->item(i));
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(namesLeftToRight(row), (std::vector<QString>{"column_name", "column_box"}));
+        EXPECT_FALSE(row->findChild<QCheckBox*>("column_box")->isChecked());
+    }
+
+    // Checking a hidden row makes it the last chosen column; unchecking it hides it again.
+    const QString column = hidden->item(0)->data(Qt::UserRole).toString();
+    hidden->itemWidget(hidden->item(0))->findChild<QCheckBox*>("column_box")->click();
+    drainEvents();
+    EXPECT_EQ(dialog->choice().chosen().last(), column);
+    ASSERT_EQ(chosen->item(chosen->count() - 1)->data(Qt::UserRole).toString(), column);
+    chosen->itemWidget(chosen->item(chosen->count() - 1))
+        ->findChild<QCheckBox*>("column_box")
+        ->click();
+    drainEvents();
+    EXPECT_FALSE(dialog->choice().chosen().contains(column));
+    EXPECT_EQ(hidden->item(0)->data(Qt::UserRole).toString(), column);
+    dialog->reject();
 }
 
 TEST_F(ComponentGridTest, TheDeviceChooserNamesTheChosenMembers)

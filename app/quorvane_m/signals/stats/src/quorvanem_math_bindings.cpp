@@ -86,6 +86,24 @@ void* QuorvanemMathBindings::resolve(const char* name, void*& slot)
     return as<Function>(resolve("packet_array_init", m_init))(windows);
 }
 
+::Packet_Array QuorvanemMathBindings::packet_array_init_with_capacity(const std::int32_t* windows,
+                                                                      std::uint64_t capacity)
+{
+    using Function = ::Packet_Array (*)(const std::int32_t*, std::uint64_t);
+    return as<Function>(resolve("packet_array_init_with_capacity", m_initWithCapacity))(windows,
+                                                                                        capacity);
+}
+
+std::uint64_t QuorvanemMathBindings::packet_array_ring_capacity(const std::int32_t* windows,
+                                                                double samplesPerUnit,
+                                                                std::uint64_t blockDoubles,
+                                                                std::uint64_t maxDoubles)
+{
+    using Function = std::uint64_t (*)(const std::int32_t*, double, std::uint64_t, std::uint64_t);
+    return as<Function>(resolve("packet_array_ring_capacity", m_ringCapacity))(
+        windows, samplesPerUnit, blockDoubles, maxDoubles);
+}
+
 void QuorvanemMathBindings::packet_array_set_windows(::Packet_Array* array,
                                                      const std::int32_t* windows)
 {
@@ -106,10 +124,14 @@ void QuorvanemMathBindings::packet_array_free(::Packet_Array* array)
     as<Function>(resolve("packet_array_free", m_free))(array);
 }
 
-PacketArray::PacketArray(QuorvanemMathBindings& bindings) : m_bindings(bindings)
+PacketArray::PacketArray(QuorvanemMathBindings& bindings, std::uint64_t ringCapacity)
+    : m_bindings(bindings)
 {
     m_widths.fill(-1);
-    const ::Packet_Array initial = m_bindings.packet_array_init(m_widths.data());
+    const ::Packet_Array initial =
+        ringCapacity == 0
+            ? m_bindings.packet_array_init(m_widths.data())
+            : m_bindings.packet_array_init_with_capacity(m_widths.data(), ringCapacity);
     m_record = static_cast<::Packet_Array*>(std::malloc(sizeof(::Packet_Array)));
     if (m_record == nullptr) {
         ::Packet_Array orphan = initial;
@@ -148,6 +170,17 @@ double* PacketArray::reserve(std::size_t doubles)
         m_capacity = doubles;
     }
     return m_samples;
+}
+
+void PacketArray::adoptBlocksOf(const PacketArray& older)
+{
+    const ::Packet_Array& record = *older.m_record;
+    for (std::uint64_t i = 0; record.packets != nullptr && i < record.count; ++i) {
+        const ::Packet& block = record.packets[i];
+        // A block without samples is kept by the library but holds nothing to carry over.
+        if (block.data != nullptr && block.length >= 2)
+            m_bindings.packet_array_add_packet(m_record, block.data, block.length);
+    }
 }
 
 std::map<std::int64_t, Stat> PacketArray::addReserved(std::size_t doubles)

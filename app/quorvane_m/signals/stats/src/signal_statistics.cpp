@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cmath>
 #include <exception>
 #include <limits>
 #include <set>
@@ -14,6 +15,8 @@ namespace {
 
 constexpr std::int32_t kActWindow = -2;
 constexpr std::int32_t kOffWindow = -1;
+// A rate this much away from the one the ring was sized for sizes it anew.
+constexpr double kRateTolerance = 0.01;
 
 // Once per run: every worker of a missing library would say the same.
 void reportUnusableLibrary(const std::exception& error)
@@ -68,17 +71,55 @@ math::WindowWidths SignalStatistics::windowWidths(int& used) const
     return widths;
 }
 
-bool SignalStatistics::ensurePacketArray()
+double SignalStatistics::sampleRate(const common::SignalBatch& block)
 {
-    if (m_packetArray)
-        return true;
+    const std::size_t n = block.sampleCount();
+    if (!block.interleaved() && !block.times()) {
+        return block.delta() > 0 ? 1.0 / block.delta() : 0.0;
+    }
+    if (n < 2)
+        return 0.0;
+    const double span = block.timeAt(n - 1) - block.timeAt(0);
+    return span > 0 ? static_cast<double>(n - 1) / span : 0.0;
+}
+
+std::uint64_t SignalStatistics::ringCapacity() const
+{
+    return m_packetArray ? m_packetArray->ringCapacity() : 0;
+}
+
+bool SignalStatistics::sizeRing(const common::SignalBatch& block, const math::WindowWidths& widths)
+{
     if (m_libraryUnusable)
         return false;
+    const std::int32_t widest = *std::max_element(widths.begin(), widths.end());
+    const double measured = sampleRate(block);
+    const double rate = measured > 0 ? measured : m_sizedRate;
+    const std::uint64_t blockDoubles = 2 * static_cast<std::uint64_t>(block.sampleCount());
+    // Times of real devices jitter a little: only a clear change of rate re-sizes.
+    const bool rateChanged = std::abs(rate - m_sizedRate) > kRateTolerance * m_sizedRate;
+    if (m_packetArray && widest == m_sizedWidest && !rateChanged && blockDoubles <= m_sizedBlock)
+        return true;
     try {
-        m_packetArray = std::make_unique<math::PacketArray>(m_bindings);
+        // Room for blocks up to twice this one, and for the tolerated rate.
+        const std::uint64_t roomBlock = std::max(2 * blockDoubles, m_sizedBlock);
+        const std::uint64_t capacity = m_bindings.packet_array_ring_capacity(
+            widths.data(), rate * (1 + kRateTolerance), roomBlock, 0);
+        if (!m_packetArray || capacity != m_packetArray->ringCapacity()) {
+            auto sized = std::make_unique<math::PacketArray>(m_bindings, capacity);
+            if (m_packetArray) {
+                sized->setWindows(widths);
+                sized->adoptBlocksOf(*m_packetArray);
+            }
+            m_packetArray = std::move(sized);
+        }
+        m_sizedWidest = widest;
+        m_sizedRate = rate;
+        m_sizedBlock = roomBlock;
         return true;
     } catch (const math::MathLibraryError& error) {
         m_libraryUnusable = true;
+        m_packetArray.reset();
         reportUnusableLibrary(error);
         return false;
     }
@@ -122,7 +163,7 @@ WorkerReply SignalStatistics::add(const std::optional<common::SignalBatch>& bloc
     // Only the windows of this round count: an entry left from an earlier round belongs to a
     // window the library no longer keeps.
     std::set<std::int64_t> current;
-    if (anyWindow && ensurePacketArray()) {
+    if (anyWindow && sizeRing(*block, widths)) {
         try {
             for (auto& [window, stat] : computeWindows(*block, widths)) {
                 m_results[window] = {stat.min, stat.max, stat.lastValue, stat.avg.value_or(0.0),

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 #include <limits>
 #include <random>
+#include <span>
 #include <string>
+#include <tuple>
 #include <vector>
 
 namespace {
@@ -14,6 +16,7 @@ namespace {
 using common::DataType;
 using common::SignalBatch;
 using signals_feature::SignalStatistics;
+using WorkerReplyOf = signals_feature::WorkerReply;
 
 struct Sample
 {
@@ -174,6 +177,79 @@ TEST(SignalStatistics, WithoutTheLibraryActStillGetsTheNewestValue)
         EXPECT_EQ(reply.at("act"), round + 7.0);
         EXPECT_EQ(reply.at("min"), std::nullopt);
     }
+}
+
+// Uniform blocks of 50 ms whose values are their times in seconds, so that a
+// window's minimum tells how far back it reaches.
+struct Ramp
+{
+    SignalStatistics& statistics;
+    double next = 0; // microseconds
+    double delta = 0;
+    WorkerReplyOf last;
+
+    void run(double samplesPerSecond, double seconds)
+    {
+        delta = 1e6 / samplesPerSecond;
+        const auto perBlock = static_cast<std::size_t>(samplesPerSecond / 20);
+        const auto blocks = static_cast<int>(seconds * 20);
+        for (int b = 0; b < blocks; ++b) {
+            std::vector<double> values(perBlock);
+            for (std::size_t i = 0; i < perBlock; ++i)
+                values[i] = (next + static_cast<double>(i) * delta) / 1e6;
+            last = statistics.add(SignalBatch::linear(std::move(values), next, delta));
+            next += static_cast<double>(perBlock) * delta;
+        }
+    }
+    double newestSeconds() const { return (next - delta) / 1e6; }
+};
+
+struct RingCase
+{
+    const char* name;
+    // Phases: rate, seconds, a 10 s minimum listener added before this phase.
+    std::vector<std::tuple<double, double, bool>> phases;
+};
+
+TEST(SignalStatistics, TheRingKeepsTheWidestWindowAtTheSignalsRate)
+{
+    const std::vector<RingCase> cases{
+        {"10 s at 100 kS/s from the start", {{100000, 10.5, true}}},
+        {"the wide window comes later", {{100000, 2, false}, {100000, 10.5, true}}},
+        {"the rate rises", {{10000, 3, true}, {100000, 10.5, false}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        SignalStatistics statistics;
+        statistics.addNewListener("narrow", DataType::min, 1'000'000);
+        Ramp ramp{statistics, 0, 0, {}};
+        for (const auto& [rate, seconds, addWide] : c.phases) {
+            if (addWide)
+                statistics.addNewListener("wide", DataType::min, 10'000'000);
+            ramp.run(rate, seconds);
+            // A re-sized ring carries the kept blocks over: the narrow window never restarts.
+            ASSERT_TRUE(ramp.last.at("narrow").has_value());
+            EXPECT_NEAR(*ramp.last.at("narrow"), ramp.newestSeconds() - 1.0, 1e-3);
+        }
+        ASSERT_TRUE(ramp.last.at("wide").has_value());
+        EXPECT_NEAR(*ramp.last.at("wide"), ramp.newestSeconds() - 10.0, 1e-3)
+            << "the 10 s window covers 10 s";
+        EXPECT_GE(statistics.ringCapacity(), 2u * 1'000'001u);
+    }
+}
+
+TEST(SignalStatistics, TheRateOfABlockComesFromItsDeltaOrItsTimes)
+{
+    EXPECT_DOUBLE_EQ(
+        SignalStatistics::sampleRate(SignalBatch::linear(std::vector<double>{1, 2}, 0, 10)), 0.1);
+    const std::vector<double> values{1, 2, 3};
+    const std::vector<double> times{100, 120, 140};
+    EXPECT_DOUBLE_EQ(SignalStatistics::sampleRate(SignalBatch::withTimes(values, times, nullptr)),
+                     0.05);
+    EXPECT_EQ(SignalStatistics::sampleRate(
+                  SignalBatch::withTimes(std::span<const double>(values).first(1),
+                                         std::span<const double>(times).first(1), nullptr)),
+              0.0);
 }
 
 TEST(MathStat, TextFormNamesEveryField)

@@ -6,6 +6,7 @@
 #include "quorvane_m/component_grid/data_grid.h"
 
 #include <QDialog>
+#include <QIcon>
 #include <QMap>
 #include <QStringList>
 #include <optional>
@@ -50,6 +51,9 @@ private:
     QString m_search;
 };
 
+// A glyph of the icon font as an icon, in the hint colour.
+QIcon glyphIcon(const QString& glyph, int pixelSize);
+
 class ColumnDialog final : public QDialog
 {
     Q_OBJECT
@@ -63,6 +67,8 @@ public:
     void reloadLists();
 
 private:
+    void addRow(QListWidget* list, const QString& column, bool chosen);
+
     ColumnChoice m_choice;
     ComponentTag m_tag;
     QLineEdit* m_search = nullptr;

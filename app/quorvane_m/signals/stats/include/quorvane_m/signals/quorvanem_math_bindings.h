@@ -51,6 +51,10 @@ public:
 
     // Each throws MathLibraryError when the library or the function is missing.
     ::Packet_Array packet_array_init(const std::int32_t* windows);
+    ::Packet_Array packet_array_init_with_capacity(const std::int32_t* windows,
+                                                   std::uint64_t capacity);
+    std::uint64_t packet_array_ring_capacity(const std::int32_t* windows, double samplesPerUnit,
+                                             std::uint64_t blockDoubles, std::uint64_t maxDoubles);
     void packet_array_set_windows(::Packet_Array* array, const std::int32_t* windows);
     void packet_array_add_packet(::Packet_Array* array, const double* samples, std::size_t n);
     void packet_array_free(::Packet_Array* array);
@@ -61,6 +65,8 @@ private:
     std::string m_fileName;
     void* m_library = nullptr;
     void* m_init = nullptr;
+    void* m_initWithCapacity = nullptr;
+    void* m_ringCapacity = nullptr;
     void* m_setWindows = nullptr;
     void* m_addPacket = nullptr;
     void* m_free = nullptr;
@@ -72,8 +78,9 @@ private:
 class PacketArray
 {
 public:
-    // Opens the library if needed and creates the record with all widths off.
-    explicit PacketArray(QuorvanemMathBindings& bindings);
+    // Opens the library if needed and creates the record with all widths off,
+    // its ring `ringCapacity` doubles long (0: the library's default).
+    explicit PacketArray(QuorvanemMathBindings& bindings, std::uint64_t ringCapacity = 0);
     ~PacketArray();
     PacketArray(const PacketArray&) = delete;
     PacketArray& operator=(const PacketArray&) = delete;
@@ -86,6 +93,11 @@ public:
     // one entry per slot that holds a valid statistic, keyed by the slot's width
     // as set (the library's own width field shrinks when its ring drops samples).
     std::map<std::int64_t, Stat> addReserved(std::size_t doubles);
+    // Doubles the ring holds.
+    std::uint64_t ringCapacity() const { return m_record->ring.capacity; }
+    // Takes over the blocks that `older` still keeps, oldest first, under this
+    // array's windows, so that a new ring starts with the history of the old one.
+    void adoptBlocksOf(const PacketArray& older);
 
 private:
     QuorvanemMathBindings& m_bindings;
