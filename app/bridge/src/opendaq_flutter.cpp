@@ -159,6 +159,12 @@ QCoro::Task<> OpenDAQFlutter::addNativeLibPath(QString libraryPath, QString docu
     readStartReply(reply);
 }
 
+QCoro::Task<> OpenDAQFlutter::shutDown(std::chrono::milliseconds limit)
+{
+    if (m_worker)
+        co_await m_worker->close(limit);
+}
+
 void OpenDAQFlutter::connectEvents(Worker& worker)
 {
     QObject::connect(&worker, &Worker::onAttributeChanged, this,

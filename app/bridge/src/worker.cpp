@@ -3,9 +3,12 @@
 #include "quorvanem/bridge/errors.h"
 #include "quorvanem/common/async.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
 #include <QMetaObject>
+#include <QPointer>
 #include <exception>
+#include <qcoro/qcorotimer.h>
 #include <utility>
 #include <vector>
 
@@ -84,6 +87,27 @@ Worker::~Worker()
                              QPrivateSignal());
     m_thread->wait();
     // No reply can come any more; callers still waiting would wait forever.
+    failPending(std::make_exception_ptr(StateError("Closed")));
+}
+
+QCoro::Task<> Worker::close(std::chrono::milliseconds limit)
+{
+    if (m_closed || !m_thread)
+        co_return;
+    m_closed = true;
+    QPointer<Worker> self(this);
+    const QDeadlineTimer deadline(limit);
+    while (hasPendingRequests() && !deadline.hasExpired()) {
+        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        if (!self)
+            co_return;
+    }
+    if (m_thread->isRunning())
+        Q_EMIT requestPosted(detail::RequestMessage{0, IsolateCommand::shutdown, {}},
+                             QPrivateSignal());
+    // A worker stuck in a native call is left to the destructor.
+    if (!m_thread->wait(deadline.hasExpired() ? QDeadlineTimer(std::chrono::seconds(1)) : deadline))
+        qDebug().noquote() << "Worker: the openDAQ worker did not end in time";
     failPending(std::make_exception_ptr(StateError("Closed")));
 }
 

@@ -151,6 +151,32 @@ TEST_F(WorkerTest, RepliesAreMatchedByKeyNotByOrder)
     EXPECT_EQ(posted[1].id, 1);
 }
 
+TEST_F(WorkerTest, CloseAnswersWhatWasAskedThenEndsAndRefusesTheRest)
+{
+    const auto held = start(IsolateCommand::setAttribute, {answer(OpenDAQResult::success(true))});
+    bool closed = false;
+    [](Worker* target, bool& out) -> QCoro::Task<> {
+        co_await target->close(std::chrono::seconds(5));
+        out = true;
+    }(worker.get(), closed);
+
+    const auto later = start(IsolateCommand::getSignals, {answer(OpenDAQResult::success(true))});
+    ASSERT_TRUE(later->done);
+    EXPECT_EQ(later->error, "Closed");
+    EXPECT_FALSE(closed) << "the held request is still out";
+    EXPECT_TRUE(worker->hasPendingRequests());
+
+    scripted.release();
+    ASSERT_TRUE(runUntil([&] { return closed; }));
+    ASSERT_TRUE(held->done);
+    EXPECT_TRUE(held->error.empty()) << held->error;
+    ASSERT_TRUE(held->reply.has_value());
+    EXPECT_TRUE(held->reply->value().toBool());
+    EXPECT_FALSE(worker->hasPendingRequests());
+    ASSERT_FALSE(posted.empty());
+    EXPECT_EQ(posted.back().command, IsolateCommand::shutdown);
+}
+
 struct RecordingSink : detail::ReplySink
 {
     void postReply(detail::ReplyMessage reply) override { replies.push_back(std::move(reply)); }

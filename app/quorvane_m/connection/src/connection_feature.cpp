@@ -46,6 +46,25 @@ ConnectionFeature::ConnectionFeature(shell::QuorvaneMApp& app,
     };
     app.registerTab(std::move(tab));
     app.addMainPageHook([this](shell::BottomNavigationPage& page) { attach(page); });
+    addShutDownSteps(app);
+}
+
+void ConnectionFeature::addShutDownSteps(shell::QuorvaneMApp& app)
+{
+    auto& steps = app.shutDown();
+    steps.add(shell::ShutDownStage::stopPolling, &m_repository, [this]() -> QCoro::Task<> {
+        m_devices.stop();
+        co_return;
+    });
+    steps.add(shell::ShutDownStage::disconnect, &m_repository, [this]() -> QCoro::Task<> {
+        const auto failure = co_await m_connect.disconnectOnQuit(kQuitDisconnectLimit);
+        if (failure)
+            shell::logError(QStringLiteral("Disconnecting when quitting failed: ") + *failure,
+                            QString());
+    });
+    steps.add(shell::ShutDownStage::endWorker, &m_repository, [this]() -> QCoro::Task<> {
+        co_await m_repository.facade().shutDown(kQuitWorkerLimit);
+    });
 }
 
 ConnectionFeature::~ConnectionFeature() = default;

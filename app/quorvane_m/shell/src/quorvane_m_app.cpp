@@ -8,6 +8,7 @@
 #include "quorvane_m/shell/error_log.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <stdexcept>
 
@@ -55,6 +56,22 @@ QuorvaneMApp::QuorvaneMApp(QStringList arguments, AppFolders folders,
         QObject::connect(m_openedSetupFiles.get(), &setups::OpenedSetupFiles::opened, &page,
                          [&page](const QString& path) { page.notifySetupFileOpened(path); });
     });
+
+    m_quitListener = std::make_unique<QObject>();
+    m_shutDown.add(ShutDownStage::flush, m_quitListener.get(), [this]() -> QCoro::Task<> {
+        if (!m_preferences.flush())
+            logError(QStringLiteral("The preferences could not be written when quitting"),
+                     QString());
+        if (auto* log = ErrorLog::installed())
+            log->flush();
+        co_return;
+    });
+    if (auto* application = QCoreApplication::instance()) {
+        QObject::connect(application, &QCoreApplication::aboutToQuit, m_quitListener.get(), [this] {
+            if (!m_shutDown.runBlocking(kShutDownLimit))
+                logError(QStringLiteral("Quitting took too long"), QString());
+        });
+    }
 }
 
 QuorvaneMApp::~QuorvaneMApp() = default;

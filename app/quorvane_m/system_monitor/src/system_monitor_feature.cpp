@@ -40,6 +40,11 @@ SystemMonitorFeature::SystemMonitorFeature(shell::QuorvaneMApp& app,
     connection.discovery().addForgetHook(
         [&storage](const QString& serialNumber) { storage.removeSystemMonitorRow(serialNumber); });
     app.addMainPageHook([this](shell::BottomNavigationPage& page) { attach(page); });
+    // Quitting: the latest-value poll stops before the device goes.
+    app.shutDown().add(shell::ShutDownStage::stopPolling, &m_cubit, [this]() -> QCoro::Task<> {
+        m_cubit.stop();
+        co_return;
+    });
 }
 
 SystemMonitorFeature::~SystemMonitorFeature()

@@ -51,6 +51,12 @@ public:
 
     // Starts the worker and has it create the engine; runs once.
     QCoro::Task<> addNativeLibPath(QString libraryPath, QString documentsPath);
+    // Ends the worker once the requests sent so far are answered (at most
+    // `limit`); later requests fail with StateError "Closed". Nothing to end
+    // before the worker runs.
+    QCoro::Task<> shutDown(std::chrono::milliseconds limit);
+    // Whether a request sent to the worker still waits for its reply.
+    bool hasPendingRequests() const { return m_worker && m_worker->hasPendingRequests(); }
 
     QCoro::Task<ConnectionInfoList> discovery(bool includeReferenceDevices);
     QCoro::Task<ConnectionInfoList> deviceDiscovery(QString parentDeviceId);

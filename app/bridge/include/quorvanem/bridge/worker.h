@@ -15,6 +15,7 @@
 #include <QStringList>
 #include <QThread>
 #include <QVariantList>
+#include <chrono>
 #include <exception>
 #include <map>
 #include <memory>
@@ -47,6 +48,17 @@ public:
                                                        QVariantList arguments = {});
 
     bool isClosed() const { return m_closed; }
+    // Whether a request or poll still waits for its reply.
+    bool hasPendingRequests() const
+    {
+        return !m_pendingRequests.empty() || !m_pendingPolls.empty();
+    }
+
+    // Ends the worker on purpose: waits (at most `limit`) until every request
+    // sent so far has its reply, then posts the stop request and joins the
+    // thread. From the first moment on, new requests fail with StateError
+    // "Closed", and so do the ones still pending when the limit passes.
+    QCoro::Task<> close(std::chrono::milliseconds limit);
 
 Q_SIGNALS:
     // The whole list: "onAttributeChanged", component id, attribute, value.

@@ -3,14 +3,24 @@
 #include "quorvane_m/connection/connection_feature.h"
 #include "quorvane_m/shell/bottom_navigation_page.h"
 #include "quorvane_m/shell/error_handlers.h"
+#include "quorvane_m/shell/error_log.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
 #include "quorvanem/common/async.h"
 
+#include <QDeadlineTimer>
 #include <QDebug>
+#include <qcoro/qcorotimer.h>
 #include <unordered_set>
 
 namespace signals_feature {
+
+namespace {
+
+// The fetch loop sleeps 50 ms between cycles.
+constexpr std::chrono::seconds kLoopEndLimit{1};
+
+} // namespace
 
 void requestFetch(bridge::OpenDAQFlutter& facade, const std::vector<common::SignalInfo>& catalogue,
                   const std::vector<std::string>& ids)
@@ -73,7 +83,19 @@ SignalsFeature::SignalsFeature(shell::QuorvaneMApp& app, connection::ConnectionF
             m_hub.resume();
     });
 
+    QObject::connect(&connection.repository().facade(), &bridge::OpenDAQFlutter::onTreeChanged,
+                     &m_bloc, [this] { structureChanged(); });
+
     app.addMainPageHook([this](shell::BottomNavigationPage& page) { attach(page); });
+    // Quitting: no more fetches, the statistics workers end, and the loop's
+    // last cycle is waited for, so nothing of it is left asleep.
+    app.shutDown().add(shell::ShutDownStage::stopPolling, &m_bloc, [this]() -> QCoro::Task<> {
+        m_hub.stop();
+        QPointer<SignalsBloc> alive(&m_bloc);
+        const QDeadlineTimer deadline(kLoopEndLimit);
+        while (alive && m_hub.isLoopActive() && !deadline.hasExpired())
+            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+    });
 }
 
 SignalsFeature::~SignalsFeature()
@@ -86,6 +108,40 @@ std::unique_ptr<SignalsFeature> SignalsFeature::install(shell::QuorvaneMApp& app
                                                         connection::ConnectionFeature& connection)
 {
     return std::make_unique<SignalsFeature>(app, connection);
+}
+
+void SignalsFeature::structureChanged()
+{
+    // A connect reads the catalogue itself; without a device there is none to read.
+    if (!m_connection.devices().device() ||
+        m_connection.connectBloc().holds<connection::ConnectToDeviceLoadingState>())
+        return;
+    if (m_updateRunning) {
+        m_updateAgain = true;
+        return;
+    }
+    m_updateRunning = true;
+    common::runDetached(updateCatalogue(),
+                        [](const std::exception_ptr& error) { shell::logError(error); });
+}
+
+QCoro::Task<> SignalsFeature::updateCatalogue()
+{
+    QPointer<SignalsBloc> alive(&m_bloc);
+    do {
+        m_updateAgain = false;
+        try {
+            auto update = m_bloc.handle(UpdateSignalsEvent{});
+            co_await std::move(update);
+        } catch (...) {
+            if (!alive)
+                co_return;
+            shell::logError(std::current_exception());
+        }
+        if (!alive)
+            co_return;
+    } while (m_updateAgain && m_connection.devices().device());
+    m_updateRunning = false;
 }
 
 void SignalsFeature::attach(shell::BottomNavigationPage& page)

@@ -201,10 +201,13 @@ TEST_F(LiveDataRoad, InstrumentsOnAI1GetExactlyEachClockStepsSamples)
     QObject::connect(&road.bloc(), &SignalsBloc::signalEvents,
                      [&](const SignalEventMessage& message) { messages.push_back(message); });
     ASSERT_TRUE(run(road.bloc().handle(GetSignalsEvent{})));
-    ASSERT_EQ(messages.size(), 1u);
-    const auto* update = std::get_if<SignalsUpdateMessage>(&messages[0]);
-    ASSERT_NE(update, nullptr);
-    EXPECT_EQ(update->signalList.size(), road.catalogue().signalList().size());
+    // The structure refresh that follows the connect may bring an update of its own meanwhile.
+    ASSERT_GE(messages.size(), 1u);
+    for (const auto& message : messages) {
+        const auto* update = std::get_if<SignalsUpdateMessage>(&message);
+        ASSERT_NE(update, nullptr);
+        EXPECT_EQ(update->signalList.size(), road.catalogue().signalList().size());
+    }
 
     auto& hub = road.hub();
     auto attach = [&](const std::string& widget, Instrument& instrument, DataType type,

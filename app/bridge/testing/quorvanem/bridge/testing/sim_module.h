@@ -47,4 +47,15 @@ inline bool advanceBenchClock(std::chrono::microseconds by)
     return advance != nullptr && (advance(by.count()) & 0x80000000u) == 0;
 }
 
+// The clients a bench device serves now; -1 when the module or the device is missing.
+inline std::int64_t benchClientCount(const char* serialNumber)
+{
+    using ClientCount = std::uint32_t (*)(const char*, std::int64_t*);
+    const auto count = simModuleExport<ClientCount>("quorvaneSimClientCount");
+    std::int64_t clients = -1;
+    if (count == nullptr || (count(serialNumber, &clients) & 0x80000000u) != 0)
+        return -1;
+    return clients;
+}
+
 } // namespace bridge_test

@@ -121,6 +121,12 @@ public:
 
     // Re-reads the members of the connected group.
     QCoro::Task<> refreshGroupMembers();
+    // Quitting: the current device goes, waiting at most `limit`, with no state
+    // and no disconnected signal; the error text when that failed.
+    QCoro::Task<std::optional<QString>> disconnectOnQuit(std::chrono::milliseconds limit)
+    {
+        return disconnectCurrent(limit);
+    }
 
 Q_SIGNALS:
     // After a disconnect that succeeded.

@@ -14,6 +14,7 @@
 #include "quorvane_m/signals/signals_repository.h"
 
 #include <QPointer>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -47,6 +48,11 @@ public:
     DeviceLockCubit& locks() { return m_locks; }
     ConnectBloc& connectBloc() { return m_connect; }
 
+    // How long quitting waits for the device to disconnect, and then for the
+    // worker's last replies.
+    static constexpr std::chrono::seconds kQuitDisconnectLimit{5};
+    static constexpr std::chrono::seconds kQuitWorkerLimit{5};
+
     // The CONNECT tab's page.
     QWidget* createConnectPage(QWidget* parent);
     // Run on every connect page made, so that a feature above can add its
@@ -55,6 +61,9 @@ public:
 
 private:
     void attach(shell::BottomNavigationPage& page);
+    // Quitting: the lock poll stops, the current device is disconnected, and
+    // the worker ends last.
+    void addShutDownSteps(shell::QuorvaneMApp& app);
 
     shell::QuorvaneMApp& m_app;
     signals_feature::SignalsRepository m_signals;

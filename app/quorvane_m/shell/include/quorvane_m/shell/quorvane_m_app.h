@@ -16,10 +16,12 @@
 #include "quorvane_m/shell/local_storage_repository.h"
 #include "quorvane_m/shell/settings_cubit.h"
 #include "quorvane_m/shell/setups_folder_cubit.h"
+#include "quorvane_m/shell/shut_down.h"
 #include "quorvane_m/shell/user_repository.h"
 
 #include <QString>
 #include <QStringList>
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -109,6 +111,12 @@ public:
     void showMainPageOnSetup(ui_kit::NavigationStack& root);
     static constexpr const char* kMainPageKey = "BottomNavigationPage";
 
+    // Run when the application quits, before anything is destroyed; the app
+    // itself writes out the preferences and the error log at the flush stage.
+    ShutDownSequence& shutDown() { return m_shutDown; }
+    // The whole quit may take this long; each stage bounds its own waits.
+    static constexpr std::chrono::seconds kShutDownLimit{20};
+
 private:
     const QStringList m_arguments;
     const AppFolders m_folders;
@@ -135,6 +143,10 @@ private:
     std::unique_ptr<setups::OpenedSetupFiles> m_openedSetupFiles;
     std::vector<NavigationTab> m_tabs;
     std::vector<std::function<void(BottomNavigationPage&)>> m_mainPageHooks;
+    ShutDownSequence m_shutDown;
+    // Hears the application's quit. Declared last, so it goes first and no
+    // quit reaches a half-destroyed app.
+    std::unique_ptr<QObject> m_quitListener;
 };
 
 // Builds the app object for this run: the preferences file in the app's data

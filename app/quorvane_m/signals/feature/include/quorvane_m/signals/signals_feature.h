@@ -55,12 +55,19 @@ public:
 
 private:
     void attach(shell::BottomNavigationPage& page);
+    // A structure change of the current device: the catalogue is read again
+    // (UpdateSignalsEvent), one read at a time and one more for the changes
+    // that came while it ran.
+    void structureChanged();
+    QCoro::Task<> updateCatalogue();
 
     connection::ConnectionFeature& m_connection;
     PollMerger m_merger;
     SignalsBloc m_bloc;
     SignalDataRepository m_hub;
     QPointer<shell::BottomNavigationPage> m_mainPage;
+    bool m_updateRunning = false;
+    bool m_updateAgain = false;
 };
 
 } // namespace signals_feature

@@ -1,0 +1,56 @@
+#include "quorvane_m/shell/shut_down.h"
+
+#include "quorvane_m/shell/error_log.h"
+
+#include <QEventLoop>
+#include <QTimer>
+#include <algorithm>
+#include <memory>
+
+namespace shell {
+
+void ShutDownSequence::add(ShutDownStage stage, QObject* owner, Step step)
+{
+    m_steps.push_back({stage, owner, std::move(step)});
+}
+
+QCoro::Task<> ShutDownSequence::run()
+{
+    if (m_started)
+        co_return;
+    m_started = true;
+    // Steps added while earlier ones wait are not run: the copy is the plan.
+    std::vector<Entry> steps = m_steps;
+    std::stable_sort(steps.begin(), steps.end(),
+                     [](const Entry& a, const Entry& b) { return a.stage < b.stage; });
+    for (const auto& entry : steps) {
+        if (!entry.owner)
+            continue;
+        try {
+            co_await entry.step();
+        } catch (...) {
+            logError(std::current_exception());
+        }
+    }
+}
+
+bool ShutDownSequence::runBlocking(std::chrono::milliseconds limit)
+{
+    auto task = run();
+    if (task.isReady())
+        return true;
+    QEventLoop loop;
+    // The continuation outlives this call when the limit passes first.
+    auto finished = std::make_shared<bool>(false);
+    QPointer<QEventLoop> guard(&loop);
+    auto ended = task.then([finished, guard] {
+        *finished = true;
+        if (guard)
+            guard->quit();
+    });
+    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
+    loop.exec();
+    return *finished;
+}
+
+} // namespace shell
