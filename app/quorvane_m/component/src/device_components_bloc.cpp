@@ -9,7 +9,8 @@
 #include <QElapsedTimer>
 #include <QPointer>
 
-Q_LOGGING_CATEGORY(lcPerf, "perf")
+// Off unless asked for ("perf.debug=true").
+Q_LOGGING_CATEGORY(lcPerf, "perf", QtInfoMsg)
 
 namespace component {
 
