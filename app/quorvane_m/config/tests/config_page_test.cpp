@@ -5,8 +5,12 @@
 #include "config_bench.h"
 
 #include <QLabel>
+#include <QPushButton>
 #include <gtest/gtest.h>
 #include <quorvane_m/config/topology_list.h>
+#include <quorvane_m/shell/walkthrough_bubbles.h>
+#include <quorvanem/tooltip_overlay/overlay_tooltip_item.h>
+#include <quorvanem/tooltip_overlay/overlay_tooltip_scaffold.h>
 #include <quorvanem/ui_kit/navigation_stack.h>
 
 namespace config {
@@ -218,6 +222,56 @@ TEST_F(ConfigPageTest, AResizeAcrossTheThresholdRedrawsWithoutAskingTheDevice)
     EXPECT_EQ(typeFetches, 1);
     EXPECT_EQ(drawings, QList<bool>({false, false}));
     EXPECT_EQ(bench().componentStates, QStringList());
+}
+
+TEST_F(ConfigPageTest, GotItStoresThePageAsDoneAndOpensTheFunctionBlocks)
+{
+    ConfigBench& b = bench();
+    b.appSettings.walkthrough = shell::Walkthrough{};
+    heldTypes = types(1);
+    deps->cards.deviceConfiguration = [](const TopologyContext&, QWidget*) {
+        return new QLabel("Device Configuration");
+    };
+    deps->cards.functionBlocks = [](const TopologyContext&, QWidget*) {
+        return new QLabel("FUNCTION BLOCKS");
+    };
+    deps->cards.channels = [](const TopologyContext& context, QWidget*) -> QWidget* {
+        return context.channelsSectionShown ? new QLabel("CHANNELS") : nullptr;
+    };
+    ConfigPage* shown = page(799);
+    auto* scaffold = shown->findChild<tooltip_overlay::OverlayTooltipScaffold*>();
+    ASSERT_NE(scaffold, nullptr);
+    ASSERT_EQ(scaffold->items().size(), 2u);
+    EXPECT_EQ(shown->topologyList()->slotContent(TopologyList::kToggleSlot), nullptr)
+        << "no toggle while the walkthrough is due";
+    EXPECT_NE(shown->topologyList()->slotContent(TopologyList::kChannelsSlot), nullptr);
+    QApplication::processEvents();
+    b.clock.advance(500ms);
+    QApplication::processEvents();
+    tooltip_overlay::TooltipController* controller = shown->walkthroughController();
+    ASSERT_TRUE(controller->isPlaying()) << "500 ms after the page is drawn";
+
+    auto* first = qobject_cast<shell::MTooltip*>(scaffold->bubble());
+    ASSERT_NE(first, nullptr);
+    first->nextButton()->click();
+    EXPECT_EQ(shown->walkthroughStartIndex(), 1);
+    EXPECT_FALSE(b.appSettings.walkthrough.configPage) << "step 0 only moves on";
+    auto* last = qobject_cast<shell::MTooltip*>(scaffold->bubble());
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->nextButton()->text(), "Got It");
+    last->nextButton()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(b.appSettings.walkthrough.configPage);
+    const auto stored = b.storage.readWalkthrough();
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->configPage);
+    EXPECT_FALSE(shown->isWalkthroughDue());
+    EXPECT_NE(shown->walkthroughController(), controller) << "a new controller";
+    EXPECT_EQ(shown->section(), TopologySection::functionBlocks);
+    EXPECT_NE(shown->topologyList()->slotContent(TopologyList::kToggleSlot), nullptr);
+    EXPECT_EQ(shown->topologyList()->slotContent(TopologyList::kChannelsSlot), nullptr)
+        << "the channels card draws nothing on the other section";
+    b.appSettings.walkthrough.enabled = false;
 }
 
 TEST(ConfigMasterDetailTest, TheMasterTakesAThirdBetween300And480)

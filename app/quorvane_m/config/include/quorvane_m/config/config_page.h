@@ -134,8 +134,8 @@ struct ConfigPageDeps
                    connection::DiscoveryRepository& discovery, connection::ConnectBloc& connect,
                    connection::DeviceConnectionStatusChangeCubit& status,
                    connection::DeviceLockCubit& locks, component::DeviceComponentsBloc& components,
-                   shell::AppSettingsRepository& appSettings, shell::LocalStorageRepository& storage,
-                   shell::UserRepository& users,
+                   shell::AppSettingsRepository& appSettings,
+                   shell::LocalStorageRepository& storage, shell::UserRepository& users,
                    common::Clock& clock = common::SystemClock::instance())
         : repository(repository), devices(devices), discovery(discovery), connect(connect),
           status(status), locks(locks), components(components), appSettings(appSettings),
