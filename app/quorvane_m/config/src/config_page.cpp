@@ -218,8 +218,14 @@ ConfigPage::ConfigPage(ConfigPageDeps deps, ConfigPageInputs inputs, QWidget* pa
         }
         onConnectState();
     });
-    m_deps.status.listen(this, [this](const auto&) { refreshBody(); });
-    m_deps.locks.listen(this, [this](const auto&) { refreshBody(); });
+    // The lock and the connection decide what the cards allow: drawn again,
+    // without asking the device anything.
+    const auto redraw = [this](const auto&) {
+        refreshBody();
+        drawList(false);
+    };
+    m_deps.status.listen(this, redraw);
+    m_deps.locks.listen(this, redraw);
     connect(m_style.get(), &ConfigStyleNotifier::changed, this, [this] { refreshBody(); });
 
     onComponentsState(m_deps.components.state());

@@ -26,6 +26,7 @@
 #include <QTimer>
 #include <QVBoxLayout>
 #include <stdexcept>
+#include <vector>
 
 namespace gallery {
 
@@ -33,24 +34,40 @@ namespace {
 
 const QString kQuenbyDevice = QStringLiteral("daq.nd://127.0.0.1:7420");
 
+using PendingStructure = bridge::detail::Completion<bridge::DeviceStructure>;
+
+QCoro::Task<bridge::DeviceStructure> awaitStructure(std::shared_ptr<PendingStructure> pending)
+{
+    co_return co_await pending->wait();
+}
+
 // The scenarios' own holders over the gallery's connection.
 struct ConfigGallery
 {
     shell::UserRepository users;
     component::DeviceComponentsBloc components{galleryConnection().repository};
-    // A structure read that never ends, and one that always fails.
-    component::DeviceComponentsBloc loading{
-        [](QString) -> QCoro::Task<bridge::DeviceStructure> {
-            auto never = std::make_shared<bridge::detail::Completion<bridge::DeviceStructure>>();
-            co_return co_await never->wait();
-        },
-        galleryConnection().repository.facade()};
+    // Structure reads that end only with the gallery, and one that always fails.
+    std::vector<std::shared_ptr<PendingStructure>> pending;
+    component::DeviceComponentsBloc loading{[this](QString) {
+                                                pending.push_back(
+                                                    std::make_shared<PendingStructure>());
+                                                return awaitStructure(pending.back());
+                                            },
+                                            galleryConnection().repository.facade()};
     component::DeviceComponentsBloc failing{
         [](QString) -> QCoro::Task<bridge::DeviceStructure> {
             throw std::runtime_error("Get device channels and function blocks failed!");
             co_return bridge::DeviceStructure{};
         },
         galleryConnection().repository.facade()};
+
+    ~ConfigGallery()
+    {
+        loading.close();
+        for (const auto& read : pending)
+            if (!read->isCompleted())
+                read->fail(std::make_exception_ptr(std::runtime_error("gallery ended")));
+    }
 };
 
 ConfigGallery* g_config = nullptr;
