@@ -4,6 +4,7 @@
 #include "quorvane/platform/host.h"
 #include "quorvane/platform/standard_folders.h"
 #include "quorvane_m/component_grid/component_grid_feature.h"
+#include "quorvane_m/config/config_feature.h"
 #include "quorvane_m/connection/connect_page.h"
 #include "quorvane_m/connection/connection_feature.h"
 #include "quorvane_m/setups/setup_connector.h"
@@ -53,9 +54,11 @@ int quorvaneMMain(const platform::HostContext& host)
     const auto systemMonitor =
         system_monitor::SystemMonitorFeature::install(*app, *connectionLayer);
     systemMonitor->setSignalsBloc(&signalsLayer->signalsBloc());
-    // No page embeds the grid yet; the layer already removes a forgotten device's tables.
+    // The layer also removes a forgotten device's tables.
     const auto componentGrid = component_grid::ComponentGridFeature::install(
         *app, *connectionLayer, signalsLayer->pollMerger());
+    const auto configLayer = config::ConfigFeature::install(*app, *connectionLayer, *signalsLayer,
+                                                            *systemMonitor, *componentGrid);
 
     QMainWindow window;
     window.setWindowTitle("QuorvaneM");

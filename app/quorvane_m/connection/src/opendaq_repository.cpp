@@ -354,6 +354,65 @@ QCoro::Task<bridge::TreeNode> OpenDAQRepository::getStatusSubtree(QString global
     co_return co_await m_statusSubtreeChain.run<bridge::TreeNode>(std::move(call));
 }
 
+QCoro::Task<bridge::TreeNode> OpenDAQRepository::getComponent(QString globalId)
+{
+    return m_facade->getComponent(std::move(globalId));
+}
+
+QCoro::Task<bridge::DeviceStructure>
+OpenDAQRepository::getDeviceChannelsAndFunctionBlocks(QString deviceId)
+{
+    return m_facade->getDeviceChannelsAndFunctionBlocks(std::move(deviceId));
+}
+
+QCoro::Task<QString> OpenDAQRepository::addFunctionBlock(QString parentId, QString typeId)
+{
+    return m_facade->addFunctionBlock(std::move(parentId), std::move(typeId));
+}
+
+QCoro::Task<bool> OpenDAQRepository::removeFunctionBlock(QString parentId, QString blockId)
+{
+    return m_facade->removeFunctionBlock(std::move(parentId), std::move(blockId));
+}
+
+QCoro::Task<bridge::DaqFunctionBlockTypeList>
+OpenDAQRepository::getAvailableFunctionBlockTypes(QString componentId)
+{
+    return m_facade->getAvailableFunctionBlockTypes(std::move(componentId));
+}
+
+QCoro::Task<bool> OpenDAQRepository::assignInputPort(qint64 portIndex, QString blockId,
+                                                     QString signalId)
+{
+    return m_facade->assignInputPort(portIndex, std::move(blockId), std::move(signalId));
+}
+
+QCoro::Task<bool> OpenDAQRepository::removeInputPort(qint64 portIndex, QString blockId)
+{
+    return m_facade->removeInputPort(portIndex, std::move(blockId));
+}
+
+QCoro::Task<bridge::ComponentSearchResultList> OpenDAQRepository::searchComponents(QString query)
+{
+    return m_facade->searchComponents(std::move(query));
+}
+
+QCoro::Task<bridge::ComponentPathEntryList> OpenDAQRepository::getComponentPath(QString globalId)
+{
+    return m_facade->getComponentPath(std::move(globalId));
+}
+
+QCoro::Task<bool> OpenDAQRepository::isComponentChainVisible(QString globalId)
+{
+    return m_facade->isComponentChainVisible(std::move(globalId));
+}
+
+QCoro::Task<bridge::CallableArgumentList> OpenDAQRepository::getCallableArguments(QString globalId,
+                                                                                  QString property)
+{
+    return m_facade->getCallableArguments(std::move(globalId), std::move(property));
+}
+
 void OpenDAQRepository::setConnectionTimeouts(qint64 configTimeoutMs, qint64 inactivityTimeoutMs)
 {
     common::runDetached(m_facade->setConnectionTimeouts(configTimeoutMs, inactivityTimeoutMs),

@@ -2,6 +2,7 @@
 // started bridge for the gallery's process, shared by every scenario, each
 // of which first brings the connection into the state it shows.
 
+#include "gallery_connection.h"
 #include "quorvane_m/connection/add_subdevice_page.h"
 #include "quorvane_m/connection/connect_bloc.h"
 #include "quorvane_m/connection/connect_page.h"
@@ -279,6 +280,26 @@ void registerConnectionScenarios(ScenarioRegistry& registry)
         }(page->bloc()));
         return holder;
     });
+}
+
+} // namespace gallery
+
+namespace gallery {
+
+GalleryConnection galleryConnection()
+{
+    GalleryBench& b = bench();
+    return {b.repository,
+            b.devices,
+            b.discovery,
+            b.connectBloc,
+            b.status,
+            b.locks,
+            b.appSettings,
+            b.storage,
+            [](const QString& connectionString) {
+                bench().connectTo(connectionString, ClientType::control);
+            }};
 }
 
 } // namespace gallery

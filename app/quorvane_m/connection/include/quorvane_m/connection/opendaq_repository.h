@@ -109,6 +109,26 @@ public:
     // Each call starts once the previous one has ended.
     QCoro::Task<bridge::TreeNode> getStatusSubtree(QString globalId);
 
+    // The component pages' calls, as the facade answers them (its texts when
+    // the worker is missing or reports a failure). The empty device id is the
+    // device of the current connection; tree changes come on the facade's
+    // onTreeChanged.
+    QCoro::Task<bridge::TreeNode> getComponent(QString globalId);
+    QCoro::Task<bridge::DeviceStructure> getDeviceChannelsAndFunctionBlocks(QString deviceId);
+    // The new block's global id, empty when nothing was added.
+    QCoro::Task<QString> addFunctionBlock(QString parentId, QString typeId);
+    QCoro::Task<bool> removeFunctionBlock(QString parentId, QString blockId);
+    QCoro::Task<bridge::DaqFunctionBlockTypeList>
+    getAvailableFunctionBlockTypes(QString componentId);
+    QCoro::Task<bool> assignInputPort(qint64 portIndex, QString blockId, QString signalId);
+    QCoro::Task<bool> removeInputPort(qint64 portIndex, QString blockId);
+    QCoro::Task<bridge::ComponentSearchResultList> searchComponents(QString query);
+    QCoro::Task<bridge::ComponentPathEntryList> getComponentPath(QString globalId);
+    // True also when the worker gives no boolean answer.
+    QCoro::Task<bool> isComponentChainVisible(QString globalId);
+    QCoro::Task<bridge::CallableArgumentList> getCallableArguments(QString globalId,
+                                                                   QString property);
+
     // Sends the stored timeouts without waiting for the answer.
     void setConnectionTimeouts(qint64 configTimeoutMs, qint64 inactivityTimeoutMs);
 

@@ -49,6 +49,8 @@ private:
 void registerKitScenarios(ScenarioRegistry& registry);
 // The connection screens over the simulated bench.
 void registerConnectionScenarios(ScenarioRegistry& registry);
+// The configuration page over the simulated bench.
+void registerConfigScenarios(ScenarioRegistry& registry);
 // Every screen component's scenarios.
 void registerAllScenarios(ScenarioRegistry& registry);
 

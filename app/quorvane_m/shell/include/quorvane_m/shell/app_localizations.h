@@ -63,6 +63,28 @@ struct AppLocalizations
     static inline const QString widgetMustHaveAtLeastOneSignal =
         "Widget must have at least one signal attached!";
     static inline const QString systemMonitorSelection = "SYSTEM MONITOR SELECTION";
+    // The configuration page and its topology list.
+    static inline const QString topology = "Topology";
+    static inline const QString overview = "Overview";
+    static inline const QString overviewTitle = "OVERVIEW";
+    static inline const QString device = "Device";
+    static inline const QString deviceCaps = "DEVICE";
+    static inline const QString selectAComponent = "Select a component";
+    static inline const QString loadingDeviceConfiguration = "Loading device configuration";
+    static inline const QString failedToLoadDeviceConfiguration =
+        "Failed to load device configuration";
+    static inline const QString retry = "Retry";
+    static inline const QString synchronization = "Synchronization";
+    static inline const QString uploadOrDownloadDeviceConfiguration =
+        "Upload or download device configuration";
+    static inline const QString deviceConfigurationTooltipTitle = "Device Configuration";
+    static inline const QString deviceConfigurationTooltipText =
+        "Tiles with an arrow will take you to the properties of the selected "
+        "device/function block/channel";
+    static inline const QString functionBlocksTooltipText =
+        "Here you can see all the function blocks currently on the device. If there is a plus "
+        "button on the right side you can also add new ones.";
+    static inline const QString configTab = "CONFIG";
 
     // Messages with values. Where a name is quoted, it stands between two
     // straight double-quote characters.

@@ -1,0 +1,105 @@
+#pragma once
+
+// The configuration side of the running app: the one DeviceComponentsBloc,
+// the empty DeviceTreeRepository, the editors the channel grid is given, and
+// the CONFIG tab with its page and the main page's shared style.
+
+#include "quorvane_m/component/device_components_bloc.h"
+#include "quorvane_m/component_grid/grid_services.h"
+#include "quorvane_m/config/config_page.h"
+#include "quorvane_m/config/config_style.h"
+
+#include <memory>
+
+namespace component_grid {
+class ComponentGridFeature;
+}
+namespace connection {
+class ConnectionFeature;
+}
+namespace shell {
+class QuorvaneMApp;
+}
+namespace signals_feature {
+class SignalsBloc;
+class SignalsFeature;
+} // namespace signals_feature
+namespace system_monitor {
+class SystemMonitorFeature;
+}
+
+namespace config {
+
+// The grid's editors, pages and component watches. Until their editors
+// exist, the dialogs answer nothing and the calls do nothing.
+class ConfigGridEditors final : public component_grid::GridEditors
+{
+public:
+    ConfigGridEditors(connection::OpenDAQRepository& repository,
+                      signals_feature::SignalsBloc& signalsBloc);
+
+    QCoro::Task<std::optional<std::int64_t>> intDialog(component_grid::EditorTarget) override;
+    QCoro::Task<std::optional<double>> floatDialog(component_grid::EditorTarget) override;
+    QCoro::Task<std::optional<std::pair<QString, bool>>> stringDialog(component_grid::EditorTarget,
+                                                                      bool) override;
+    QCoro::Task<std::optional<common::Json>> structDialog(component_grid::EditorTarget) override;
+    QCoro::Task<std::optional<common::Json>> listDialog(component_grid::EditorTarget) override;
+    QCoro::Task<std::optional<common::Json>> dictDialog(component_grid::EditorTarget) override;
+    QCoro::Task<> funcDialog(component_grid::EditorTarget) override;
+    QCoro::Task<> procDialog(component_grid::EditorTarget) override;
+    QCoro::Task<std::optional<std::pair<QString, bool>>>
+    attributeStringDialog(QWidget*, QString, QString, bridge::TreeNode, bool) override;
+    QCoro::Task<std::optional<bool>> colorPicker(QWidget*, QColor, std::function<void(QColor)>,
+                                                 bool) override;
+    // The signals page over the root stack of `context`, one signal at most.
+    QCoro::Task<std::optional<std::vector<common::SignalInfo>>>
+    chooseSignal(QWidget* context) override;
+    void openComponentPage(QWidget*, QString) override;
+    void showCallableResult(QWidget*, QString, QString) override;
+    void showCallableResultDialog(QWidget*, QString, QString) override;
+    bool isConstCallable(const bridge::NodeProperty&) const override;
+    // A ComponentCubit of the component: each successful refetch is announced.
+    std::unique_ptr<component_grid::ComponentWatch>
+    makeComponentWatch(QString componentId) override;
+
+private:
+    connection::OpenDAQRepository& m_repository;
+    signals_feature::SignalsBloc& m_signalsBloc;
+};
+
+class ConfigFeature
+{
+public:
+    ConfigFeature(shell::QuorvaneMApp& app, connection::ConnectionFeature& connection,
+                  signals_feature::SignalsFeature& signalsLayer,
+                  system_monitor::SystemMonitorFeature& systemMonitor,
+                  component_grid::ComponentGridFeature& grid);
+    ~ConfigFeature();
+    ConfigFeature(const ConfigFeature&) = delete;
+    ConfigFeature& operator=(const ConfigFeature&) = delete;
+
+    // Builds the layer and registers the CONFIG tab.
+    static std::unique_ptr<ConfigFeature> install(shell::QuorvaneMApp& app,
+                                                  connection::ConnectionFeature& connection,
+                                                  signals_feature::SignalsFeature& signalsLayer,
+                                                  system_monitor::SystemMonitorFeature& monitor,
+                                                  component_grid::ComponentGridFeature& grid);
+
+    component::DeviceComponentsBloc& deviceComponentsBloc() { return m_components; }
+    DeviceTreeRepository& deviceTreeRepository() { return m_deviceTree; }
+    component_grid::GridEditors& gridEditors() { return m_editors; }
+    // What every configuration page is given.
+    ConfigPageDeps pageDependencies();
+    ConfigPage* createPage(ConfigPageInputs inputs, QWidget* parent);
+
+private:
+    shell::QuorvaneMApp& m_app;
+    connection::ConnectionFeature& m_connection;
+    system_monitor::SystemMonitorFeature& m_systemMonitor;
+    component_grid::ComponentGridFeature& m_grid;
+    component::DeviceComponentsBloc m_components;
+    DeviceTreeRepository m_deviceTree;
+    ConfigGridEditors m_editors;
+};
+
+} // namespace config

@@ -1,0 +1,194 @@
+#include "quorvane_m/config/config_feature.h"
+
+#include "config_texts.h"
+#include "quorvane_m/component/component_cubit.h"
+#include "quorvane_m/component_grid/component_grid.h"
+#include "quorvane_m/component_grid/component_grid_feature.h"
+#include "quorvane_m/connection/connection_feature.h"
+#include "quorvane_m/shell/quorvane_m_app.h"
+#include "quorvane_m/signals/signals_feature.h"
+#include "quorvane_m/signals_page/signals_page.h"
+#include "quorvane_m/system_monitor/system_monitor_feature.h"
+#include "quorvanem/ui_kit/navigation_stack.h"
+
+namespace config {
+
+namespace {
+
+// Announces each successful refetch of its component.
+class CubitWatch final : public component_grid::ComponentWatch
+{
+public:
+    CubitWatch(connection::OpenDAQRepository& repository, QString componentId)
+        : m_cubit(repository, std::move(componentId))
+    {
+        m_cubit.listen(this, [this](const component::ComponentState& state) {
+            if (std::holds_alternative<component::ComponentUpdateSuccessState>(state))
+                Q_EMIT updateSuccess();
+        });
+    }
+
+private:
+    component::ComponentCubit m_cubit;
+};
+
+} // namespace
+
+ConfigGridEditors::ConfigGridEditors(connection::OpenDAQRepository& repository,
+                                     signals_feature::SignalsBloc& signalsBloc)
+    : m_repository(repository), m_signalsBloc(signalsBloc)
+{}
+
+QCoro::Task<std::optional<std::int64_t>> ConfigGridEditors::intDialog(component_grid::EditorTarget)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<double>> ConfigGridEditors::floatDialog(component_grid::EditorTarget)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<std::pair<QString, bool>>>
+ConfigGridEditors::stringDialog(component_grid::EditorTarget, bool)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<common::Json>>
+ConfigGridEditors::structDialog(component_grid::EditorTarget)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<common::Json>> ConfigGridEditors::listDialog(component_grid::EditorTarget)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<common::Json>> ConfigGridEditors::dictDialog(component_grid::EditorTarget)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<> ConfigGridEditors::funcDialog(component_grid::EditorTarget)
+{
+    co_return;
+}
+
+QCoro::Task<> ConfigGridEditors::procDialog(component_grid::EditorTarget)
+{
+    co_return;
+}
+
+QCoro::Task<std::optional<std::pair<QString, bool>>>
+ConfigGridEditors::attributeStringDialog(QWidget*, QString, QString, bridge::TreeNode, bool)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<bool>> ConfigGridEditors::colorPicker(QWidget*, QColor,
+                                                                std::function<void(QColor)>, bool)
+{
+    co_return std::nullopt;
+}
+
+QCoro::Task<std::optional<std::vector<common::SignalInfo>>>
+ConfigGridEditors::chooseSignal(QWidget* context)
+{
+    auto* stack = ui_kit::NavigationStack::rootOf(context);
+    if (!stack)
+        co_return std::nullopt;
+    signals_page::SignalsPageOptions options;
+    options.maximum = 1;
+    const auto chosen = co_await signals_page::SignalsPage::open(*stack, m_signalsBloc, options);
+    if (!chosen)
+        co_return std::nullopt;
+    co_return std::vector<common::SignalInfo>(chosen->begin(), chosen->end());
+}
+
+void ConfigGridEditors::openComponentPage(QWidget*, QString) {}
+
+void ConfigGridEditors::showCallableResult(QWidget*, QString, QString) {}
+
+void ConfigGridEditors::showCallableResultDialog(QWidget*, QString, QString) {}
+
+bool ConfigGridEditors::isConstCallable(const bridge::NodeProperty&) const
+{
+    return false;
+}
+
+std::unique_ptr<component_grid::ComponentWatch>
+ConfigGridEditors::makeComponentWatch(QString componentId)
+{
+    return std::make_unique<CubitWatch>(m_repository, std::move(componentId));
+}
+
+ConfigFeature::ConfigFeature(shell::QuorvaneMApp& app, connection::ConnectionFeature& connection,
+                             signals_feature::SignalsFeature& signalsLayer,
+                             system_monitor::SystemMonitorFeature& systemMonitor,
+                             component_grid::ComponentGridFeature& grid)
+    : m_app(app), m_connection(connection), m_systemMonitor(systemMonitor), m_grid(grid),
+      m_components(connection.repository()),
+      m_editors(connection.repository(), signalsLayer.signalsBloc())
+{
+    shell::NavigationTab tab;
+    tab.page = shell::QvmNavigationPage::config;
+    tab.label = Texts::configTab;
+    tab.icon = QStringLiteral("tune");
+    tab.makeShared = [] {
+        return std::make_shared<ConfigStyleNotifier>();
+    };
+    tab.makePage = [this](QWidget* parent, const shell::NavigationTab::Shared& shared) {
+        return createPage({{},
+                           {},
+                           std::nullopt,
+                           std::nullopt,
+                           std::dynamic_pointer_cast<ConfigStyleNotifier>(shared),
+                           std::nullopt},
+                          parent);
+    };
+    app.registerTab(std::move(tab));
+}
+
+ConfigFeature::~ConfigFeature()
+{
+    m_components.close();
+}
+
+std::unique_ptr<ConfigFeature> ConfigFeature::install(shell::QuorvaneMApp& app,
+                                                      connection::ConnectionFeature& connection,
+                                                      signals_feature::SignalsFeature& signalsLayer,
+                                                      system_monitor::SystemMonitorFeature& monitor,
+                                                      component_grid::ComponentGridFeature& grid)
+{
+    return std::make_unique<ConfigFeature>(app, connection, signalsLayer, monitor, grid);
+}
+
+ConfigPageDeps ConfigFeature::pageDependencies()
+{
+    ConfigPageDeps deps{m_connection.repository(),
+                        m_connection.devices(),
+                        m_connection.discovery(),
+                        m_connection.connectBloc(),
+                        m_connection.status(),
+                        m_connection.locks(),
+                        m_components,
+                        m_app.appSettingsRepository(),
+                        m_app.localStorageRepository(),
+                        m_app.userRepository()};
+    deps.makeGrid = [this](QWidget* parent, const QString& id, bool disconnected, bool viewOnly) {
+        return m_grid.createGrid(parent, id, disconnected, viewOnly, m_editors);
+    };
+    deps.calls.startSystemMonitor = [monitor = &m_systemMonitor] {
+        monitor->cubit().start();
+    };
+    return deps;
+}
+
+ConfigPage* ConfigFeature::createPage(ConfigPageInputs inputs, QWidget* parent)
+{
+    return new ConfigPage(pageDependencies(), std::move(inputs), parent);
+}
+
+} // namespace config

@@ -1,0 +1,123 @@
+#pragma once
+
+// The configuration page over the real bridge, plug-in and simulated bench on
+// the bench's manual clock: the page's dependencies with a device structure
+// holder of the test's own and a grid over the real calls.
+
+#include <QApplication>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+#include <quorvane/testing/run_to_end.h>
+#include <quorvane_m/component/device_components_bloc.h>
+#include <quorvane_m/component_grid/component_grid.h>
+#include <quorvane_m/component_grid/grid_services.h>
+#include <quorvane_m/config/config_feature.h>
+#include <quorvane_m/config/config_page.h>
+#include <quorvane_m/connection/testing/connection_bench.h>
+#include <quorvane_m/shell/user_repository.h>
+#include <quorvane_m/signals/poll_merger.h>
+#include <quorvane_m/signals/signals_bloc.h>
+#include <quorvane_m/signals/signals_feature.h>
+
+namespace config::testing {
+
+inline const QString kQuenby = QStringLiteral("daq.nd://127.0.0.1:7420");
+
+struct ConfigBench : connection::testing::ConnectionBench
+{
+    shell::UserRepository users;
+    component::DeviceComponentsBloc components{repository, clock};
+    signals_feature::PollMerger merger{[this](const std::vector<common::SignalInfo>& catalogue,
+                                              const std::vector<std::string>& ids) {
+        signals_feature::requestFetch(repository.facade(), catalogue, ids);
+    }};
+    std::unique_ptr<component_grid::GridDeviceCalls> gridCalls =
+        component_grid::repositoryGridCalls(repository, merger);
+    signals_feature::SignalsBloc signalsBloc{
+        [this]() { return signals_feature::loadCatalogue(repository); }, signalStore};
+    ConfigGridEditors editors{repository, signalsBloc};
+    // "L", "S", "F" or "I" per state of the structure holder.
+    QStringList componentStates;
+    QObject listener;
+
+    ConfigBench()
+    {
+        components.listen(&listener, [this](const component::DeviceComponentsState& state) {
+            static const char* const names[] = {"I", "L", "S", "F"};
+            componentStates << names[state.index()];
+        });
+    }
+
+    ConfigPageDeps deps()
+    {
+        ConfigPageDeps made{repository, devices,     discovery, connectBloc, status, locks,
+                            components, appSettings, storage,   users,       clock};
+        made.makeGrid = [this](QWidget* parent, const QString& id, bool disconnected,
+                               bool viewOnly) {
+            component_grid::ComponentGridDeps gridDeps{
+                *gridCalls,
+                storage,
+                devices,
+                [this]() -> const std::vector<common::SignalInfo>& {
+                    return signalStore.signalList(); },
+                editors,
+                clock};
+            return new component_grid::ComponentGrid(std::move(gridDeps), id, disconnected,
+                                                     viewOnly, parent);
+        };
+        return made;
+    }
+
+    void run(QCoro::Task<> task)
+    {
+        EXPECT_TRUE(testing_support::runToEnd(std::move(task), std::chrono::seconds(30)));
+    }
+
+    void connectTo(const QString& connectionString, bool grouped = false)
+    {
+        connection::ConnectToDeviceEvent event;
+        event.connectionString = connectionString;
+        event.grouped = grouped;
+        run(connectBloc.add(event));
+    }
+
+    void disconnect() { run(connectBloc.add(connection::DisconnectEvent{})); }
+
+    // Waits until the structure holder rests on a success (or a failure).
+    bool waitForStructure()
+    {
+        return QTest::qWaitFor(
+            [this] {
+                return components.holds<component::DeviceComponentsSuccessState>() &&
+                       !components.isInFlight(components.currentDeviceId());
+            },
+            20000);
+    }
+};
+
+// The process's one bench (the bench is read once per process), ended by
+// ConfigBenchEnvironment before the application object.
+inline ConfigBench*& benchSlot()
+{
+    static ConfigBench* bench = nullptr;
+    return bench;
+}
+
+struct ConfigBenchEnvironment : ::testing::Environment
+{
+    void TearDown() override
+    {
+        delete benchSlot();
+        benchSlot() = nullptr;
+    }
+};
+
+inline ConfigBench& bench()
+{
+    if (!benchSlot())
+        benchSlot() = new ConfigBench();
+    return *benchSlot();
+}
+
+} // namespace config::testing

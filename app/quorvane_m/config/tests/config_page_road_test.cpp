@@ -1,0 +1,197 @@
+// The configuration page end to end: the real bridge, plug-in and simulated
+// bench, the bench's manual clock, and the page's own widgets.
+
+#include "config_bench.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <quorvane/testing/widget_grab.h>
+#include <quorvane_m/component_grid/component_grid_bloc.h>
+#include <quorvane_m/config/topology_list.h>
+#include <quorvane_m/connection/device_status_card.h>
+#include <quorvane_m/connection/grouped_device_config_card.h>
+#include <quorvanem/ui_kit/navigation_stack.h>
+#include <quorvanem/ui_kit/theme.h>
+
+namespace config {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::bench;
+using testing::ConfigBench;
+
+const auto* const g_environment =
+    ::testing::AddGlobalTestEnvironment(new testing::ConfigBenchEnvironment);
+
+class ConfigPageRoadTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ui_kit::applyDarkTheme(*qApp); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(bench().started);
+        bench().appSettings.walkthrough.enabled = false;
+    }
+
+    // The main page in a window of the given width, on the root stack.
+    ConfigPage* mainPage(int width)
+    {
+        m_root = std::make_unique<ui_kit::NavigationStack>();
+        auto* page = new ConfigPage(bench().deps(), {});
+        m_root->replaceAll(page);
+        m_root->resize(width, 760);
+        m_root->show();
+        QApplication::processEvents();
+        return page;
+    }
+
+    std::unique_ptr<ui_kit::NavigationStack> m_root;
+};
+
+TEST_F(ConfigPageRoadTest, AControlConnectionShowsTheDeviceCardWithItsStatusAndSynchronization)
+{
+    ConfigBench& b = bench();
+    b.connectTo(testing::kQuenby);
+    ASSERT_TRUE(b.connectBloc.isConnected());
+    ConfigPage* page = mainPage(799);
+    ASSERT_TRUE(b.waitForStructure());
+    QApplication::processEvents();
+    TopologyList* list = page->topologyList();
+    ASSERT_TRUE(list->isListShown());
+    EXPECT_EQ(page->resolvedId(), b.devices.device()->id.value_or(QString()));
+    QWidget* card = list->slotContent(TopologyList::kDeviceSlot);
+    ASSERT_NE(card, nullptr);
+    EXPECT_EQ(card->objectName(), "DeviceCard");
+    EXPECT_NE(card->findChild<connection::DeviceStatusCard*>(), nullptr);
+    auto* sync = card->findChild<QPushButton*>("SynchronizationRow");
+    ASSERT_NE(sync, nullptr) << "the maker's device has a sync component";
+    bool named = false;
+    for (const QLabel* label : sync->findChildren<QLabel*>())
+        named = named || label->text() == "Synchronization";
+    EXPECT_TRUE(named);
+    EXPECT_EQ(page->masterDetail(), nullptr) << "799 px is the plain list";
+    testing_support::grabWidgetToPng(*m_root, "config_page_799");
+}
+
+TEST_F(ConfigPageRoadTest, AnAddedBlockIsReadOnceAfterTheTreeEventAndTheRefresher)
+{
+    ConfigBench& b = bench();
+    b.connectTo(testing::kQuenby);
+    ConfigPage* page = mainPage(1280);
+    ASSERT_TRUE(b.waitForStructure());
+    b.componentStates.clear();
+    int treeEvents = 0;
+    QObject watcher;
+    QObject::connect(&b.repository.facade(), &bridge::OpenDAQFlutter::onTreeChanged, &watcher,
+                     [&treeEvents](const bridge::DeviceStructure&) { ++treeEvents; });
+    const QString deviceId = page->resolvedId();
+    QString added;
+    b.run([](ConfigBench& b, QString parent, QString& added) -> QCoro::Task<> {
+        added = co_await b.repository.addFunctionBlock(parent, "QNStatistics");
+    }(b, deviceId, added));
+    ASSERT_FALSE(added.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeEvents > 0; }, 10000));
+    // The worker sends one event per burst; a loaded machine may split one.
+    for (int seen = -1; seen != treeEvents;) {
+        seen = treeEvents;
+        QTest::qWait(700);
+    }
+    EXPECT_TRUE(b.componentStates.isEmpty()) << "nothing before the refresher runs";
+    b.clock.advance(499ms);
+    EXPECT_TRUE(b.componentStates.isEmpty());
+    b.clock.advance(1ms);
+    ASSERT_TRUE(b.waitForStructure());
+    b.clock.advance(3000ms);
+    QTest::qWait(100);
+    EXPECT_EQ(b.componentStates, QStringList({"L", "S"}))
+        << "exactly one read; tree events: " << treeEvents;
+    const auto* success = b.components.stateAs<component::DeviceComponentsSuccessState>();
+    ASSERT_NE(success, nullptr);
+    EXPECT_TRUE(success->structure.functionBlocks.contains(added));
+
+    bool removed = false;
+    b.run([](ConfigBench& b, QString parent, QString block, bool& removed) -> QCoro::Task<> {
+        removed = co_await b.repository.removeFunctionBlock(parent, block);
+    }(b, deviceId, added, removed));
+    EXPECT_TRUE(removed);
+}
+
+TEST_F(ConfigPageRoadTest, TheOverviewStyleShowsTheGridsAnalogRows)
+{
+    ConfigBench& b = bench();
+    b.connectTo(testing::kQuenby);
+    ConfigPage* page = mainPage(1280);
+    ASSERT_TRUE(b.waitForStructure());
+    page->style().setValue(ConfigStyle::grid);
+    QApplication::processEvents();
+    auto* grid = page->grid();
+    ASSERT_NE(grid, nullptr);
+    EXPECT_EQ(page->bodyWidget()->objectName(), "") << "the grid's holder";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return grid->gridBloc().holds<component_grid::ComponentGridLoadSuccessState>(); },
+        20000));
+    EXPECT_EQ(grid->repository().dataGrid.tag, component_grid::ComponentTag::ai);
+    EXPECT_EQ(grid->repository().dataGrid.rows.size(), 4u);
+    testing_support::grabWidgetToPng(*m_root, "config_page_grid");
+
+    // A disconnect goes back to the topology and empties the list.
+    b.disconnect();
+    QApplication::processEvents();
+    EXPECT_EQ(page->style().value(), ConfigStyle::component);
+    EXPECT_TRUE(b.components.holds<component::DeviceComponentsInitialState>());
+    EXPECT_FALSE(page->topologyList()->isListShown());
+    EXPECT_EQ(page->topologyList()->slotContent(TopologyList::kDeviceSlot), nullptr);
+}
+
+TEST_F(ConfigPageRoadTest, AGroupMembersPageIsTitledWithTheGroupAndBackAsksForTheParent)
+{
+    ConfigBench& b = bench();
+    const QString group = QStringLiteral("ConfigGroup");
+    b.run([](ConfigBench& b, QString group) -> QCoro::Task<> {
+        co_await b.repository.createMultidevice(group, {"QV-1001", "QV-1002"});
+        co_await b.discoveryBloc.add(connection::DiscoveryStartEvent{});
+    }(b, group));
+    b.connectTo(group, true);
+    ASSERT_TRUE(b.connectBloc.isConnected());
+    ConfigPage* page = mainPage(799);
+    ASSERT_TRUE(b.waitForStructure());
+    QApplication::processEvents();
+    QWidget* card = page->topologyList()->slotContent(TopologyList::kDeviceSlot);
+    ASSERT_NE(card, nullptr);
+    ASSERT_NE(qobject_cast<connection::GroupedDeviceConfigCard*>(card), nullptr);
+    QPushButton* configure = nullptr;
+    for (QPushButton* button : card->findChildren<QPushButton*>())
+        if (button->text() == "CONFIGURE" && !configure)
+            configure = button;
+    ASSERT_NE(configure, nullptr);
+    configure->click();
+    QApplication::processEvents();
+    ASSERT_EQ(m_root->depth(), 2);
+    auto* member = qobject_cast<ConfigPage*>(m_root->top());
+    ASSERT_NE(member, nullptr);
+    ASSERT_NE(member->appBarTitle(), nullptr);
+    EXPECT_EQ(member->appBarTitle()->toolTip(), group + " | Quenby Q8");
+    ASSERT_TRUE(b.waitForStructure());
+    EXPECT_EQ(b.components.currentDeviceId(), member->inputs().deviceId);
+    QApplication::processEvents();
+    QWidget* memberCard = member->topologyList()->slotContent(TopologyList::kDeviceSlot);
+    ASSERT_NE(memberCard, nullptr);
+    EXPECT_NE(memberCard->findChild<connection::DeviceStatusCard*>(), nullptr)
+        << "the member record's status";
+
+    EXPECT_TRUE(m_root->back());
+    QApplication::processEvents();
+    EXPECT_EQ(m_root->depth(), 1);
+    EXPECT_EQ(b.components.currentDeviceId(), "") << "the main page's (empty) id";
+    ASSERT_TRUE(b.waitForStructure());
+
+    b.disconnect();
+    b.run([](ConfigBench& b, QString group) -> QCoro::Task<> {
+        co_await b.repository.deleteMultidevice(group);
+    }(b, group));
+}
+
+} // namespace
+} // namespace config

@@ -1,0 +1,285 @@
+// The configuration page's own rules on the bench's manual clock: the tree
+// refresher, the tree cache, the type fetches, the pane's selection and the
+// master-detail threshold.
+
+#include "config_bench.h"
+
+#include <QLabel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <quorvane_m/config/topology_list.h>
+#include <quorvane_m/shell/walkthrough_bubbles.h>
+#include <quorvanem/tooltip_overlay/overlay_tooltip_item.h>
+#include <quorvanem/tooltip_overlay/overlay_tooltip_scaffold.h>
+#include <quorvanem/ui_kit/navigation_stack.h>
+
+namespace config {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::bench;
+using testing::ConfigBench;
+
+class ConfigPageTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ConfigBench& b = bench();
+        ASSERT_TRUE(b.started);
+        b.appSettings.walkthrough.enabled = false;
+        if (!b.connectBloc.isConnected())
+            b.connectTo(testing::kQuenby);
+        ASSERT_TRUE(b.connectBloc.isConnected());
+        deps.emplace(b.deps());
+        deps->calls.fetchFunctionBlockTypes = [this](const QString&) {
+            ++typeFetches;
+        };
+        deps->calls.heldFunctionBlockTypes =
+            [this](const QString&) -> std::optional<bridge::DaqFunctionBlockTypeList> {
+            return heldTypes;
+        };
+    }
+
+    ConfigPage* page(int width)
+    {
+        root = std::make_unique<ui_kit::NavigationStack>();
+        auto* made = new ConfigPage(*deps, {});
+        QObject::connect(made, &ConfigPage::listDrawn, made,
+                         [this](bool withCalls) { drawings << withCalls; });
+        root->replaceAll(made);
+        root->resize(width, 700);
+        root->show();
+        EXPECT_TRUE(bench().waitForStructure());
+        QApplication::processEvents();
+        bench().componentStates.clear();
+        return made;
+    }
+
+    static bridge::DaqFunctionBlockTypeList types(int count)
+    {
+        bridge::DaqFunctionBlockTypeList list;
+        for (int i = 0; i < count; ++i)
+            list << std::make_shared<const bridge::DaqFunctionBlockType>("QNStatistics",
+                                                                         "Statistics", "");
+        return list;
+    }
+
+    std::optional<ConfigPageDeps> deps;
+    std::unique_ptr<ui_kit::NavigationStack> root;
+    int typeFetches = 0;
+    bridge::DaqFunctionBlockTypeList heldTypes;
+    QList<bool> drawings;
+};
+
+TEST_F(ConfigPageTest, ABurstOfTreeEventsGivesOneReadAndTheNextBurstOneMore)
+{
+    ConfigBench& b = bench();
+    page(1280);
+    for (int burst = 1; burst <= 2; ++burst) {
+        for (int i = 0; i < 5; ++i) {
+            Q_EMIT b.repository.facade().onTreeChanged(bridge::DeviceStructure{});
+            b.clock.advance(100ms);
+        }
+        b.clock.advance(399ms);
+        EXPECT_EQ(b.componentStates.size(), 2 * (burst - 1)) << "500 ms after the last one";
+        b.clock.advance(1ms);
+        ASSERT_TRUE(b.waitForStructure());
+        b.clock.advance(2000ms);
+        QApplication::processEvents();
+        EXPECT_EQ(b.componentStates.size(), 2 * burst) << b.componentStates.join(",").toStdString();
+    }
+}
+
+TEST_F(ConfigPageTest, ClosingAFullScreenComponentPageDropsTheTreeCacheAndReloads)
+{
+    ConfigBench& b = bench();
+    QStringList opened;
+    deps->panes.componentPage = [&opened](const ConfigPanePages::Component& request) {
+        opened << QStringLiteral("%1 %2 %3")
+                      .arg(request.componentId)
+                      .arg(request.embedded)
+                      .arg(request.parentName);
+        return new QLabel(request.componentId);
+    };
+    ConfigPage* shown = page(799);
+    const auto* structure = b.components.stateAs<component::DeviceComponentsSuccessState>();
+    ASSERT_NE(structure, nullptr);
+    shown->deviceTreeFuture(shown->resolvedId(), structure->structure.channels);
+    ASSERT_FALSE(shown->treeCacheKeyText().isEmpty());
+
+    shown->openComponent("/x/IO/AI0", "AI0", "Dev");
+    EXPECT_EQ(opened, QStringList({"/x/IO/AI0 0 Dev"}));
+    ASSERT_EQ(root->depth(), 2);
+    root->pop();
+    QApplication::processEvents();
+    EXPECT_TRUE(shown->treeCacheKeyText().isEmpty());
+    ASSERT_FALSE(b.componentStates.isEmpty());
+    EXPECT_EQ(b.componentStates.first(), "L");
+    EXPECT_EQ(b.components.currentDeviceId(), "");
+    EXPECT_TRUE(b.waitForStructure());
+}
+
+TEST_F(ConfigPageTest, TwoDrawingsShareOneTreeReadUntilTheKeyChanges)
+{
+    ConfigPage* shown = page(799);
+    bridge::ComponentNames channels;
+    channels.insert_or_assign("/a/IO/AI0", "AI 0");
+    channels.insert_or_assign("/a/IO/AI1", "AI 1");
+    const QString id = shown->resolvedId();
+    const auto first = shown->deviceTreeFuture(id, channels);
+    const auto second = shown->deviceTreeFuture(id, channels);
+    EXPECT_EQ(first, second);
+    EXPECT_EQ(shown->treeCacheKeyText(), id + "|/a/IO/AI0=AI 0,/a/IO/AI1=AI 1");
+    channels.insert_or_assign("/a/IO/AI1", "Renamed");
+    EXPECT_NE(shown->deviceTreeFuture(id, channels), first);
+    const auto third = shown->deviceTreeFuture(id, channels);
+    shown->invalidateTreeCache();
+    EXPECT_NE(shown->deviceTreeFuture(id, channels), third);
+
+    // Both readers of one request get the same tree.
+    std::optional<bridge::TreeNode> a;
+    std::optional<bridge::TreeNode> b;
+    bench().run([](std::shared_ptr<TreeRequest> request, std::optional<bridge::TreeNode>& a,
+                   std::optional<bridge::TreeNode>& b) -> QCoro::Task<> {
+        a = co_await request->wait();
+        b = co_await request->wait();
+    }(first, a, b));
+    ASSERT_TRUE(a && b);
+    EXPECT_EQ(a->globalId, id);
+    EXPECT_EQ(b->globalId, id);
+}
+
+TEST_F(ConfigPageTest, ASuccessFetchesTheTypesOnceAndOnlyANewCountDrawsAgain)
+{
+    heldTypes = types(2);
+    ConfigPage* shown = page(799);
+    EXPECT_EQ(typeFetches, 1);
+    EXPECT_EQ(shown->offeredTypes().size(), 2);
+    drawings.clear();
+    shown->functionBlockTypesFetched();
+    EXPECT_TRUE(drawings.isEmpty()) << "same count";
+    heldTypes = types(3);
+    shown->functionBlockTypesFetched();
+    EXPECT_EQ(drawings, QList<bool>({false}));
+    EXPECT_EQ(shown->offeredTypes().size(), 3);
+    EXPECT_EQ(typeFetches, 1) << "a redraw asks the device nothing";
+}
+
+TEST_F(ConfigPageTest, AVanishedSelectionReturnsThePaneToTheDeviceAndAJustAddedBlockStays)
+{
+    ConfigBench& b = bench();
+    std::function<void(const QString&)> added;
+    deps->panes.functionBlockPicker = [&added](const QString&,
+                                               std::function<void(const QString&)> onAdded) {
+        added = std::move(onAdded);
+        return new QLabel("picker");
+    };
+    ConfigPage* shown = page(1280);
+    ASSERT_NE(shown->masterDetail(), nullptr);
+    EXPECT_EQ(shown->selection(), shown->resolvedId()) << "the device is selected at first";
+
+    shown->openComponent("/gone/FB/x", "x");
+    EXPECT_EQ(shown->selection(), QString("/gone/FB/x"));
+    EXPECT_EQ(shown->masterDetail()->pane().depth(), 1) << "the pane's page is replaced";
+    shown->refreshComponents();
+    ASSERT_TRUE(b.waitForStructure());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(shown->selection(), shown->resolvedId());
+
+    shown->openFunctionBlockPicker();
+    EXPECT_TRUE(shown->isPickerPaneOpen());
+    EXPECT_FALSE(shown->selection());
+    ASSERT_TRUE(added);
+    added("/new/FB/y");
+    EXPECT_EQ(shown->pendingId(), QString("/new/FB/y"));
+    EXPECT_EQ(shown->selection(), QString("/new/FB/y"));
+    EXPECT_FALSE(shown->isPickerPaneOpen());
+    shown->refreshComponents();
+    ASSERT_TRUE(b.waitForStructure());
+    QApplication::processEvents();
+    QApplication::processEvents();
+    EXPECT_EQ(shown->selection(), QString("/new/FB/y")) << "not in the structure yet";
+}
+
+TEST_F(ConfigPageTest, AResizeAcrossTheThresholdRedrawsWithoutAskingTheDevice)
+{
+    ConfigPage* shown = page(1280);
+    EXPECT_EQ(typeFetches, 1);
+    ASSERT_NE(shown->masterDetail(), nullptr);
+    EXPECT_EQ(shown->masterDetail()->master(), shown->topologyList());
+    EXPECT_EQ(shown->topologyList()->width(), 422) << "0.33 of 1280";
+    QWidget* firstPane = shown->masterDetail()->pane().top();
+    drawings.clear();
+    root->resize(799, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(shown->bodyWidget(), shown->topologyList()->parentWidget());
+    root->resize(1600, 700);
+    QApplication::processEvents();
+    EXPECT_EQ(shown->topologyList()->width(), 480);
+    EXPECT_EQ(shown->masterDetail()->pane().top(), firstPane) << "the pane keeps its page";
+    EXPECT_EQ(typeFetches, 1);
+    EXPECT_EQ(drawings, QList<bool>({false, false}));
+    EXPECT_EQ(bench().componentStates, QStringList());
+}
+
+TEST_F(ConfigPageTest, GotItStoresThePageAsDoneAndOpensTheFunctionBlocks)
+{
+    ConfigBench& b = bench();
+    b.appSettings.walkthrough = shell::Walkthrough{};
+    heldTypes = types(1);
+    deps->cards.deviceConfiguration = [](const TopologyContext&, QWidget*) {
+        return new QLabel("Device Configuration");
+    };
+    deps->cards.functionBlocks = [](const TopologyContext&, QWidget*) {
+        return new QLabel("FUNCTION BLOCKS");
+    };
+    deps->cards.channels = [](const TopologyContext& context, QWidget*) -> QWidget* {
+        return context.channelsSectionShown ? new QLabel("CHANNELS") : nullptr;
+    };
+    ConfigPage* shown = page(799);
+    auto* scaffold = shown->findChild<tooltip_overlay::OverlayTooltipScaffold*>();
+    ASSERT_NE(scaffold, nullptr);
+    ASSERT_EQ(scaffold->items().size(), 2u);
+    EXPECT_EQ(shown->topologyList()->slotContent(TopologyList::kToggleSlot), nullptr)
+        << "no toggle while the walkthrough is due";
+    EXPECT_NE(shown->topologyList()->slotContent(TopologyList::kChannelsSlot), nullptr);
+    QApplication::processEvents();
+    b.clock.advance(500ms);
+    QApplication::processEvents();
+    tooltip_overlay::TooltipController* controller = shown->walkthroughController();
+    ASSERT_TRUE(controller->isPlaying()) << "500 ms after the page is drawn";
+
+    auto* first = qobject_cast<shell::MTooltip*>(scaffold->bubble());
+    ASSERT_NE(first, nullptr);
+    first->nextButton()->click();
+    EXPECT_EQ(shown->walkthroughStartIndex(), 1);
+    EXPECT_FALSE(b.appSettings.walkthrough.configPage) << "step 0 only moves on";
+    auto* last = qobject_cast<shell::MTooltip*>(scaffold->bubble());
+    ASSERT_NE(last, nullptr);
+    EXPECT_EQ(last->nextButton()->text(), "Got It");
+    last->nextButton()->click();
+    QApplication::processEvents();
+    EXPECT_TRUE(b.appSettings.walkthrough.configPage);
+    const auto stored = b.storage.readWalkthrough();
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->configPage);
+    EXPECT_FALSE(shown->isWalkthroughDue());
+    EXPECT_NE(shown->walkthroughController(), controller) << "a new controller";
+    EXPECT_EQ(shown->section(), TopologySection::functionBlocks);
+    EXPECT_NE(shown->topologyList()->slotContent(TopologyList::kToggleSlot), nullptr);
+    EXPECT_EQ(shown->topologyList()->slotContent(TopologyList::kChannelsSlot), nullptr)
+        << "the channels card draws nothing on the other section";
+    b.appSettings.walkthrough.enabled = false;
+}
+
+TEST(ConfigMasterDetailTest, TheMasterTakesAThirdBetween300And480)
+{
+    EXPECT_EQ(ConfigMasterDetail::masterWidthFor(800), 300);
+    EXPECT_EQ(ConfigMasterDetail::masterWidthFor(1000), 330);
+    EXPECT_EQ(ConfigMasterDetail::masterWidthFor(1600), 480);
+}
+
+} // namespace
+} // namespace config
