@@ -138,6 +138,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
 {
     registerKitScenarios(registry);
     registerConnectionScenarios(registry);
+    registerInstrumentScenarios(registry);
 }
 
 } // namespace gallery

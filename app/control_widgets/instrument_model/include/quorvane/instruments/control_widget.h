@@ -5,9 +5,12 @@
 // interface the views hold it by.
 
 #include "quorvanem/common/data_type.h"
+#include "quorvanem/common/instrument_data_controller.h"
 #include "quorvanem/common/json.h"
+#include "quorvanem/common/signal_event_channel.h"
 #include "quorvanem/common/signal_info.h"
 
+#include <QMetaType>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -74,21 +77,21 @@ inline constexpr std::int64_t kSupportedInstrumentVersion = 1;
 std::int64_t parseVersion(const common::Json& object, std::string_view className);
 
 class ControlWidget;
-// The instrument's data stream and the signal catalogue's message channel
-// belong to the live-data side; instruments only carry them.
-class InstrumentDataChannel;
-class SignalEventChannel;
 
 // The values the creator of an instrument injects; copies keep them.
 struct ControlWidgetCallbacks
 {
-    std::function<std::vector<common::SignalInfo>(InstrumentDataChannel&, const ControlWidget&)>
+    // Registers the instrument's data stream with its source and gives its
+    // resolved signals.
+    std::function<std::vector<common::SignalInfo>(common::InstrumentDataController&,
+                                                  const ControlWidget&)>
         initializeWidgetFunction;
     std::function<QWidget*(const ControlWidget&)> settingsWidget;
     std::function<void(std::shared_ptr<const ControlWidget>)> changeWidget;
     std::function<void(std::shared_ptr<const ControlWidget>)> changeWidgetLive;
     std::function<void(const std::string& signalId)> checkExistence;
-    std::shared_ptr<SignalEventChannel> signalsBlocListener;
+    // The catalogue's message stream, one for the whole run.
+    std::shared_ptr<common::SignalEventChannel> signalsBlocListener;
 };
 
 // The named values every instrument's copy accepts; each kind takes the ones
@@ -133,4 +136,11 @@ public:
     virtual std::shared_ptr<ControlWidget> copyWith(const ControlWidgetCopy& changes) const = 0;
 };
 
+// A record as views, live states and settings pages hold it: identity
+// matters, so the very object is passed around.
+using ControlWidgetRecord = std::shared_ptr<const ControlWidget>;
+
 } // namespace instruments
+
+// A settings page pops with the edited record, or with nothing.
+Q_DECLARE_METATYPE(instruments::ControlWidgetRecord)

@@ -49,6 +49,8 @@ private:
 void registerKitScenarios(ScenarioRegistry& registry);
 // The connection screens over the simulated bench.
 void registerConnectionScenarios(ScenarioRegistry& registry);
+// The instruments' card, legends and error display.
+void registerInstrumentScenarios(ScenarioRegistry& registry);
 // Every screen component's scenarios.
 void registerAllScenarios(ScenarioRegistry& registry);
 
