@@ -47,6 +47,18 @@ TEST(InstrumentModel, StoredTextsOfKindsStatesAndDataTypes)
     EXPECT_EQ(dataTypeName(DataType::recorder), "recorder");
 }
 
+TEST(InstrumentModel, NewIdsCarryTheKindsPrefixAndAVersionOneUuid)
+{
+    const std::string id = newInstrumentId(ControlWidgetType::analogMeter);
+    ASSERT_EQ(id.size(), std::string("analog_meter_").size() + 36);
+    EXPECT_TRUE(id.starts_with("analog_meter_"));
+    EXPECT_EQ(id[13 + 14], '1');
+    EXPECT_NE(id, newInstrumentId(ControlWidgetType::analogMeter));
+    EXPECT_EQ(instrumentIdPrefix(ControlWidgetType::recorder2D), "recorder2d_");
+    EXPECT_EQ(instrumentIdPrefix(ControlWidgetType::generalProperty), "generalProperty_");
+    EXPECT_EQ(instrumentIdPrefix(ControlWidgetType::storing), "");
+}
+
 TEST(SignalUtilities, JsonConversionsFailAtTheFirstWrongElement)
 {
     EXPECT_EQ(su::jsonToSignalIdsList(parseJson(R"(["a/b","c"])")),

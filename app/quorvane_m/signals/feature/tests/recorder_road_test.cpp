@@ -114,6 +114,16 @@ TEST(RecorderRoad, TheRepositoryDecimatesWhatTheHubDelivers)
         ASSERT_TRUE(run(hub.subscribeToSignal(id, widget, common::DataType::recorder, kWindowUs)));
     ASSERT_TRUE(road.waitForTheConnectsRefresh());
 
+    // The feature's one channel carries what the catalogue's holder says.
+    std::vector<std::string> kinds;
+    QObject::connect(road.signalsLayer->signalEvents().get(), &common::SignalEventChannel::message,
+                     [&](const common::SignalEventMessage& message) {
+                         kinds.push_back(common::messageKind(message));
+                     });
+    road.bloc().add(signals_feature::CheckSignalExistenceEvent{ai0});
+    ASSERT_TRUE(waitFor([&] { return !kinds.empty(); }));
+    EXPECT_EQ(kinds, std::vector<std::string>{"existence"});
+
     auto poll = [&] {
         QSignalSpy fetched(&road.facade(), &bridge::OpenDAQFlutter::fetchDataStream);
         const int before = deliveries;

@@ -54,6 +54,11 @@ using common::dataTypeName;
 // "ControlWidgetType." and the kind's name.
 std::string controlWidgetTypeText(ControlWidgetType type);
 std::optional<ControlWidgetType> controlWidgetTypeFromText(std::string_view text);
+// The kind's id prefix ("recorder_", "analog_meter_", ...); empty for a kind
+// without instruments.
+std::string_view instrumentIdPrefix(ControlWidgetType type);
+// A new instrument's id: the kind's prefix and a version-1 UUID.
+std::string newInstrumentId(ControlWidgetType type);
 // "ControlWidgetState." and the state's name.
 std::string controlWidgetStateText(ControlWidgetState state);
 // The state whose stored text equals `text` exactly, or nothing.
