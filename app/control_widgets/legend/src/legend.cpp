@@ -1,6 +1,7 @@
 #include "quorvane/instruments/legend.h"
 
 #include "quorvane/instruments/legend_texts.h"
+#include "quorvane/instruments/number_conversion.h"
 #include "quorvanem/common/fixed_text.h"
 #include "quorvanem/ui_kit/modal_overlay.h"
 
@@ -127,7 +128,7 @@ QSize LegendRow::sizeHint() const
     int width = 2 * m_sidePadding;
     int height = 0;
     for (const auto* item : m_items) {
-        width += item->sizeHint().width() + static_cast<int>(kGap);
+        width += item->sizeHint().width() + saturatingInt(std::ceil(kGap));
         height = std::max(height, item->sizeHint().height());
     }
     return {width, std::max(height, kEntryHeight)};
@@ -147,8 +148,8 @@ void LegendRow::resizeEvent(QResizeEvent*)
     const double share = std::max(0.0, (inner - kGap * (count - 1)) / count);
     for (std::size_t i = 0; i < m_items.size(); ++i) {
         const double left = m_sidePadding + static_cast<double>(i) * (share + kGap);
-        const int x = static_cast<int>(std::lround(left));
-        const int right = static_cast<int>(std::lround(left + share));
+        const int x = saturatingInt(std::round(left));
+        const int right = saturatingInt(std::round(left + share));
         m_items[i]->setGeometry(x, 0, std::max(0, right - x), height());
     }
 }

@@ -129,18 +129,7 @@ std::shared_ptr<Recorder> Recorder::copyWith(const ControlWidgetCopy& changes,
                                              const RecorderCopy& own) const
 {
     Fields fields = m_fields;
-    if (changes.id)
-        fields.id = *changes.id;
-    if (changes.name)
-        fields.name = *changes.name;
-    if (changes.state)
-        fields.state = *changes.state;
-    if (changes.signalIds)
-        fields.signalIds = *changes.signalIds;
-    if (changes.showLegend)
-        fields.showLegend = *changes.showLegend;
-    if (changes.showTitle)
-        fields.showTitle = *changes.showTitle;
+    applyCommonCopy(fields, changes);
     if (changes.displayWindowInMicroseconds)
         fields.displayWindowInMicroseconds = *changes.displayWindowInMicroseconds;
     if (own.lineThickness)

@@ -118,6 +118,24 @@ struct ControlWidgetCopy
     std::optional<ControlWidgetCallbacks> callbacks;
 };
 
+// Gives a kind's fields the common named values of a copy.
+template <typename Fields>
+void applyCommonCopy(Fields& fields, const ControlWidgetCopy& changes)
+{
+    if (changes.signalIds)
+        fields.signalIds = *changes.signalIds;
+    if (changes.id)
+        fields.id = *changes.id;
+    if (changes.name)
+        fields.name = *changes.name;
+    if (changes.showLegend)
+        fields.showLegend = *changes.showLegend;
+    if (changes.showTitle)
+        fields.showTitle = *changes.showTitle;
+    if (changes.state)
+        fields.state = *changes.state;
+}
+
 // Records are values: a change makes a new record with copyWith.
 class ControlWidget
 {
