@@ -1,5 +1,7 @@
 #include "quorvane/instruments/control_widget.h"
 
+#include "quorvanem/common/uuid.h"
+
 #include <array>
 #include <charconv>
 #include <utility>
@@ -39,6 +41,21 @@ std::string_view nameIn(const Table& table, Value value)
     return {};
 }
 
+constexpr std::array<std::pair<ControlWidgetType, std::string_view>, 12> kIdPrefixes{{
+    {ControlWidgetType::led, "led_"},
+    {ControlWidgetType::bar, "bar_"},
+    {ControlWidgetType::analogMeter, "analog_meter_"},
+    {ControlWidgetType::digitalMeter, "digital_meter_"},
+    {ControlWidgetType::recorder, "recorder_"},
+    {ControlWidgetType::button, "button_"},
+    {ControlWidgetType::map, "map_"},
+    {ControlWidgetType::fft, "fft_"},
+    {ControlWidgetType::vectorScope, "vector_scope_"},
+    {ControlWidgetType::recorder2D, "recorder2d_"},
+    {ControlWidgetType::image, "image_"},
+    {ControlWidgetType::generalProperty, "generalProperty_"},
+}};
+
 constexpr std::string_view kTypePrefix = "ControlWidgetType.";
 constexpr std::string_view kStatePrefix = "ControlWidgetState.";
 
@@ -56,6 +73,16 @@ std::optional<ControlWidgetType> controlWidgetTypeFromText(std::string_view text
             text.ends_with(name))
             return type;
     return std::nullopt;
+}
+
+std::string_view instrumentIdPrefix(ControlWidgetType type)
+{
+    return nameIn(kIdPrefixes, type);
+}
+
+std::string newInstrumentId(ControlWidgetType type)
+{
+    return std::string(instrumentIdPrefix(type)) + common::newUuidV1();
 }
 
 std::string controlWidgetStateText(ControlWidgetState state)

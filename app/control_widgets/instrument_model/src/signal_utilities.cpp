@@ -2,6 +2,9 @@
 
 #include "quorvanem/common/json_access.h"
 
+#include <cmath>
+#include <limits>
+
 namespace instruments::signal_utilities {
 
 namespace {
@@ -104,6 +107,52 @@ std::optional<std::uint32_t> getSignalGroupColor(const std::string& group,
         if (info.id.find(group) != std::string::npos)
             return info.color;
     return std::nullopt;
+}
+
+MinMax findMinMaxFromSet(std::span<const double> list)
+{
+    double low = std::numeric_limits<double>::infinity();
+    double high = -std::numeric_limits<double>::infinity();
+    for (std::size_t i = 1; i < list.size(); i += 2) {
+        const double value = list[i];
+        if (value < low)
+            low = value;
+        if (value > high)
+            high = value;
+    }
+    if (low != high)
+        return {low, high};
+    if (low == 0.0)
+        return {-1.0, 1.0};
+    const double half = std::abs(low) / 2.0;
+    return {low - half, low + half};
+}
+
+MinMax widerOf(MinMax a, MinMax b)
+{
+    // A NaN bound changes nothing: comparisons with it are false.
+    if (b.first < a.first)
+        a.first = b.first;
+    if (b.second > a.second)
+        a.second = b.second;
+    return a;
+}
+
+std::size_t getIndex(double x, std::span<const double> list)
+{
+    std::int64_t low = 0;
+    std::int64_t high = static_cast<std::int64_t>(list.size() / 2) - 1;
+    while (high >= low) {
+        const std::int64_t mid = low + (high - low) / 2;
+        const double time = list[static_cast<std::size_t>(2 * mid)];
+        if (time < x)
+            low = mid + 1;
+        else if (time > x)
+            high = mid - 1;
+        else
+            return static_cast<std::size_t>(2 * mid);
+    }
+    return static_cast<std::size_t>(2 * low);
 }
 
 } // namespace instruments::signal_utilities

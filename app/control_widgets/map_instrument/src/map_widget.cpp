@@ -118,18 +118,7 @@ std::shared_ptr<MapWidget> MapWidget::copyWith(const instruments::ControlWidgetC
                                                const MapWidgetCopy& own) const
 {
     Fields fields = m_fields;
-    if (changes.signalIds)
-        fields.signalIds = *changes.signalIds;
-    if (changes.id)
-        fields.id = *changes.id;
-    if (changes.name)
-        fields.name = *changes.name;
-    if (changes.showLegend)
-        fields.showLegend = *changes.showLegend;
-    if (changes.showTitle)
-        fields.showTitle = *changes.showTitle;
-    if (changes.state)
-        fields.state = *changes.state;
+    instruments::applyCommonCopy(fields, changes);
     if (own.colors)
         fields.colors = *own.colors;
     if (own.lineThickness)

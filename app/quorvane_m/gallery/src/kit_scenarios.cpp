@@ -139,6 +139,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerKitScenarios(registry);
     registerConnectionScenarios(registry);
     registerConfigScenarios(registry);
+    registerInstrumentScenarios(registry);
 }
 
 } // namespace gallery

@@ -31,16 +31,6 @@ const SignalInfoList& signalListOf(const SignalsState& state)
         state);
 }
 
-const char* messageKind(const SignalEventMessage& message)
-{
-    return std::visit(Overloaded{
-                          [](const SignalsUpdateMessage&) { return "update"; },
-                          [](const SignalExistenceMessage&) { return "existence"; },
-                          [](const SignalsResetMessage&) { return "reset"; },
-                      },
-                      message);
-}
-
 SignalsBloc::SignalsBloc(CatalogueLoader loader, SignalsRepository& repository, QObject* parent)
     : StateHolder(SignalsInitialState{}, parent), m_loader(std::move(loader)),
       m_repository(repository),

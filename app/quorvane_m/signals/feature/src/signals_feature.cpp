@@ -62,8 +62,11 @@ SignalsFeature::SignalsFeature(shell::QuorvaneMApp& app, connection::ConnectionF
           connection.signalsRepository()),
       m_hub(
           m_merger, connection.signalsRepository(),
-          [&connection] { return connection.devices().device().has_value(); }, m_bloc)
+          [&connection] { return connection.devices().device().has_value(); }, m_bloc),
+      m_signalEvents(std::make_shared<common::SignalEventChannel>())
 {
+    QObject::connect(&m_bloc, &SignalsBloc::signalEvents, m_signalEvents.get(),
+                     &common::SignalEventChannel::publish);
     m_hub.listenTo(connection.repository().facade());
 
     // A connect reads the catalogue once, through this holder's reload, before it

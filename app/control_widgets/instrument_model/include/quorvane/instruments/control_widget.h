@@ -5,9 +5,12 @@
 // interface the views hold it by.
 
 #include "quorvanem/common/data_type.h"
+#include "quorvanem/common/instrument_data_controller.h"
 #include "quorvanem/common/json.h"
+#include "quorvanem/common/signal_event_channel.h"
 #include "quorvanem/common/signal_info.h"
 
+#include <QMetaType>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -51,6 +54,11 @@ using common::dataTypeName;
 // "ControlWidgetType." and the kind's name.
 std::string controlWidgetTypeText(ControlWidgetType type);
 std::optional<ControlWidgetType> controlWidgetTypeFromText(std::string_view text);
+// The kind's id prefix ("recorder_", "analog_meter_", ...); empty for a kind
+// without instruments.
+std::string_view instrumentIdPrefix(ControlWidgetType type);
+// A new instrument's id: the kind's prefix and a version-1 UUID.
+std::string newInstrumentId(ControlWidgetType type);
 // "ControlWidgetState." and the state's name.
 std::string controlWidgetStateText(ControlWidgetState state);
 // The state whose stored text equals `text` exactly, or nothing.
@@ -74,21 +82,21 @@ inline constexpr std::int64_t kSupportedInstrumentVersion = 1;
 std::int64_t parseVersion(const common::Json& object, std::string_view className);
 
 class ControlWidget;
-// The instrument's data stream and the signal catalogue's message channel
-// belong to the live-data side; instruments only carry them.
-class InstrumentDataChannel;
-class SignalEventChannel;
 
 // The values the creator of an instrument injects; copies keep them.
 struct ControlWidgetCallbacks
 {
-    std::function<std::vector<common::SignalInfo>(InstrumentDataChannel&, const ControlWidget&)>
+    // Registers the instrument's data stream with its source and gives its
+    // resolved signals.
+    std::function<std::vector<common::SignalInfo>(common::InstrumentDataController&,
+                                                  const ControlWidget&)>
         initializeWidgetFunction;
     std::function<QWidget*(const ControlWidget&)> settingsWidget;
     std::function<void(std::shared_ptr<const ControlWidget>)> changeWidget;
     std::function<void(std::shared_ptr<const ControlWidget>)> changeWidgetLive;
     std::function<void(const std::string& signalId)> checkExistence;
-    std::shared_ptr<SignalEventChannel> signalsBlocListener;
+    // The catalogue's message stream, one for the whole run.
+    std::shared_ptr<common::SignalEventChannel> signalsBlocListener;
 };
 
 // The named values every instrument's copy accepts; each kind takes the ones
@@ -109,6 +117,24 @@ struct ControlWidgetCopy
     std::optional<std::int64_t> displayWindowInMicroseconds;
     std::optional<ControlWidgetCallbacks> callbacks;
 };
+
+// Gives a kind's fields the common named values of a copy.
+template <typename Fields>
+void applyCommonCopy(Fields& fields, const ControlWidgetCopy& changes)
+{
+    if (changes.signalIds)
+        fields.signalIds = *changes.signalIds;
+    if (changes.id)
+        fields.id = *changes.id;
+    if (changes.name)
+        fields.name = *changes.name;
+    if (changes.showLegend)
+        fields.showLegend = *changes.showLegend;
+    if (changes.showTitle)
+        fields.showTitle = *changes.showTitle;
+    if (changes.state)
+        fields.state = *changes.state;
+}
 
 // Records are values: a change makes a new record with copyWith.
 class ControlWidget
@@ -133,4 +159,11 @@ public:
     virtual std::shared_ptr<ControlWidget> copyWith(const ControlWidgetCopy& changes) const = 0;
 };
 
+// A record as views, live states and settings pages hold it: identity
+// matters, so the very object is passed around.
+using ControlWidgetRecord = std::shared_ptr<const ControlWidget>;
+
 } // namespace instruments
+
+// A settings page pops with the edited record, or with nothing.
+Q_DECLARE_METATYPE(instruments::ControlWidgetRecord)

@@ -7,9 +7,13 @@
 #include "quorvanem/common/ordered_collections.h"
 #include "quorvanem/common/signal_info.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <limits>
 #include <optional>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace instruments::signal_utilities {
@@ -28,5 +32,32 @@ getGpsSignalGroups(const std::vector<std::string>& signalIds);
 // The colour of the first signal whose id contains `group`.
 std::optional<std::uint32_t> getSignalGroupColor(const std::string& group,
                                                  const std::vector<common::SignalInfo>& infos);
+
+// Interleaved lists hold (position, value) pairs, position first.
+using MinMax = std::pair<double, double>;
+
+// The smallest and largest value of the complete pairs, NaN values left out;
+// (+inf, -inf) without any. All values equal to v give (-1, 1) for 0, else
+// (v - |v|/2, v + |v|/2).
+MinMax findMinMaxFromSet(std::span<const double> list);
+// The widest of the lists' results, each list widened on its own.
+template <typename Map>
+MinMax findMinMaxFromSets(const Map& lists);
+// Binary search by position in a list sorted by it: the element index (even) of
+// a pair at `x`, else of the first pair after it (the length, rounded down to
+// even, when every pair lies before `x`).
+std::size_t getIndex(double x, std::span<const double> list);
+
+MinMax widerOf(MinMax a, MinMax b);
+
+template <typename Map>
+MinMax findMinMaxFromSets(const Map& lists)
+{
+    MinMax result{std::numeric_limits<double>::infinity(),
+                  -std::numeric_limits<double>::infinity()};
+    for (const auto& [id, list] : lists)
+        result = widerOf(result, findMinMaxFromSet(list));
+    return result;
+}
 
 } // namespace instruments::signal_utilities

@@ -51,6 +51,8 @@ void registerKitScenarios(ScenarioRegistry& registry);
 void registerConnectionScenarios(ScenarioRegistry& registry);
 // The configuration page over the simulated bench.
 void registerConfigScenarios(ScenarioRegistry& registry);
+// The instruments' card, legends and error display.
+void registerInstrumentScenarios(ScenarioRegistry& registry);
 // Every screen component's scenarios.
 void registerAllScenarios(ScenarioRegistry& registry);
 

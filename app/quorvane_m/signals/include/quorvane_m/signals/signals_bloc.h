@@ -12,6 +12,7 @@
 
 #include "quorvane_m/signals/signals_repository.h"
 #include "quorvanem/common/async.h"
+#include "quorvanem/common/signal_event_channel.h"
 #include "quorvanem/common/signal_info.h"
 #include "quorvanem/common/state_holder.h"
 
@@ -129,31 +130,12 @@ using SignalsState =
 // The list any state carries.
 const SignalInfoList& signalListOf(const SignalsState& state);
 
-// The messages of the signal event stream, one per form.
-// ["update", signals]: the whole catalogue after a reload.
-struct SignalsUpdateMessage
-{
-    SignalInfoList signalList;
-};
-// ["existence", id, false] for an id the catalogue lacks (used is then none),
-// ["existence", id, ok, used] for one it holds.
-struct SignalExistenceMessage
-{
-    std::string id;
-    bool ok = false;
-    std::optional<bool> used;
-
-    bool known() const { return used.has_value(); }
-};
-// ["reset"]: the live data hub dropped all recorder history.
-struct SignalsResetMessage
-{};
-
-using SignalEventMessage =
-    std::variant<SignalsUpdateMessage, SignalExistenceMessage, SignalsResetMessage>;
-
-// "update", "existence" or "reset".
-const char* messageKind(const SignalEventMessage& message);
+// The messages of the signal event stream live with the instruments' side.
+using common::messageKind;
+using common::SignalEventMessage;
+using common::SignalExistenceMessage;
+using common::SignalsResetMessage;
+using common::SignalsUpdateMessage;
 
 class SignalsBloc : public common::StateHolder<SignalsState>
 {
@@ -180,7 +162,7 @@ public:
 
 Q_SIGNALS:
     // The signal event stream: a broadcast to every instrument; never closed.
-    void signalEvents(const signals_feature::SignalEventMessage& message);
+    void signalEvents(const common::SignalEventMessage& message);
 
 private:
     QCoro::Task<> getSignals();
@@ -198,5 +180,3 @@ private:
 };
 
 } // namespace signals_feature
-
-Q_DECLARE_METATYPE(signals_feature::SignalEventMessage)

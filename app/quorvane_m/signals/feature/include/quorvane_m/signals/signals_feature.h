@@ -7,6 +7,7 @@
 #include "quorvane_m/signals/poll_merger.h"
 #include "quorvane_m/signals/signal_data_repository.h"
 #include "quorvane_m/signals/signals_bloc.h"
+#include "quorvanem/common/signal_event_channel.h"
 
 #include <QPointer>
 #include <memory>
@@ -52,6 +53,11 @@ public:
     PollMerger& pollMerger() { return m_merger; }
     SignalsBloc& signalsBloc() { return m_bloc; }
     SignalDataRepository& signalData() { return m_hub; }
+    // The run's one channel of catalogue messages, which every instrument gets.
+    const std::shared_ptr<common::SignalEventChannel>& signalEvents() const
+    {
+        return m_signalEvents;
+    }
 
 private:
     void attach(shell::BottomNavigationPage& page);
@@ -65,6 +71,7 @@ private:
     PollMerger m_merger;
     SignalsBloc m_bloc;
     SignalDataRepository m_hub;
+    std::shared_ptr<common::SignalEventChannel> m_signalEvents;
     QPointer<shell::BottomNavigationPage> m_mainPage;
     bool m_updateRunning = false;
     bool m_updateAgain = false;

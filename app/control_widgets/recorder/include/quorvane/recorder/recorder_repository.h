@@ -1,0 +1,108 @@
+#pragma once
+
+// The mutable model behind one recorder: it turns fetched sample batches into
+// the per-signal point lists the chart draws, keeps them to the window,
+// autoscales the axes and holds the pause state with the history loaded while
+// paused. Everything runs on the UI thread.
+//
+// Published maps never change: a merge builds a new map that shares the lists
+// it left alone, and a changed list is a new vector, so republishing the same
+// map every frame copies nothing.
+
+#include "quorvane/chart/chart_data_controller.h"
+#include "quorvane/chart/chart_types.h"
+#include "quorvane/instruments/y_axis_properties.h"
+#include "quorvanem/common/data_type.h"
+#include "quorvanem/common/ordered_collections.h"
+#include "quorvanem/common/signal_batch.h"
+#include "quorvanem/common/signal_info.h"
+
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+namespace instruments {
+
+using SignalBatches = common::OrderedMap<std::string, common::SignalBatch>;
+
+// One history request of a paused recorder.
+struct PausedRequest
+{
+    double fromUs = 0.0;
+    double toUs = 0.0;
+    common::PausedDataType type = common::PausedDataType::zoom;
+
+    friend bool operator==(const PausedRequest&, const PausedRequest&) = default;
+};
+
+class RecorderRepository
+{
+public:
+    RecorderRepository(std::int64_t displayWindow, std::vector<common::SignalInfo> knownSignals);
+
+    // Live batches (no type) are decimated or appended; an answer of stored
+    // history (its request's type) is merged while paused. The map goes to
+    // `sink` after every call but a live batch while paused.
+    void addData(const SignalBatches& batches, chart::ChartDataController* sink,
+                 std::optional<common::PausedDataType> type = std::nullopt);
+
+    void pause();
+    void resume();
+    // Switches the axes that autoscaled at pause back on; true when any changed.
+    bool restoreAutoscale();
+    // The history requests for the new visible range; moves the loaded range.
+    std::vector<PausedRequest> planPausedPan(std::int64_t startUs, std::int64_t endUs);
+    // Autoscale and the visible range from the chart data.
+    void updateProperties();
+    // Forgets the chart data and the last displayed time.
+    void reset();
+    // Shares the axis objects and the point lists, nothing else.
+    std::shared_ptr<RecorderRepository> copyWith() const;
+
+    // The fields the live display, the record and the views read and write.
+    chart::ChartData chartData;
+    std::vector<common::SignalInfo> knownSignals;
+    common::OrderedMap<std::string, YAxisRef> yAxisProperties;
+    bool singleYAxis = false;
+    YAxisRef singleYAxisProperties;
+    std::uint32_t singleAxisHighlightColor = 0;
+    bool isPaused = false;
+    std::set<std::string> autoscaledAtPause;
+    bool singleAxisAutoscaledAtPause = false;
+    std::int64_t visibleStartUs = -1;
+    std::int64_t visibleEndUs = 1;
+    double chartWidthPx = 1000.0;
+    double loadedStartUs = -1.0;
+    double loadedEndUs = -1.0;
+    common::OrderedMap<std::string, std::uint32_t> axisHighlightColors;
+    std::int64_t displayWindow;
+    std::optional<double> lastDisplayedUs;
+
+    // Bucket width in microseconds for a window on a plot width: the largest
+    // 10 ms / k not wider than one pixel's time.
+    static double bucketWidthUs(double windowUs, double widthPx);
+    // Values the decimation buffer holds at least for a plot width.
+    static std::size_t bufferValues(double widthPx);
+    // The smallest gap that cuts a sampled signal's line.
+    double gapThresholdUs(const std::string& signalId) const;
+
+private:
+    using PointList = chart::SeriesData;
+
+    const common::SignalInfo* knownSignal(const std::string& id) const;
+    PointList decimated(const common::SignalBatch& batch);
+    bool appendAsync(chart::ChartDataMap& map, const std::string& id,
+                     const common::SignalBatch& batch);
+    void mergeLive(const common::OrderedMap<std::string, PointList>& decimatedLists);
+    void mergePaused(const SignalBatches& batches, common::PausedDataType type);
+    void publish(chart::ChartDataController* sink) const;
+
+    std::vector<double> m_decimationBuffer = std::vector<double>(1);
+    // The delta of each signal's newest batch on a linear time domain.
+    common::OrderedMap<std::string, double> m_linearDeltas;
+};
+
+} // namespace instruments
