@@ -42,7 +42,6 @@ QWidget* questionCard(const QString& title, const QString& text, const QString& 
     column->setContentsMargins(24, 24, 16, 12);
     column->setSpacing(16);
     auto* heading = new QLabel(title, card);
-    heading->setWordWrap(true);
     heading->setStyleSheet(QStringLiteral(
         "color: white; background: transparent; font-size: 20px; font-weight: 600;"));
     auto* body = new QLabel(text, card);
