@@ -240,8 +240,12 @@ QCoro::Task<ConnectionResult> OpenDAQFlutter::connectRequest(detail::RequestRow 
                                                              QVariantList items)
 {
     const auto answer = co_await request(row, std::move(items));
-    if (answer.kind == detail::Answer::Kind::connectionError)
-        co_return ConnectionFailure{answer.connectionError};
+    if (answer.kind == detail::Answer::Kind::connectionError) {
+        QString message;
+        if (answer.reply && answer.reply->exception())
+            message = QString::fromStdString(answer.reply->exception()->toString());
+        co_return ConnectionFailure{answer.connectionError, message};
+    }
     co_return ConnectionSuccess{answer.value.value<ConnectionInfoList>()};
 }
 

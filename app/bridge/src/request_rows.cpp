@@ -26,6 +26,7 @@ Answer readFailure(const RequestRow& row, const OpenDAQResult& reply)
         Answer answer;
         answer.kind = Answer::Kind::connectionError;
         answer.connectionError = connectionErrorFor(*reply.exception());
+        answer.reply = reply;
         return answer;
     }
     case FailureOutcome::returnFalse:

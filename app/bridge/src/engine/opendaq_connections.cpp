@@ -108,13 +108,24 @@ OpenDAQResult OpenDAQ::connect(const QString& connectionString, AttributeCallbac
     // The plug-in writes no code for some failures; those read as undefined,
     // not as a rejected control client.
     Connection_Exception code = Connection_Exception::UNDEFINED;
+    // The plug-in says why on its error stack (which drops its oldest entry when full).
+    const ErrorStack& errors = m_context->error_stack;
+    const size_t errorsBefore = errors.count;
+    const QString lastBefore = errorsBefore > 0 ? text(errors.items[errorsBefore - 1]) : QString();
     const bool connected = callOrRefuse("connecting to a device", false, [&] {
         const native::NativeText target(connectionString);
         return m_bindings->connect_to_device(m_context, target.get(), _deviceCoreEvents(),
                                              nativeClientType(clientType), &code, grouped);
     });
-    if (!connected)
-        return connectionFailure(code);
+    if (!connected) {
+        OpenDAQResult failure = connectionFailure(code);
+        const QString last = errors.count > 0 ? text(errors.items[errors.count - 1]) : QString();
+        if (code == Connection_Exception::UNDEFINED && !last.isEmpty() &&
+            (errors.count != errorsBefore || last != lastBefore))
+            failure = OpenDAQResult::failure(
+                std::make_shared<OpenDAQFailedToConnectException>(last.toStdString()));
+        return failure;
+    }
 
     onAttributeChanged = std::move(attributeCallback);
     onTreeChanged = std::move(treeCallback);

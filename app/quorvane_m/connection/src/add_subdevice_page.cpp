@@ -155,7 +155,7 @@ void AddSubdevicePage::add(const QString& connectionString)
             try {
                 const auto result = co_await repository.connectSubdevice(parentId, target, type);
                 if (const auto* refused = std::get_if<bridge::ConnectionFailure>(&result))
-                    failure = connectRefusalText(refused->error);
+                    failure = connectFailureText(*refused);
             } catch (const std::exception& error) {
                 failure = connectRefusalText(bridge::ConnectionError::undefined,
                                              QString::fromUtf8(error.what()));

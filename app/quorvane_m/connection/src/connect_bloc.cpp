@@ -39,6 +39,13 @@ QString connectRefusalText(bridge::ConnectionError error, const QString& bridgeT
     return QStringLiteral("Failed to connect to the device. Error: ") + detail;
 }
 
+QString connectFailureText(const bridge::ConnectionFailure& failure)
+{
+    if (failure.message.isEmpty())
+        return connectRefusalText(failure.error);
+    return withoutExceptionPrefix(failure.message);
+}
+
 ConnectBloc::ConnectBloc(Dependencies dependencies, QObject* parent)
     : StateHolder(ConnectInitialState{}, parent), m_deps(dependencies)
 {
@@ -97,7 +104,7 @@ QCoro::Task<> ConnectBloc::disconnectDevice()
 {
     QPointer<ConnectBloc> self(this);
     emitState(DisconnectLoadingState{});
-    const auto failure = co_await disconnectCurrent(std::chrono::hours(24));
+    const auto failure = co_await disconnectCurrent(m_disconnectLimit);
     if (!self)
         co_return;
     if (failure) {
@@ -199,7 +206,8 @@ QCoro::Task<> ConnectBloc::connectDevice(ConnectToDeviceEvent event)
     emitState(ConnectToDeviceLoadingState{connectionString});
 
     // 1. Never two devices at once.
-    if (m_deps.devices.device()) {
+    QString disconnectedFirst;
+    if (const auto previous = m_deps.devices.device()) {
         const auto failure = co_await disconnectCurrent(m_disconnectLimit);
         if (!self)
             co_return;
@@ -210,6 +218,10 @@ QCoro::Task<> ConnectBloc::connectDevice(ConnectToDeviceEvent event)
             co_return;
         }
         Q_EMIT disconnected();
+        disconnectedFirst = QStringLiteral("%1 was disconnected first. ")
+                                .arg(previous->deviceName.value_or(QString()).isEmpty()
+                                         ? QStringLiteral("The previous device")
+                                         : *previous->deviceName);
     }
 
     // 2.
@@ -220,16 +232,17 @@ QCoro::Task<> ConnectBloc::connectDevice(ConnectToDeviceEvent event)
             co_await m_deps.repository.connect(connectionString, event.clientType, event.grouped);
     } catch (const std::exception& error) {
         if (self)
-            emitState(
-                ConnectToDeviceFailedState{connectRefusalText(bridge::ConnectionError::undefined,
-                                                              QString::fromUtf8(error.what())),
-                                           bridge::ConnectionError::undefined});
+            emitState(ConnectToDeviceFailedState{
+                disconnectedFirst + connectRefusalText(bridge::ConnectionError::undefined,
+                                                       QString::fromUtf8(error.what())),
+                bridge::ConnectionError::undefined});
         co_return;
     }
     if (!self)
         co_return;
     if (const auto* failure = std::get_if<bridge::ConnectionFailure>(&result)) {
-        emitState(ConnectToDeviceFailedState{connectRefusalText(failure->error), failure->error});
+        emitState(ConnectToDeviceFailedState{disconnectedFirst + connectFailureText(*failure),
+                                             failure->error});
         co_return;
     }
 
@@ -251,7 +264,7 @@ QCoro::Task<> ConnectBloc::connectDevice(ConnectToDeviceEvent event)
         entry = devices.back();
     if (!entry) {
         emitState(ConnectToDeviceFailedState{
-            connectRefusalText(bridge::ConnectionError::noDevicesConnected),
+            disconnectedFirst + connectRefusalText(bridge::ConnectionError::noDevicesConnected),
             bridge::ConnectionError::noDevicesConnected});
         co_return;
     }

@@ -2,6 +2,7 @@
 
 #include "connection_widgets.h"
 #include "quorvane_m/connection/connect_bloc.h"
+#include "quorvane_m/connection/connection_alert.h"
 #include "quorvane_m/connection/connection_badges.h"
 #include "quorvane_m/connection/connection_utilities.h"
 #include "quorvane_m/connection/device_status_card.h"
@@ -12,14 +13,19 @@
 #include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/model_image.h"
 #include "quorvanem/ui_kit/notice_host.h"
+#include "quorvanem/ui_kit/question_card.h"
 #include "quorvanem/ui_kit/theme.h"
 
 #include <QComboBox>
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace connection {
@@ -32,6 +38,16 @@ QLabel* text(const QString& content, int size, QWidget* parent, bool bold = fals
              const QColor& colour = ui_kit::colors::white)
 {
     return detail::styledText(content, size, parent, bold, colour);
+}
+
+// A text that wraps rather than widening the page.
+QLabel* wrappedText(const QString& content, int size, QWidget* parent, bool bold = false,
+                    const QColor& colour = ui_kit::colors::white)
+{
+    QLabel* label = text(content, size, parent, bold, colour);
+    label->setWordWrap(true);
+    label->setMinimumWidth(0);
+    return label;
 }
 
 QWidget* card(QWidget* parent)
@@ -63,6 +79,11 @@ const std::pair<ClientType, const char*> kClientTypes[] = {
     {ClientType::exclusiveControl, "Exclusive control"},
     {ClientType::viewOnly, "View only"}};
 
+void logFailure(const std::exception_ptr& error)
+{
+    shell::logError(error);
+}
+
 } // namespace
 
 ConnectPage::ConnectPage(Dependencies dependencies, QWidget* parent)
@@ -73,51 +94,77 @@ ConnectPage::ConnectPage(Dependencies dependencies, QWidget* parent)
     setStyleSheet("#ConnectPage { background: " + ui_kit::colors::background.name() + "; }");
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
-    auto* scroll = new QScrollArea(this);
+    auto* scroll = new QScrollArea;
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
+    scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     scroll->setStyleSheet("QScrollArea { background: transparent; }");
     auto* inner = new QWidget(scroll);
     inner->setObjectName("ConnectPageBody");
     inner->setStyleSheet("#ConnectPageBody { background: " + ui_kit::colors::background.name() +
                          "; }");
     scroll->setWidget(inner);
-    outer->addWidget(scroll);
+    // Hidden behind the connecting view, the scroll area misses its body's
+    // growth; it sizes the body again when shown.
+    m_scroll = scroll;
+    scroll->installEventFilter(this);
+    // The connecting view while a connect runs, the red bar while the
+    // connection is down; the page itself in every other state.
+    m_alert = new ConnectionAlert(scroll, true, m_deps.connectBloc, m_deps.status, this);
+    outer->addWidget(m_alert);
     auto* column = new QVBoxLayout(inner);
     column->setContentsMargins(16, 16, 16, 16);
     column->setSpacing(12);
 
-    // The connected device.
+    // The connected device: one body, made anew whenever it changes.
     m_connected = card(inner);
+    m_connected->setObjectName("ConnectedCard");
+    m_connected->setStyleSheet("#ConnectedCard { background: " + ui_kit::colors::card.name() +
+                               "; border-radius: 10px; }");
     m_connectedColumn = new QVBoxLayout(m_connected);
     m_connectedColumn->setContentsMargins(16, 12, 16, 12);
     column->addWidget(m_connected);
+
+    // The client type of every new connection, from the list or by string.
+    auto* typeRow = new QHBoxLayout;
+    typeRow->setSpacing(12);
+    auto* typeLabel = wrappedText("Client type for new connections", 15, inner, true);
+    typeRow->addWidget(typeLabel, 1);
+    m_clientType = new QComboBox(inner);
+    m_clientType->setObjectName("ClientTypeChoice");
+    m_clientType->setMinimumHeight(ui_kit::kTouchTarget);
+    m_clientType->setStyleSheet(
+        "QComboBox { background: #1E1E1E; color: white; border: 1px solid #555; border-radius: "
+        "6px; padding: 0 10px; font-size: 15px; min-width: 150px; } QComboBox:disabled { color: " +
+        ui_kit::colors::disabledText.name() +
+        "; } QComboBox QAbstractItemView { background: "
+        "#1E1E1E; color: white; selection-background-color: " +
+        ui_kit::colors::primary.name() + "; }");
+    for (const auto& [type, label] : kClientTypes)
+        m_clientType->addItem(label, static_cast<int>(type));
+    typeRow->addWidget(m_clientType);
+    column->addLayout(typeRow);
 
     // Connect by string.
     auto* typed = card(inner);
     auto* typedColumn = new QVBoxLayout(typed);
     typedColumn->setContentsMargins(16, 12, 16, 12);
-    typedColumn->addWidget(text("Connect by connection string", 16, typed, true));
-    auto* typedRow = new QHBoxLayout;
+    typedColumn->addWidget(wrappedText("Connect by connection string", 16, typed, true));
+    m_typedRow = new QBoxLayout(QBoxLayout::LeftToRight);
     m_field = new QLineEdit(typed);
     m_field->setObjectName("ConnectionStringField");
     m_field->setPlaceholderText("daq.nd://192.168.1.10");
     m_field->setMinimumHeight(ui_kit::kTouchTarget);
+    m_field->setMinimumWidth(120);
     m_field->setStyleSheet("QLineEdit { background: #1E1E1E; color: white; border: 1px solid "
                            "#555; border-radius: 6px; padding: 0 10px; font-size: 15px; }");
-    m_clientType = new QComboBox(typed);
-    m_clientType->setObjectName("ClientTypeChoice");
-    m_clientType->setMinimumHeight(ui_kit::kTouchTarget);
-    for (const auto& [type, label] : kClientTypes)
-        m_clientType->addItem(label, static_cast<int>(type));
     m_connectString = primaryButton("CONNECT", typed);
     m_connectString->setObjectName("ConnectStringButton");
-    typedRow->addWidget(m_field, 1);
-    typedRow->addWidget(m_clientType);
-    typedRow->addWidget(m_connectString);
-    typedColumn->addLayout(typedRow);
-    m_hint = text("Enter a connection string such as daq.nd://192.168.1.10:7420", 13, typed, false,
-                  ui_kit::colors::hint);
+    m_typedRow->addWidget(m_field, 1);
+    m_typedRow->addWidget(m_connectString);
+    typedColumn->addLayout(m_typedRow);
+    m_hint = wrappedText("Enter a connection string such as daq.nd://192.168.1.10:7420", 13, typed,
+                         false, ui_kit::colors::hint);
     typedColumn->addWidget(m_hint);
     column->addWidget(typed);
     connect(m_field, &QLineEdit::textChanged, this, [this] { validateField(); });
@@ -131,7 +178,7 @@ ConnectPage::ConnectPage(Dependencies dependencies, QWidget* parent)
     m_refresh->setObjectName("RefreshButton");
     header->addWidget(m_refresh);
     column->addLayout(header);
-    m_listState = text(QString(), 14, inner, false, ui_kit::colors::hint);
+    m_listState = wrappedText(QString(), 14, inner, false, ui_kit::colors::hint);
     column->addWidget(m_listState);
     m_listColumn = new QVBoxLayout;
     m_listColumn->setSpacing(8);
@@ -153,6 +200,7 @@ ConnectPage::ConnectPage(Dependencies dependencies, QWidget* parent)
         refreshBusy();
     });
 
+    m_narrow = window()->width() <= kNarrowUpTo;
     validateField();
     rebuildConnected();
     rebuildList();
@@ -161,10 +209,56 @@ ConnectPage::ConnectPage(Dependencies dependencies, QWidget* parent)
         refreshDiscovery();
 }
 
+bool ConnectPage::event(QEvent* event)
+{
+    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
+        watchWindow();
+    return QWidget::event(event);
+}
+
+bool ConnectPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_watched && event->type() == QEvent::Resize)
+        relayoutForWidth();
+    if (watched == m_scroll && event->type() == QEvent::Show)
+        refitBody();
+    return QWidget::eventFilter(watched, event);
+}
+
+void ConnectPage::watchWindow()
+{
+    QWidget* top = window();
+    if (top != m_watched) {
+        if (m_watched)
+            m_watched->removeEventFilter(this);
+        m_watched = top;
+        if (m_watched != this)
+            m_watched->installEventFilter(this);
+    }
+    relayoutForWidth();
+}
+
+void ConnectPage::relayoutForWidth()
+{
+    const bool narrow = window()->width() <= kNarrowUpTo;
+    m_typedRow->setDirection(narrow ? QBoxLayout::TopToBottom : QBoxLayout::LeftToRight);
+    if (narrow == m_narrow)
+        return;
+    m_narrow = narrow;
+    rebuildConnected();
+    rebuildList();
+    refreshBusy();
+}
+
+void ConnectPage::refitBody()
+{
+    // Sizes the body to its content again once the layouts have settled.
+    QTimer::singleShot(0, m_scroll, [scroll = m_scroll] { scroll->setWidgetResizable(true); });
+}
+
 void ConnectPage::refreshDiscovery()
 {
-    common::runDetached(m_deps.discoveryBloc.add(DiscoveryStartEvent{}),
-                        [](const std::exception_ptr& error) { shell::logError(error); });
+    common::runDetached(m_deps.discoveryBloc.add(DiscoveryStartEvent{}), logFailure);
 }
 
 ClientType ConnectPage::selectedClientType() const
@@ -184,8 +278,7 @@ void ConnectPage::connectTo(const OpenDAQDevice& device)
     event.connectionString = device.deviceConnectionString.value_or(QString());
     event.clientType = selectedClientType();
     event.grouped = device.isGroupedDevice;
-    common::runDetached(m_deps.connectBloc.add(std::move(event)),
-                        [](const std::exception_ptr& error) { shell::logError(error); });
+    common::runDetached(m_deps.connectBloc.add(std::move(event)), logFailure);
 }
 
 void ConnectPage::connectToTypedString()
@@ -198,14 +291,42 @@ void ConnectPage::connectToTypedString()
     ConnectToDeviceEvent event;
     event.connectionString = typed;
     event.clientType = selectedClientType();
-    common::runDetached(m_deps.connectBloc.add(std::move(event)),
-                        [](const std::exception_ptr& error) { shell::logError(error); });
+    common::runDetached(m_deps.connectBloc.add(std::move(event)), logFailure);
 }
 
 void ConnectPage::disconnectDevice()
 {
-    common::runDetached(m_deps.connectBloc.add(DisconnectEvent{}),
-                        [](const std::exception_ptr& error) { shell::logError(error); });
+    common::runDetached(m_deps.connectBloc.add(DisconnectEvent{}), logFailure);
+}
+
+void ConnectPage::removeDevice(const QString& serialNumber)
+{
+    const auto device = m_deps.discovery.findBySerialNumber(serialNumber);
+    if (!device || device->isDiscovered)
+        return;
+    const QString name = device->deviceName.value_or(QString()).isEmpty()
+                             ? serialNumber
+                             : QStringLiteral("%1 (%2)").arg(*device->deviceName, serialNumber);
+    common::runDetached(
+        [](QPointer<ConnectPage> self, QString serial, QString name) -> QCoro::Task<> {
+            auto asking = ui_kit::askQuestion(
+                QPointer<QWidget>(self.data()), QStringLiteral("Remove device"),
+                QStringLiteral("Remove %1 from the device list? Its stored record, grid layouts "
+                               "and system-monitor row are deleted.")
+                    .arg(name),
+                QStringLiteral("Cancel"), QStringLiteral("Remove"));
+            const bool confirmed = co_await std::move(asking);
+            if (!confirmed || !self)
+                co_return;
+            // Refused when the device came online meanwhile.
+            const bool removed = self->m_deps.discovery.forget(serial);
+            self->rebuildList();
+            ui_kit::NoticeHost::of(self)->show(
+                removed ? QStringLiteral("%1 was removed from the device list").arg(name)
+                        : QStringLiteral("%1 is online and stays in the device list").arg(name),
+                removed ? ui_kit::NoticeColor::green : ui_kit::NoticeColor::red);
+        }(QPointer<ConnectPage>(this), serialNumber, name),
+        logFailure);
 }
 
 void ConnectPage::validateField()
@@ -233,6 +354,7 @@ void ConnectPage::refreshBusy()
     const bool discovering = m_deps.discoveryBloc.holds<DiscoveryLoadingState>();
     m_refresh->setEnabled(!discovering && !connecting);
     m_refresh->setText(discovering ? "SEARCHING…" : "REFRESH");
+    m_clientType->setEnabled(!connecting);
     validateField();
 }
 
@@ -240,26 +362,30 @@ QWidget* ConnectPage::deviceRow(const OpenDAQDevice& device, QWidget* parent)
 {
     auto* row = card(parent);
     row->setProperty("serialNumber", device.deviceSerialNumber.value_or(QString()));
-    auto* line = new QHBoxLayout(row);
-    line->setContentsMargins(12, 10, 12, 10);
+    auto* column = new QVBoxLayout(row);
+    column->setContentsMargins(12, 10, 12, 10);
+    column->setSpacing(8);
+    auto* line = new QHBoxLayout;
     line->setSpacing(14);
-    auto* picture = new QLabel(row);
-    picture->setPixmap(pictureOf(device, 56));
-    picture->setFixedSize(56, 56);
-    line->addWidget(picture);
+    if (!m_narrow) {
+        auto* picture = new QLabel(row);
+        picture->setPixmap(pictureOf(device, 56));
+        picture->setFixedSize(56, 56);
+        line->addWidget(picture);
+    }
 
     auto* details = new QVBoxLayout;
     details->setSpacing(2);
-    auto* title = text(orDash(device.deviceName), 17, row, true);
+    auto* title = wrappedText(orDash(device.deviceName), 17, row, true);
     title->setObjectName("DeviceName");
     details->addWidget(title);
-    details->addWidget(
-        text(QString("%1 · %2").arg(orDash(device.deviceModel), orDash(device.deviceSerialNumber)),
-             14, row, false, ui_kit::colors::hint));
+    details->addWidget(wrappedText(
+        QString("%1 · %2").arg(orDash(device.deviceModel), orDash(device.deviceSerialNumber)), 14,
+        row, false, ui_kit::colors::hint));
     QString address = orDash(device.deviceConnectionString);
     if (device.deviceIpv6 && !device.deviceIpv6->isEmpty())
         address += "  ·  " + *device.deviceIpv6;
-    details->addWidget(text(address, 13, row, false, ui_kit::colors::hint));
+    details->addWidget(wrappedText(address, 13, row, false, ui_kit::colors::hint));
     line->addLayout(details, 1);
 
     auto* facts = new QVBoxLayout;
@@ -274,24 +400,45 @@ QWidget* ConnectPage::deviceRow(const OpenDAQDevice& device, QWidget* parent)
                          0, Qt::AlignRight);
     if (device.isGroupedDevice)
         facts->addWidget(text("Group", 13, row, true, ui_kit::colors::primary), 0, Qt::AlignRight);
+    facts->addStretch(1);
     line->addLayout(facts);
+    column->addLayout(line);
 
     const auto current = m_deps.devices.device();
-    const bool isCurrent = current && m_deps.connectBloc.isConnected() &&
-                           current->deviceSerialNumber == device.deviceSerialNumber;
+    const bool busy = m_deps.connectBloc.holds<ConnectToDeviceLoadingState>() ||
+                      m_deps.connectBloc.holds<DisconnectLoadingState>();
+    const bool isCurrent = current && current->deviceSerialNumber == device.deviceSerialNumber;
+    auto* buttons = m_narrow ? new QHBoxLayout : line;
+    if (m_narrow) {
+        buttons->setSpacing(8);
+        buttons->addStretch(1);
+        column->addLayout(buttons);
+    }
+    // A stored device that is offline can go; the current one stays.
+    if (!device.isDiscovered && !isCurrent) {
+        auto* remove = primaryButton("REMOVE", row, ui_kit::colors::red);
+        remove->setObjectName("RemoveButton");
+        remove->setEnabled(!busy);
+        const QString serial = device.deviceSerialNumber.value_or(QString());
+        connect(remove, &QPushButton::clicked, this, [this, serial] { removeDevice(serial); });
+        buttons->addWidget(remove);
+    }
     auto* action = primaryButton(isCurrent ? "CONNECTED" : "CONNECT", row);
     action->setObjectName("ConnectButton");
-    action->setEnabled(!isCurrent && device.isDiscovered &&
-                       !m_deps.connectBloc.holds<ConnectToDeviceLoadingState>());
+    action->setEnabled(!isCurrent && device.isDiscovered && !busy);
     connect(action, &QPushButton::clicked, this, [this, device] { connectTo(device); });
-    line->addWidget(action);
+    buttons->addWidget(action);
     return row;
 }
 
 void ConnectPage::rebuildList()
 {
-    for (QWidget* row : m_rows)
+    for (QWidget* row : m_rows) {
+        // Out of the tree at once; deleted once its own click has returned.
+        row->hide();
+        row->setParent(nullptr);
         row->deleteLater();
+    }
     m_rows.clear();
     if (m_deps.discoveryBloc.holds<DiscoveryLoadingState>() && m_deps.discovery.devices().isEmpty())
         m_listState->setText("Searching for devices…");
@@ -308,50 +455,92 @@ void ConnectPage::rebuildList()
         m_listColumn->addWidget(row);
         m_rows.push_back(row);
     }
+    refitBody();
+}
+
+QWidget* ConnectPage::connectedBody(const OpenDAQDevice& device, bool disconnecting)
+{
+    auto* body = new QWidget;
+    body->setObjectName("ConnectedCardBody");
+    auto* column = new QVBoxLayout(body);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+    auto* top = new QHBoxLayout;
+    top->setSpacing(12);
+    if (!m_narrow) {
+        auto* picture = new QLabel(body);
+        picture->setPixmap(pictureOf(device, 64));
+        top->addWidget(picture);
+    }
+    auto* details = new QVBoxLayout;
+    details->setSpacing(2);
+    details->addWidget(text("Connected to", 13, body, false, ui_kit::colors::hint));
+    auto* name = wrappedText(orDash(device.deviceName), 20, body, true);
+    name->setObjectName("ConnectedDeviceName");
+    details->addWidget(name);
+    auto* model = wrappedText(
+        QString("%1 · %2").arg(orDash(device.deviceModel), orDash(device.deviceSerialNumber)), 14,
+        body, false, ui_kit::colors::hint);
+    model->setObjectName("ConnectedDeviceModel");
+    details->addWidget(model);
+    top->addLayout(details, 1);
+
+    auto* actions = m_narrow ? new QHBoxLayout : top;
+    actions->setSpacing(12);
+    actions->addWidget(new SyncErrorBadge(m_deps.devices, body), 0, Qt::AlignVCenter);
+    actions->addWidget(new ViewClientBadge(m_deps.devices, body), 0, Qt::AlignVCenter);
+    if (m_narrow)
+        actions->addStretch(1);
+    auto* disconnectButton =
+        primaryButton(disconnecting ? "DISCONNECTING…" : "DISCONNECT", body, ui_kit::colors::red);
+    disconnectButton->setObjectName("DisconnectButton");
+    disconnectButton->setEnabled(!disconnecting &&
+                                 !m_deps.connectBloc.holds<ConnectToDeviceLoadingState>());
+    connect(disconnectButton, &QPushButton::clicked, this, [this] { disconnectDevice(); });
+    actions->addWidget(disconnectButton, 0, Qt::AlignVCenter);
+    column->addLayout(top);
+    if (m_narrow)
+        column->addLayout(actions);
+    if (disconnecting) {
+        auto* busy = new QProgressBar(body);
+        busy->setObjectName("DisconnectingProgress");
+        busy->setRange(0, 0);
+        busy->setTextVisible(false);
+        busy->setFixedHeight(4);
+        column->addWidget(busy);
+    }
+    auto* status =
+        new DeviceStatusCard({m_deps.repository, m_deps.devices, m_deps.locks, m_deps.status},
+                             device.id.value_or(QString()), body);
+    // Nothing of a device that is going can be changed.
+    status->setEnabled(!disconnecting);
+    column->addWidget(status);
+    return body;
 }
 
 void ConnectPage::rebuildConnected()
 {
-    while (QLayoutItem* item = m_connectedColumn->takeAt(0)) {
-        if (QWidget* widget = item->widget())
-            widget->deleteLater();
-        if (QLayout* layout = item->layout()) {
-            while (QLayoutItem* inner = layout->takeAt(0)) {
-                if (inner->widget())
-                    inner->widget()->deleteLater();
-                delete inner;
-            }
-        }
-        delete item;
+    if (m_connectedBody) {
+        // The whole body goes, nested rows and all; deleted once its own
+        // click has returned.
+        m_connectedColumn->removeWidget(m_connectedBody);
+        m_connectedBody->hide();
+        m_connectedBody->setParent(nullptr);
+        m_connectedBody->deleteLater();
+        m_connectedBody = nullptr;
     }
+    // A device stays shown until a disconnect has succeeded, also after a
+    // refused one.
     const auto device = m_deps.devices.device();
-    const bool connected = m_deps.connectBloc.isConnected() && device;
-    m_connected->setVisible(connected);
-    if (!connected)
+    m_connected->setVisible(device.has_value());
+    if (!device) {
+        refitBody();
         return;
-    auto* top = new QHBoxLayout;
-    auto* picture = new QLabel(m_connected);
-    picture->setPixmap(pictureOf(*device, 64));
-    top->addWidget(picture);
-    auto* details = new QVBoxLayout;
-    details->addWidget(text("Connected to", 13, m_connected, false, ui_kit::colors::hint));
-    auto* name = text(orDash(device->deviceName), 20, m_connected, true);
-    name->setObjectName("ConnectedDeviceName");
-    details->addWidget(name);
-    details->addWidget(text(
-        QString("%1 · %2").arg(orDash(device->deviceModel), orDash(device->deviceSerialNumber)), 14,
-        m_connected, false, ui_kit::colors::hint));
-    top->addLayout(details, 1);
-    top->addWidget(new SyncErrorBadge(m_deps.devices, m_connected));
-    top->addWidget(new ViewClientBadge(m_deps.devices, m_connected));
-    auto* disconnectButton = primaryButton("DISCONNECT", m_connected, ui_kit::colors::red);
-    disconnectButton->setObjectName("DisconnectButton");
-    connect(disconnectButton, &QPushButton::clicked, this, [this] { disconnectDevice(); });
-    top->addWidget(disconnectButton);
-    m_connectedColumn->addLayout(top);
-    m_connectedColumn->addWidget(
-        new DeviceStatusCard({m_deps.repository, m_deps.devices, m_deps.locks, m_deps.status},
-                             device->id.value_or(QString()), m_connected));
+    }
+    m_connectedBody = connectedBody(*device, m_deps.connectBloc.holds<DisconnectLoadingState>());
+    m_connectedBody->setParent(m_connected);
+    m_connectedColumn->addWidget(m_connectedBody);
+    refitBody();
 }
 
 } // namespace connection

@@ -31,6 +31,8 @@ SyncErrorBadge::SyncErrorBadge(OpenDAQDeviceRepository& devices, QWidget* parent
     setObjectName("Badge");
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(badgeStyle(ui_kit::colors::red));
+    // As big as its text, wherever a row puts it.
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 4, 10, 4);
     row->setSpacing(4);
@@ -52,6 +54,7 @@ ViewClientBadge::ViewClientBadge(OpenDAQDeviceRepository& devices, QWidget* pare
     setObjectName("Badge");
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(badgeStyle(ui_kit::colors::orange));
+    setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Fixed);
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(10, 4, 10, 4);
     row->setSpacing(4);

@@ -88,7 +88,6 @@ DeviceStatusCard::DeviceStatusCard(Dependencies dependencies, QString deviceId, 
          [this](const bridge::OperationMode& mode) { requestOperationMode(mode); },
          false},
         body);
-    m_modeToggle->setMinimumWidth(400);
     m_modeToggle->setSelectedIndex(-1);
     auto* modeRow = new QWidget;
     auto* modeLayout = new QHBoxLayout(modeRow);

@@ -26,12 +26,16 @@
 #include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/notice_host.h"
 #include "quorvanem/ui_kit/pill_toggle.h"
+#include "quorvanem/ui_kit/theme.h"
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QLabel>
+#include <QLayout>
 #include <QLineEdit>
+#include <QProgressBar>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -523,14 +527,26 @@ QPushButton* connectButtonOf(ConnectPage& page, const QString& serial)
     return nullptr;
 }
 
+// A connect page alone in a window of that size, shown.
+struct ShownPage
+{
+    QWidget window;
+    ConnectPage* page;
+
+    ShownPage(Bench& b, int width, int height) : page(pageOf(b, &window))
+    {
+        window.resize(width, height);
+        page->resize(width, height);
+        window.show();
+    }
+};
+
 TEST_F(ConnectRoadTest, TheConnectPageListsTheBenchConnectsAndDisconnects)
 {
     Bench& b = bench();
-    QWidget window;
-    window.resize(900, 800);
-    auto* page = pageOf(b, &window);
-    page->resize(900, 800);
-    window.show();
+    ShownPage shown(b, 900, 800);
+    QWidget& window = shown.window;
+    ConnectPage* page = shown.page;
     ASSERT_TRUE(
         QTest::qWaitFor([&] { return b.discoveryBloc.holds<DiscoverySuccessState>(); }, 10000));
     QTest::qWait(10);
@@ -575,11 +591,8 @@ TEST_F(ConnectRoadTest, TheConnectPageListsTheBenchConnectsAndDisconnects)
 TEST_F(ConnectRoadTest, TypedStringsAreCheckedAndARefusalShowsARedNotice)
 {
     Bench& b = bench();
-    QWidget window;
-    window.resize(900, 700);
-    auto* page = pageOf(b, &window);
-    page->resize(900, 700);
-    window.show();
+    ShownPage shown(b, 900, 700);
+    ConnectPage* page = shown.page;
     page->connectionStringField()->setText("daq.nd://127.0.0.1:99999");
     EXPECT_FALSE(page->connectStringButton()->isEnabled());
     EXPECT_EQ(page->connectionStringHint()->text(), "Invalid connection string");
@@ -630,6 +643,285 @@ TEST_F(ConnectRoadTest, TheAlertShowsTheRedBarWhileTheConnectionIsLost)
     ASSERT_TRUE(QTest::qWaitFor([&] { return alert->isDisconnectedBarShown(); }, 5000));
     ASSERT_TRUE(injectBenchFault("QV-1001", "ConnectionRecovered"));
     ASSERT_TRUE(QTest::qWaitFor([&] { return !alert->isDisconnectedBarShown(); }, 5000));
+}
+
+// Every text the connected card shows, read from the widget tree.
+QStringList cardTexts(ConnectPage& page)
+{
+    QStringList texts;
+    for (const QLabel* label : page.connectedCard()->findChildren<QLabel*>())
+        texts << label->text();
+    return texts;
+}
+
+TEST_F(ConnectRoadTest, TheConnectedCardHoldsOnlyTheLastDevicesTextsAfterEveryConnect)
+{
+    Bench& b = bench();
+    ShownPage shown(b, 900, 900);
+    QWidget& window = shown.window;
+    ConnectPage* page = shown.page;
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !b.discoveryBloc.isRunning(); }, 10000));
+
+    QStringList seen;
+    for (const QString& target : {quenby, QString(), vantor, gateway}) {
+        if (target.isEmpty()) {
+            page->connectedCardBody()->findChild<QPushButton*>("DisconnectButton")->click();
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] { return b.connectBloc.holds<DisconnectSuccessState>(); }, 10000));
+            QTest::qWait(10);
+            EXPECT_FALSE(page->connectedCard()->isVisibleTo(&window));
+            continue;
+        }
+        page->connectionStringField()->setText(target);
+        page->connectStringButton()->click();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                return b.connectBloc.isConnected() && b.devices.device() &&
+                       b.devices.device()->deviceConnectionString == target;
+            },
+            20000))
+            << failureOf(b.connectBloc).toStdString();
+        QTest::qWait(10);
+        const auto device = *b.devices.device();
+        seen << device.deviceName.value_or("") << device.deviceSerialNumber.value_or("");
+        const auto names = page->connectedCard()->findChildren<QLabel*>("ConnectedDeviceName");
+        ASSERT_EQ(names.size(), 1) << target.toStdString();
+        EXPECT_EQ(names[0]->text(), device.deviceName.value_or(""));
+        // One body, with this device's texts alone.
+        EXPECT_EQ(page->connectedCard()
+                      ->findChildren<QWidget*>("ConnectedCardBody", Qt::FindDirectChildrenOnly)
+                      .size(),
+                  1);
+        const QStringList texts = cardTexts(*page);
+        for (const QString& earlier : seen.mid(0, seen.size() - 2)) {
+            for (const QString& shown : texts)
+                EXPECT_FALSE(shown.contains(earlier))
+                    << shown.toStdString() << " still shows " << earlier.toStdString();
+        }
+        EXPECT_TRUE(texts.contains(QStringLiteral("%1 · %2").arg(
+            device.deviceModel.value_or(""), device.deviceSerialNumber.value_or(""))))
+            << texts.join(" | ").toStdString();
+    }
+    EXPECT_EQ(seen.size(), 6);
+    EXPECT_EQ(b.devices.device()->deviceSerialNumber, "QV-GW01");
+    testing_support::grabWidgetToPng(window, "connect_page_third_connect");
+}
+
+TEST_F(ConnectRoadTest, AFailedConnectNamesThePluginsReasonAndTheDeviceDisconnectedFirst)
+{
+    Bench& b = bench();
+    ShownPage shown(b, 900, 700);
+    QWidget& window = shown.window;
+    ConnectPage* page = shown.page;
+    auto* notices = ui_kit::NoticeHost::of(page);
+    const QString nobody = QStringLiteral("daq.nd://127.0.0.9:7999");
+    const QString reason =
+        QStringLiteral("Failed to connect to the device. Error: Error connecting to device: ");
+
+    page->connectionStringField()->setText(nobody);
+    page->connectStringButton()->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return b.connectBloc.holds<ConnectToDeviceFailedState>(); }, 10000));
+    EXPECT_TRUE(notices->text().startsWith(reason)) << notices->text().toStdString();
+    EXPECT_TRUE(notices->text().contains(nobody)) << "the plug-in's message names the address";
+    EXPECT_EQ(notices->color(), ui_kit::NoticeColor::red);
+
+    run(b.connectBloc.add(connectTo(quenby)));
+    ASSERT_TRUE(b.connectBloc.isConnected());
+    page->connectStringButton()->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return b.connectBloc.holds<ConnectToDeviceFailedState>(); }, 10000));
+    EXPECT_TRUE(notices->text().startsWith("Quenby Q8 was disconnected first. " + reason))
+        << notices->text().toStdString();
+    EXPECT_FALSE(page->connectedCard()->isVisibleTo(&window));
+    QTest::qWait(10);
+    // The rows made behind the connecting view are laid out whole once shown.
+    for (QWidget* row : page->deviceRows())
+        EXPECT_GE(row->height(), row->minimumSizeHint().height())
+            << row->property("serialNumber").toString().toStdString();
+    testing_support::grabWidgetToPng(window, "connect_page_failed_after_disconnect");
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !b.discoveryBloc.isRunning(); }, 10000));
+}
+
+TEST_F(ConnectRoadTest, ARefusedDisconnectKeepsTheCardWithItsDeviceUntilOneSucceeds)
+{
+    Bench& b = bench();
+    ShownPage shown(b, 900, 900);
+    QWidget& window = shown.window;
+    ConnectPage* page = shown.page;
+    run(b.connectBloc.add(connectTo(quenby)));
+    ASSERT_TRUE(b.connectBloc.isConnected());
+    auto* notices = ui_kit::NoticeHost::of(page);
+    const auto cardName = [&] {
+        const auto* name = page->connectedCard()->findChild<QLabel*>("ConnectedDeviceName");
+        return page->connectedCard()->isVisibleTo(&window) && name ? name->text() : QString();
+    };
+
+    // While it runs the card is busy: nothing on it takes input.
+    bool busyShown = false;
+    QObject listener;
+    b.connectBloc.listen(&listener, [&](const ConnectState& state) {
+        if (!std::holds_alternative<DisconnectLoadingState>(state))
+            return;
+        QWidget* body = page->connectedCardBody();
+        auto* button = body->findChild<QPushButton*>("DisconnectButton");
+        busyShown = button->text() == "DISCONNECTING…" && !button->isEnabled() &&
+                    body->findChild<QProgressBar*>("DisconnectingProgress") != nullptr &&
+                    !body->findChild<DeviceStatusCard*>()->isEnabled();
+    });
+
+    // Refused by the user's DISCONNECT.
+    ASSERT_TRUE(injectBenchFault("QV-1001", "RefuseDisconnect"));
+    page->connectedCardBody()->findChild<QPushButton*>("DisconnectButton")->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return b.connectBloc.holds<DisconnectFailedState>(); }, 20000));
+    QTest::qWait(10);
+    EXPECT_TRUE(busyShown);
+    EXPECT_EQ(notices->text(), "Failed to disconnect from the device. The device refused to "
+                               "disconnect.");
+    EXPECT_EQ(notices->color(), ui_kit::NoticeColor::red);
+    EXPECT_EQ(cardName(), "Quenby Q8");
+    EXPECT_TRUE(
+        page->connectedCardBody()->findChild<QPushButton*>("DisconnectButton")->isEnabled());
+    EXPECT_EQ(connectButtonOf(*page, "QV-1001")->text(), "CONNECTED");
+    testing_support::grabWidgetToPng(window, "connect_page_refused_disconnect");
+
+    // Refused by the disconnect that a connect to another device runs first.
+    ASSERT_TRUE(injectBenchFault("QV-1001", "RefuseDisconnect"));
+    page->connectionStringField()->setText(vantor);
+    page->connectStringButton()->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return b.connectBloc.holds<ConnectToDeviceFailedState>(); }, 20000));
+    QTest::qWait(10);
+    EXPECT_EQ(notices->text(), "Failed to disconnect from the current device. The device refused "
+                               "to disconnect.");
+    EXPECT_EQ(cardName(), "Quenby Q8");
+    EXPECT_EQ(b.devices.device()->deviceSerialNumber, "QV-1001");
+
+    // The next one goes through, and the card with it.
+    page->connectedCardBody()->findChild<QPushButton*>("DisconnectButton")->click();
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return b.connectBloc.holds<DisconnectSuccessState>(); }, 20000));
+    QTest::qWait(10);
+    EXPECT_EQ(cardName(), QString());
+    EXPECT_FALSE(b.devices.device());
+    const auto locks = value(b.repository.getDevicesLocked());
+    ASSERT_TRUE(locks);
+    EXPECT_TRUE(locks->isEmpty()) << "nothing is left connected";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !b.discoveryBloc.isRunning(); }, 10000));
+}
+
+TEST_F(ConnectRoadTest, ThePageShowsTheConnectingViewAndTheDisconnectedBar)
+{
+    Bench& b = bench();
+    ShownPage shown(b, 900, 800);
+    QWidget& window = shown.window;
+    ConnectPage* page = shown.page;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return b.discoveryBloc.holds<DiscoverySuccessState>(); }, 10000));
+    EXPECT_TRUE(page->alert()->isShowingContent()) << "the page shows while not connected";
+    bool connectingShown = false;
+    QObject listener;
+    b.connectBloc.listen(&listener, [&](const ConnectState& state) {
+        if (std::holds_alternative<ConnectToDeviceLoadingState>(state)) {
+            connectingShown = page->alert()->isShowingConnecting();
+            testing_support::grabWidgetToPng(window, "connect_page_connecting");
+        }
+    });
+    connectButtonOf(*page, "QV-1001")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.connectBloc.isConnected(); }, 10000));
+    EXPECT_TRUE(connectingShown);
+    EXPECT_TRUE(page->alert()->isShowingContent());
+    EXPECT_FALSE(page->alert()->isDisconnectedBarShown());
+    ASSERT_TRUE(injectBenchFault("QV-1001", "ConnectionLost"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->alert()->isDisconnectedBarShown(); }, 5000));
+    EXPECT_EQ(page->alert()->disconnectedBar()->text(), "DEVICE DISCONNECTED");
+    QTest::qWait(10);
+    testing_support::grabWidgetToPng(window, "connect_page_connection_lost");
+    ASSERT_TRUE(injectBenchFault("QV-1001", "ConnectionRecovered"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->alert()->isDisconnectedBarShown(); }, 5000));
+}
+
+TEST_F(ConnectRoadTest, TheListsConnectUsesThePagesVisibleClientType)
+{
+    Bench& b = bench();
+    ShownPage shown(b, 900, 800);
+    QWidget& window = shown.window;
+    ConnectPage* page = shown.page;
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return b.discoveryBloc.holds<DiscoverySuccessState>(); }, 10000));
+    QTest::qWait(10);
+    EXPECT_TRUE(page->clientTypeChoice()->isVisibleTo(&window));
+    const QRect choice = page->clientTypeChoice()->geometry();
+    EXPECT_LT(page->clientTypeChoice()->mapTo(&window, QPoint()).y(),
+              page->connectionStringField()->mapTo(&window, QPoint()).y())
+        << "above both ways of connecting, not inside one of them";
+    EXPECT_GT(choice.width(), 0);
+    page->clientTypeChoice()->setCurrentIndex(
+        page->clientTypeChoice()->findData(static_cast<int>(ClientType::viewOnly)));
+    connectButtonOf(*page, "QV-1002")->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.connectBloc.isConnected(); }, 10000))
+        << failureOf(b.connectBloc).toStdString();
+    EXPECT_EQ(b.devices.device()->clientType, ClientType::viewOnly);
+}
+
+TEST_F(ConnectRoadTest, AViewOnlySessionDrawsItsTogglesDisabledAndTheBadgeAtItsTextsSize)
+{
+    Bench& b = bench();
+    ShownPage shown(b, 900, 900);
+    QWidget& window = shown.window;
+    ConnectPage* page = shown.page;
+    run(b.connectBloc.add(connectTo(axelor, ClientType::viewOnly)));
+    ASSERT_TRUE(b.connectBloc.isConnected()) << failureOf(b.connectBloc).toStdString();
+    auto* card = page->connectedCard()->findChild<DeviceStatusCard*>();
+    ASSERT_NE(card, nullptr);
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return card->operationModeToggle()->selectedIndex() >= 0; }, 5000));
+    QTest::qWait(10);
+    for (ui_kit::PillToggleBase* toggle : {card->lockToggle(), card->operationModeToggle()}) {
+        EXPECT_FALSE(toggle->isEnabled());
+        const int selected = toggle->selectedIndex();
+        ASSERT_GE(selected, 0);
+        const QString style = toggle->segment(selected)->styleSheet();
+        EXPECT_TRUE(style.contains(ui_kit::colors::disabledFill.name())) << style.toStdString();
+        EXPECT_FALSE(style.contains(ui_kit::colors::primary.name())) << style.toStdString();
+    }
+    auto* badge = page->connectedCard()->findChild<ViewClientBadge*>();
+    ASSERT_NE(badge, nullptr);
+    EXPECT_TRUE(badge->isShowingBadge());
+    EXPECT_EQ(badge->size(), badge->sizeHint());
+    testing_support::grabWidgetToPng(window, "connect_page_view_only");
+}
+
+TEST_F(ConnectRoadTest, NarrowWindowsNeitherClipNorScrollSideways)
+{
+    Bench& b = bench();
+    run(b.connectBloc.add(connectTo(quenby)));
+    ASSERT_TRUE(b.connectBloc.isConnected());
+    for (const int width : {480, 640, 1280}) {
+        ShownPage shown(b, width, 1000);
+        QWidget& window = shown.window;
+        ConnectPage* page = shown.page;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !b.discoveryBloc.isRunning(); }, 10000));
+        auto* card = page->connectedCard()->findChild<DeviceStatusCard*>();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return card->operationModeToggle()->selectedIndex() >= 0; }, 5000));
+        QTest::qWait(20);
+        EXPECT_EQ(page->isNarrow(), width <= ConnectPage::kNarrowUpTo) << width;
+        auto* body = page->findChild<QWidget*>("ConnectPageBody");
+        EXPECT_LE(body->width(), width) << width;
+        EXPECT_LE(body->layout()->minimumSize().width(), width) << width;
+        // Every button shows its whole label.
+        for (const QPushButton* button : page->findChildren<QPushButton*>()) {
+            if (!button->isVisibleTo(&window) || button->text().isEmpty())
+                continue;
+            EXPECT_GE(button->width(), button->fontMetrics().horizontalAdvance(button->text()))
+                << width << " " << button->text().toStdString();
+            EXPECT_LE(button->mapTo(&window, QPoint(button->width(), 0)).x(), width)
+                << width << " " << button->text().toStdString();
+        }
+        testing_support::grabWidgetToPng(window, QStringLiteral("connect_page_%1px").arg(width));
+    }
 }
 
 } // namespace

@@ -224,6 +224,13 @@ TEST(ConnectBlocTest, RefusalTextsFollowTheBridgeErrors)
               "Failed to connect to the device. Error: Connection refused");
     EXPECT_EQ(connectRefusalText(bridge::ConnectionError::undefined),
               "Failed to connect to the device. Error: ConnectionError.undefined");
+    // An answered failure shows its text form, the plug-in's message included.
+    EXPECT_EQ(connectFailureText({bridge::ConnectionError::undefined,
+                                  "OpenDAQFailedToConnectException: Failed to connect to the "
+                                  "device. Error: Error connecting to device: No answer"}),
+              "Failed to connect to the device. Error: Error connecting to device: No answer");
+    EXPECT_EQ(connectFailureText({bridge::ConnectionError::tooManyClients, QString()}),
+              "Too many clients connected to the device.");
 }
 
 class DebouncedRefresherTest : public ::testing::Test

@@ -3,21 +3,32 @@
 // subtrees, re-keyed latest values, the catalogue refill, and the status
 // card's operation mode, the sub-device page's rows after an add.
 
+#include "quorvane/platform/preferences_store.h"
 #include "quorvane/testing/run_to_end.h"
 #include "quorvane/testing/widget_grab.h"
 #include "quorvane_m/connection/add_subdevice_page.h"
+#include "quorvane_m/connection/connect_bloc.h"
+#include "quorvane_m/connection/connect_page.h"
 #include "quorvane_m/connection/device_connection_status_change_cubit.h"
 #include "quorvane_m/connection/device_lock_cubit.h"
 #include "quorvane_m/connection/device_status_card.h"
+#include "quorvane_m/connection/discovery_bloc.h"
+#include "quorvane_m/connection/discovery_repository.h"
 #include "quorvane_m/connection/opendaq_device_repository.h"
 #include "quorvane_m/connection/opendaq_repository.h"
+#include "quorvane_m/shell/app_settings_repository.h"
+#include "quorvane_m/shell/local_storage_repository.h"
+#include "quorvane_m/shell/settings_cubit.h"
 #include "quorvane_m/signals/signals_repository.h"
 #include "quorvanem/ui_kit/notice_host.h"
 #include "quorvanem/ui_kit/pill_toggle.h"
 #include "scripted_bridge.h"
 
+#include <QElapsedTimer>
+#include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTemporaryDir>
 #include <QTest>
 #include <atomic>
 #include <gtest/gtest.h>
@@ -460,6 +471,64 @@ TEST_F(ScriptedRepositoryTest, TheSubdevicePageMarksWhatItAddedAndKeepsItsRowsUs
     EXPECT_EQ(buttonOf("SN-1"), nullptr) << "marked as added";
     ASSERT_NE(buttonOf("SN-2"), nullptr);
     EXPECT_TRUE(buttonOf("SN-2")->isEnabled());
+}
+
+TEST_F(ScriptedRepositoryTest, AUserDisconnectGivesUpAtTheConnectionLimitWithTheCardBusyMeanwhile)
+{
+    QTemporaryDir folder;
+    platform::PreferencesStore preferences(folder.filePath("preferences.json"));
+    shell::LocalStorageRepository storage(preferences);
+    shell::AppSettingsRepository appSettings;
+    shell::SettingsCubit settingsCubit(appSettings, storage);
+    common::ManualClock clock;
+    OpenDAQDeviceRepository devices(*repository, clock);
+    DeviceConnectionStatusChangeCubit status(repository->facade(), devices);
+    DeviceLockCubit locks(devices);
+    DiscoveryRepository discovery(storage);
+    DiscoveryBloc discoveryBloc(*repository, discovery, storage);
+    ConnectBloc connectBloc(
+        {*repository, devices, discovery, status, storage, appSettings, settingsCubit});
+    EXPECT_EQ(ConnectBloc::kDisconnectLimit, std::chrono::seconds(15));
+    connectBloc.setDisconnectLimit(std::chrono::milliseconds(300));
+    // The device never answers the disconnect.
+    script(IsolateCommand::disconnect, held(success(true)));
+    script(IsolateCommand::discovery,
+           answer(success(QVariant::fromValue(bridge::ConnectionInfoList{}))));
+    repository->facade().setDiscoveryWait(std::chrono::milliseconds(0));
+    OpenDAQDevice device;
+    device.id = QStringLiteral("/quorvanem/QV-1");
+    device.deviceName = QStringLiteral("Quenby Q8");
+    device.deviceSerialNumber = QStringLiteral("QV-1");
+    device.isConnected = true;
+    devices.setDevice(device);
+
+    QWidget window;
+    window.resize(800, 700);
+    auto* page = new ConnectPage(
+        {*repository, devices, discovery, discoveryBloc, connectBloc, locks, status}, &window);
+    page->resize(800, 700);
+    window.show();
+    ASSERT_TRUE(page->connectedCard()->isVisibleTo(&window));
+    QElapsedTimer timer;
+    timer.start();
+    page->connectedCardBody()->findChild<QPushButton*>("DisconnectButton")->click();
+    auto* button = page->connectedCardBody()->findChild<QPushButton*>("DisconnectButton");
+    EXPECT_EQ(button->text(), "DISCONNECTING…");
+    EXPECT_FALSE(button->isEnabled());
+    EXPECT_FALSE(page->connectedCardBody()->findChild<DeviceStatusCard*>()->isEnabled());
+    QTest::qWait(10);
+    testing_support::grabWidgetToPng(window, "connect_page_disconnecting");
+
+    ASSERT_TRUE(QTest::qWaitFor([&] { return connectBloc.holds<DisconnectFailedState>(); }));
+    EXPECT_LT(timer.elapsed(), 3000);
+    EXPECT_EQ(ui_kit::NoticeHost::of(page)->text(),
+              "Failed to disconnect from the device. Disconnecting timed out");
+    QTest::qWait(10);
+    EXPECT_EQ(page->connectedCard()->findChild<QLabel*>("ConnectedDeviceName")->text(),
+              "Quenby Q8");
+    EXPECT_TRUE(
+        page->connectedCardBody()->findChild<QPushButton*>("DisconnectButton")->isEnabled());
+    EXPECT_TRUE(devices.device());
 }
 
 } // namespace

@@ -139,9 +139,9 @@ std::unique_ptr<QWidget> frame(int width, int height)
     return page;
 }
 
-std::unique_ptr<QWidget> pageScenario()
+std::unique_ptr<QWidget> pageScenario(int width = 900, int height = 760)
 {
-    auto holder = frame(900, 760);
+    auto holder = frame(width, height);
     auto* column = new QVBoxLayout(holder.get());
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(bench().page(holder.get()));
@@ -184,6 +184,14 @@ void registerConnectionScenarios(ScenarioRegistry& registry)
     registry.add("connection_connected_page", [] {
         bench().connectTo(kQuenby, ClientType::control);
         return pageScenario();
+    });
+    registry.add("connection_connected_page_480", [] {
+        bench().connectTo(kQuenby, ClientType::control);
+        return pageScenario(480, 900);
+    });
+    registry.add("connection_connected_page_view_only", [] {
+        bench().connectTo(kAxelor, ClientType::viewOnly);
+        return pageScenario(900, 900);
     });
     registry.add("connection_alert_bar", [] {
         GalleryBench& b = bench();

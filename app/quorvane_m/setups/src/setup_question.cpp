@@ -1,76 +1,16 @@
 #include "quorvane_m/setups/setup_question.h"
 
-#include "quorvanem/ui_kit/modal_overlay.h"
-#include "quorvanem/ui_kit/theme.h"
-
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
-#include <QVBoxLayout>
+#include "quorvanem/ui_kit/question_card.h"
 
 namespace setups {
-
-namespace {
-
-QPushButton* questionButton(const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(text);
-    button->setFlat(true);
-    button->setMinimumHeight(ui_kit::kTouchTarget);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; "
-                                         "border: none; font-size: 15px; font-weight: 600; "
-                                         "padding: 0 16px; }")
-                              .arg(ui_kit::colors::primary.name()));
-    return button;
-}
-
-QWidget* questionCard(const QString& title, const QString& text, const QString& no,
-                      const QString& yes)
-{
-    auto* card = new QWidget;
-    card->setObjectName(QStringLiteral("setupQuestionCard"));
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#setupQuestionCard { background: %1; border-radius: 8px; }")
-                            .arg(ui_kit::colors::card.name()));
-    card->setMinimumWidth(420);
-    card->setMaximumWidth(560);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(24, 24, 16, 12);
-    column->setSpacing(16);
-    auto* heading = new QLabel(title, card);
-    heading->setStyleSheet(QStringLiteral(
-        "color: white; background: transparent; font-size: 20px; font-weight: 600;"));
-    auto* body = new QLabel(text, card);
-    body->setWordWrap(true);
-    body->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: 15px;")
-                            .arg(ui_kit::colors::hint.name(QColor::HexArgb)));
-    column->addWidget(heading);
-    column->addWidget(body);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    buttons->addWidget(questionButton(no, card));
-    buttons->addWidget(questionButton(yes, card));
-    column->addLayout(buttons);
-    return card;
-}
-
-} // namespace
 
 QCoro::Task<bool> askSetupQuestion(QPointer<QWidget> screen, QString title, QString text,
                                    QString no, QString yes)
 {
-    if (!screen)
-        co_return false;
-    auto* card = questionCard(title, text, no, yes);
-    auto* overlay = ui_kit::OverlayDialog::open(screen->window(), card);
-    for (const auto& [name, answer] : {std::pair{no, false}, std::pair{yes, true}}) {
-        QObject::connect(card->findChild<QPushButton*>(name), &QPushButton::clicked, overlay,
-                         [overlay, answer = answer] { overlay->finish(answer); });
-    }
-    const auto answer = co_await overlay->result();
-    co_return screen&& answer.isValid() && answer.toBool();
+    auto asking =
+        ui_kit::askQuestion(std::move(screen), std::move(title), std::move(text), std::move(no),
+                            std::move(yes), QStringLiteral("setupQuestionCard"));
+    co_return co_await std::move(asking);
 }
 
 } // namespace setups

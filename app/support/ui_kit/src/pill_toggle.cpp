@@ -2,6 +2,7 @@
 
 #include "quorvanem/ui_kit/theme.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QPainter>
 #include <QProgressBar>
@@ -29,6 +30,8 @@ PillToggleBase::PillToggleBase(const QStringList& labels, const QStringList& hin
         button->setFlat(true);
         button->setMinimumHeight(kTouchTarget - 8);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
+        // Every segment keeps room for its whole label.
+        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(labels.at(i)) + 20);
         if (i < hints.size() && !hints.at(i).isEmpty())
             button->setToolTip(hints.at(i));
         connect(button, &QPushButton::clicked, this, [this, i] {
@@ -73,16 +76,26 @@ void PillToggleBase::setBusy(bool busy)
 
 void PillToggleBase::restyle()
 {
+    const bool enabled = isEnabled();
     for (int i = 0; i < segmentCount(); ++i) {
         const bool selected = i == m_selected;
         segment(i)->setStyleSheet(
-            selected ? QString("QPushButton { background: %1; color: white; font-weight: 600;"
-                               " border: none; border-radius: %2px; }")
-                           .arg(colors::primary.name())
+            selected ? QString("QPushButton { background: %1; color: %2; font-weight: 600;"
+                               " border: none; border-radius: %3px; }")
+                           .arg((enabled ? colors::primary : colors::disabledFill).name(),
+                                (enabled ? colors::white : colors::disabledText).name())
                            .arg(kRadius - 4)
                      : QString("QPushButton { background: transparent; color: %1; border: none; }")
-                           .arg(colors::grey.name()));
+                           .arg((enabled ? colors::grey : colors::disabledText).name()));
     }
+    update();
+}
+
+void PillToggleBase::changeEvent(QEvent* event)
+{
+    QWidget::changeEvent(event);
+    if (event->type() == QEvent::EnabledChange)
+        restyle();
 }
 
 void PillToggleBase::resizeEvent(QResizeEvent* event)
@@ -96,8 +109,11 @@ void PillToggleBase::paintEvent(QPaintEvent*)
     QPainter painter(this);
     painter.setRenderHint(QPainter::Antialiasing);
     painter.setPen(Qt::NoPen);
+    // A disabled track shows its outline, so the control does not read as live.
+    if (!isEnabled())
+        painter.setPen(QPen(colors::disabledFill, 1));
     painter.setBrush(QColor::fromRgba(0xFF0F0F0F));
-    painter.drawRoundedRect(QRectF(rect()), kRadius, kRadius);
+    painter.drawRoundedRect(QRectF(rect()).adjusted(0.5, 0.5, -0.5, -0.5), kRadius, kRadius);
 }
 
 } // namespace ui_kit

@@ -5,6 +5,7 @@
 #include "quorvanem/bridge/opendaq_result.h"
 
 #include <QList>
+#include <QString>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +42,8 @@ struct ConnectionSuccess
 struct ConnectionFailure
 {
     ConnectionError error = ConnectionError::undefined;
+    // The failure's text form, with the plug-in's own message when it gave one.
+    QString message;
 };
 
 using ConnectionResult = std::variant<ConnectionSuccess, ConnectionFailure>;

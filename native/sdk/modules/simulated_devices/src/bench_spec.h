@@ -93,6 +93,8 @@ struct FaultSpec
     bool operationModeFails = false;
     std::vector<std::string> refusedFunctionBlockTypes;
     bool refuseRemoval = false;
+    // The next disconnect (removal of the device from its parent) is refused, once.
+    bool refuseDisconnect = false;
 };
 
 struct DeviceSpec

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <coretypes/exceptions.h>
+#include <utility>
 
 namespace daq::sim {
 
@@ -314,6 +315,12 @@ void DeviceState::setFaults(const FaultSpec& faults)
 {
     std::lock_guard lock(m_mutex);
     m_faults = faults;
+}
+
+bool DeviceState::takeDisconnectRefusal()
+{
+    std::lock_guard lock(m_mutex);
+    return std::exchange(m_faults.refuseDisconnect, false);
 }
 
 } // namespace daq::sim

@@ -146,6 +146,8 @@ public:
 
     FaultSpec faults() const;
     void setFaults(const FaultSpec& faults);
+    // Whether a disconnect refusal was armed; it is used up.
+    bool takeDisconnectRefusal();
 
 private:
     friend class ClientSession;

@@ -25,6 +25,8 @@ void apply(DeviceState& device, const std::string& fault, const std::string& arg
         device.loseConnection(false);
     else if (fault == "ConnectionRecovered")
         device.recoverConnection();
+    else if (fault == "RefuseDisconnect")
+        faults.refuseDisconnect = true;
     else if (fault == "ConnectYieldsNoDevice")
         faults.connectYieldsNoDevice = flagOf(argument);
     else if (fault == "OperationModeFails")

@@ -9,6 +9,7 @@ namespace daq::sim {
 /*
  * Faults a test asks of a bench device (by serial number), by name:
  *   "ConnectionLost", "ConnectionUnrecoverable", "ConnectionRecovered" (no argument);
+ *   "RefuseDisconnect" (no argument: the next disconnect is refused, once);
  *   "ConnectYieldsNoDevice", "OperationModeFails", "RefuseRemoval" ("true" or "false");
  *   "RefuseFunctionBlockType" (a type id; empty: refuse none);
  *   "DescriptorChange" (a channel id); "SampleRateChange" ("<channel id>:<rate>").

@@ -215,6 +215,13 @@ void SimDevice::disconnect()
         m_session->close();
 }
 
+ErrCode SimDevice::remove()
+{
+    if (m_state->takeDisconnectRefusal())
+        return daqTry([] { throw InvalidOperationException("The device refuses to disconnect."); });
+    return GenericDevice<>::remove();
+}
+
 void SimDevice::onRemoved()
 {
     disconnect();

@@ -27,6 +27,8 @@ public:
     ErrCode clearPropertyValue(IString* name) override;
     ErrCode lock() override;
     ErrCode unlock() override;
+    // An armed disconnect refusal keeps the device where it is, connected.
+    ErrCode remove() override;
 
 protected:
     DeviceInfoPtr onGetInfo() override { return m_info; }

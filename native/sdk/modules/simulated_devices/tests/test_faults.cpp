@@ -51,6 +51,11 @@ TEST(Faults, InjectedByNameTable)
          [&] {
              return q8.faults().refuseRemoval;
          }},
+        {"QV-1001", "RefuseDisconnect", "", OPENDAQ_SUCCESS,
+         [&] {
+             return q8.faults().refuseDisconnect && q8.takeDisconnectRefusal() &&
+                    !q8.faults().refuseDisconnect;
+         }},
         {"QV-1001", "RefuseFunctionBlockType", "QNStoringVrk", OPENDAQ_SUCCESS,
          [&] {
              return q8.faults().refusedFunctionBlockTypes.size() == 1;
@@ -137,5 +142,14 @@ TEST(Faults, TheLoadedModuleTakesFaultsAndClockStepsForItsOwnBench)
     EXPECT_EQ(samples, 2000u);
     EXPECT_EQ(advance(-1), OPENDAQ_ERR_INVALIDPARAMETER);
     clearErrorInfo();
+
+    // One refused disconnect: the device stays beneath its parent, connected; the next goes.
+    EXPECT_EQ(inject("QV-1001", "RefuseDisconnect", ""), OPENDAQ_SUCCESS);
+    EXPECT_THROW(client.root.removeDevice(device), InvalidOperationException);
+    ASSERT_EQ(client.root.getDevices().getCount(), 1u);
+    EXPECT_EQ(client.root.getDevices()[0].getGlobalId(), device.getGlobalId());
+    EXPECT_EQ(status(), 0);
+    client.root.removeDevice(device);
+    EXPECT_EQ(client.root.getDevices().getCount(), 0u);
     dlclose(handle);
 }

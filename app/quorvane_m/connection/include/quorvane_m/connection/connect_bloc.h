@@ -78,6 +78,9 @@ using ConnectState =
 
 // The notice text of a refused connect.
 QString connectRefusalText(bridge::ConnectionError error, const QString& bridgeText = {});
+// The same for a failure the bridge answered: its text form, which carries the
+// plug-in's message, else the text of its error.
+QString connectFailureText(const bridge::ConnectionFailure& failure);
 // A bridge error's text without its class-name prefix ("OpenDAQ…Exception: ").
 QString withoutExceptionPrefix(const QString& text);
 

@@ -2,7 +2,8 @@
 
 // A segmented selector of one value out of a short list, with a busy state:
 // equal-width segments on a dark track; the selected one is filled. Tapping
-// the selected segment, or any segment while busy, does nothing.
+// the selected segment, or any segment while busy, does nothing. A disabled
+// toggle is drawn in the theme's disabled colours.
 
 #include <QStringList>
 #include <QWidget>
@@ -38,6 +39,7 @@ protected:
     virtual void segmentChosen(int index) = 0;
     void resizeEvent(QResizeEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
+    void changeEvent(QEvent* event) override;
 
 private:
     void restyle();

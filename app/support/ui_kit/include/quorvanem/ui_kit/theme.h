@@ -34,6 +34,9 @@ inline const QColor card = QColor::fromRgba(0xFF2A2A2A);
 inline const QColor bar = QColor::fromRgba(0xFF1A1A1A);
 inline const QColor hint = QColor::fromRgba(0x99FFFFFF);
 inline const QColor divider = QColor::fromRgba(0x1FFFFFFF);
+// What a control that takes no input is drawn with.
+inline const QColor disabledFill = QColor::fromRgba(0xFF3A3A3A);
+inline const QColor disabledText = QColor::fromRgba(0xFF8A8A8A);
 } // namespace colors
 
 // The family of the text font and of the icon font (icons are named glyphs:

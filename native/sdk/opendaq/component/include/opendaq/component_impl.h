@@ -510,15 +510,23 @@ protected:
         if (this->removed())
             throw ComponentRemovedException("The component has been removed.");
         ComponentPtr item;
+        std::ptrdiff_t index = -1;
         {
             std::lock_guard lock(this->m_mutex);
-            const auto index = indexOf(id);
+            index = indexOf(id);
             if (index < 0)
                 throw NotFoundException("No item \"" + id + "\" in the folder.");
             item = m_items[static_cast<size_t>(index)];
             m_items.erase(m_items.begin() + index);
         }
-        checkErrorInfo(item.template as<IComponentPrivate>()->remove());
+        const ErrCode removed = item.template as<IComponentPrivate>()->remove();
+        if (OPENDAQ_FAILED(removed)) {
+            // An item that refuses to go stays where it was.
+            std::lock_guard lock(this->m_mutex);
+            const auto at = std::min<std::ptrdiff_t>(index, std::ssize(m_items));
+            m_items.insert(m_items.begin() + at, item);
+        }
+        checkErrorInfo(removed);
         this->raise(CoreEventIdComponentRemoved, coreEventParams({{"Id", String(id)}}));
     }
 

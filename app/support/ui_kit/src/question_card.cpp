@@ -1,0 +1,79 @@
+#include "quorvanem/ui_kit/question_card.h"
+
+#include "quorvanem/ui_kit/modal_overlay.h"
+#include "quorvanem/ui_kit/theme.h"
+
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <algorithm>
+
+namespace ui_kit {
+
+namespace {
+
+QPushButton* questionButton(const QString& text, QWidget* parent)
+{
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(text);
+    button->setFlat(true);
+    button->setMinimumHeight(kTouchTarget);
+    button->setCursor(Qt::PointingHandCursor);
+    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; "
+                                         "border: none; font-size: 15px; font-weight: 600; "
+                                         "padding: 0 16px; }")
+                              .arg(colors::primary.name()));
+    return button;
+}
+
+QWidget* questionCard(const QString& title, const QString& text, const QString& no,
+                      const QString& yes, const QString& name, int windowWidth)
+{
+    auto* card = new QWidget;
+    card->setObjectName(name);
+    card->setAttribute(Qt::WA_StyledBackground);
+    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 8px; }")
+                            .arg(name, colors::card.name()));
+    // Narrow windows keep 24 pixels of scrim on each side.
+    card->setMinimumWidth(std::min(420, std::max(240, windowWidth - 48)));
+    card->setMaximumWidth(560);
+    auto* column = new QVBoxLayout(card);
+    column->setContentsMargins(24, 24, 16, 12);
+    column->setSpacing(16);
+    auto* heading = new QLabel(title, card);
+    heading->setStyleSheet(QStringLiteral(
+        "color: white; background: transparent; font-size: 20px; font-weight: 600;"));
+    auto* body = new QLabel(text, card);
+    body->setWordWrap(true);
+    body->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: 15px;")
+                            .arg(colors::hint.name(QColor::HexArgb)));
+    column->addWidget(heading);
+    column->addWidget(body);
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    buttons->addWidget(questionButton(no, card));
+    buttons->addWidget(questionButton(yes, card));
+    column->addLayout(buttons);
+    return card;
+}
+
+} // namespace
+
+QCoro::Task<bool> askQuestion(QPointer<QWidget> screen, QString title, QString text, QString no,
+                              QString yes, QString cardName)
+{
+    if (!screen)
+        co_return false;
+    QWidget* host = screen->window();
+    auto* card = questionCard(title, text, no, yes, cardName, host->width());
+    auto* overlay = OverlayDialog::open(host, card);
+    for (const auto& [name, answer] : {std::pair{no, false}, std::pair{yes, true}}) {
+        QObject::connect(card->findChild<QPushButton*>(name), &QPushButton::clicked, overlay,
+                         [overlay, answer = answer] { overlay->finish(answer); });
+    }
+    const auto answer = co_await overlay->result();
+    co_return screen&& answer.isValid() && answer.toBool();
+}
+
+} // namespace ui_kit
