@@ -23,7 +23,7 @@ TEST(GalleryTest, EveryScenarioRendersAPicture)
     gallery::registerAllScenarios(registry);
     ASSERT_FALSE(registry.names().isEmpty());
     for (const QString& name : registry.names()) {
-        const auto screen = (*registry.find(name))();
+        auto screen = (*registry.find(name))();
         ASSERT_NE(screen, nullptr) << name.toStdString();
         testing_support::grabWidget(*screen);
         QTest::qWait(gallery::kSettleMs);
@@ -31,6 +31,8 @@ TEST(GalleryTest, EveryScenarioRendersAPicture)
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
         EXPECT_FALSE(isPlain(picture)) << name.toStdString();
         testing_support::grabWidgetToPng(*screen, "gallery_" + name);
+        screen.reset();
+        testing_support::drainEvents();
     }
 }
 

@@ -49,6 +49,12 @@ private:
 void registerKitScenarios(ScenarioRegistry& registry);
 // The connection screens over the simulated bench.
 void registerConnectionScenarios(ScenarioRegistry& registry);
+// The signals page and the inactive-signals warning.
+void registerSignalsScenarios(ScenarioRegistry& registry);
+// The system-monitor row and its selection page.
+void registerSystemMonitorScenarios(ScenarioRegistry& registry);
+// The component grid and its choosers.
+void registerComponentGridScenarios(ScenarioRegistry& registry);
 // Every screen component's scenarios.
 void registerAllScenarios(ScenarioRegistry& registry);
 
