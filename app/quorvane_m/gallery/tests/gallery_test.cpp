@@ -43,7 +43,9 @@ TEST(GalleryTest, TheExecutableListsAndRendersAScenario)
     listing.start(program, {"--list"});
     ASSERT_TRUE(listing.waitForFinished(30000));
     EXPECT_EQ(listing.exitCode(), 0);
-    EXPECT_TRUE(listing.readAllStandardOutput().contains("kit_notice_red"));
+    const QByteArray listed = listing.readAllStandardOutput();
+    EXPECT_TRUE(listed.contains("kit_notice_red"));
+    EXPECT_TRUE(listed.contains("system_monitor_row"));
 
     const QString out = QDir::temp().filePath("quorvanem_gallery_test.png");
     QFile::remove(out);
@@ -51,6 +53,9 @@ TEST(GalleryTest, TheExecutableListsAndRendersAScenario)
     render.start(program,
                  {"--scenario", "kit_busy_row", "--width", "640", "--height", "360", "--out", out});
     ASSERT_TRUE(render.waitForFinished(30000));
+    // A crash leaves the exit code at 0.
+    EXPECT_EQ(render.exitStatus(), QProcess::NormalExit)
+        << render.readAllStandardError().toStdString();
     EXPECT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
     const QImage picture(out);
     EXPECT_EQ(picture.size(), QSize(640, 360));
