@@ -9,7 +9,6 @@ cd "$(dirname "$0")"
 stage_names=()
 stage_times=()
 times_file=$(mktemp)
-trap 'rm -f "$times_file"' EXIT
 cpu_seconds() {
   # "times" must run in this shell, not in a subshell: its second line holds the user and
   # system time of the finished children, "0m1.500s 0m0.250s".
@@ -35,14 +34,27 @@ stage_end() {
   stage_times+=("$(format_seconds "$wall") wall, $(format_seconds $((cpu_now - stage_cpu))) CPU")
   echo "== $stage_name: ${stage_times[-1]}"
 }
+# Every line of the closing table starts with "==", as the stage lines do, so that a reader
+# who keeps only those lines of a long log still sees the whole table.
 print_stages() {
   local i
   echo "== stage times ($(nproc) cores)"
   for i in "${!stage_names[@]}"; do
-    printf '   %-28s %s\n' "${stage_names[$i]}" "${stage_times[$i]}"
+    printf '== %-28s %s\n' "${stage_names[$i]}" "${stage_times[$i]}"
   done
-  printf '   %-28s %s wall\n' "total" "$(format_seconds "$SECONDS")"
+  printf '== %-28s %s wall\n' "total" "$(format_seconds "$SECONDS")"
 }
+# One exit handler for every way out: the table, then the services and temporary files.
+services_started=false
+on_exit() {
+  print_stages
+  if $services_started; then
+    stop_services
+    rm -rf "$QUORVANEM_TEST_HOME"
+  fi
+  rm -f "$times_file"
+}
+trap on_exit EXIT
 
 stage_start "bootstrap"
 bash scripts/bootstrap.sh
@@ -60,7 +72,7 @@ export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1:${UBSAN_OPTIONS:-}"
 export LSAN_OPTIONS="suppressions=$PWD/scripts/lsan.supp:${LSAN_OPTIONS:-}"
 
 make_test_home
-trap 'print_stages; stop_services; rm -rf "$QUORVANEM_TEST_HOME" "$times_file"' EXIT
+services_started=true
 start_services
 
 stage_start "dev: configure and build"

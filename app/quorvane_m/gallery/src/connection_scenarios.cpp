@@ -1,7 +1,8 @@
-// The connection screens over the real bridge and the simulated bench: one
-// started bridge for the gallery's process, shared by every scenario, each
-// of which first brings the connection into the state it shows.
+// The connection screens over the real bridge and the simulated bench (the
+// gallery's one bench), each scenario first bringing the connection into the
+// state it shows.
 
+#include "gallery_bench.h"
 #include "gallery_connection.h"
 #include "quorvane_m/connection/add_subdevice_page.h"
 #include "quorvane_m/connection/connect_bloc.h"
@@ -39,109 +40,13 @@ namespace {
 
 using namespace connection;
 
-// Lives until the application object goes.
-class GalleryBench : public QObject
-{
-public:
-    QTemporaryDir folder;
-    platform::PreferencesStore preferences{folder.filePath("preferences.json")};
-    shell::LocalStorageRepository storage{preferences};
-    shell::AppSettingsRepository appSettings;
-    shell::SettingsCubit settingsCubit{appSettings, storage};
-    OpenDAQRepository repository{OpenDAQRepository::makeFacade()};
-    OpenDAQDeviceRepository devices{repository};
-    DeviceConnectionStatusChangeCubit status{repository.facade(), devices};
-    DeviceLockCubit locks{devices};
-    DiscoveryRepository discovery{storage};
-    DiscoveryBloc discoveryBloc{repository, discovery, storage};
-    ConnectBloc connectBloc{
-        {repository, devices, discovery, status, storage, appSettings, settingsCubit}};
-
-    GalleryBench()
-    {
-        QDir(folder.path()).mkpath("documents");
-        if (!qEnvironmentVariableIsSet("QUORVANEM_BENCH_FOLDER"))
-            ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
-        settle([this]() -> QCoro::Task<> {
-            try {
-                const QString documents = folder.filePath("documents");
-                co_await repository.start(documents);
-                co_await discoveryBloc.add(DiscoveryStartEvent{});
-            } catch (...) {
-            }
-        }());
-    }
-
-    // Runs the task to its end on the event loop.
-    static void settle(QCoro::Task<> task)
-    {
-        if (task.isReady())
-            return;
-        QEventLoop loop;
-        auto ended = task.then([&loop] { loop.quit(); });
-        QTimer::singleShot(std::chrono::seconds(30), &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-
-    void connectTo(const QString& connectionString, ClientType type)
-    {
-        settle(connectBloc.add(DisconnectEvent{}));
-        ConnectToDeviceEvent event;
-        event.connectionString = connectionString;
-        event.device = discovery.findBySerialNumber(serialOf(connectionString));
-        event.clientType = type;
-        settle(connectBloc.add(event));
-    }
-
-    static QString serialOf(const QString& connectionString)
-    {
-        if (connectionString.endsWith(":7420"))
-            return "QV-1001";
-        if (connectionString.endsWith(":7423"))
-            return "AX-3001";
-        if (connectionString.endsWith(":7422"))
-            return "QV-GW01";
-        return {};
-    }
-
-    ConnectPage* page(QWidget* parent)
-    {
-        return new ConnectPage(
-            {repository, devices, discovery, discoveryBloc, connectBloc, locks, status}, parent);
-    }
-};
-
-GalleryBench* g_bench = nullptr;
-
-GalleryBench& bench()
-{
-    if (!g_bench) {
-        g_bench = new GalleryBench();
-        // Ended while the application object still runs its event loop machinery.
-        qAddPostRoutine([] {
-            delete g_bench;
-            g_bench = nullptr;
-        });
-    }
-    return *g_bench;
-}
-
-const QString kQuenby = QStringLiteral("daq.nd://127.0.0.1:7420");
-const QString kAxelor = QStringLiteral("daq.nd://127.0.0.1:7423");
-const QString kGateway = QStringLiteral("daq.nd://127.0.0.1:7422");
-
-std::unique_ptr<QWidget> frame(int width, int height)
-{
-    auto page = std::make_unique<QWidget>();
-    page->setObjectName("GalleryPage");
-    page->setStyleSheet("#GalleryPage { background: #121212; }");
-    page->resize(width, height);
-    return page;
-}
+const QString kQuenby = GalleryBench::kQuenby;
+const QString kAxelor = GalleryBench::kAxelor;
+const QString kGateway = GalleryBench::kGateway;
 
 std::unique_ptr<QWidget> pageScenario(int width = 900, int height = 760)
 {
-    auto holder = frame(width, height);
+    auto holder = galleryFrame(width, height);
     auto* column = new QVBoxLayout(holder.get());
     column->setContentsMargins(0, 0, 0, 0);
     column->addWidget(bench().page(holder.get()));
@@ -156,7 +61,7 @@ std::unique_ptr<QWidget> titleBar(int width)
         device->syncError = bridge::SyncError::ERROR;
         b.devices.setDevice(*device);
     }
-    auto holder = frame(width, 64);
+    auto holder = galleryFrame(width, 64);
     auto* row = new QHBoxLayout(holder.get());
     auto* title = new QLabel("Axelor AX-30", holder.get());
     title->setStyleSheet("color: white; font-size: 18px; font-weight: bold");
@@ -196,7 +101,7 @@ void registerConnectionScenarios(ScenarioRegistry& registry)
     registry.add("connection_alert_bar", [] {
         GalleryBench& b = bench();
         b.connectTo(kQuenby, ClientType::control);
-        auto holder = frame(700, 420);
+        auto holder = galleryFrame(700, 420);
         auto* column = new QVBoxLayout(holder.get());
         column->setContentsMargins(0, 0, 0, 0);
         auto* content = new QLabel("Live view");
@@ -215,7 +120,7 @@ void registerConnectionScenarios(ScenarioRegistry& registry)
     registry.add("connection_alert_not_connected", [] {
         GalleryBench& b = bench();
         b.settle(b.connectBloc.add(DisconnectEvent{}));
-        auto holder = frame(700, 420);
+        auto holder = galleryFrame(700, 420);
         auto* column = new QVBoxLayout(holder.get());
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(
@@ -227,7 +132,7 @@ void registerConnectionScenarios(ScenarioRegistry& registry)
     registry.add("connection_device_status_card", [] {
         GalleryBench& b = bench();
         b.connectTo(kQuenby, ClientType::control);
-        auto holder = frame(600, 300);
+        auto holder = galleryFrame(600, 300);
         auto* column = new QVBoxLayout(holder.get());
         column->addWidget(new DeviceStatusCard({b.repository, b.devices, b.locks, b.status},
                                                b.devices.device()->id.value_or(QString())));
@@ -235,7 +140,7 @@ void registerConnectionScenarios(ScenarioRegistry& registry)
         return holder;
     });
     registry.add("connection_grouped_device_card", [] {
-        auto holder = frame(640, 380);
+        auto holder = galleryFrame(640, 380);
         // A group of its own, so that the shared connection stays as it is.
         auto* devices = new OpenDAQDeviceRepository(bench().repository,
                                                     common::SystemClock::instance(), holder.get());
@@ -274,7 +179,7 @@ void registerConnectionScenarios(ScenarioRegistry& registry)
     registry.add("connection_add_subdevice_page", [] {
         GalleryBench& b = bench();
         b.connectTo(kGateway, ClientType::control);
-        auto holder = frame(760, 520);
+        auto holder = galleryFrame(760, 520);
         auto* column = new QVBoxLayout(holder.get());
         column->setContentsMargins(0, 0, 0, 0);
         const auto device = b.devices.device();

@@ -1,4 +1,8 @@
+#include "gallery_bench.h"
+#include "quorvane/platform/preferences_store.h"
 #include "quorvane_m/gallery/scenario_registry.h"
+#include "quorvane_m/shell/app_settings_repository.h"
+#include "quorvane_m/shell/local_storage_repository.h"
 #include "quorvane_m/shell/walkthrough_bubbles.h"
 #include "quorvanem/tooltip_overlay/overlay_tooltip_item.h"
 #include "quorvanem/tooltip_overlay/overlay_tooltip_scaffold.h"
@@ -13,6 +17,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QVBoxLayout>
 
 namespace gallery {
@@ -43,6 +48,20 @@ QWidget* card(const QString& text)
     column->addWidget(label);
     widget->setMinimumSize(320, 140);
     return widget;
+}
+
+// The walkthrough bubbles' settings and their store, until the application goes.
+struct KitSettings
+{
+    QTemporaryDir folder;
+    platform::PreferencesStore preferences{folder.filePath("preferences.json")};
+    shell::LocalStorageRepository storage{preferences};
+    shell::AppSettingsRepository settings;
+};
+
+KitSettings& kitSettings()
+{
+    return untilApplicationEnds<KitSettings>();
 }
 
 } // namespace
@@ -103,18 +122,18 @@ void registerKitScenarios(ScenarioRegistry& registry)
                     page->setStyleSheet("background: #121212; color: white");
                     auto* lines = new QVBoxLayout(page);
                     const QStringList names{"Connect", "Status", "Config"};
+                    const QStringList texts{"Tap a device to connect to it.",
+                                            "The connected device and its state.",
+                                            "Edit the device's properties here."};
                     for (int i = 0; i < names.size(); ++i) {
                         auto* button = new QPushButton(names[i], page);
                         button->setMinimumHeight(48);
                         lines->addWidget(button);
                         new tooltip_overlay::OverlayTooltipItem(
-                            button, i, [name = names[i]](auto& c) -> QWidget* {
-                                auto* label = new QLabel(QString("%1 — %2").arg(
-                                    name,
-                                    shell::MTooltip::stepText(c.currentIndex(), c.playCount())));
-                                label->setStyleSheet("background: white; color: black;"
-                                                     " padding: 12px; font-size: 15px");
-                                return label;
+                            button, i, [title = names[i], text = texts[i]](auto& c) -> QWidget* {
+                                KitSettings& kit = kitSettings();
+                                return new shell::MTooltip(c, title, text, {}, {}, kit.settings,
+                                                           kit.storage);
                             });
                     }
                     lines->addStretch(1);
@@ -140,6 +159,9 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerConnectionScenarios(registry);
     registerConfigScenarios(registry);
     registerInstrumentScenarios(registry);
+    registerSignalsScenarios(registry);
+    registerSystemMonitorScenarios(registry);
+    registerComponentGridScenarios(registry);
 }
 
 } // namespace gallery

@@ -45,7 +45,7 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "No scenario named \"%s\"\n", qPrintable(parser.value(scenario)));
         return 2;
     }
-    const std::unique_ptr<QWidget> screen = (*build)();
+    std::unique_ptr<QWidget> screen = (*build)();
     const int w = parser.value(width).toInt();
     const int h = parser.value(height).toInt();
     testing_support::grabWidget(*screen, w, h);
@@ -54,6 +54,9 @@ int main(int argc, char** argv)
     QTimer::singleShot(gallery::kSettleMs, &settle, &QEventLoop::quit);
     settle.exec();
     const QImage picture = screen->grab().toImage();
+    // The screen goes while the loop still runs, so that whoever awaits its pages gets an answer.
+    screen.reset();
+    testing_support::drainEvents();
     if (picture.isNull() || !picture.save(parser.value(out), "PNG")) {
         std::fprintf(stderr, "Could not write %s\n", qPrintable(parser.value(out)));
         return 1;

@@ -23,7 +23,7 @@ TEST(GalleryTest, EveryScenarioRendersAPicture)
     gallery::registerAllScenarios(registry);
     ASSERT_FALSE(registry.names().isEmpty());
     for (const QString& name : registry.names()) {
-        const auto screen = (*registry.find(name))();
+        auto screen = (*registry.find(name))();
         ASSERT_NE(screen, nullptr) << name.toStdString();
         testing_support::grabWidget(*screen);
         QTest::qWait(gallery::kSettleMs);
@@ -31,6 +31,8 @@ TEST(GalleryTest, EveryScenarioRendersAPicture)
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
         EXPECT_FALSE(isPlain(picture)) << name.toStdString();
         testing_support::grabWidgetToPng(*screen, "gallery_" + name);
+        screen.reset();
+        testing_support::drainEvents();
     }
 }
 
@@ -41,7 +43,9 @@ TEST(GalleryTest, TheExecutableListsAndRendersAScenario)
     listing.start(program, {"--list"});
     ASSERT_TRUE(listing.waitForFinished(30000));
     EXPECT_EQ(listing.exitCode(), 0);
-    EXPECT_TRUE(listing.readAllStandardOutput().contains("kit_notice_red"));
+    const QByteArray listed = listing.readAllStandardOutput();
+    EXPECT_TRUE(listed.contains("kit_notice_red"));
+    EXPECT_TRUE(listed.contains("system_monitor_row"));
 
     const QString out = QDir::temp().filePath("quorvanem_gallery_test.png");
     QFile::remove(out);
@@ -49,6 +53,9 @@ TEST(GalleryTest, TheExecutableListsAndRendersAScenario)
     render.start(program,
                  {"--scenario", "kit_busy_row", "--width", "640", "--height", "360", "--out", out});
     ASSERT_TRUE(render.waitForFinished(30000));
+    // A crash leaves the exit code at 0.
+    EXPECT_EQ(render.exitStatus(), QProcess::NormalExit)
+        << render.readAllStandardError().toStdString();
     EXPECT_EQ(render.exitCode(), 0) << render.readAllStandardError().toStdString();
     const QImage picture(out);
     EXPECT_EQ(picture.size(), QSize(640, 360));

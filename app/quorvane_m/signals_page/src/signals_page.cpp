@@ -159,6 +159,9 @@ SignalsPage::SignalsPage(SignalsBloc& bloc, SignalsPageOptions options, QWidget*
 
 SignalsPage::~SignalsPage()
 {
+    // Closed for the bloc's answers to the closing events: a page that goes with its parent
+    // must not rebuild widgets inside a tree that is being destroyed.
+    m_closed = true;
     sendClosingEvents();
 }
 

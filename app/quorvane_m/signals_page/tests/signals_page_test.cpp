@@ -403,6 +403,25 @@ TEST_F(SignalsPageTest, GrabsOfSingleAndMultipleSelection)
     testing_support::grabWidgetToPng(*multiple, "signals_page_multiple_search");
 }
 
+TEST_F(SignalsPageTest, APageThatGoesWithItsParentClearsTheBlocWithoutRebuilding)
+{
+    // As when the window closes while the page is open: the parent's destruction takes it.
+    auto parent = std::make_unique<QWidget>();
+    auto* page = new SignalsPage(m_bloc, SignalsPageOptions{}, parent.get());
+    parent->resize(700, 760);
+    parent->show();
+    page->setSearching(true);
+    testing_support::drainEvents();
+    page->setSearchText("AI");
+    testing_support::drainEvents();
+    parent.reset();
+    testing_support::drainEvents();
+    // The closing events ran; the last one left the whole catalogue.
+    ASSERT_TRUE(m_bloc.holds<signals_feature::FilterSignalsByUsedSuccessState>());
+    EXPECT_EQ(m_bloc.stateAs<signals_feature::FilterSignalsByUsedSuccessState>()->signalList.size(),
+              catalogue().size());
+}
+
 TEST_F(SignalsPageTest, SignalListShowsMissingIdsAndTheGroupListItsCircles)
 {
     testing_support::drainEvents();

@@ -1,8 +1,7 @@
 #include "quorvane/gauges/analog_meter_geometry.h"
 
-#include "quorvane/gauges/number_text.h"
-
 #include <cmath>
+#include <quorvanem/common/fixed_text.h>
 
 namespace gauges {
 
@@ -28,7 +27,7 @@ std::vector<DialTick> dialTicks(double min, double max, int decimals, int minorT
         tick.angle = dialStartAngle + i * dialSweep / n;
         tick.major = i % perMajor == 0;
         if (tick.major)
-            tick.label = toFixed(min + i * (max - min) / n, decimals);
+            tick.label = common::toFixed(min + i * (max - min) / n, decimals);
         ticks.push_back(tick);
     }
     return ticks;
@@ -64,14 +63,14 @@ std::vector<DialArc> dialRingArcs(double min, double max, const DialLimits& limi
 
 QString needleValueText(double value, int decimals)
 {
-    const QString text = toFixed(value, decimals);
+    const QString text = common::toFixed(value, decimals);
     return value >= 0 ? QLatin1Char(' ') + text : text;
 }
 
 QString needleSampleText(double min, double max, int decimals)
 {
-    const QString low = toFixed(min, decimals);
-    const QString high = toFixed(max, decimals);
+    const QString low = common::toFixed(min, decimals);
+    const QString high = common::toFixed(max, decimals);
     return high.size() > low.size() ? high : low;
 }
 

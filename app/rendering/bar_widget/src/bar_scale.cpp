@@ -1,9 +1,8 @@
 #include "quorvane/gauges/bar_scale.h"
 
-#include "quorvane/gauges/number_text.h"
-
 #include <algorithm>
 #include <cmath>
+#include <quorvanem/common/fixed_text.h>
 
 namespace gauges {
 namespace {
@@ -97,19 +96,19 @@ ScaleFormatter makeScaleFormatter(double min, double max)
     if (max >= 10000 || (max < 0.01 && min >= 0)) {
         return [d](double v) {
             if (std::abs(v) >= 10000 || (v > 0 && v < 0.01))
-                return toExponential(v, 2);
-            return toFixed(v, d);
+                return common::toExponential(v, 2);
+            return common::toFixed(v, d);
         };
     }
     if (max >= 1000) {
         return [d](double v) {
             if (v >= 1000)
-                return toFixed(v / 1000, 1) + QLatin1Char('K');
-            return toFixed(v, d);
+                return common::toFixed(v / 1000, 1) + QLatin1Char('K');
+            return common::toFixed(v, d);
         };
     }
     return [d](double v) {
-        return toFixed(v, d);
+        return common::toFixed(v, d);
     };
 }
 

@@ -1,11 +1,11 @@
 #include "quorvane/gauges/bar_widget.h"
 
 #include "quorvane/gauges/gauge_fonts.h"
-#include "quorvane/gauges/number_text.h"
 
 #include <QBoxLayout>
 #include <QFontMetricsF>
 #include <cmath>
+#include <quorvanem/common/fixed_text.h>
 
 namespace gauges {
 namespace {
@@ -67,8 +67,8 @@ void BarWidget::onValue(const QVariant& event)
 double BarWidget::calculateMaxLabelWidth() const
 {
     const QFontMetricsF metrics(scaleTextStyle());
-    return std::max(metrics.horizontalAdvance(toFixed(m_options.min, 1)),
-                    metrics.horizontalAdvance(toFixed(m_options.max, 1))) +
+    return std::max(metrics.horizontalAdvance(common::toFixed(m_options.min, 1)),
+                    metrics.horizontalAdvance(common::toFixed(m_options.max, 1))) +
            24;
 }
 

@@ -1,12 +1,12 @@
 #include "quorvane/gauges/scale.h"
 
 #include "quorvane/gauges/bar_scale.h"
-#include "quorvane/gauges/number_text.h"
 #include "quorvane/gauges/series_painter.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
+#include <quorvanem/common/fixed_text.h>
 
 namespace gauges {
 
@@ -37,8 +37,8 @@ void Scale::setProperties(const ScaleProperties& properties)
 QSize Scale::sizeHint() const
 {
     const QFontMetricsF metrics(m_properties.textStyle);
-    const QString low = toFixed(m_properties.min, 1);
-    const QString high = toFixed(m_properties.max, 1);
+    const QString low = common::toFixed(m_properties.min, 1);
+    const QString high = common::toFixed(m_properties.max, 1);
     const double extra = labelOffset + 2 * labelPadding;
     if (m_properties.axis == Qt::Vertical) {
         const double width =

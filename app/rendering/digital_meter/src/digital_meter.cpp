@@ -2,19 +2,19 @@
 
 #include "quorvane/gauges/digital_meter_text.h"
 #include "quorvane/gauges/gauge_fonts.h"
-#include "quorvane/gauges/number_text.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <QSet>
 #include <cmath>
+#include <quorvanem/common/fixed_text.h>
 
 namespace gauges {
 namespace {
 
 int tenWithDecimals(int resolution)
 {
-    return static_cast<int>(toFixed(10.0, resolution).size());
+    return static_cast<int>(common::toFixed(10.0, resolution).size());
 }
 
 QFont sizedFont(const QFont& base, double size)

@@ -1,10 +1,9 @@
 #include "quorvane/gauges/digital_meter_text.h"
 
-#include "quorvane/gauges/number_text.h"
-
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <quorvanem/common/fixed_text.h>
 
 namespace gauges {
 namespace {
@@ -39,15 +38,16 @@ std::optional<QString> specialSignalText(const QString& signalId, double value)
 
 int meterLineLengthFor(double value, int resolution, int longestUnit)
 {
-    return longestUnit + static_cast<int>(toFixed(value, resolution).size()) + 2;
+    return longestUnit + static_cast<int>(common::toFixed(value, resolution).size()) + 2;
 }
 
 QString formatMeterLine(double value, const QString& unit, int resolution, int lineLength,
                         int longestUnit)
 {
     // A NaN fails the test for >= 0 and so takes the minus sign as well.
-    const QString number = value >= 0 ? toFixed(value, resolution)
-                                      : QLatin1Char('-') + toFixed(std::abs(value), resolution);
+    const QString number = value >= 0
+                               ? common::toFixed(value, resolution)
+                               : QLatin1Char('-') + common::toFixed(std::abs(value), resolution);
     const int field = lineLength - longestUnit - 1;
     return number.rightJustified(std::max(field, 0), QLatin1Char(' ')) + QLatin1Char(' ') +
            unit.leftJustified(longestUnit, QLatin1Char(' '));

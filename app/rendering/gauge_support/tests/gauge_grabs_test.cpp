@@ -1,5 +1,4 @@
 // Offscreen pictures of every gauge in its main states, with a few pixel checks.
-#include "manual_clock.h"
 #include "quorvane/gauges/analog_meter.h"
 #include "quorvane/gauges/bar_widget.h"
 #include "quorvane/gauges/digital_meter.h"
@@ -210,7 +209,7 @@ TEST(GaugeGrabs, DigitalMeter)
 
 TEST(GaugeGrabs, LedGauge)
 {
-    ManualClock clock;
+    common::ManualClock clock;
     SignalValueStream stream;
     LedWidgetOptions options;
     options.meterSignals = {{"a", {QStringLiteral("Pressure"), ""}},

@@ -1,12 +1,14 @@
-#include "manual_clock.h"
 #include "quorvane/gauges/led_widget.h"
 
 #include <QMouseEvent>
 #include <QSignalSpy>
 #include <gtest/gtest.h>
 #include <limits>
+#include <quorvanem/common/clock.h>
 
 using namespace gauges;
+using namespace std::chrono_literals;
+using common::ManualClock;
 
 namespace {
 
@@ -16,17 +18,25 @@ class FakeAlert final : public AlertSoundClient
 public:
     explicit FakeAlert(ManualClock& clock) : m_clock(clock) {}
 
+    // Milliseconds since the manual clock's start.
+    std::int64_t now() const
+    {
+        return std::chrono::duration_cast<std::chrono::milliseconds>(
+                   m_clock.now().time_since_epoch())
+            .count();
+    }
+
     void playShortBeep(std::function<void(bool)> onResult) override
     {
-        requests.push_back(m_clock.now());
+        requests.push_back(now());
         if (throwNext) {
             throwNext = false;
             throw std::runtime_error("SOUND_PLAY_ERROR");
         }
-        const bool throttled = lastPlayed >= 0 && m_clock.now() - lastPlayed < 250;
+        const bool throttled = lastPlayed >= 0 && now() - lastPlayed < 250;
         if (!throttled) {
-            lastPlayed = m_clock.now();
-            played.push_back(m_clock.now());
+            lastPlayed = now();
+            played.push_back(now());
         }
         onResult(!throttled);
     }
@@ -98,7 +108,7 @@ TEST(LedGauge, AutoFollowsEachValueAndBeepsPerViolation)
     for (const auto& [v, color] : steps) {
         f.value(v);
         EXPECT_EQ(f.led->lightColor("ai0"), color) << v;
-        f.clock.advance(100);
+        f.clock.advance(100ms);
     }
     EXPECT_EQ(f.alert->requests, (std::vector<std::int64_t>{100, 200}));
     EXPECT_EQ(f.alert->played, (std::vector<std::int64_t>{100})); // 200 is inside the throttle
@@ -114,12 +124,12 @@ TEST(LedGauge, UserResetLatchesAndBeepsUntilTapped)
     f.value(9);
     EXPECT_EQ(f.led->lightColor("ai0"), upperColor);
     EXPECT_TRUE(f.led->isHeld("ai0"));
-    f.clock.advance(1600);
+    f.clock.advance(1600ms);
     EXPECT_EQ(f.alert->played, (std::vector<std::int64_t>{0, 500, 1000, 1500}));
     f.tap();
     EXPECT_EQ(f.led->lightColor("ai0"), normal);
     EXPECT_FALSE(f.led->isAlarmSounding());
-    f.clock.advance(2000);
+    f.clock.advance(2000ms);
     EXPECT_EQ(f.alert->played.size(), 4u);
 }
 
@@ -139,13 +149,13 @@ TEST(LedGauge, TimeResetReleasesAfterTheLastViolation)
 {
     Fixture f(AlertReset::time);
     f.value(11);
-    f.clock.advance(1500);
+    f.clock.advance(1500ms);
     f.value(12);
     f.value(5);
-    f.clock.advance(1999); // t = 3499
+    f.clock.advance(1999ms); // t = 3499
     EXPECT_TRUE(f.led->isHeld("ai0"));
     EXPECT_TRUE(f.led->isAlarmSounding());
-    f.clock.advance(1); // t = 3500
+    f.clock.advance(1ms); // t = 3500
     EXPECT_FALSE(f.led->isHeld("ai0"));
     EXPECT_EQ(f.led->lightColor("ai0"), normal);
     EXPECT_FALSE(f.led->isAlarmSounding());
@@ -156,13 +166,13 @@ TEST(LedGauge, EachLightHasItsOwnHoldTime)
 {
     Fixture f(AlertReset::time);
     f.value(11, "ai0");
-    f.clock.advance(1000);
+    f.clock.advance(1000ms);
     f.value(11, "ai1");
-    f.clock.advance(1000); // ai0 released at 2000
+    f.clock.advance(1000ms); // ai0 released at 2000
     EXPECT_FALSE(f.led->isHeld("ai0"));
     EXPECT_TRUE(f.led->isHeld("ai1"));
     EXPECT_TRUE(f.led->isAlarmSounding());
-    f.clock.advance(1000);
+    f.clock.advance(1000ms);
     EXPECT_FALSE(f.led->isAlarmSounding());
 }
 
@@ -172,7 +182,7 @@ TEST(LedGauge, SoundCanBeSwitchedWhileHeld)
     o.enableSoundAlert = false;
     Fixture f(AlertReset::user, o);
     f.value(11);
-    f.clock.advance(1000);
+    f.clock.advance(1000ms);
     EXPECT_TRUE(f.led->isHeld("ai0"));
     EXPECT_TRUE(f.alert->requests.empty());
     o.enableSoundAlert = true;
@@ -205,14 +215,14 @@ TEST(LedGauge, ADroppedFirstBeepIsRetriedOnceAfter251Ms)
 {
     Fixture f(AlertReset::user);
     f.alert->lastPlayed = 0; // another gauge just beeped
-    f.clock.advance(100);
+    f.clock.advance(100ms);
     f.value(11); // t = 100: throttled
     EXPECT_TRUE(f.alert->played.empty());
-    f.clock.advance(251);
+    f.clock.advance(251ms);
     EXPECT_EQ(f.alert->played, (std::vector<std::int64_t>{351}));
-    f.clock.advance(250); // the periodic beep at 600 is dropped by the throttle, not retried
+    f.clock.advance(250ms); // the periodic beep at 600 is dropped by the throttle, not retried
     EXPECT_EQ(f.alert->requests, (std::vector<std::int64_t>{100, 351, 600}));
-    f.clock.advance(500);
+    f.clock.advance(500ms);
     EXPECT_EQ(f.alert->played, (std::vector<std::int64_t>{351, 1100}));
 }
 
@@ -221,7 +231,7 @@ TEST(LedGauge, AFailingClientCountsAsADroppedBeep)
     Fixture f(AlertReset::user);
     f.alert->throwNext = true;
     f.value(11);
-    f.clock.advance(251);
+    f.clock.advance(251ms);
     EXPECT_EQ(f.alert->played, (std::vector<std::int64_t>{251}));
 }
 

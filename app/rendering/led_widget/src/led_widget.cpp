@@ -13,9 +13,9 @@
 namespace gauges {
 namespace {
 
-constexpr int alarmIntervalMs = 500;
+constexpr std::chrono::milliseconds alarmInterval{500};
 // One past the alert client's 250 ms throttle, so the retry is never dropped by it.
-constexpr int beepRetryMs = 251;
+constexpr std::chrono::milliseconds beepRetry{251};
 
 bool latches(AlertReset reset)
 {
@@ -30,9 +30,9 @@ bool sameNumber(double a, double b)
 } // namespace
 
 LedWidget::LedWidget(SignalValueStream* valueController, LedWidgetOptions options,
-                     std::unique_ptr<AlertSoundClient> alert, GaugeClock* clock, QWidget* parent)
+                     std::unique_ptr<AlertSoundClient> alert, common::Clock* clock, QWidget* parent)
     : MeterGridWidget(parent), m_options(std::move(options)), m_alert(std::move(alert)),
-      m_clock(clock ? clock : &QtGaugeClock::instance()), m_stream(valueController),
+      m_clock(clock ? clock : &common::SystemClock::instance()), m_stream(valueController),
       m_alive(std::make_shared<LedWidget*>(this))
 {
     calculateGrid();
@@ -222,14 +222,15 @@ void LedWidget::latchHold(const QString& id, const QColor& color)
     if (m_options.resetType != AlertReset::time)
         return;
     m_holdTimers.remove(id);
-    m_holdTimers.insert(id, m_clock->start(std::max(m_options.timeoutInMs, 0), false,
-                                           [this, id] { releaseHold(id); }));
+    m_holdTimers.insert(
+        id, m_clock->startTimer(std::chrono::milliseconds(std::max(m_options.timeoutInMs, 0)),
+                                [this, id] { releaseHold(id); }));
 }
 
 void LedWidget::releaseHold(const QString& id)
 {
     // The timer may be the caller: keep it alive until this call returns.
-    const std::shared_ptr<GaugeTimer> timer = m_holdTimers.take(id);
+    const std::shared_ptr<common::ClockTimer> timer = m_holdTimers.take(id);
     if (m_heldColors.remove(id) > 0) {
         const auto it = m_valueNotifiers.find(id);
         if (it != m_valueNotifiers.end()) {
@@ -263,17 +264,27 @@ void LedWidget::startAlarmSound()
     if (!m_options.enableSoundAlert || m_alarmTimer)
         return;
     // Started before the first beep so that a result arriving at once finds it.
-    m_alarmTimer = m_clock->start(alarmIntervalMs, true, [this] { playAlertSound(); });
+    armAlarmTimer();
     std::weak_ptr<LedWidget*> alive = m_alive;
     playAlertSound([this, alive](bool played) {
         if (played || alive.expired() || !m_alarmTimer)
             return;
-        m_retryTimer = m_clock->start(beepRetryMs, false, [this] {
+        m_retryTimer = m_clock->startTimer(beepRetry, [this] {
             // Dropping the timer from its own callback is safe for every clock.
-            const std::unique_ptr<GaugeTimer> firing = std::move(m_retryTimer);
+            const std::unique_ptr<common::ClockTimer> firing = std::move(m_retryTimer);
             if (m_alarmTimer)
                 playAlertSound();
         });
+    });
+}
+
+void LedWidget::armAlarmTimer()
+{
+    // One-shot timers re-armed on each beep: the next one is due a full interval after
+    // this one was, as a periodic timer would be.
+    m_alarmTimer = m_clock->startTimer(alarmInterval, [this] {
+        armAlarmTimer();
+        playAlertSound();
     });
 }
 

@@ -1,7 +1,6 @@
 #include "quorvane/gauges/vector_scope_painter.h"
 
 #include "quorvane/gauges/gauge_fonts.h"
-#include "quorvane/gauges/number_text.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
@@ -9,6 +8,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <quorvanem/common/fixed_text.h>
 
 namespace gauges {
 namespace {
@@ -55,13 +55,13 @@ QPointF phasorPoint(QPointF centre, double angle, double distance)
 
 QString voltageScaleLabel(double voltageScale, int k, int divisions)
 {
-    return toFixed(std::round(voltageScale * k / divisions), 0);
+    return common::toFixed(std::round(voltageScale * k / divisions), 0);
 }
 
 QString currentScaleLabel(double currentScale, int k, int divisions)
 {
     const double c = currentScale * k / divisions;
-    return toFixed(c, c == std::floor(c) ? 0 : 1);
+    return common::toFixed(c, c == std::floor(c) ? 0 : 1);
 }
 
 VectorScopePainter::VectorScopePainter(VectorScopeSnapshot data, double voltageScale,

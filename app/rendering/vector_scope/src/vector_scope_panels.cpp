@@ -1,12 +1,12 @@
 #include "quorvane/gauges/vector_scope_panels.h"
 
 #include "quorvane/gauges/gauge_fonts.h"
-#include "quorvane/gauges/number_text.h"
 
 #include <QFontMetricsF>
 #include <QPainter>
 #include <cmath>
 #include <numbers>
+#include <quorvanem/common/fixed_text.h>
 
 namespace gauges {
 namespace {
@@ -28,13 +28,13 @@ std::vector<std::pair<QString, QString>> phaseResultRows(const PhaseData& phase,
     const QString n = QString::number(phaseNumber);
     const double phi = phase.phi * std::numbers::pi / 180;
     return {
-        {QStringLiteral("U%1 (V)").arg(n), toFixed(phase.voltage, 2)},
-        {QStringLiteral("I%1 (A)").arg(n), toFixed(phase.current, 3)},
-        {QStringLiteral("Φ%1 (°)").arg(n), toFixed(phase.phi, 2)},
-        {QStringLiteral("cos(Φ%1)").arg(n), toFixed(std::cos(phi), 2)},
-        {QStringLiteral("P%1 (W)").arg(n), toFixed(phase.activePower(), 2)},
-        {QStringLiteral("Q%1 (var)").arg(n), toFixed(phase.reactivePower(), 2)},
-        {QStringLiteral("S%1 (VA)").arg(n), toFixed(phase.voltage * phase.current, 2)},
+        {QStringLiteral("U%1 (V)").arg(n), common::toFixed(phase.voltage, 2)},
+        {QStringLiteral("I%1 (A)").arg(n), common::toFixed(phase.current, 3)},
+        {QStringLiteral("Φ%1 (°)").arg(n), common::toFixed(phase.phi, 2)},
+        {QStringLiteral("cos(Φ%1)").arg(n), common::toFixed(std::cos(phi), 2)},
+        {QStringLiteral("P%1 (W)").arg(n), common::toFixed(phase.activePower(), 2)},
+        {QStringLiteral("Q%1 (var)").arg(n), common::toFixed(phase.reactivePower(), 2)},
+        {QStringLiteral("S%1 (VA)").arg(n), common::toFixed(phase.voltage * phase.current, 2)},
     };
 }
 
@@ -116,7 +116,7 @@ QString FrequencyInfoPanel::text() const
 {
     if (!m_frequency)
         return QStringLiteral("No frequency data");
-    return QStringLiteral("f = ") + toFixed(*m_frequency, 4) + QStringLiteral(" Hz");
+    return QStringLiteral("f = ") + common::toFixed(*m_frequency, 4) + QStringLiteral(" Hz");
 }
 
 QSize FrequencyInfoPanel::sizeHint() const

@@ -53,6 +53,12 @@ void registerConnectionScenarios(ScenarioRegistry& registry);
 void registerConfigScenarios(ScenarioRegistry& registry);
 // The instruments' card, legends and error display.
 void registerInstrumentScenarios(ScenarioRegistry& registry);
+// The signals page and the inactive-signals warning.
+void registerSignalsScenarios(ScenarioRegistry& registry);
+// The system-monitor row and its selection page.
+void registerSystemMonitorScenarios(ScenarioRegistry& registry);
+// The component grid and its choosers.
+void registerComponentGridScenarios(ScenarioRegistry& registry);
 // Every screen component's scenarios.
 void registerAllScenarios(ScenarioRegistry& registry);
 

@@ -2,7 +2,6 @@
 
 #include "quorvane/gauges/alert_reset.h"
 #include "quorvane/gauges/alert_sound_client.h"
-#include "quorvane/gauges/gauge_clock.h"
 #include "quorvane/gauges/meter_grid_widget.h"
 #include "quorvane/gauges/meter_signals.h"
 #include "quorvane/gauges/value_stream.h"
@@ -13,6 +12,7 @@
 #include <QPointer>
 #include <QSizeF>
 #include <memory>
+#include <quorvanem/common/clock.h>
 
 namespace gauges {
 
@@ -42,9 +42,9 @@ class LedWidget : public MeterGridWidget
 {
     Q_OBJECT
 public:
-    // `alert` may be null (no sound); `clock` null means the Qt event loop.
+    // `alert` may be null (no sound); `clock` null means the system clock.
     LedWidget(SignalValueStream* valueController, LedWidgetOptions options,
-              std::unique_ptr<AlertSoundClient> alert, GaugeClock* clock = nullptr,
+              std::unique_ptr<AlertSoundClient> alert, common::Clock* clock = nullptr,
               QWidget* parent = nullptr);
     ~LedWidget() override;
 
@@ -73,6 +73,7 @@ private:
     void releaseHold(const QString& id);
     void releaseAllHolds();
     void startAlarmSound();
+    void armAlarmTimer();
     void stopAlarmSound();
     void playAlertSound(std::function<void(bool)> onResult = {});
     void syncValueNotifiers();
@@ -82,14 +83,14 @@ private:
 
     LedWidgetOptions m_options;
     std::unique_ptr<AlertSoundClient> m_alert;
-    GaugeClock* m_clock;
+    common::Clock* m_clock;
     QPointer<SignalValueStream> m_stream;
     QHash<QString, QColor> m_valueNotifiers;
     QHash<QString, QColor> m_heldColors;
-    QHash<QString, std::shared_ptr<GaugeTimer>> m_holdTimers;
+    QHash<QString, std::shared_ptr<common::ClockTimer>> m_holdTimers;
     QHash<QString, int> m_cellIndex;
-    std::unique_ptr<GaugeTimer> m_alarmTimer;
-    std::unique_ptr<GaugeTimer> m_retryTimer;
+    std::unique_ptr<common::ClockTimer> m_alarmTimer;
+    std::unique_ptr<common::ClockTimer> m_retryTimer;
     // Beep results that arrive after the gauge is gone find this expired.
     std::shared_ptr<LedWidget*> m_alive;
     MeterGrid m_stateGrid;

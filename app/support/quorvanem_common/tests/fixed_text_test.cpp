@@ -1,4 +1,4 @@
-#include "quorvane/gauges/number_text.h"
+#include <quorvanem/common/fixed_text.h>
 
 #include <algorithm>
 #include <cmath>
@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-using gauges::toExponential;
-using gauges::toFixed;
+using common::toExponential;
+using common::toFixed;
 
-TEST(NumberText, FixedPointTexts)
+TEST(FixedText, FixedPointTexts)
 {
     struct Case
     {
@@ -43,7 +43,7 @@ TEST(NumberText, FixedPointTexts)
         EXPECT_EQ(toFixed(c.value, c.decimals).toStdString(), c.text) << c.value;
 }
 
-TEST(NumberText, ExponentialTextsHaveNoLeadingExponentZeros)
+TEST(FixedText, ExponentialTextsHaveNoLeadingExponentZeros)
 {
     EXPECT_EQ(toExponential(12345, 2), "1.23e+4");
     EXPECT_EQ(toExponential(0.005, 2), "5.00e-3");
@@ -119,7 +119,7 @@ std::string exactFixed(double value, int decimals)
 
 } // namespace
 
-TEST(NumberText, FixedPointTextsMatchExactDecimalRoundingNearTies)
+TEST(FixedText, FixedPointTextsMatchExactDecimalRoundingNearTies)
 {
     // Decimal ties and the doubles one and two units in the last place either side, where
     // scaling by a power of ten in doubles goes wrong.
