@@ -72,7 +72,7 @@ QString serverBase()
             process.start("python3",
                           {QStringLiteral(QUORVANEM_MAP_SERVER_SCRIPT), "--port-file", portFile});
             QFile port(portFile);
-            for (int i = 0; i < 100 && port.size() == 0; ++i)
+            for (int i = 0; i < 400 && port.size() == 0; ++i)
                 QThread::msleep(50);
             if (!port.open(QIODevice::ReadOnly))
                 throw std::runtime_error("the map test server did not start");
@@ -144,10 +144,42 @@ void plainFetch(const QString& urlTemplate)
         throw std::runtime_error("the plain fetch did not get every tile");
 }
 
-// The resident memory at the start, at its highest and at the end of a run.
-void memoryCounters(benchmark::State& state, const MemoryWatch& memory)
+// Runs `once` each iteration, with `prepare` and `tidy` around it untimed and
+// unwatched, and sets the counters: tiles per second, the longest event-loop
+// gap, and the resident memory at the start, after the first iteration, at its
+// highest and at the end (flat memory: the end at the first's level).
+void measureRuns(benchmark::State& state, const std::function<QString()>& once,
+                 const std::function<void()>& prepare = {}, const std::function<void()>& tidy = {})
 {
+    MemoryWatch memory;
+    qint64 gap = 0;
+    double afterFirst = 0;
+    for (auto _ : state) {
+        if (prepare) {
+            state.PauseTiming();
+            prepare();
+            state.ResumeTiming();
+        }
+        QString error;
+        {
+            LoopGap watch;
+            error = once();
+            gap = std::max(gap, watch.longestMs());
+        }
+        if (!error.isEmpty())
+            state.SkipWithError(error.toStdString().c_str());
+        state.PauseTiming();
+        if (tidy)
+            tidy();
+        if (afterFirst == 0)
+            afterFirst = map_bench::residentMiB();
+        state.ResumeTiming();
+    }
+    state.counters["tiles_per_s"] = benchmark::Counter(
+        double(state.iterations()) * kColumns * kRows, benchmark::Counter::kIsRate);
+    state.counters["longest_gap_ms"] = double(gap);
     state.counters["rss_start_mb"] = memory.startMiB();
+    state.counters["rss_first_mb"] = afterFirst;
     state.counters["rss_peak_mb"] = memory.peakMiB();
     state.counters["rss_end_mb"] = map_bench::residentMiB();
 }
@@ -156,17 +188,10 @@ void BM_PlainFetch2000Tiles(benchmark::State& state)
 {
     ensureApplication();
     const QString urlTemplate = tileTemplate();
-    MemoryWatch memory;
-    qint64 gap = 0;
-    for (auto _ : state) {
-        LoopGap watch;
+    measureRuns(state, [&] {
         plainFetch(urlTemplate);
-        gap = std::max(gap, watch.longestMs());
-    }
-    state.counters["tiles_per_s"] = benchmark::Counter(
-        double(state.iterations()) * kColumns * kRows, benchmark::Counter::kIsRate);
-    state.counters["longest_gap_ms"] = double(gap);
-    memoryCounters(state, memory);
+        return QString();
+    });
 }
 BENCHMARK(BM_PlainFetch2000Tiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -252,25 +277,15 @@ void BM_Download2000Tiles(benchmark::State& state)
 {
     ensureApplication();
     tileTemplate();
-    MemoryWatch memory;
-    qint64 gap = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto fixture = std::make_unique<Fixture>();
-        state.ResumeTiming();
-        LoopGap watch;
-        const QString error = fixture->download("Region");
-        gap = std::max(gap, watch.longestMs());
-        if (!error.isEmpty())
-            state.SkipWithError(error.toStdString().c_str());
-        state.PauseTiming();
-        fixture.reset();
-        state.ResumeTiming();
-    }
-    state.counters["tiles_per_s"] = benchmark::Counter(
-        double(state.iterations()) * kColumns * kRows, benchmark::Counter::kIsRate);
-    state.counters["longest_gap_ms"] = double(gap);
-    memoryCounters(state, memory);
+    std::unique_ptr<Fixture> fixture;
+    measureRuns(
+        state, [&] { return fixture->download("Region"); },
+        [&] {
+            fixture = std::make_unique<Fixture>();
+            // The app opens the tile database at start-up, not in a download.
+            await(fixture->cache.listStores());
+        },
+        [&] { fixture.reset(); });
 }
 BENCHMARK(BM_Download2000Tiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
@@ -278,17 +293,10 @@ void BM_Fetch2000TilesWithoutWriting(benchmark::State& state)
 {
     ensureApplication();
     Fixture fixture;
-    MemoryWatch memory;
-    qint64 gap = 0;
-    for (auto _ : state) {
-        LoopGap watch;
+    measureRuns(state, [&] {
         await(fetchRegion(fixture.provider, tileTemplate()), std::chrono::minutes(5));
-        gap = std::max(gap, watch.longestMs());
-    }
-    state.counters["tiles_per_s"] = benchmark::Counter(
-        double(state.iterations()) * kColumns * kRows, benchmark::Counter::kIsRate);
-    state.counters["longest_gap_ms"] = double(gap);
-    memoryCounters(state, memory);
+        return QString();
+    });
 }
 BENCHMARK(BM_Fetch2000TilesWithoutWriting)
     ->Unit(benchmark::kMillisecond)
@@ -303,17 +311,7 @@ void BM_ResumeOverOwnedStore(benchmark::State& state)
     fixture.fillOthers(state.range(0));
     if (!fixture.download("Mine").isEmpty())
         state.SkipWithError("the first download failed");
-    qint64 gap = 0;
-    for (auto _ : state) {
-        LoopGap watch;
-        const QString error = fixture.download("Mine");
-        gap = std::max(gap, watch.longestMs());
-        if (!error.isEmpty())
-            state.SkipWithError(error.toStdString().c_str());
-    }
-    state.counters["tiles_per_s"] = benchmark::Counter(
-        double(state.iterations()) * kColumns * kRows, benchmark::Counter::kIsRate);
-    state.counters["longest_gap_ms"] = double(gap);
+    measureRuns(state, [&] { return fixture.download("Mine"); });
 }
 BENCHMARK(BM_ResumeOverOwnedStore)
     ->Arg(5000)
