@@ -19,14 +19,20 @@ Control (JSON bodies):
 
 An answer is an object with any of: "status" (200), "delay" (seconds before
 answering), "close" (true: close without answering), "truncate" (true: send
-half the body, then close), "body" (text sent instead of a tile), "json"
-(a value sent as JSON), "pad" (bytes of padding added to a tile).
+half the body, then close), "body" (text sent instead of a tile), "base64"
+(bytes, in base64, sent as image/png instead of a tile), "json" (a value sent
+as JSON), "pad" (bytes of padding added to a tile).
+
+Every answer leaves in one write on a socket without Nagle's algorithm, so a
+kept-alive connection answers as fast as a new one.
 
 Started with --port-file PATH: listens on a free loopback port and writes the
 port number to PATH once it is ready.
 """
 
 import argparse
+import base64
+import functools
 import json
 import os
 import socket
@@ -62,8 +68,15 @@ def chunk(kind, data):
     return struct.pack(">I", len(data)) + body + struct.pack(">I", zlib.crc32(body) & 0xFFFFFFFF)
 
 
-def tile_png(label, pad):
-    pixels = [bytearray(b"\xe0" * SIZE) for _ in range(SIZE)]
+BLANK_ROW = b"\x00" + b"\xe0" * SIZE
+
+
+@functools.lru_cache(maxsize=8192)
+def tile_image(label):
+    """The IDAT chunk of a tile's pixels, made once per label: deflating it is
+    the slowest part of an answer."""
+    # Only the rows the label touches are built; the rest share one blank row.
+    rows = [BLANK_ROW] * SIZE
     x0, y0 = 8, 8
     for char in label:
         glyph = FONT.get(char)
@@ -71,22 +84,30 @@ def tile_png(label, pad):
             continue
         for row, bits in enumerate(glyph):
             for col, bit in enumerate(bits):
-                if bit == "1":
-                    for dy in range(SCALE):
-                        for dx in range(SCALE):
-                            x = x0 + col * SCALE + dx
-                            y = y0 + row * SCALE + dy
-                            if x < SIZE and y < SIZE:
-                                pixels[y][x] = 0x20
+                if bit != "1":
+                    continue
+                for dy in range(SCALE):
+                    y = y0 + row * SCALE + dy
+                    if y >= SIZE:
+                        continue
+                    line = rows[y] if isinstance(rows[y], bytearray) else bytearray(rows[y])
+                    for dx in range(SCALE):
+                        x = x0 + col * SCALE + dx
+                        if x < SIZE:
+                            line[1 + x] = 0x20
+                    rows[y] = line
         x0 += 4 * SCALE
-    raw = b"".join(b"\x00" + bytes(line) for line in pixels)
+    return chunk(b"IDAT", zlib.compress(b"".join(bytes(line) for line in rows), 9))
+
+
+def tile_png(label, pad):
     out = b"\x89PNG\r\n\x1a\n"
     out += chunk(b"IHDR", struct.pack(">IIBBBBB", SIZE, SIZE, 8, 0, 0, 0, 0))
     out += chunk(b"tEXt", b"tile\x00" + label.encode())
     if pad > 0:
         # Incompressible bytes, so the tile has the size asked for.
         out += chunk(b"tEXt", b"pad\x00" + os.urandom(pad).hex().encode()[:pad])
-    out += chunk(b"IDAT", zlib.compress(raw, 9))
+    out += tile_image(label)
     out += chunk(b"IEND", b"")
     return out
 
@@ -110,22 +131,31 @@ def prefix_of(name):
 class Handler(BaseHTTPRequestHandler):
     protocol_version = "HTTP/1.1"
 
+    def setup(self):
+        super().setup()
+        # Without this, an answer on a kept-alive connection waits for the
+        # client's delayed acknowledgement of the one before (about 40 ms).
+        self.connection.setsockopt(socket.IPPROTO_TCP, socket.TCP_NODELAY, 1)
+
     def log_message(self, *args):
         pass
 
     def send_body(self, status, body, content_type, truncate=False):
-        self.send_response(status)
-        self.send_header("Content-Type", content_type)
-        self.send_header("Content-Length", str(len(body)))
+        reason = self.responses.get(status, ("",))[0]
+        head = [
+            "%s %d %s" % (self.protocol_version, status, reason),
+            "Server: " + self.version_string(),
+            "Date: " + self.date_time_string(),
+            "Content-Type: " + content_type,
+            "Content-Length: %d" % len(body),
+        ]
         if truncate:
-            self.send_header("Connection", "close")
-        self.end_headers()
+            head.append("Connection: close")
+            body = body[: len(body) // 2]
+        # Headers and body in one write, so the answer leaves in one go.
+        self.wfile.write(("\r\n".join(head) + "\r\n\r\n").encode("latin-1") + body)
         if truncate:
-            self.wfile.write(body[: len(body) // 2])
-            self.wfile.flush()
             self.close_connection = True
-            return
-        self.wfile.write(body)
 
     def control(self, name, action):
         entry = prefix_of(name)
@@ -187,6 +217,8 @@ class Handler(BaseHTTPRequestHandler):
         truncate = bool(answer.get("truncate"))
         if "json" in answer:
             self.send_body(status, json.dumps(answer["json"]).encode(), "application/json", truncate)
+        elif "base64" in answer:
+            self.send_body(status, base64.b64decode(answer["base64"]), "image/png", truncate)
         elif "body" in answer:
             self.send_body(status, answer["body"].encode(), "text/plain", truncate)
         elif len(segments) >= 2 and segments[1] == "search":

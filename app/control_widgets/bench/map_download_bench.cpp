@@ -1,9 +1,10 @@
 // Region downloads against the loopback tile server (started here when
 // QUORVANEM_MAP_SERVER is unset), in one run: tiles per second of a
-// 2,000-tile download of 30 KB tiles into a fresh database beside the same
-// fetches through the same 4-slot pool without writing, with the longest
-// event-loop gap of each; and a resume over an owned store beside 5,000 or
-// 50,000 ownerships of another store.
+// 2,000-tile download of 30 KB tiles into a fresh database beside a plain
+// fetch of the same tiles, 4 on the wire at a time (bodies dropped), and the
+// provider's fetches through the same 4-slot pool without writing, with the
+// longest event-loop gap and the resident memory of each; and a resume over an
+// owned store beside 5,000 or 50,000 ownerships of another store.
 #include "bench_support.h"
 #include "map_test_support.h"
 #include "quorvane/map/cached_tile_provider.h"
@@ -20,6 +21,7 @@
 #include <QThread>
 #include <QTimer>
 #include <benchmark/benchmark.h>
+#include <functional>
 #include <memory>
 #include <stdexcept>
 
@@ -27,6 +29,7 @@ namespace {
 
 using map_bench::ensureApplication;
 using map_bench::LoopGap;
+using map_bench::MemoryWatch;
 using map_test::await;
 
 constexpr int kTilePad = 30 * 1024;
@@ -53,8 +56,10 @@ void control(const QString& base, const QString& action, const QByteArray& body)
         throw std::runtime_error("the map test server did not answer " + action.toStdString());
 }
 
+void plainFetch(const QString& urlTemplate);
+
 // The server's base address, starting the server once when none is given;
-// it answers with padded tiles.
+// it answers with padded tiles, all drawn once before any measurement.
 QString serverBase()
 {
     static const QString base = [] {
@@ -67,7 +72,7 @@ QString serverBase()
             process.start("python3",
                           {QStringLiteral(QUORVANEM_MAP_SERVER_SCRIPT), "--port-file", portFile});
             QFile port(portFile);
-            for (int i = 0; i < 100 && port.size() == 0; ++i)
+            for (int i = 0; i < 400 && port.size() == 0; ++i)
                 QThread::msleep(50);
             if (!port.open(QIODevice::ReadOnly))
                 throw std::runtime_error("the map test server did not start");
@@ -75,6 +80,7 @@ QString serverBase()
         }
         control(given, "reset", {});
         control(given, "default", QByteArray("{\"pad\": ") + QByteArray::number(kTilePad) + "}");
+        plainFetch(given + "/bench/tiles/{z}/{x}/{y}.png");
         return given;
     }();
     return base;
@@ -96,6 +102,98 @@ map::TileRegion benchRegion()
         throw std::runtime_error("the bench region is not 2000 tiles");
     return region;
 }
+
+// GETs of every tile of the region, kParallelism on the wire at a time, with
+// nothing but a client: what the download road is measured against.
+void plainFetch(const QString& urlTemplate)
+{
+    QNetworkAccessManager network;
+    const map::TileRegion region = benchRegion();
+    auto cursor = region.coordinates();
+    int running = 0;
+    int failed = 0;
+    bool exhausted = false;
+    QEventLoop loop;
+    std::function<void()> startMore = [&] {
+        while (running < map::BulkDownloadService::kParallelism && !exhausted) {
+            const auto tile = cursor.next();
+            if (!tile) {
+                exhausted = true;
+                break;
+            }
+            QNetworkRequest request(QUrl(map::tileUrl(urlTemplate, tile->z, tile->x, tile->y)));
+            request.setHeader(QNetworkRequest::UserAgentHeader, "quorvanem-bench");
+            QNetworkReply* reply = network.get(request);
+            ++running;
+            QObject::connect(reply, &QNetworkReply::finished, &loop, [&, reply] {
+                if (reply->error() != QNetworkReply::NoError || reply->readAll().isEmpty())
+                    ++failed;
+                reply->deleteLater();
+                --running;
+                startMore();
+                if (running == 0 && exhausted)
+                    loop.quit();
+            });
+        }
+    };
+    startMore();
+    QTimer::singleShot(std::chrono::minutes(5), &loop, &QEventLoop::quit);
+    if (running > 0)
+        loop.exec();
+    if (running > 0 || failed > 0)
+        throw std::runtime_error("the plain fetch did not get every tile");
+}
+
+// Runs `once` each iteration, with `prepare` and `tidy` around it untimed and
+// unwatched, and sets the counters: tiles per second, the longest event-loop
+// gap, and the resident memory at the start, after the first iteration, at its
+// highest and at the end (flat memory: the end at the first's level).
+void measureRuns(benchmark::State& state, const std::function<QString()>& once,
+                 const std::function<void()>& prepare = {}, const std::function<void()>& tidy = {})
+{
+    MemoryWatch memory;
+    qint64 gap = 0;
+    double afterFirst = 0;
+    for (auto _ : state) {
+        if (prepare) {
+            state.PauseTiming();
+            prepare();
+            state.ResumeTiming();
+        }
+        QString error;
+        {
+            LoopGap watch;
+            error = once();
+            gap = std::max(gap, watch.longestMs());
+        }
+        if (!error.isEmpty())
+            state.SkipWithError(error.toStdString().c_str());
+        state.PauseTiming();
+        if (tidy)
+            tidy();
+        if (afterFirst == 0)
+            afterFirst = map_bench::residentMiB();
+        state.ResumeTiming();
+    }
+    state.counters["tiles_per_s"] = benchmark::Counter(
+        double(state.iterations()) * kColumns * kRows, benchmark::Counter::kIsRate);
+    state.counters["longest_gap_ms"] = double(gap);
+    state.counters["rss_start_mb"] = memory.startMiB();
+    state.counters["rss_first_mb"] = afterFirst;
+    state.counters["rss_peak_mb"] = memory.peakMiB();
+    state.counters["rss_end_mb"] = map_bench::residentMiB();
+}
+
+void BM_PlainFetch2000Tiles(benchmark::State& state)
+{
+    ensureApplication();
+    const QString urlTemplate = tileTemplate();
+    measureRuns(state, [&] {
+        plainFetch(urlTemplate);
+        return QString();
+    });
+}
+BENCHMARK(BM_PlainFetch2000Tiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 struct Fixture
 {
@@ -178,43 +276,31 @@ QCoro::Task<> fetchRegion(std::shared_ptr<map::CachedTileProvider> provider, QSt
 void BM_Download2000Tiles(benchmark::State& state)
 {
     ensureApplication();
-    qint64 gap = 0;
-    for (auto _ : state) {
-        state.PauseTiming();
-        auto fixture = std::make_unique<Fixture>();
-        state.ResumeTiming();
-        LoopGap watch;
-        const QString error = fixture->download("Region");
-        gap = std::max(gap, watch.longestMs());
-        if (!error.isEmpty())
-            state.SkipWithError(error.toStdString().c_str());
-        state.PauseTiming();
-        fixture.reset();
-        state.ResumeTiming();
-    }
-    state.counters["tiles_per_s"] = benchmark::Counter(
-        double(state.iterations()) * kColumns * kRows, benchmark::Counter::kIsRate);
-    state.counters["longest_gap_ms"] = double(gap);
+    tileTemplate();
+    std::unique_ptr<Fixture> fixture;
+    measureRuns(
+        state, [&] { return fixture->download("Region"); },
+        [&] {
+            fixture = std::make_unique<Fixture>();
+            // The app opens the tile database at start-up, not in a download.
+            await(fixture->cache.listStores());
+        },
+        [&] { fixture.reset(); });
 }
-BENCHMARK(BM_Download2000Tiles)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
+BENCHMARK(BM_Download2000Tiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 
 void BM_Fetch2000TilesWithoutWriting(benchmark::State& state)
 {
     ensureApplication();
     Fixture fixture;
-    qint64 gap = 0;
-    for (auto _ : state) {
-        LoopGap watch;
+    measureRuns(state, [&] {
         await(fetchRegion(fixture.provider, tileTemplate()), std::chrono::minutes(5));
-        gap = std::max(gap, watch.longestMs());
-    }
-    state.counters["tiles_per_s"] = benchmark::Counter(
-        double(state.iterations()) * kColumns * kRows, benchmark::Counter::kIsRate);
-    state.counters["longest_gap_ms"] = double(gap);
+        return QString();
+    });
 }
 BENCHMARK(BM_Fetch2000TilesWithoutWriting)
     ->Unit(benchmark::kMillisecond)
-    ->Iterations(2)
+    ->Iterations(3)
     ->UseRealTime();
 
 // A resume over a store that owns every tile: no fetch, only ownership checks.
@@ -225,17 +311,7 @@ void BM_ResumeOverOwnedStore(benchmark::State& state)
     fixture.fillOthers(state.range(0));
     if (!fixture.download("Mine").isEmpty())
         state.SkipWithError("the first download failed");
-    qint64 gap = 0;
-    for (auto _ : state) {
-        LoopGap watch;
-        const QString error = fixture.download("Mine");
-        gap = std::max(gap, watch.longestMs());
-        if (!error.isEmpty())
-            state.SkipWithError(error.toStdString().c_str());
-    }
-    state.counters["tiles_per_s"] = benchmark::Counter(
-        double(state.iterations()) * kColumns * kRows, benchmark::Counter::kIsRate);
-    state.counters["longest_gap_ms"] = double(gap);
+    measureRuns(state, [&] { return fixture.download("Mine"); });
 }
 BENCHMARK(BM_ResumeOverOwnedStore)
     ->Arg(5000)

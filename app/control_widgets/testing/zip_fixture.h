@@ -3,6 +3,7 @@
 // Writing and reading ZIP archives in tests with libzip directly.
 
 #include <QByteArray>
+#include <QFile>
 #include <QString>
 #include <stdexcept>
 #include <string>
@@ -32,6 +33,21 @@ inline void writeZip(const QString& path, const std::vector<ZipEntry>& entries)
     }
     if (zip_close(archive) != 0)
         throw std::runtime_error(zip_strerror(archive));
+}
+
+// Replaces `from` by `to` (of the same length) in the file: a stored entry so
+// changed no longer matches its checksum.
+inline void replaceInFile(const QString& path, const QByteArray& from, const QByteArray& to)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadWrite))
+        throw std::runtime_error("cannot open the test archive");
+    QByteArray bytes = file.readAll();
+    if (!bytes.contains(from) || from.size() != to.size())
+        throw std::runtime_error("the test archive does not hold the bytes to replace");
+    bytes.replace(from, to);
+    file.seek(0);
+    file.write(bytes);
 }
 
 inline std::vector<ZipEntry> readZip(const QString& path)

@@ -112,7 +112,8 @@ MapImportExportService::importStoreFromFile(QPointer<QWidget> page)
     QString notice;
     try {
         name = co_await m_cache.importStore(*path, progress.callback());
-        notice = QStringLiteral("Imported \"%1\" — %2 tiles").arg(*name).arg(progress.last().first);
+        notice = QStringLiteral("Imported \"%1\" — %2 tiles")
+                     .arg(*name, QString::number(progress.last().first));
     } catch (...) {
         name.reset();
         notice =

@@ -128,6 +128,35 @@ TEST_F(MapImportExportServiceTest, ImportFailureAndNothingChosenGiveNone)
               QStringList{"Import failed: Not a valid .qvmap file: missing manifest.json"});
 }
 
+TEST_F(MapImportExportServiceTest, ImportNoticeShowsPercentSignsOfTheNameAsTheyAre)
+{
+    std::vector<map::TileData> tiles{{"t", 1, 1}, {"u", 2, 1}};
+    await(cache.writeManyTiles(6, tiles, 0, "Run %1 of %2"));
+    await(cache.exportStore("Run %1 of %2", path("run.qvmap"), {}));
+    dialogs.answers = {path("run.qvmap")};
+    EXPECT_EQ(await(service.importStoreFromFile(&page)),
+              std::optional<QString>("Run %1 of %2 (2)"));
+    EXPECT_EQ(notices, QStringList{"Imported \"Run %1 of %2 (2)\" — 2 tiles"});
+}
+
+TEST_F(MapImportExportServiceTest, ImportFailingAfterItsFirstFlushSaysSoAndLeavesNoStore)
+{
+    std::vector<map_test::ZipEntry> entries{{"manifest.json", R"({"storeName":"Part"})"}};
+    for (int i = 0; i < 60; ++i)
+        entries.push_back({"tiles/5/" + std::to_string(i) + "/2.png", "png"});
+    entries.push_back({"tiles/5/99/2.png", "ABCDEFGHIJKLMNOP"});
+    map_test::writeZip(path("part.qvmap"), entries);
+    map_test::replaceInFile(path("part.qvmap"), "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOQ");
+    dialogs.answers = {path("part.qvmap")};
+    EXPECT_EQ(await(service.importStoreFromFile(&page)), std::nullopt);
+    ASSERT_EQ(notices.size(), 1);
+    EXPECT_TRUE(notices[0].startsWith(
+        "Import failed: Not a valid .qvmap file: unreadable entry tiles/5/99/2.png"))
+        << notices[0].toStdString();
+    EXPECT_EQ(await(cache.listStores()), QStringList{"a/b:c"});
+    EXPECT_EQ(await(cache.readTile(5, 0, 2, 0)), std::nullopt);
+}
+
 struct ProgressCase
 {
     std::string name;

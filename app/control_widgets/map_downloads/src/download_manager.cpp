@@ -4,6 +4,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <algorithm>
 #include <qcoro/qcorotimer.h>
@@ -41,7 +42,20 @@ const DownloadEntry* DownloadManager::entry(const QString& storeName) const
 
 QString DownloadManager::pendingFilePath() const
 {
-    return m_supportFolder() + QLatin1Char('/') + kPendingDownloadsFile;
+    const QString support = m_supportFolder();
+    // As the tile cache: without the folder the file would land at the root or in
+    // whatever folder the app was started from.
+    if (support.isEmpty() || QDir::isRelativePath(support))
+        return {};
+    return support + QLatin1Char('/') + kPendingDownloadsFile;
+}
+
+QString DownloadManager::requirePendingFilePath() const
+{
+    QString path = pendingFilePath();
+    if (path.isEmpty())
+        throw std::runtime_error("The application-support folder cannot be found");
+    return path;
 }
 
 void DownloadManager::publish(std::vector<DownloadEntry> next)
@@ -134,14 +148,16 @@ void DownloadManager::persistPending()
     for (const auto& item : *m_entries)
         if (item.status != DownloadStatus::complete)
             list.push_back(item.params.toJson());
-    const QString path = pendingFilePath();
     try {
         if (list.empty()) {
-            if (QFile::exists(path) && !QFile::remove(path))
+            // Without a folder there is no file to remove either.
+            const QString path = pendingFilePath();
+            if (!path.isEmpty() && QFile::exists(path) && !QFile::remove(path))
                 throw std::runtime_error("cannot remove " + path.toStdString());
             return;
         }
-        QDir().mkpath(m_supportFolder());
+        const QString path = requirePendingFilePath();
+        QDir().mkpath(QFileInfo(path).path());
         QSaveFile file(path);
         const std::string text = common::writeJson(list);
         if (!file.open(QIODevice::WriteOnly) ||
@@ -155,11 +171,12 @@ void DownloadManager::persistPending()
 
 QCoro::Task<> DownloadManager::loadPending()
 {
-    QFile file(pendingFilePath());
-    if (!file.exists())
-        co_return;
+    QFile file;
     common::Json list;
     try {
+        file.setFileName(requirePendingFilePath());
+        if (!file.exists())
+            co_return;
         if (!file.open(QIODevice::ReadOnly))
             throw std::runtime_error(file.errorString().toStdString());
         const QByteArray text = file.readAll();

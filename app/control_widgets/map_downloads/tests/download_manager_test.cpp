@@ -203,6 +203,30 @@ TEST_F(DownloadManagerTest, MissingTilesEndTheRunFailedAndTheResumeFetchesOnlyTh
     EXPECT_FALSE(QFile::exists(manager->pendingFilePath()));
 }
 
+TEST_F(DownloadManagerTest, WithoutAnAbsoluteSupportFolderThePendingFileIsRefused)
+{
+    const QString missing = QStringLiteral("The application-support folder cannot be found");
+    for (const QString& folder : {QString(), QStringLiteral("relative/support")}) {
+        log.clear();
+        map::DownloadManager refusing(
+            cache, [folder] { return folder; }, clock,
+            [this](const QString& line) { log << line; });
+        // Checked before anything could be written there.
+        ASSERT_EQ(refusing.pendingFilePath(), QString()) << folder.toStdString();
+        await(refusing.initialize());
+        EXPECT_EQ(log, QStringList{"DownloadManager: failed to load pending: " + missing});
+        await(refusing.startDownload(tenTiles("Trip")));
+        ASSERT_TRUE(pumpUntil([&] {
+            const auto* entry = refusing.entry("Trip");
+            return entry && entry->status != map::DownloadStatus::downloading;
+        }));
+        EXPECT_EQ(refusing.entry("Trip")->status, map::DownloadStatus::complete);
+        EXPECT_EQ(log.filter("DownloadManager: failed to persist: " + missing).size(), 1);
+        EXPECT_FALSE(QFile::exists(QStringLiteral("relative")));
+        await(cache.deleteStore("Trip"));
+    }
+}
+
 TEST_F(DownloadManagerTest, StopAllThenResetLeavesNoFolder)
 {
     server.setDefault(QJsonObject{{"delay", 0.05}});

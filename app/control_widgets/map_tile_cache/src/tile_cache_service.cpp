@@ -412,10 +412,12 @@ QString TileCacheService::uniqueStoreName(TileCacheDatabase& db, const QString& 
     auto query = db.run(QStringLiteral("SELECT name FROM tile_stores"));
     while (query.next())
         names.insert(query.value(0).toString());
+    // An archive named after the browse cache would land in it and be evicted.
+    names.insert(kBrowseStoreName);
     if (!names.contains(wanted))
         return wanted;
     for (std::int64_t number = 2;; ++number) {
-        const QString candidate = QStringLiteral("%1 (%2)").arg(wanted).arg(number);
+        const QString candidate = QStringLiteral("%1 (%2)").arg(wanted, QString::number(number));
         if (!names.contains(candidate))
             return candidate;
     }
@@ -494,27 +496,49 @@ QCoro::Task<QString> TileCacheService::importStore(QString path, ProgressCallbac
         pending = 0;
     };
 
-    while (auto tile = reader.next()) {
-        auto group = std::find_if(groups.begin(), groups.end(),
-                                  [&](const auto& entry) { return entry.first == tile->z; });
-        if (group == groups.end()) {
-            groups.emplace_back(tile->z, std::vector<TileData>{});
-            group = std::prev(groups.end());
+    try {
+        while (auto tile = reader.next()) {
+            auto group = std::find_if(groups.begin(), groups.end(),
+                                      [&](const auto& entry) { return entry.first == tile->z; });
+            if (group == groups.end()) {
+                groups.emplace_back(tile->z, std::vector<TileData>{});
+                group = std::prev(groups.end());
+            }
+            group->second.push_back(TileData{std::move(tile->bytes), tile->x, tile->y});
+            ++pending;
+            ++done;
+            if (pending == kImportBatch) {
+                flush();
+                if (progress)
+                    progress(done, total);
+                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+            }
         }
-        group->second.push_back(TileData{std::move(tile->bytes), tile->x, tile->y});
-        ++pending;
-        ++done;
-        if (pending == kImportBatch) {
-            flush();
-            if (progress)
-                progress(done, total);
-            co_await QCoro::sleepFor(std::chrono::milliseconds(0));
-        }
+        flush();
+    } catch (...) {
+        // Part of an archive would be listed like a whole one: the store goes.
+        if (storeId && m_generation == generation)
+            discardStore(name);
+        throw;
     }
-    flush();
     if (progress)
         progress(done, total);
     co_return name;
+}
+
+void TileCacheService::discardStore(const QString& store) noexcept
+{
+    try {
+        removeStoreOwnership(*openDb(), store, true, nullptr);
+    } catch (const std::exception& error) {
+        qDebug().noquote() << QStringLiteral("Tile cache: the partly imported store %1 could not "
+                                             "be removed: %2")
+                                  .arg(store, QString::fromUtf8(error.what()));
+    } catch (...) {
+        qDebug().noquote() << QStringLiteral("Tile cache: the partly imported store %1 could not "
+                                             "be removed")
+                                  .arg(store);
+    }
 }
 
 } // namespace map

@@ -205,9 +205,8 @@ TEST_P(HostileArchive, FailsAndLeavesOtherStoresUntouched)
     std::string error;
     const QStringList stores = storesAfterFailedImport(GetParam().entries, error);
     EXPECT_EQ(error, GetParam().error);
-    EXPECT_EQ(stores.first(), "Keep");
+    EXPECT_EQ(stores, QStringList{"Keep"});
     EXPECT_EQ(await(service.tileCount("Keep")), 5);
-    EXPECT_LE(stores.size(), 2);
 }
 
 std::vector<ZipEntry> manySmallEntries()
@@ -289,6 +288,60 @@ TEST_F(TileCacheArchiveTest, NotAZipAndABadChecksumFail)
         << error;
     EXPECT_EQ(map_test::errorOf(service.importStore(path("missing.qvmap"), record())).substr(0, 12),
               "Cannot open ");
+}
+
+TEST_F(TileCacheArchiveTest, FailureAfterFlushesRemovesTheStoreItMadeWithItsTiles)
+{
+    write("Keep", 3, 5);
+    // 120 tiles (two flushes of 50 reach the database), one of them Keep's, then an entry
+    // whose bytes no longer match its checksum.
+    std::vector<ZipEntry> entries{{"manifest.json", R"({"storeName":"Half","tileCount":121})"},
+                                  {"tiles/3/0/3.png", "shared"}};
+    for (int i = 1; i < 120; ++i)
+        entries.push_back({"tiles/4/" + std::to_string(i) + "/1.png", "png"});
+    entries.push_back({"tiles/5/1/1.png", "ABCDEFGHIJKLMNOP"});
+    map_test::writeZip(path("half.qvmap"), entries);
+    map_test::replaceInFile(path("half.qvmap"), "ABCDEFGHIJKLMNOP", "ABCDEFGHIJKLMNOQ");
+
+    const std::string error = map_test::errorOf(service.importStore(path("half.qvmap"), record()));
+    EXPECT_TRUE(error.starts_with("Not a valid .qvmap file: unreadable entry tiles/5/1/1.png"))
+        << error;
+    EXPECT_EQ(reported,
+              (std::vector<std::pair<std::int64_t, std::int64_t>>{{50, 121}, {100, 121}}));
+    EXPECT_EQ(await(service.listStores()), QStringList{"Keep"});
+    EXPECT_EQ(await(service.tileCount("Keep")), 5);
+    map_test::Peek peek(support.path() + "/map_tiles_db/tiles.db");
+    EXPECT_EQ(peek.number("SELECT COUNT(*) FROM cached_tiles"), 5);
+    EXPECT_EQ(peek.number("SELECT COUNT(*) FROM tile_usages"), 5);
+    EXPECT_EQ(peek.number("SELECT reference_count FROM cached_tiles WHERE id = ?",
+                          {qlonglong(*map::tileKey(0, 3, 0, 3))}),
+              1);
+    // The name is free again.
+    map_test::writeZip(path("whole.qvmap"),
+                       {{"manifest.json", R"({"storeName":"Half"})"}, {"tiles/4/1/1.png", "png"}});
+    EXPECT_EQ(await(service.importStore(path("whole.qvmap"), record())), "Half");
+}
+
+TEST_F(TileCacheArchiveTest, BrowseAndPercentSignsInTheNameGetAStoreOfTheirOwn)
+{
+    write(map::kBrowseStoreName, 3, 2);
+    const auto import = [&](const std::string& name) {
+        map_test::writeZip(
+            path("named.qvmap"),
+            {{"manifest.json", QByteArray::fromStdString(R"({"storeName":")" + name + R"("})")},
+             {"tiles/4/1/1.png", "png"}});
+        return await(service.importStore(path("named.qvmap"), record()));
+    };
+    EXPECT_EQ(import("browse"), "browse (2)");
+    EXPECT_EQ(await(service.tileCount(map::kBrowseStoreName)), 2);
+    EXPECT_EQ(import("Run %1 of %2"), "Run %1 of %2");
+    EXPECT_EQ(import("Run %1 of %2"), "Run %1 of %2 (2)");
+    EXPECT_EQ(import("Run %1 of %2"), "Run %1 of %2 (3)");
+
+    // Without a browse store yet, the name is still taken.
+    await(service.resetDatabase());
+    EXPECT_EQ(import("browse"), "browse (2)");
+    EXPECT_EQ(await(service.listStores()), QStringList{"browse (2)"});
 }
 
 TEST_F(TileCacheArchiveTest, ResetDuringAnImportStopsItsNextFlush)

@@ -4,10 +4,8 @@
 #include "quorvanem/common/async.h"
 #include "quorvanem/common/task_pool.h"
 
-#include <QBuffer>
 #include <QDebug>
 #include <QHash>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -50,7 +48,9 @@ enum class Failure
     Status,
     Socket,
     Client,
-    Timeout
+    Timeout,
+    // A body above kMaxTileBytes, cut off while it arrived.
+    TooLarge
 };
 
 QString failureType(Failure failure)
@@ -254,6 +254,16 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
                          });
         QObject::connect(reply, &QNetworkReply::requestSent, reply,
                          [&connectTimer] { connectTimer.reset(); });
+        // Tiles are tens of KB; a body far beyond that is never held whole.
+        bool tooLarge = false;
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [reply, &tooLarge](qint64 received, qint64 total) {
+                             if ((received > kMaxTileBytes || total > kMaxTileBytes) && reply &&
+                                 reply->isRunning()) {
+                                 tooLarge = true;
+                                 reply->abort();
+                             }
+                         });
         co_await qCoro(reply.data()).waitForFinished(std::chrono::milliseconds(-1));
         std::erase_if(running, [&](const QPointer<QNetworkReply>& r) { return !r || r == reply; });
         limit.reset();
@@ -279,6 +289,8 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
         } else if (status.isValid() && status.toInt() != 200) {
             attempt.failure = Failure::Status;
             attempt.status = status.toInt();
+        } else if (tooLarge) {
+            attempt.failure = Failure::TooLarge;
         } else if (error != QNetworkReply::NoError) {
             attempt.failure = isSocketError(error) ? Failure::Socket : Failure::Client;
             attempt.error = reply->errorString();
@@ -298,14 +310,17 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
             auto once = attemptOnce(url);
             Attempt outcome = co_await std::move(once);
             if (outcome.failure == Failure::None) {
-                QBuffer buffer(&outcome.body);
-                buffer.open(QIODevice::ReadOnly);
-                if (QImageReader(&buffer).canRead())
+                // Decoded in full: a body with a valid header and garbage after
+                // it would be kept, and drawn blank, for good.
+                if (!QImage::fromData(outcome.body).isNull())
                     co_return outcome.body;
-                throw TileImageError(QStringLiteral("Tile %1 is not an image the reader knows")
-                                         .arg(url)
-                                         .toStdString());
+                throw TileImageError(
+                    QStringLiteral("Tile %1 is not an image that decodes").arg(url).toStdString());
             }
+            if (outcome.failure == Failure::TooLarge)
+                throw TileImageError(QStringLiteral("Tile %1 is larger than %2 bytes")
+                                         .arg(url, QString::number(kMaxTileBytes))
+                                         .toStdString());
             if (outcome.failure == Failure::Status) {
                 const int status = outcome.status;
                 int retries = 0;

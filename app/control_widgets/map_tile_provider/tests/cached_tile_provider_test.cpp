@@ -230,18 +230,54 @@ TEST_F(CachedTileProviderTest, RequestAboveThirtySecondsIsATimeoutWithoutRetry)
     EXPECT_EQ(server.hits(), 1);
 }
 
-TEST_F(CachedTileProviderTest, BytesThatAreNoImageFailAtOnceAndAreNeverWritten)
+struct UnusableCase
 {
-    server.setDefault(QJsonObject{{"body", "certainly not a png"}});
+    const char* name;
+    QJsonObject answer;
+    std::string error;
+};
+
+void PrintTo(const UnusableCase& c, std::ostream* out)
+{
+    *out << c.name;
+}
+
+class UnusableBodies : public CachedTileProviderTest,
+                       public testing::WithParamInterface<UnusableCase>
+{};
+
+TEST_P(UnusableBodies, FailAtOnceAndAreNeverStored)
+{
+    server.setDefault(GetParam().answer);
     const auto request = provider->getImage(6, 3, 3, server.tileTemplate());
     const std::string error = map_test::errorOf(request.load());
-    EXPECT_NE(error.find(server.tileUrl(6, 3, 3).toStdString()), std::string::npos) << error;
+    EXPECT_EQ(error, "Tile " + server.tileUrl(6, 3, 3).toStdString() + GetParam().error);
     EXPECT_EQ(server.hits(), 1);
     EXPECT_EQ(provider->clientsCreated(), 1);
-    EXPECT_TRUE(log.isEmpty());
+    EXPECT_TRUE(log.isEmpty()) << log.join('\n').toStdString();
     clock.advance(5s);
     EXPECT_EQ(browseTiles(), 0);
+    EXPECT_EQ(await(cache.readTile(6, 3, 3, provider->sourceId())), std::nullopt);
 }
+
+// A PNG signature and the start of its header, then bytes that are no PNG.
+QString pngHeadThenGarbage()
+{
+    QByteArray bytes("\x89PNG\r\n\x1a\n\0\0\0\x0dIHDR\0\0\1\0\0\0\1\0\x08\0\0\0\0", 29);
+    bytes += QByteArray(200, '\x5a');
+    return QString::fromLatin1(bytes.toBase64());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bodies, UnusableBodies,
+    testing::Values(
+        UnusableCase{"Text", {{"body", "certainly not a png"}}, " is not an image that decodes"},
+        UnusableCase{"PngHeadThenGarbage",
+                     {{"base64", pngHeadThenGarbage()}},
+                     " is not an image that decodes"},
+        // A decodable tile padded beyond the cap.
+        UnusableCase{"AboveTheCap", {{"pad", 5 << 20}}, " is larger than 4194304 bytes"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CachedTileProviderTest, FailedUrlIsAnsweredFromMemoryForSixtySeconds)
 {

@@ -53,6 +53,7 @@ public:
 
     DownloadEntries entries() const { return m_entries; }
     const DownloadEntry* entry(const QString& storeName) const;
+    // Empty when the application-support folder is unknown (empty or relative).
     QString pendingFilePath() const;
 
     // The first call restores the pending downloads; later calls do nothing.
@@ -76,6 +77,8 @@ private:
     void beginRun(const DownloadParams& params);
     // Stops the run of `storeName`; the probe tells when its coroutine has ended.
     std::function<bool()> dropRun(const QString& storeName);
+    // pendingFilePath(), or an error saying the folder is unknown.
+    QString requirePendingFilePath() const;
     void persistPending();
     QCoro::Task<> loadPending();
 

@@ -71,7 +71,7 @@ public:
     QCoro::Task<> resetDatabase();
 
     QCoro::Task<> exportStore(QString store, QString path, ProgressCallback progress);
-    // The name of the new store.
+    // The name of the new store. A failed import removes the store it made.
     QCoro::Task<QString> importStore(QString path, ProgressCallback progress);
 
     // The database, opened on first use; kept failures are thrown again.
@@ -87,7 +87,10 @@ private:
                     const std::vector<TileData>& tiles, std::int64_t source);
     void removeStoreOwnership(TileCacheDatabase& db, const QString& store, bool deleteStoreRow,
                               const std::vector<std::int64_t>* tileIdFilter);
+    // The name, or the first free "<name> (n)"; "browse" counts as taken.
     QString uniqueStoreName(TileCacheDatabase& db, const QString& wanted);
+    // Removes a store and its tiles after a failed import; a failure is only logged.
+    void discardStore(const QString& store) noexcept;
     void cancelExports();
 
     SupportFolderProvider m_supportFolder;

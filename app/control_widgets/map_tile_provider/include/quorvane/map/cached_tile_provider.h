@@ -23,6 +23,9 @@
 
 namespace map {
 
+// The largest tile body accepted from the server (as the archive's tile entries).
+inline constexpr qint64 kMaxTileBytes = 4 << 20;
+
 // 0 for the built-in template, else 1..8191 from the template's text.
 std::int64_t tileSourceId(const QString& urlTemplate);
 // The template with "{z}", "{x}" and "{y}" replaced by the numbers.
@@ -55,7 +58,7 @@ private:
     QString m_type;
 };
 
-// A body the image reader does not recognise, or a tile that does not decode.
+// A body that does not decode as an image, or one above kMaxTileBytes.
 class TileImageError : public std::runtime_error
 {
 public:
@@ -121,7 +124,8 @@ public:
     TileImageRequest getImage(std::int64_t z, std::int64_t x, std::int64_t y,
                               const QString& layerTemplate) const;
 
-    // The body of a successful GET of `url` (an image the reader recognises).
+    // The body of a successful GET of `url`: an image that decodes, at most
+    // kMaxTileBytes.
     QCoro::Task<QByteArray> fetchNetworkTile(QString url, bool useFailureCache = true);
 
     // Cancels the batch timer, forgets failures, starts the final batch write
