@@ -10,6 +10,7 @@
 #include "quorvane_m/setups/qms_setup_decode.h"
 
 #include <QDir>
+#include <QFileInfo>
 #include <QTemporaryDir>
 #include <QtGlobal>
 #include <cstddef>
@@ -18,10 +19,16 @@
 
 namespace {
 
-// The restored images go to a folder of the run's own, emptied now and then.
+// The restored images go to a folder of the run's own, emptied now and then;
+// in memory where there is a file system for it, since every write is synced.
 QTemporaryDir* imagesFolder()
 {
-    static auto folder = std::make_unique<QTemporaryDir>();
+    static auto folder = [] {
+        const QString memory = QStringLiteral("/dev/shm");
+        return QFileInfo(memory).isDir() && QFileInfo(memory).isWritable()
+                   ? std::make_unique<QTemporaryDir>(memory + QStringLiteral("/qms_fuzz-XXXXXX"))
+                   : std::make_unique<QTemporaryDir>();
+    }();
     return folder.get();
 }
 
@@ -59,20 +66,24 @@ QByteArray archiveAround(const QByteArray& text)
         QByteArray png("\x89PNG\r\n\x1a\n", 8);
         return png + QByteArray(16, '\0');
     }();
+    // Stored, not deflated: the fuzzer's time goes to the readers.
     setups::QmsArchive archive;
-    archive.addFile(QStringLiteral("config.json"),
-                    QByteArray(R"({"serialNumber":"AB1234","name":"Granvelt 8","Dev":{"items":)"
-                               R"({"M1":{"name":"Module","serialNumber":"MX4321"}}}})"));
-    archive.addFile(QStringLiteral("views.json"), text);
-    archive.addFile(QStringLiteral("meta.json"),
-                    QByteArray(R"({"version":1,"origin":{"serialNumber":"AB1234",)"
-                               R"("manufacturer":"Quorvane","model":"Granvelt 8"}})"));
-    archive.addFile(QStringLiteral("images/a.png"), picture);
-    archive.addFile(QStringLiteral("images/b.png"), picture + "b");
-    archive.addFile(QStringLiteral("images/manifest.json"),
-                    QByteArray(R"({"/p/a.png":"images/a.png","/p/b.png":"images/b.png",)"
-                               R"("/p/c.png":"images/../c.png"})"));
-    archive.addFile(QStringLiteral("thumbnails/0.png"), picture);
+    const auto addStored = [&](const char* name, QByteArray data) {
+        archive.add(setups::QmsEntry{QString::fromLatin1(name), std::move(data),
+                                     setups::QmsEntryKind::file, setups::QmsCompression::store, 0});
+    };
+    addStored("config.json",
+              QByteArray(R"({"serialNumber":"AB1234","name":"Granvelt 8","Dev":{"items":)"
+                         R"({"M1":{"name":"Module","serialNumber":"MX4321"}}}})"));
+    addStored("views.json", text);
+    addStored("meta.json", QByteArray(R"({"version":1,"origin":{"serialNumber":"AB1234",)"
+                                      R"("manufacturer":"Quorvane","model":"Granvelt 8"}})"));
+    addStored("images/a.png", picture);
+    addStored("images/b.png", picture + "b");
+    addStored("images/manifest.json",
+              QByteArray(R"({"/p/a.png":"images/a.png","/p/b.png":"images/b.png",)"
+                         R"("/p/c.png":"images/../c.png"})"));
+    addStored("thumbnails/0.png", picture);
     return setups::encodeZip(archive);
 }
 

@@ -65,16 +65,7 @@ class StallWatch
 {
 public:
     explicit StallWatch(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
-    ~StallWatch()
-    {
-        {
-            const std::lock_guard lock(m_mutex);
-            m_stop = true;
-        }
-        m_wake.notify_all();
-        if (m_thread.joinable())
-            m_thread.join();
-    }
+    ~StallWatch() { stop(); }
     StallWatch(const StallWatch&) = delete;
     StallWatch& operator=(const StallWatch&) = delete;
 
@@ -91,6 +82,18 @@ public:
         const std::lock_guard lock(m_mutex);
         m_armed = armed;
         m_wake.notify_all();
+    }
+
+    // Before the socket is closed: its number may be reused at once.
+    void stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
     }
 
     bool stalled() const
@@ -325,6 +328,7 @@ public:
     {
         m_socket.fd = connectTcp(login, settings.timeout);
         const int fd = m_socket.fd;
+        m_socket.watch = &watch;
         watch.watch(fd);
         // A server that accepts but never greets is as good as absent.
         pollfd greeting{fd, POLLIN, 0};
@@ -501,14 +505,18 @@ private:
 
     std::int64_t m_maxFileBytes;
     // libssh leaves a socket it was handed open: closed here, after the session.
+    // The watch of the socket stops before it closes.
     struct OwnedSocket
     {
         int fd = -1;
+        StallWatch* watch = nullptr;
         OwnedSocket() = default;
         OwnedSocket(const OwnedSocket&) = delete;
         OwnedSocket& operator=(const OwnedSocket&) = delete;
         ~OwnedSocket()
         {
+            if (watch)
+                watch->stop();
             if (fd >= 0)
                 ::close(fd);
         }
