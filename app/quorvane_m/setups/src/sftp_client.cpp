@@ -557,7 +557,6 @@ struct Mapping
     Status3 status3 = Status3::general;
 };
 
-// Runs the work on a fresh connection and maps its failures.
 SftpFailure stallFailure(const StallWatch& watch)
 {
     return SftpFailure{
