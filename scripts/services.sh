@@ -53,8 +53,8 @@ start_pulseaudio() {
     fi
     sleep 0.1
   done
-  # The sound tests then fail, each saying what is missing; the others still run.
   echo "services: the PulseAudio test server did not start; see $dir/server.log" >&2
+  return 1
 }
 
 # A D-Bus session bus of the test run's own with an unlocked keyring on it, so
@@ -71,10 +71,14 @@ start_keyring() {
     [ -S "$dir/bus" ] && break
     sleep 0.1
   done
-  # The secure store tests fail with a clear message when this did not work.
+  if [ ! -S "$dir/bus" ]; then
+    echo "services: the D-Bus session bus did not start; see $dir/bus.log" >&2
+    return 1
+  fi
   if ! printf 'quorvanem-test' | gnome-keyring-daemon --unlock --components=secrets --daemonize \
     >"$dir/keyring.env" 2>"$dir/keyring.log"; then
     echo "services: the keyring daemon did not start; see $dir/keyring.log" >&2
+    return 1
   fi
 }
 
@@ -83,11 +87,12 @@ start_keyring() {
 # "data" folder the user owns. Listens on 127.0.0.1 and 127.0.0.2 at a free
 # port. The tree lives outside /tmp, since sshd refuses a chroot below a
 # world-writable folder; a watcher removes it and the user once sshd is gone.
+# Its "small" folder is a file system of 256 KiB of its own, for full-disk tests.
 start_sftp_server() {
   local root="${1:-}"
   if [ "$(id -u)" -ne 0 ]; then
-    echo "services: the SFTP test server needs root; SFTP tests will fail" >&2
-    return 0
+    echo "services: the SFTP test server needs root" >&2
+    return 1
   fi
   local dir="$QUORVANEM_TEST_HOME/sshd"
   mkdir -p "$dir"
@@ -98,8 +103,14 @@ start_sftp_server() {
   password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
   useradd --no-create-home --home-dir / --shell /usr/sbin/nologin "$user"
   echo "$user:$password" | chpasswd
-  mkdir -p "$root/data"
+  mkdir -p "$root/data" "$root/small"
   chown "$user:" "$root/data"
+  if ! mount -t tmpfs -o size=256k,mode=0755 quorvanem-small "$root/small"; then
+    echo "services: cannot mount the small file system of the SFTP test server" >&2
+    userdel "$user" 2>/dev/null
+    return 1
+  fi
+  chown "$user:" "$root/small"
   mkdir -p /run/sshd
   chmod 755 /run/sshd
   ssh-keygen -q -t ed25519 -N '' -f "$dir/host_key"
@@ -130,12 +141,13 @@ CONFIG
   local pid=$!
   QUORVANEM_SERVICE_PIDS+=($pid)
   ( while kill -0 "$pid" 2>/dev/null; do sleep 1; done
-    userdel "$user" 2>/dev/null; rm -rf "$root" ) >/dev/null 2>&1 &
+    umount "$root/small"; userdel "$user" 2>/dev/null; rm -rf "$root" ) >/dev/null 2>&1 &
   export QUORVANEM_SFTP_HOST=127.0.0.1
   export QUORVANEM_SFTP_PORT=$port
   export QUORVANEM_SFTP_USER=$user
   export QUORVANEM_SFTP_PASSWORD=$password
   export QUORVANEM_SFTP_ROOT=$root
+  export QUORVANEM_SFTP_SMALL=/small
   local tries
   for tries in $(seq 50); do
     if (exec 3<>"/dev/tcp/127.0.0.1/$port") 2>/dev/null; then
@@ -144,6 +156,7 @@ CONFIG
     sleep 0.1
   done
   echo "services: the SFTP test server did not start; see $dir/sshd.log" >&2
+  return 1
 }
 
 # The loopback tile and place-search server of the map tests, on a free port.
@@ -161,14 +174,18 @@ start_map_server() {
   if [ -s "$dir/port" ]; then
     export QUORVANEM_MAP_SERVER="http://127.0.0.1:$(cat "$dir/port")"
   else
-    # The map's network tests then fail, each saying the server is missing.
     echo "services: the map test server did not start; see $dir/server.log" >&2
+    return 1
   fi
 }
 
+# Starts them all (what did start is stopped by stop_services); fails when any
+# did not, so a run never passes with a service's tests left without it.
 start_services() {
-  start_pulseaudio
-  start_keyring
-  start_sftp_server
-  start_map_server
+  local failed=0
+  start_pulseaudio || failed=1
+  start_keyring || failed=1
+  start_sftp_server || failed=1
+  start_map_server || failed=1
+  return "$failed"
 }

@@ -5,6 +5,7 @@
 
 #include <QHash>
 #include <algorithm>
+#include <vector>
 
 namespace setups {
 
@@ -64,21 +65,28 @@ void pairSerials(SerialRewriteMap& map, const OptionalText& oldSerial,
         map.emplace_back(*oldSerial, *newSerial);
 }
 
+// Every text and key of the value, with an explicit stack: a configuration
+// may nest far deeper than the call stack reaches.
 bool stringsHoldOldSerial(const common::Json& value, const SerialRewriteMap& map)
 {
-    if (value.is_string())
-        return holdsOldSerial(QString::fromStdString(value.get_ref<const std::string&>()), map);
-    if (value.is_object()) {
-        for (const auto& [key, member] : value.items())
-            if (holdsOldSerial(QString::fromStdString(key), map) ||
-                stringsHoldOldSerial(member, map))
+    std::vector<const common::Json*> pending{&value};
+    while (!pending.empty()) {
+        const auto* current = pending.back();
+        pending.pop_back();
+        if (current->is_string()) {
+            if (holdsOldSerial(QString::fromStdString(current->get_ref<const std::string&>()), map))
                 return true;
-        return false;
+        } else if (current->is_object()) {
+            for (const auto& [key, member] : current->items()) {
+                if (holdsOldSerial(QString::fromStdString(key), map))
+                    return true;
+                pending.push_back(&member);
+            }
+        } else if (current->is_array()) {
+            for (const auto& element : *current)
+                pending.push_back(&element);
+        }
     }
-    if (value.is_array())
-        return std::any_of(value.begin(), value.end(), [&](const common::Json& element) {
-            return stringsHoldOldSerial(element, map);
-        });
     return false;
 }
 

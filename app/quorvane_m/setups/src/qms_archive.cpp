@@ -8,12 +8,39 @@
 #include <charconv>
 #include <memory>
 #include <stdexcept>
+#include <string>
+#include <string_view>
 #include <sys/stat.h>
 #include <zip.h>
 
 namespace setups {
 
 namespace {
+
+// The deepest nesting of lists and objects in a JSON text, counted without
+// parsing (so without recursion); strings are skipped.
+int jsonTextNesting(std::string_view text)
+{
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
 
 constexpr std::int64_t kReadChunk = 256 * 1024;
 constexpr zip_uint32_t kFileMode = 0644;
@@ -368,7 +395,11 @@ std::vector<common::Json> readQmsViewMaps(const QmsArchive& archive, QmsParseErr
     if (!entry)
         throw QmsParseException(QmsParseErrorCode::invalidFile);
     try {
-        auto views = common::parseJson(qmsEntryText(*entry));
+        const auto text = qmsEntryText(*entry);
+        if (jsonTextNesting(text) > kQmsMaxViewsNesting)
+            throw common::JsonError("views.json nests deeper than " +
+                                    std::to_string(kQmsMaxViewsNesting) + " levels");
+        auto views = common::parseJson(text);
         if (!views.is_array())
             throw common::JsonError("views.json is not a list");
         std::vector<common::Json> maps;

@@ -13,25 +13,37 @@
 #include <QSaveFile>
 #include <stdexcept>
 #include <type_traits>
+#include <utility>
+#include <vector>
 
 namespace setups {
 
 namespace {
 
-const QString kManifest = QStringLiteral("images/manifest.json");
 constexpr int kMaxNameCandidates = 100000;
 
 // Depth first through the split views of a view; `visit` gets every image
-// instrument's data object.
+// instrument's data object. An explicit stack: a hostile archive may nest
+// split views far deeper than the call stack reaches.
 template <typename JsonRef, typename Visit>
 void walkAreas(JsonRef& holder, const Visit& visit)
 {
-    if (!holder.is_object())
-        return;
-    const auto areas = holder.find("areas");
-    if (areas == holder.end() || !areas->is_array())
-        return;
-    for (auto& area : *areas) {
+    std::vector<std::pair<JsonRef*, std::size_t>> pending;
+    const auto enter = [&](JsonRef& object) {
+        if (!object.is_object())
+            return;
+        const auto areas = object.find("areas");
+        if (areas != object.end() && areas->is_array())
+            pending.emplace_back(&*areas, 0);
+    };
+    enter(holder);
+    while (!pending.empty()) {
+        auto& [areas, next] = pending.back();
+        if (next >= areas->size()) {
+            pending.pop_back();
+            continue;
+        }
+        auto& area = (*areas)[next++];
         if (!area.is_object())
             continue;
         const auto data = area.find("data");
@@ -41,7 +53,7 @@ void walkAreas(JsonRef& holder, const Visit& visit)
         if (type == data->end() || !type->is_string())
             continue;
         if (*type == "serializableMultiSplitView")
-            walkAreas(*data, visit);
+            enter(*data);
         else if (*type == "ControlWidgetType.image")
             visit(*data);
     }
@@ -113,27 +125,13 @@ void QmsImageUtils::addWidgetImages(QmsArchive& archive, const std::vector<commo
         manifest[key] = common::encodeUtf8(entry);
     }
     if (!manifest.empty())
-        archive.addFile(kManifest, QByteArray::fromStdString(common::writeJson(manifest)));
-}
-
-void QmsImageUtils::restoreWidgetImages(const QmsArchive& archive, std::vector<common::Json>& views)
-{
-    if (!archive.find(kManifest))
-        return;
-    QString folder;
-    try {
-        folder = widgetImagesDirectory();
-    } catch (const std::exception& error) {
-        qDebug().noquote() << "QmsImageUtils.restoreWidgetImages:" << error.what();
-        return;
-    }
-    restoreWidgetImages(archive, views, folder);
+        archive.addFile(kQmsImagesManifest, QByteArray::fromStdString(common::writeJson(manifest)));
 }
 
 void QmsImageUtils::restoreWidgetImages(const QmsArchive& archive, std::vector<common::Json>& views,
                                         const QString& imagesFolder)
 {
-    const auto* manifestEntry = archive.find(kManifest);
+    const auto* manifestEntry = archive.find(kQmsImagesManifest);
     if (!manifestEntry)
         return;
     QHash<QString, QString> manifest;
@@ -212,6 +210,20 @@ QString QmsImageUtils::writeOrReuse(const QString& folder, const QString& fileNa
         return path;
     }
     throw std::runtime_error("no free file name");
+}
+
+QString uniqueImageFileName(const QString& fileName, const QSet<QString>& namesInUse)
+{
+    if (!namesInUse.contains(fileName))
+        return fileName;
+    const auto dot = fileName.lastIndexOf(QLatin1Char('.'));
+    const auto stem = dot > 0 ? fileName.left(dot) : fileName;
+    const auto extension = dot > 0 ? fileName.mid(dot) : QString();
+    for (qint64 n = 1;; ++n) {
+        auto candidate = stem + QLatin1Char('_') + QString::number(n) + extension;
+        if (!namesInUse.contains(candidate))
+            return candidate;
+    }
 }
 
 } // namespace setups

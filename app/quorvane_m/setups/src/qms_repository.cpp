@@ -303,8 +303,9 @@ QCoro::Task<SftpResult<bool>> QmsRepository::uploadConfigJson(QString name, QStr
         const auto* refused = failureOf(first);
         if (!refused || !failedAs<SftpPermissionException>(*refused))
             co_return first;
-        // The old file goes only once the new one is whole beside it.
-        const auto staged = joined(root, QLatin1Char('.') + name + QStringLiteral(".json.new"));
+        // The old file goes only once the new one is whole beside it; a cut
+        // leaves the old file or its aside copy, which the next upload puts back.
+        const auto staged = SftpRepository::stagingPathFor(target);
         auto written = co_await m_sftp.uploadAt(login, staged, bytes);
         if (!failureOf(written)) {
             auto replaced = co_await m_sftp.replaceWithAt(login, staged, target);

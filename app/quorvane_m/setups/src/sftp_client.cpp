@@ -2,6 +2,7 @@
 
 #include "quorvane_m/setups/qms_archive.h"
 
+#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
@@ -9,17 +10,23 @@
 #include <QLockFile>
 #include <QRandomGenerator>
 #include <QSaveFile>
+#include <algorithm>
 #include <cerrno>
+#include <condition_variable>
 #include <cstring>
 #include <fcntl.h>
 #include <functional>
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
+#include <linux/tcp.h>
+#include <mutex>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <stdexcept>
 #include <sys/socket.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace setups::detail {
@@ -49,6 +56,105 @@ std::string utf8(const QString& text)
 {
     return text.toStdString();
 }
+
+// libssh waits without end for a reply inside a transfer. This watch gives
+// every request a deadline: while armed, a connection that moves no byte
+// either way for the timeout is shut down, which ends libssh's wait with an
+// error.
+class StallWatch
+{
+public:
+    explicit StallWatch(std::chrono::milliseconds timeout) : m_timeout(timeout) {}
+    ~StallWatch() { stop(); }
+    StallWatch(const StallWatch&) = delete;
+    StallWatch& operator=(const StallWatch&) = delete;
+
+    // Starts watching the connected socket, armed.
+    void watch(int fd)
+    {
+        m_fd = fd;
+        m_armed = true;
+        m_thread = std::thread([this] { run(); });
+    }
+
+    void setArmed(bool armed)
+    {
+        const std::lock_guard lock(m_mutex);
+        m_armed = armed;
+        m_wake.notify_all();
+    }
+
+    // Before the socket is closed: its number may be reused at once.
+    void stop()
+    {
+        {
+            const std::lock_guard lock(m_mutex);
+            m_stop = true;
+        }
+        m_wake.notify_all();
+        if (m_thread.joinable())
+            m_thread.join();
+    }
+
+    bool stalled() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_stalled;
+    }
+
+    std::string message() const
+    {
+        return "the SFTP server stopped responding: nothing moved for " +
+               QString::number(static_cast<double>(m_timeout.count()) / 1000.0).toStdString() +
+               " s, so the session was closed";
+    }
+
+private:
+    // Bytes the peer acknowledged plus bytes received: any change is progress.
+    std::uint64_t moved() const
+    {
+        tcp_info info{};
+        socklen_t length = sizeof info;
+        if (getsockopt(m_fd, IPPROTO_TCP, TCP_INFO, &info, &length) != 0)
+            return 0;
+        return info.tcpi_bytes_acked + info.tcpi_bytes_received;
+    }
+
+    void run()
+    {
+        const auto tick = std::clamp(m_timeout / 8, std::chrono::milliseconds(10),
+                                     std::chrono::milliseconds(250));
+        std::unique_lock lock(m_mutex);
+        auto lastMoved = moved();
+        auto lastProgress = std::chrono::steady_clock::now();
+        while (!m_stop) {
+            m_wake.wait_for(lock, tick);
+            if (m_stop)
+                break;
+            const auto now = std::chrono::steady_clock::now();
+            const auto current = moved();
+            if (!m_armed || current != lastMoved) {
+                lastMoved = current;
+                lastProgress = now;
+                continue;
+            }
+            if (now - lastProgress >= m_timeout) {
+                m_stalled = true;
+                ::shutdown(m_fd, SHUT_RDWR);
+                break;
+            }
+        }
+    }
+
+    std::chrono::milliseconds m_timeout;
+    int m_fd = -1;
+    mutable std::mutex m_mutex;
+    std::condition_variable m_wake;
+    bool m_armed = false;
+    bool m_stop = false;
+    bool m_stalled = false;
+    std::thread m_thread;
+};
 
 int connectTcp(const SftpSnapshot& login, std::chrono::milliseconds timeout)
 {
@@ -111,7 +217,11 @@ public:
         QDir().mkpath(QFileInfo(m_file).path());
         QLockFile lock(m_file + QStringLiteral(".lock"));
         if (!lock.tryLock(10000))
-            throw std::runtime_error("the known hosts file is locked");
+            throw std::runtime_error(lock.error() == QLockFile::LockFailedError
+                                         ? "the known hosts file is locked"
+                                         : "cannot pin the host key: cannot lock the known hosts "
+                                           "file " +
+                                               utf8(m_file));
         QStringList lines = readLines();
         for (const auto& line : lines) {
             const auto parts = line.split(QLatin1Char(' '));
@@ -124,7 +234,11 @@ public:
                                      " does not match the pinned key; new key " + fingerprint(key));
         }
         lines << QStringLiteral("%1 %2 %3 %4").arg(host).arg(port).arg(type, keyText);
-        writeLines(lines);
+        // Unpinned, every later key would pass: no connection without the pin.
+        if (!writeLines(lines))
+            throw std::runtime_error("cannot pin the host key of " + utf8(host) +
+                                     ": the known hosts file " + utf8(m_file) +
+                                     " cannot be written");
     }
 
     bool forget(const QString& host) const
@@ -135,9 +249,13 @@ public:
         if (!lock.tryLock(10000))
             return false;
         QStringList kept;
-        for (const auto& line : readLines())
-            if (line.section(QLatin1Char(' '), 0, 0) != host)
-                kept << line;
+        try {
+            for (const auto& line : readLines())
+                if (line.section(QLatin1Char(' '), 0, 0) != host)
+                    kept << line;
+        } catch (const std::runtime_error&) {
+            return false;
+        }
         return writeLines(kept);
     }
 
@@ -158,8 +276,11 @@ private:
     QStringList readLines() const
     {
         QFile file(m_file);
-        if (!file.open(QIODevice::ReadOnly))
+        if (!file.exists())
             return {};
+        if (!file.open(QIODevice::ReadOnly))
+            throw std::runtime_error("cannot read the known hosts file " + utf8(m_file) + ": " +
+                                     utf8(file.errorString()));
         QStringList lines;
         for (const auto& line : QString::fromUtf8(file.readAll()).split(QLatin1Char('\n')))
             if (!line.trimmed().isEmpty())
@@ -172,8 +293,8 @@ private:
         QSaveFile file(m_file);
         if (!file.open(QIODevice::WriteOnly))
             return false;
-        file.write((lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8());
-        return file.commit();
+        const auto bytes = (lines.join(QLatin1Char('\n')) + QLatin1Char('\n')).toUtf8();
+        return file.write(bytes) == bytes.size() && file.commit();
     }
 
     QString m_file;
@@ -202,10 +323,13 @@ using Attributes = std::unique_ptr<sftp_attributes_struct, AttributesFree>;
 class Connection
 {
 public:
-    Connection(const SftpSnapshot& login, const SftpClientSettings& settings)
+    Connection(const SftpSnapshot& login, const SftpClientSettings& settings, StallWatch& watch)
+        : m_maxFileBytes(settings.maxFileBytes)
     {
         m_socket.fd = connectTcp(login, settings.timeout);
         const int fd = m_socket.fd;
+        m_socket.watch = &watch;
+        watch.watch(fd);
         // A server that accepts but never greets is as good as absent.
         pollfd greeting{fd, POLLIN, 0};
         if (poll(&greeting, 1, static_cast<int>(settings.timeout.count())) <= 0)
@@ -280,6 +404,7 @@ public:
         return entries;
     }
 
+    // A file is read whole, up to the settings' cap for one file.
     QByteArray readFile(const QString& path, Attributes* stat = nullptr,
                         const std::function<void(qint64)>& checkSize = {}) const
     {
@@ -294,6 +419,9 @@ public:
                 fail("cannot read the attributes of", path);
             if ((*stat)->type != SSH_FILEXFER_TYPE_REGULAR)
                 return {};
+            if (((*stat)->flags & SSH_FILEXFER_ATTR_SIZE) &&
+                (*stat)->size > static_cast<std::uint64_t>(m_maxFileBytes))
+                throw tooLarge(path);
         }
         QByteArray bytes;
         char chunk[kChunk];
@@ -305,18 +433,24 @@ public:
                 break;
             if (checkSize)
                 checkSize(got);
+            if (bytes.size() + got > m_maxFileBytes)
+                throw tooLarge(path);
             bytes.append(chunk, static_cast<qsizetype>(got));
         }
         return bytes;
     }
 
-    void writeFile(const QString& path, const QByteArray& bytes) const
+    // `opened` tells a refusal to open or create the file from a failure
+    // while writing it.
+    void writeFile(const QString& path, const QByteArray& bytes, bool& opened) const
     {
         const auto name = utf8(path);
+        opened = false;
         auto* file = sftp_open(m_sftp.get(), name.c_str(), O_WRONLY | O_CREAT | O_TRUNC,
                                kFilePermissions0666);
         if (!file)
             fail("cannot open", path);
+        opened = true;
         std::unique_ptr<sftp_file_struct, decltype(&sftp_close)> holder(file, &sftp_close);
         qsizetype done = 0;
         while (done < bytes.size()) {
@@ -363,15 +497,26 @@ public:
     }
 
 private:
+    std::length_error tooLarge(const QString& path) const
+    {
+        return std::length_error(utf8(path) + " holds more than " + std::to_string(m_maxFileBytes) +
+                                 " bytes, the most one download takes");
+    }
+
+    std::int64_t m_maxFileBytes;
     // libssh leaves a socket it was handed open: closed here, after the session.
+    // The watch of the socket stops before it closes.
     struct OwnedSocket
     {
         int fd = -1;
+        StallWatch* watch = nullptr;
         OwnedSocket() = default;
         OwnedSocket(const OwnedSocket&) = delete;
         OwnedSocket& operator=(const OwnedSocket&) = delete;
         ~OwnedSocket()
         {
+            if (watch)
+                watch->stop();
             if (fd >= 0)
                 ::close(fd);
         }
@@ -412,30 +557,55 @@ struct Mapping
     Status3 status3 = Status3::general;
 };
 
+SftpFailure stallFailure(const StallWatch& watch)
+{
+    return SftpFailure{
+        SftpGeneralException{std::make_exception_ptr(std::runtime_error(watch.message()))}};
+}
+
+// Maps a failure inside a connection to the repository's kinds.
+SftpFailure mapped(const std::exception_ptr& error, const QString& path, const Mapping& mapping)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SocketError&) {
+        return SftpFailure{SftpSocketException{}};
+    } catch (const AuthError&) {
+        if (mapping.authAsGeneral)
+            return SftpFailure{SftpGeneralException{error}};
+        return SftpFailure{SftpAuthException{}};
+    } catch (const StatusError& status) {
+        if (!mapping.statusAsGeneral && status.status == SSH_FX_NO_SUCH_FILE)
+            return SftpFailure{SftpNoSuchFileException{}};
+        if (!mapping.statusAsGeneral && status.status == SSH_FX_PERMISSION_DENIED &&
+            mapping.status3 == Status3::permission)
+            return SftpFailure{SftpPermissionException{path}};
+        return SftpFailure{SftpGeneralException{error}};
+    } catch (...) {
+        return SftpFailure{SftpGeneralException{error}};
+    }
+}
+
 // Runs the work on a fresh connection and maps its failures.
 template <typename T, typename Work>
 SftpResult<T> run(const SftpSnapshot& login, const SftpClientSettings& settings,
                   const QString& path, const Mapping& mapping, Work&& work)
 {
+    // Outlives the connection: its goodbye may stall too.
+    StallWatch watch(settings.timeout);
+    std::exception_ptr error;
+    std::optional<T> value;
     try {
-        Connection connection(login, settings);
-        return SftpSuccess<T>{work(connection)};
-    } catch (const SocketError&) {
-        return SftpFailure{SftpSocketException{}};
-    } catch (const AuthError&) {
-        if (mapping.authAsGeneral)
-            return SftpFailure{SftpGeneralException{std::current_exception()}};
-        return SftpFailure{SftpAuthException{}};
-    } catch (const StatusError& error) {
-        if (!mapping.statusAsGeneral && error.status == SSH_FX_NO_SUCH_FILE)
-            return SftpFailure{SftpNoSuchFileException{}};
-        if (!mapping.statusAsGeneral && error.status == SSH_FX_PERMISSION_DENIED &&
-            mapping.status3 == Status3::permission)
-            return SftpFailure{SftpPermissionException{path}};
-        return SftpFailure{SftpGeneralException{std::current_exception()}};
+        Connection connection(login, settings, watch);
+        value.emplace(work(connection));
     } catch (...) {
-        return SftpFailure{SftpGeneralException{std::current_exception()}};
+        error = std::current_exception();
     }
+    if (!error)
+        return SftpSuccess<T>{std::move(*value)};
+    if (watch.stalled())
+        return stallFailure(watch);
+    return mapped(error, path, mapping);
 }
 
 bool safeEntryName(const QString& name)
@@ -493,11 +663,139 @@ void deleteRecursive(const Connection& connection, const QString& folder)
     connection.removeFolder(folder);
 }
 
-QString temporaryNameBeside(const QString& path)
+// The hidden names beside a target while it is replaced: "." + the target's
+// name + "." + a key of the whole name + "-" + a random tag + ".part" (the new
+// bytes) or ".old" (the old file set aside). A long name is shortened in
+// these names only, so that they keep within the server's 255 bytes.
+constexpr qsizetype kMaxNameBytes = 255;
+const QString kPartSuffix = QStringLiteral(".part");
+const QString kAsideSuffix = QStringLiteral(".old");
+
+struct PathParts
+{
+    QString folder; // "/" for the root, else without the final "/"
+    QString name;
+};
+
+PathParts splitPath(const QString& path)
 {
     const auto slash = path.lastIndexOf(QLatin1Char('/'));
-    return path.left(slash + 1) + QStringLiteral(".") + path.mid(slash + 1) + QStringLiteral(".") +
-           QString::number(QRandomGenerator::global()->generate64(), 16) + QStringLiteral(".part");
+    if (slash < 0)
+        return {QStringLiteral("."), path};
+    return {slash == 0 ? QStringLiteral("/") : path.left(slash), path.mid(slash + 1)};
+}
+
+QString besideFolder(const QString& folder, const QString& name)
+{
+    return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
+}
+
+// What every hidden name of the target starts with.
+QString hiddenPrefix(const QString& name)
+{
+    const auto key = QString::fromLatin1(
+        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
+    // "." + "." + key + "-" + tag + ".part"
+    const qsizetype reserved = 1 + 1 + 8 + 1 + 8 + kPartSuffix.size();
+    QString stem = name;
+    while (stem.toUtf8().size() > kMaxNameBytes - reserved)
+        stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() ? 2 : 1);
+    return QLatin1Char('.') + stem + QLatin1Char('.') + key + QLatin1Char('-');
+}
+
+QString hiddenTag()
+{
+    return QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16,
+                                    QLatin1Char('0'));
+}
+
+bool isHiddenOf(const QString& entry, const QString& prefix, const QString& suffix)
+{
+    return entry.size() == prefix.size() + 8 + suffix.size() && entry.startsWith(prefix) &&
+           entry.endsWith(suffix);
+}
+
+void removeQuietly(const Connection& connection, const QString& path)
+{
+    try {
+        connection.remove(path);
+    } catch (const StatusError&) {
+    }
+}
+
+// What an earlier replace of the target left behind: with the target missing,
+// the old file set aside is put back (a leftover ".part" may be partial and is
+// never taken); every other leftover is removed. Quiet: it only tidies up.
+void recoverLeftovers(const Connection& connection, const QString& path)
+{
+    const auto [folder, name] = splitPath(path);
+    const auto prefix = hiddenPrefix(name);
+    std::vector<Attributes> entries;
+    try {
+        entries = connection.list(folder);
+    } catch (const StatusError&) {
+        return;
+    }
+    bool present = false;
+    std::vector<const sftp_attributes_struct*> asides;
+    std::vector<QString> leftovers;
+    for (const auto& entry : entries) {
+        const auto entryName = childName(*entry);
+        if (entryName == name)
+            present = true;
+        else if (isHiddenOf(entryName, prefix, kAsideSuffix))
+            asides.push_back(entry.get());
+        else if (isHiddenOf(entryName, prefix, kPartSuffix))
+            leftovers.push_back(entryName);
+    }
+    if (!present && !asides.empty()) {
+        const auto newest = std::max_element(asides.begin(), asides.end(),
+                                             [](auto* a, auto* b) { return a->mtime < b->mtime; });
+        const auto aside = childName(**newest);
+        try {
+            connection.rename(besideFolder(folder, aside), path);
+            qDebug().noquote()
+                << QStringLiteral("SftpRepository: restored \"%1\" from \"%2\"").arg(path, aside);
+            asides.erase(newest);
+        } catch (const StatusError&) {
+            return;
+        }
+    }
+    for (const auto* aside : asides)
+        leftovers.push_back(childName(*aside));
+    for (const auto& leftover : leftovers)
+        removeQuietly(connection, besideFolder(folder, leftover));
+}
+
+// Puts the whole file `from` in the place of `to`: at every instant `to` or
+// its aside name holds a whole version.
+void replaceSafely(const Connection& connection, const QString& from, const QString& to,
+                   const QString& tag)
+{
+    const auto [folder, name] = splitPath(to);
+    const auto aside = besideFolder(folder, hiddenPrefix(name) + tag + kAsideSuffix);
+    bool hadOld = true;
+    try {
+        connection.rename(to, aside);
+    } catch (const StatusError& error) {
+        if (error.status != SSH_FX_NO_SUCH_FILE)
+            throw;
+        hadOld = false;
+    }
+    try {
+        connection.rename(from, to);
+    } catch (const StatusError&) {
+        if (hadOld) {
+            try {
+                connection.rename(aside, to);
+            } catch (const StatusError&) {
+            }
+        }
+        throw;
+    }
+    // A leftover is cleared by the next upload of the target.
+    if (hadOld)
+        removeQuietly(connection, aside);
 }
 
 void logChmodSkipped(const QString& path, const std::exception& error)
@@ -550,22 +848,26 @@ SftpResult<bool> sftpUpload(const SftpSnapshot& login, const SftpClientSettings&
 {
     return run<bool>(login, settings, path, {false, false, Status3::permission},
                      [&](const Connection& connection) {
+                         recoverLeftovers(connection, path);
                          // The new bytes go to a name beside the target first, so a broken
-                         // transfer leaves the old file whole.
-                         const auto temporary = temporaryNameBeside(path);
+                         // transfer or a full disk leaves the old file whole.
+                         const auto [folder, name] = splitPath(path);
+                         const auto tag = hiddenTag();
+                         const auto temporary =
+                             besideFolder(folder, hiddenPrefix(name) + tag + kPartSuffix);
+                         bool opened = false;
                          try {
-                             connection.writeFile(temporary, bytes);
+                             connection.writeFile(temporary, bytes, opened);
                          } catch (const StatusError& error) {
-                             try {
-                                 connection.remove(temporary);
-                             } catch (const StatusError&) {
+                             if (opened) {
+                                 removeQuietly(connection, temporary);
+                                 throw;
                              }
-                             if (error.status != SSH_FX_PERMISSION_DENIED &&
-                                 error.status != SSH_FX_FAILURE)
+                             if (error.status != SSH_FX_PERMISSION_DENIED)
                                  throw;
                              // A folder that takes no new files may still let the target be
-                             // rewritten.
-                             connection.writeFile(path, bytes);
+                             // rewritten in place.
+                             connection.writeFile(path, bytes, opened);
                              try {
                                  connection.chmod(path, kFilePermissions0666);
                              } catch (const StatusError& chmodError) {
@@ -579,14 +881,11 @@ SftpResult<bool> sftpUpload(const SftpSnapshot& login, const SftpClientSettings&
                              logChmodSkipped(path, chmodError);
                          }
                          try {
-                             connection.remove(path);
-                         } catch (const StatusError& error) {
-                             if (error.status != SSH_FX_NO_SUCH_FILE) {
-                                 connection.remove(temporary);
-                                 throw;
-                             }
+                             replaceSafely(connection, temporary, path, tag);
+                         } catch (const StatusError&) {
+                             removeQuietly(connection, temporary);
+                             throw;
                          }
-                         connection.rename(temporary, path);
                          return true;
                      });
 }
@@ -596,7 +895,16 @@ SftpResult<QByteArray> sftpDownload(const SftpSnapshot& login, const SftpClientS
 {
     return run<QByteArray>(login, settings, path, {}, [&](const Connection& connection) {
         Attributes stat;
-        auto bytes = connection.readFile(path, &stat);
+        QByteArray bytes;
+        try {
+            bytes = connection.readFile(path, &stat);
+        } catch (const StatusError& error) {
+            // A replace cut short may have left the file under its aside name.
+            if (error.status != SSH_FX_NO_SUCH_FILE)
+                throw;
+            recoverLeftovers(connection, path);
+            bytes = connection.readFile(path, &stat);
+        }
         if (stat->type == SSH_FILEXFER_TYPE_REGULAR)
             return bytes;
         if (stat->type == SSH_FILEXFER_TYPE_DIRECTORY) {
@@ -635,13 +943,7 @@ SftpResult<bool> sftpReplaceWith(const SftpSnapshot& login, const SftpClientSett
 {
     return run<bool>(login, settings, to, {false, false, Status3::permission},
                      [&](const Connection& connection) {
-                         try {
-                             connection.remove(to);
-                         } catch (const StatusError& error) {
-                             if (error.status != SSH_FX_NO_SUCH_FILE)
-                                 throw;
-                         }
-                         connection.rename(from, to);
+                         replaceSafely(connection, from, to, hiddenTag());
                          return true;
                      });
 }
@@ -657,44 +959,82 @@ SftpResult<bool> sftpSetDirPermissions(const SftpSnapshot& login,
 
 struct SftpBatchConnection::State
 {
+    explicit State(std::chrono::milliseconds timeout) : watch(timeout) {}
+    // The goodbye may stall as well.
+    ~State() { watch.setArmed(true); }
+
+    StallWatch watch;
     std::optional<Connection> connection;
 };
 
-SftpBatchConnection::SftpBatchConnection() : m_state(std::make_unique<State>()) {}
+SftpBatchConnection::SftpBatchConnection() = default;
 
 SftpBatchConnection::~SftpBatchConnection() = default;
 
 std::optional<SftpFailure> SftpBatchConnection::open(const SftpSnapshot& login,
                                                      const SftpClientSettings& settings)
 {
+    m_state = std::make_unique<State>(settings.timeout);
     try {
-        m_state->connection.emplace(login, settings);
-    } catch (const SocketError&) {
-        return SftpFailure{SftpSocketException{}};
-    } catch (const AuthError&) {
-        return SftpFailure{SftpAuthException{}};
+        m_state->connection.emplace(login, settings, m_state->watch);
     } catch (...) {
-        return SftpFailure{SftpGeneralException{std::current_exception()}};
+        if (m_state->watch.stalled())
+            return stallFailure(m_state->watch);
+        try {
+            throw;
+        } catch (const SocketError&) {
+            return SftpFailure{SftpSocketException{}};
+        } catch (const AuthError&) {
+            return SftpFailure{SftpAuthException{}};
+        } catch (...) {
+            return SftpFailure{SftpGeneralException{std::current_exception()}};
+        }
     }
+    // Between files the batch waits for its callback, not for the server.
+    m_state->watch.setArmed(false);
     return std::nullopt;
 }
 
 SftpResult<QByteArray> SftpBatchConnection::read(const QString& path,
                                                  std::optional<SftpFailure>& broken)
 {
+    auto& watch = m_state->watch;
+    watch.setArmed(true);
+    struct Disarm
+    {
+        StallWatch& watch;
+        ~Disarm() { watch.setArmed(false); }
+    } disarm{watch};
     try {
         return SftpSuccess<QByteArray>{m_state->connection->readFile(path)};
-    } catch (const StatusError& error) {
-        if (error.status == SSH_FX_NO_SUCH_FILE)
-            return SftpFailure{SftpNoSuchFileException{}};
-        if (error.status > 0)
-            return SftpFailure{SftpGeneralException{std::current_exception()}};
-        broken = SftpFailure{SftpGeneralException{std::current_exception()}};
-        return *broken;
     } catch (...) {
-        broken = SftpFailure{SftpGeneralException{std::current_exception()}};
-        return *broken;
+        if (watch.stalled()) {
+            broken = stallFailure(watch);
+            return *broken;
+        }
+        try {
+            throw;
+        } catch (const StatusError& error) {
+            if (error.status == SSH_FX_NO_SUCH_FILE)
+                return SftpFailure{SftpNoSuchFileException{}};
+            if (error.status > 0)
+                return SftpFailure{SftpGeneralException{std::current_exception()}};
+            broken = SftpFailure{SftpGeneralException{std::current_exception()}};
+            return *broken;
+        } catch (const std::length_error&) {
+            // Too large: this file's own failure, the batch goes on.
+            return SftpFailure{SftpGeneralException{std::current_exception()}};
+        } catch (...) {
+            broken = SftpFailure{SftpGeneralException{std::current_exception()}};
+            return *broken;
+        }
     }
+}
+
+QString stagingPathBeside(const QString& path)
+{
+    const auto [folder, name] = splitPath(path);
+    return besideFolder(folder, hiddenPrefix(name) + hiddenTag() + kPartSuffix);
 }
 
 bool forgetPinnedHostKey(const QString& knownHostsFile, const QString& host)

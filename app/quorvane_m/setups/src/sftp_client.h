@@ -17,8 +17,10 @@ namespace setups::detail {
 struct SftpClientSettings
 {
     QString knownHostsFile;
+    // Also the longest a request may go without progress.
     std::chrono::milliseconds timeout{10000};
     std::int64_t maxFolderZipBytes = std::int64_t{1} << 30;
+    std::int64_t maxFileBytes = std::int64_t{1} << 30;
 };
 
 SftpResult<std::vector<SftpItem>> sftpList(const SftpSnapshot& login,
@@ -57,6 +59,10 @@ private:
     struct State;
     std::unique_ptr<State> m_state;
 };
+
+// A hidden name beside `path` that the next upload to `path` clears away when
+// it is left over; within the server's 255 bytes whatever the name's length.
+QString stagingPathBeside(const QString& path);
 
 // Removes the pinned keys of the host (every port).
 bool forgetPinnedHostKey(const QString& knownHostsFile, const QString& host);

@@ -34,7 +34,8 @@ bool isDotName(const QString& name)
 
 detail::SftpClientSettings clientSettings(const SftpRepositorySettings& settings)
 {
-    return {settings.knownHostsFile, settings.timeout, settings.maxFolderZipBytes};
+    return {settings.knownHostsFile, settings.timeout, settings.maxFolderZipBytes,
+            settings.maxFileBytes};
 }
 
 // Kept out of the coroutine: GCC 12 mishandles temporaries of a conditional
@@ -386,6 +387,11 @@ SftpRepository::downloadFilesBatch(std::vector<QString> paths, BatchCallback onF
     if (failure)
         co_return *failure;
     co_return SftpSuccess<bool>{true};
+}
+
+QString SftpRepository::stagingPathFor(const QString& path)
+{
+    return detail::stagingPathBeside(path);
 }
 
 QString SftpGeneralException::message() const

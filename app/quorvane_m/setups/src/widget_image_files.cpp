@@ -1,8 +1,11 @@
 #include "quorvane_m/setups/widget_image_files.h"
 
 #include "quorvane/platform/standard_folders.h"
+#include "quorvane_m/setups/qms_image_utils.h"
 
+#include <QDebug>
 #include <QDir>
+#include <stdexcept>
 
 namespace setups {
 
@@ -13,18 +16,18 @@ QString widgetImagesDirectory()
     return folder;
 }
 
-QString uniqueImageFileName(const QString& fileName, const QSet<QString>& namesInUse)
+void QmsImageUtils::restoreWidgetImages(const QmsArchive& archive, std::vector<common::Json>& views)
 {
-    if (!namesInUse.contains(fileName))
-        return fileName;
-    const auto dot = fileName.lastIndexOf(QLatin1Char('.'));
-    const auto stem = dot > 0 ? fileName.left(dot) : fileName;
-    const auto extension = dot > 0 ? fileName.mid(dot) : QString();
-    for (qint64 n = 1;; ++n) {
-        auto candidate = stem + QLatin1Char('_') + QString::number(n) + extension;
-        if (!namesInUse.contains(candidate))
-            return candidate;
+    if (!archive.find(kQmsImagesManifest))
+        return;
+    QString folder;
+    try {
+        folder = widgetImagesDirectory();
+    } catch (const std::exception& error) {
+        qDebug().noquote() << "QmsImageUtils.restoreWidgetImages:" << error.what();
+        return;
     }
+    restoreWidgetImages(archive, views, folder);
 }
 
 } // namespace setups

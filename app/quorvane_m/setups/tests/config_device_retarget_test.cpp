@@ -1,6 +1,9 @@
 #include "quorvane_m/setups/config_device_retarget.h"
 
+#include <QThread>
 #include <gtest/gtest.h>
+#include <memory>
+#include <optional>
 
 namespace setups {
 namespace {
@@ -129,6 +132,26 @@ INSTANTIATE_TEST_SUITE_P(
         RetargetCase{"NumbersAreNotInspected", config("AB12", R"(,"n":12)"), "XY99",
                      "applied from AB12", config("XY99", R"(,"n":12)")}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// A configuration with `inner` at the bottom of 10,000 nested lists.
+QString deepConfig(const char* serial, const char* inner)
+{
+    const QString nested = QString(10000, QLatin1Char('[')) + QString::fromUtf8(inner) +
+                           QString(10000, QLatin1Char(']'));
+    return config(serial, (QStringLiteral(",\"deep\":") + nested).toUtf8().constData());
+}
+
+TEST(RetargetDeepConfig, IsCheckedWithoutExhaustingTheStack)
+{
+    const auto clean = retargetConfigToDevice(deepConfig("AB12", R"("/Dev/AB12/ch")"),
+                                              device("XY99", nullptr, {"M8"}));
+    EXPECT_EQ(describe(clean), QStringLiteral("applied from AB12"));
+    EXPECT_EQ(retargetResultText(clean), deepConfig("XY99", R"("/Dev/XY99/ch")"));
+    // A leftover of the old serial at the very bottom is still found.
+    const auto leftover =
+        retargetConfigToDevice(deepConfig("AB12", R"("AB12x")"), device("XY99", nullptr, {"M8"}));
+    EXPECT_EQ(describe(leftover), QStringLiteral("ConfigRetargetFailure.verificationFailed"));
+}
 
 TEST(ReplaceDeviceSerialTokens, ReplacesOnlyDelimitedTokens)
 {

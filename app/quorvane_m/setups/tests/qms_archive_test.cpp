@@ -216,6 +216,39 @@ TEST(QmsReaders, ViewsFailWithTheirCode)
     }
 }
 
+// A views.json whose lists and objects nest `depth` levels.
+QByteArray viewsNesting(int depth)
+{
+    return "[{\"a\":" + QByteArray(depth - 2, '[') + QByteArray(depth - 2, ']') + "}]";
+}
+
+TEST(QmsReaders, ViewsNestedPastTheLimitAreRefused)
+{
+    const auto views = readQmsViewMaps(openQms(rawZip({{"views.json", viewsNesting(256)}})),
+                                       QmsParseErrorCode::invalidViews);
+    EXPECT_EQ(views.size(), 1u);
+    // Brackets inside texts do not count.
+    const QByteArray quoted = "[{\"a\":\"" + QByteArray(300, '[') + "\\\"\"}]";
+    EXPECT_EQ(
+        readQmsViewMaps(openQms(rawZip({{"views.json", quoted}})), QmsParseErrorCode::invalidViews)
+            .size(),
+        1u);
+    for (const int depth : {257, 40000}) {
+        try {
+            readQmsViewMaps(openQms(rawZip({{"views.json", viewsNesting(depth)}})),
+                            QmsParseErrorCode::invalidViews);
+            ADD_FAILURE() << depth << " levels must be refused";
+        } catch (const QmsParseException& error) {
+            EXPECT_EQ(error.code(), QmsParseErrorCode::invalidViews);
+            try {
+                std::rethrow_exception(error.cause());
+            } catch (const std::exception& cause) {
+                EXPECT_STREQ(cause.what(), "views.json nests deeper than 256 levels");
+            }
+        }
+    }
+}
+
 TEST(QmsReaders, ParseMessages)
 {
     EXPECT_EQ(qmsParseMessage(QmsParseException(QmsParseErrorCode::invalidFile)),

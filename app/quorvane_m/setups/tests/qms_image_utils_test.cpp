@@ -10,7 +10,10 @@
 #include <QFile>
 #include <QImage>
 #include <QTemporaryDir>
+#include <QThread>
+#include <functional>
 #include <gtest/gtest.h>
+#include <memory>
 
 namespace setups {
 namespace {
@@ -99,6 +102,59 @@ TEST(QmsImageUtils, NoPicturesNoManifest)
     QmsImageUtils::addWidgetImages(archive,
                                    {view({imageWidget(QStringLiteral("/nonexistent/x.png"))})});
     EXPECT_TRUE(archive.empty());
+}
+
+// The image instrument at the bottom of `levels` nested split views; built and
+// read without recursion (a copy of the value would recurse).
+common::Json deeplyNestedView(common::Json image, int levels)
+{
+    auto data = std::move(image);
+    for (int i = 0; i < levels; ++i) {
+        common::Json areas = common::Json::array();
+        areas.push_back(common::Json::object());
+        areas.back()["data"] = std::move(data);
+        data = common::Json{{"type", "serializableMultiSplitView"}};
+        data["areas"] = std::move(areas);
+    }
+    common::Json view = common::Json::object();
+    view["areas"] = common::Json::array();
+    view["areas"].push_back(common::Json::object());
+    view["areas"].back()["data"] = std::move(data);
+    return view;
+}
+
+const common::Json& deepestData(const common::Json& view)
+{
+    const auto* data = &view["areas"][0]["data"];
+    while (data->contains("areas"))
+        data = &(*data)["areas"][0]["data"];
+    return *data;
+}
+
+// Runs the work on a thread with a small stack: deep recursion ends the test.
+void onSmallStack(const std::function<void()>& work)
+{
+    std::unique_ptr<QThread> thread(QThread::create(work));
+    thread->setStackSize(512 * 1024);
+    thread->start();
+    thread->wait();
+}
+
+TEST(QmsImageUtils, DeeplyNestedSplitViewsAreWalkedWithoutExhaustingTheStack)
+{
+    QTemporaryDir dir;
+    const auto red = writeFile(dir.filePath(QStringLiteral("deep.png")), png(0xffff0000));
+    std::vector<common::Json> views;
+    views.push_back(deeplyNestedView(imageWidget(red), 10000));
+    const auto folder = dir.filePath(QStringLiteral("restored"));
+    QmsArchive archive;
+    onSmallStack([&] {
+        QmsImageUtils::addWidgetImages(archive, views);
+        QmsImageUtils::restoreWidgetImages(archive, views, folder);
+    });
+    ASSERT_TRUE(archive.find(QStringLiteral("images/deep.png")));
+    EXPECT_EQ(deepestData(views[0])["imagePath"].get<std::string>(),
+              (folder + QStringLiteral("/deep.png")).toStdString());
 }
 
 TEST(QmsImageUtils, RestoreWritesOnlyInsideTheImageFolder)

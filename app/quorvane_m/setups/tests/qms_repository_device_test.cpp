@@ -168,7 +168,9 @@ TEST_F(QmsDevice, ConfigurationFilesAreReplacedAndReadBack)
     EXPECT_TRUE(failedWith<SftpPermissionException>(
         wait(m_store->uploadConfigJson(QStringLiteral("locked"), QStringLiteral("new")))));
     EXPECT_EQ(readLocal(QStringLiteral("configurations/locked.json")), QByteArray("kept"));
-    EXPECT_FALSE(QFile::exists(local(QStringLiteral("configurations/.locked.json.new"))));
+    EXPECT_EQ(QDir(local(QStringLiteral("configurations")))
+                  .entryList(QDir::Files | QDir::Hidden | QDir::System),
+              (QStringList{QStringLiteral("cfg.json"), QStringLiteral("locked.json")}));
 }
 
 TEST_F(QmsDevice, ACutConnectionLeavesTheOldFilesWhole)

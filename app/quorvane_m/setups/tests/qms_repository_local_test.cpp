@@ -223,6 +223,15 @@ TEST_F(LocalSetups, ParsingRefusesIncompleteArchives)
         {"BadViews",
          viewsArchive({{QStringLiteral("config.json"), ""}, {QStringLiteral("views.json"), "{}"}}),
          QmsParseErrorCode::invalidViews},
+        // A small archive whose views nest 10,000 split views.
+        {"ViewsNestTooDeep",
+         viewsArchive({{QStringLiteral("config.json"), "{}"},
+                       {QStringLiteral("views.json"),
+                        "[{\"areas\":[" +
+                            QByteArray(R"({"data":{"type":"serializableMultiSplitView","areas":[)")
+                                .repeated(10000) +
+                            QByteArray("]}}").repeated(10000) + "]}]"}}),
+         QmsParseErrorCode::invalidViews},
         {"ViewRebuildThrows",
          viewsArchive({{QStringLiteral("config.json"), " "},
                        {QStringLiteral("views.json"), R"([{"name":"A"}])"}}),

@@ -5,13 +5,19 @@
 #include "tcp_relay.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QThread>
 #include <QUuid>
+#include <fcntl.h>
+#include <functional>
 #include <gtest/gtest.h>
+#include <linux/fs.h>
 #include <netinet/in.h>
 #include <pwd.h>
 #include <qcoro/qcorotask.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -287,6 +293,293 @@ TEST_F(SftpServer, BatchReadsEachFileAndGoesOnPastMissingOnes)
     SftpRepository empty(settings(), SftpDefaultLogin{m_user, m_password});
     const auto unset = wait(empty.downloadFilesBatch(paths, onFile, [] { return true; }));
     EXPECT_EQ(generalMessage(unset), QStringLiteral("SFTP credentials not set"));
+}
+
+// Bytes that tell versions apart at every position.
+QByteArray patterned(qsizetype size, int seed)
+{
+    QByteArray bytes(size, '\0');
+    for (qsizetype i = 0; i < size; ++i)
+        bytes[i] = static_cast<char>((i * 7919 + seed * 104729) >> 3);
+    return bytes;
+}
+
+TEST_F(SftpServer, AFullDeviceLeavesTheOldFileWhole)
+{
+    // The server's own small file system (256 KiB), made by scripts/services.sh.
+    const auto small = qEnvironmentVariable("QUORVANEM_SFTP_SMALL");
+    ASSERT_FALSE(small.isEmpty()) << "scripts/services.sh exports QUORVANEM_SFTP_SMALL";
+    const auto folder = small + QLatin1Char('/') + m_name;
+    const auto localFolder = m_root + folder;
+    ASSERT_TRUE(QDir().mkpath(localFolder));
+    own(localFolder, 0755);
+    struct Cleanup
+    {
+        QString folder;
+        ~Cleanup() { QDir(folder).removeRecursively(); }
+    } cleanup{localFolder};
+    const auto old = patterned(100 << 10, 1);
+    {
+        QFile file(localFolder + QStringLiteral("/a.qms"));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(old), old.size());
+    }
+    own(localFolder + QStringLiteral("/a.qms"), 0644);
+
+    const auto target = folder + QStringLiteral("/a.qms");
+    const auto result =
+        wait(m_repository->uploadAt(m_repository->snapshot(), target, patterned(400 << 10, 2)));
+    EXPECT_TRUE(failedWith<SftpGeneralException>(result));
+    QFile kept(localFolder + QStringLiteral("/a.qms"));
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), old);
+    EXPECT_EQ(QDir(localFolder).entryList(QDir::Files | QDir::Hidden | QDir::System),
+              QStringList{QStringLiteral("a.qms")});
+    // The space of the failed attempt is free again.
+    const auto fits = patterned(100 << 10, 3);
+    EXPECT_TRUE(valueOf(wait(m_repository->uploadAt(m_repository->snapshot(), target, fits))));
+    kept.close();
+    ASSERT_TRUE(kept.open(QIODevice::ReadOnly));
+    EXPECT_EQ(kept.readAll(), fits);
+}
+
+// Replaces the file through a relay that cuts the connection after each of the
+// client's last packets in turn; after every cut the target is the old or the
+// new file, whole, or it is missing with the old file under the aside name,
+// which the next connection puts back.
+class CutSweep : public SftpServer
+{
+protected:
+    using Operation = std::function<QCoro::Task<SftpResult<bool>>(SftpRepository&)>;
+
+    void sweep(const char* relayAddress, const std::function<void()>& prepare,
+               const Operation& operation)
+    {
+        const auto address = QString::fromLatin1(relayAddress);
+        SftpRepository relayed(settings(), SftpDefaultLogin{m_user, m_password});
+        relayed.connectTo(address);
+        std::vector<std::int64_t> marks;
+        {
+            testing::TcpRelay relay(relayAddress, m_port, m_port, -1);
+            ASSERT_TRUE(relay.ok()) << "cannot listen on " << relayAddress;
+            prepare();
+            ASSERT_TRUE(valueOf(wait(operation(relayed))));
+            for (int tries = 0; tries < 200 && marks.empty(); ++tries) {
+                QThread::msleep(10);
+                marks = relay.clientMarks();
+            }
+        }
+        ASSERT_GT(marks.size(), 12u);
+        // Every packet of the last 2 kB of the client's bytes, and a few before.
+        std::vector<std::int64_t> points;
+        for (std::size_t i = marks.size() - 12; i + 1 < marks.size(); ++i)
+            points.push_back(marks[i]);
+        for (std::size_t i = 0; i + 1 < marks.size(); ++i)
+            if (marks[i] >= marks.back() - 2000 && marks[i] < points.front())
+                points.push_back(marks[i]);
+        bool sawMissing = false;
+        for (const auto point : points) {
+            SCOPED_TRACE(point);
+            clearFolder();
+            prepare();
+            {
+                testing::TcpRelay relay(relayAddress, m_port, m_port, point);
+                ASSERT_TRUE(relay.ok());
+                wait(operation(relayed));
+            }
+            if (QFileInfo::exists(local(kTarget))) {
+                EXPECT_TRUE(isOldOrNew(readLocal(kTarget)));
+                continue;
+            }
+            sawMissing = true;
+            const auto asides =
+                QDir(local(QString()))
+                    .entryList({QStringLiteral("*.old")}, QDir::Files | QDir::Hidden);
+            ASSERT_EQ(asides.size(), 1) << "the target and its aside copy are both gone";
+            EXPECT_EQ(readLocal(asides.front()), m_old);
+            // The next connection puts it back.
+            const auto downloaded = wait(m_repository->download(kTarget));
+            EXPECT_TRUE(isOldOrNew(valueOf(downloaded)));
+            EXPECT_TRUE(isOldOrNew(readLocal(kTarget)));
+        }
+        EXPECT_TRUE(sawMissing) << "no cut fell between the renames";
+        // An upload after a cut clears what the cut left.
+        ASSERT_TRUE(valueOf(wait(m_repository->upload(kTarget, m_new))));
+        EXPECT_EQ(QDir(local(QString())).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{kTarget});
+    }
+
+    void clearFolder() const
+    {
+        for (const auto& name :
+             QDir(local(QString())).entryList(QDir::Files | QDir::Hidden | QDir::System))
+            QFile::remove(local(name));
+    }
+
+    bool isOldOrNew(const QByteArray& bytes) const { return bytes == m_old || bytes == m_new; }
+
+    const QString kTarget = QStringLiteral("setup.qms");
+    const QByteArray m_old = patterned(3000, 4);
+    const QByteArray m_new = patterned(3000, 5);
+};
+
+TEST_F(CutSweep, AnUploadCutAnywhereNearItsEndKeepsAWholeVersion)
+{
+    enter();
+    sweep(
+        "127.0.0.5", [&] { makeFile(kTarget, m_old); },
+        [&](SftpRepository& relayed) {
+            return relayed.uploadAt(relayed.snapshot(), m_remote + QLatin1Char('/') + kTarget,
+                                    m_new);
+        });
+}
+
+TEST_F(CutSweep, AReplaceCutAnywhereKeepsAWholeVersion)
+{
+    enter();
+    const auto target = m_remote + QLatin1Char('/') + kTarget;
+    const auto staged = SftpRepository::stagingPathFor(target);
+    sweep(
+        "127.0.0.6",
+        [&] {
+            makeFile(kTarget, m_old);
+            makeFile(staged.mid(m_remote.size() + 1), m_new);
+        },
+        [&](SftpRepository& relayed) {
+            return relayed.replaceWithAt(relayed.snapshot(), staged, target);
+        });
+}
+
+TEST_F(SftpServer, AStalledTransferFailsWithinTheTimeout)
+{
+    makeFile(QStringLiteral("big.qms"), patterned(4 << 20, 6));
+    const auto old = readLocal(QStringLiteral("big.qms"));
+    struct Row
+    {
+        const char* name;
+        std::int64_t afterClient;
+        std::int64_t afterServer;
+        bool upload;
+    };
+    for (const auto& row :
+         {Row{"MidUpload", 1 << 20, -1, true}, Row{"MidDownload", -1, 1 << 20, false}}) {
+        SCOPED_TRACE(row.name);
+        testing::TcpRelay relay("127.0.0.7", m_port, m_port, row.afterClient,
+                                testing::RelayFault::stall, row.afterServer);
+        ASSERT_TRUE(relay.ok()) << "cannot listen on 127.0.0.7";
+        SftpRepository relayed(settings(), SftpDefaultLogin{m_user, m_password});
+        relayed.connectTo(QStringLiteral("127.0.0.7"));
+        const auto path = m_remote + QStringLiteral("/big.qms");
+        QElapsedTimer timer;
+        timer.start();
+        const auto message =
+            row.upload ? generalMessage(wait(
+                             relayed.uploadAt(relayed.snapshot(), path, patterned(4 << 20, 7))))
+                       : generalMessage(wait(relayed.downloadAt(relayed.snapshot(), path)));
+        const auto elapsed = timer.elapsed();
+        EXPECT_TRUE(relay.stalled());
+        EXPECT_EQ(message, QStringLiteral("the SFTP server stopped responding: nothing moved for "
+                                          "2 s, so the session was closed"));
+        // The 2 s of the settings, and what the handshake and the first bytes took.
+        EXPECT_GE(elapsed, 2000);
+        EXPECT_LT(elapsed, 8000);
+        EXPECT_EQ(readLocal(QStringLiteral("big.qms")), old);
+    }
+}
+
+TEST_F(SftpServer, DownloadsOfOneFileAreCapped)
+{
+    makeFile(QStringLiteral("fits"), QByteArray(1000, 'f'));
+    makeFile(QStringLiteral("over"), QByteArray(1001, 'o'));
+    auto capped = settings();
+    capped.maxFileBytes = 1000;
+    SftpRepository small(capped, SftpDefaultLogin{m_user, m_password});
+    small.connectTo(m_host);
+    const auto at = [&](const char* name) {
+        return m_remote + QLatin1Char('/') + name;
+    };
+    EXPECT_EQ(valueOf(wait(small.downloadAt(small.snapshot(), at("fits")))).size(), 1000);
+    EXPECT_EQ(generalMessage(wait(small.downloadAt(small.snapshot(), at("over")))),
+              at("over") + QStringLiteral(" holds more than 1000 bytes, the most one download "
+                                          "takes"));
+    // In a batch the file fails on its own and the others still come.
+    std::vector<QString> failed, read;
+    auto onFile = [&](QString path, SftpResult<QByteArray> result) -> QCoro::Task<void> {
+        (isSuccess(result) ? read : failed).push_back(path);
+        co_return;
+    };
+    EXPECT_TRUE(valueOf(
+        wait(small.downloadFilesBatch({at("over"), at("fits")}, onFile, [] { return true; }))));
+    EXPECT_EQ(failed, std::vector<QString>{at("over")});
+    EXPECT_EQ(read, std::vector<QString>{at("fits")});
+}
+
+TEST_F(SftpServer, LongNamesAreWrittenWithTheirWholeName)
+{
+    const QString multiByte = QString(127, QChar(0x00e9)) + QLatin1Char('a');
+    ASSERT_EQ(multiByte.toUtf8().size(), 255);
+    for (const auto& name :
+         {QString(232, QLatin1Char('n')), QString(255, QLatin1Char('m')), multiByte}) {
+        SCOPED_TRACE(name.size());
+        makeFile(name, "old");
+        enter();
+        ASSERT_TRUE(valueOf(wait(m_repository->upload(name, "new"))));
+        EXPECT_EQ(readLocal(name), QByteArray("new"));
+        EXPECT_EQ(QDir(local(QString())).entryList(QDir::Files | QDir::Hidden | QDir::System),
+                  QStringList{name});
+        QFile::remove(local(name));
+    }
+}
+
+// The file system's immutable flag: not even root may then replace the file.
+bool setImmutable(const QString& path, bool immutable)
+{
+    const int fd = ::open(path.toUtf8().constData(), O_RDONLY);
+    if (fd < 0)
+        return false;
+    int flags = 0;
+    bool ok = ::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0;
+    flags = immutable ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+    ok = ok && ::ioctl(fd, FS_IOC_SETFLAGS, &flags) == 0;
+    ::close(fd);
+    return ok;
+}
+
+TEST_F(SftpServer, AHostKeyThatCannotBePinnedRefusesTheConnection)
+{
+    QTemporaryDir dir;
+    // A folder in the file's place, and a file that cannot be replaced.
+    const auto folder = dir.filePath(QStringLiteral("folder"));
+    QDir().mkpath(folder);
+    const auto fixed = dir.filePath(QStringLiteral("fixed"));
+    {
+        QFile file(fixed);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write("10.9.9.9 22 ssh-ed25519 AAAAC3NzaC1lZDI1NTE5AAAAIOtherKey\n");
+    }
+    ASSERT_TRUE(setImmutable(fixed, true))
+        << "the temporary folder's file system has no immutable flag";
+    struct Cleanup
+    {
+        QString file;
+        ~Cleanup() { setImmutable(file, false); }
+    } cleanup{fixed};
+    for (const auto& file : {folder, fixed}) {
+        SCOPED_TRACE(file.toStdString());
+        auto unpinnable = settings();
+        unpinnable.knownHostsFile = file;
+        SftpRepository repository(unpinnable, SftpDefaultLogin{m_user, m_password});
+        repository.connectTo(m_host);
+        // Also the second time: nothing was pinned, so nothing is trusted.
+        for (int attempt = 0; attempt < 2; ++attempt) {
+            const auto refused = wait(repository.browse(QStringLiteral("/"), false));
+            ASSERT_TRUE(failedWith<SftpGeneralException>(refused));
+            EXPECT_TRUE(generalMessage(refused).startsWith(QLatin1String("cannot ")))
+                << generalMessage(refused).toStdString();
+            EXPECT_TRUE(generalMessage(refused).contains(file))
+                << generalMessage(refused).toStdString();
+        }
+    }
 }
 
 QStringList g_log;

@@ -65,10 +65,12 @@ protected:
         m_user = qEnvironmentVariable("QUORVANEM_SFTP_USER");
         m_password = qEnvironmentVariable("QUORVANEM_SFTP_PASSWORD");
         m_port = qEnvironmentVariableIntValue("QUORVANEM_SFTP_PORT");
-        if (m_host.isEmpty() || m_root.isEmpty() || !reachable(m_port))
-            GTEST_SKIP()
-                << "the SFTP test server is not running (scripts/services.sh start_sftp_server "
-                   "exports QUORVANEM_SFTP_HOST/PORT/USER/PASSWORD/ROOT)";
+        // A run without its server must not pass: every SFTP test fails here.
+        ASSERT_FALSE(m_host.isEmpty() || m_root.isEmpty())
+            << "the SFTP test server is not set up: scripts/services.sh start_sftp_server "
+               "exports QUORVANEM_SFTP_HOST/PORT/USER/PASSWORD/ROOT";
+        ASSERT_TRUE(reachable(m_port)) << "the SFTP test server does not answer on port " << m_port
+                                       << " (scripts/services.sh start_sftp_server)";
         const auto* account = getpwnam(m_user.toUtf8().constData());
         ASSERT_TRUE(account) << "no such user " << m_user.toStdString();
         m_uid = account->pw_uid;

@@ -1,25 +1,38 @@
 #pragma once
 
 // A TCP relay for the SFTP tests: listens on a loopback address, forwards to
-// the test server and cuts the connection once the client has sent a given
-// number of bytes, as a network that drops mid-transfer would.
+// the test server and, once the client has sent a given number of bytes (or
+// the server has), either cuts the connection, as a network that drops
+// mid-transfer would, or stops forwarding while holding it open, as a stalled
+// one would.
 
 #include <arpa/inet.h>
 #include <atomic>
 #include <cstdint>
+#include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
+#include <vector>
 
 namespace setups::testing {
+
+enum class RelayFault
+{
+    cut,
+    stall,
+};
 
 class TcpRelay
 {
 public:
-    TcpRelay(const char* listenAddress, int port, int targetPort, std::int64_t cutAfterClientBytes)
-        : m_targetPort(targetPort), m_cutAfter(cutAfterClientBytes)
+    // A negative count never triggers.
+    TcpRelay(const char* listenAddress, int port, int targetPort, std::int64_t afterClientBytes,
+             RelayFault fault = RelayFault::cut, std::int64_t afterServerBytes = -1)
+        : m_targetPort(targetPort), m_afterClient(afterClientBytes),
+          m_afterServer(afterServerBytes), m_fault(fault)
     {
         m_listener = socket(AF_INET, SOCK_STREAM, 0);
         const int yes = 1;
@@ -44,6 +57,14 @@ public:
 
     bool ok() const { return m_ok; }
     bool cut() const { return m_cut; }
+    bool stalled() const { return m_stalled; }
+
+    // The client's byte count after each read of the last finished connection.
+    std::vector<std::int64_t> clientMarks() const
+    {
+        const std::lock_guard lock(m_mutex);
+        return m_lastMarks;
+    }
 
 private:
     void serve()
@@ -60,16 +81,22 @@ private:
             target.sin_family = AF_INET;
             target.sin_port = htons(static_cast<std::uint16_t>(m_targetPort));
             target.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+            std::vector<std::int64_t> marks;
             if (::connect(server, reinterpret_cast<sockaddr*>(&target), sizeof target) == 0)
-                relay(client, server);
+                relay(client, server, marks);
+            {
+                const std::lock_guard lock(m_mutex);
+                m_lastMarks = std::move(marks);
+            }
             ::close(server);
             ::close(client);
         }
     }
 
-    void relay(int client, int server)
+    void relay(int client, int server, std::vector<std::int64_t>& marks)
     {
-        std::int64_t fromClient = 0;
+        std::int64_t counts[2] = {0, 0};
+        const std::int64_t limits[2] = {m_afterClient, m_afterServer};
         char buffer[16384];
         while (!m_stop) {
             pollfd ends[2] = {{client, POLLIN, 0}, {server, POLLIN, 0}};
@@ -81,12 +108,14 @@ private:
                 const auto got = ::read(ends[i].fd, buffer, sizeof buffer);
                 if (got <= 0)
                     return;
-                if (i == 0) {
-                    fromClient += got;
-                    if (m_cutAfter >= 0 && fromClient > m_cutAfter) {
-                        m_cut = true;
-                        return;
-                    }
+                counts[i] += got;
+                if (i == 0)
+                    marks.push_back(counts[0]);
+                if (limits[i] >= 0 && counts[i] > limits[i]) {
+                    if (m_fault == RelayFault::stall)
+                        return hold(client);
+                    m_cut = true;
+                    return finish(server);
                 }
                 if (::write(ends[1 - i].fd, buffer, static_cast<std::size_t>(got)) != got)
                     return;
@@ -94,12 +123,42 @@ private:
         }
     }
 
+    // The server is told the client is gone and waited for, so whatever it was
+    // still doing with what it got is done when the client sees the cut.
+    void finish(int server) const
+    {
+        ::shutdown(server, SHUT_WR);
+        char buffer[4096];
+        for (int waited = 0; !m_stop && waited < 100; ++waited) {
+            pollfd end{server, POLLIN, 0};
+            if (poll(&end, 1, 50) > 0 && ::read(server, buffer, sizeof buffer) <= 0)
+                return;
+        }
+    }
+
+    // Forwards nothing more; the connection stays open until the client
+    // closes it or the relay goes.
+    void hold(int client)
+    {
+        m_stalled = true;
+        while (!m_stop) {
+            pollfd end{client, POLLRDHUP, 0};
+            if (poll(&end, 1, 50) > 0 && (end.revents & (POLLRDHUP | POLLHUP | POLLERR)))
+                return;
+        }
+    }
+
     int m_listener = -1;
     int m_targetPort;
-    std::int64_t m_cutAfter;
+    std::int64_t m_afterClient;
+    std::int64_t m_afterServer;
+    RelayFault m_fault;
     bool m_ok = false;
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_cut{false};
+    std::atomic<bool> m_stalled{false};
+    mutable std::mutex m_mutex;
+    std::vector<std::int64_t> m_lastMarks;
     std::thread m_thread;
 };
 

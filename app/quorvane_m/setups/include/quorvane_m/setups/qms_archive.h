@@ -92,8 +92,12 @@ std::optional<QmsOrigin> findQmsOrigin(const QmsArchive& archive);
 std::optional<QmsGroup> findQmsGroup(const QmsArchive& archive);
 std::vector<QmsSetupMember> findQmsMembers(const QmsArchive& archive);
 std::optional<QString> findQmsConfig(const QmsArchive& archive);
+// The deepest nesting of lists and objects views.json may hold: far above any
+// real view, well below what the recursive JSON routines survive.
+constexpr int kQmsMaxViewsNesting = 256;
+
 // Throws QmsParseException: invalidFile without views.json, `errorCode` when
-// it is unreadable.
+// it is unreadable or nests deeper than kQmsMaxViewsNesting.
 std::vector<common::Json> readQmsViewMaps(const QmsArchive& archive, QmsParseErrorCode errorCode);
 
 struct QmsSetupPicture

@@ -10,6 +10,9 @@
 
 namespace setups {
 
+// Image path as the views hold it -> its entry name.
+inline const QString kQmsImagesManifest = QStringLiteral("images/manifest.json");
+
 class QmsImageUtils
 {
 public:
@@ -20,6 +23,7 @@ public:
 
     // Copies the packed pictures into the instrument image folder and points
     // the views' image instruments at the copies. Never throws for bad input.
+    // The first form uses the instrument image folder of the documents folder.
     static void restoreWidgetImages(const QmsArchive& archive, std::vector<common::Json>& views);
     static void restoreWidgetImages(const QmsArchive& archive, std::vector<common::Json>& views,
                                     const QString& imagesFolder);

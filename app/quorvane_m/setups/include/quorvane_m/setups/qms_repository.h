@@ -4,6 +4,7 @@
 // setup under the device's setup root, its configuration file beside it) and
 // as "<name>.qms" files in local folders.
 
+#include "quorvane_m/setups/qms_setup_decode.h"
 #include "quorvane_m/setups/quorvane_m_setup.h"
 #include "quorvane_m/setups/sftp_repository.h"
 
@@ -26,23 +27,6 @@ namespace setups {
 // A setup name reaches a path only as one plain segment: not "", "." or "..",
 // and without "/", "\", NUL or control characters.
 bool isSafeSetupName(const QString& name);
-
-// Turns one view object into the live views' view; throws on bad content.
-using QmsViewRebuild = std::function<common::Json(const common::Json& viewObject)>;
-
-// The archive's view pictures ("thumbnails/<N>.png", 0 <= N < views), in
-// archive order. They are stored only once the operator takes the views.
-using QmsViewPictures = std::vector<std::pair<int, QByteArray>>;
-
-struct ParsedQmsSetup
-{
-    QuorvaneMSetup setup; // views rebuilt
-    QmsViewPictures pictures;
-};
-
-// Throws QmsParseException. Writes nothing but the instrument images.
-ParsedQmsSetup parseQmsBytes(const QByteArray& bytes, const QString& name,
-                             const QmsViewRebuild& rebuild);
 
 struct DeviceSetupListing
 {

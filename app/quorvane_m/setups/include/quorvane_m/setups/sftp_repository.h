@@ -35,10 +35,13 @@ struct SftpRepositorySettings
 {
     // The app's own pinned host keys.
     QString knownHostsFile;
-    // How long a connect or any wait for the device may take.
+    // How long a connect or any wait for the device may take; a request that
+    // moves no byte for this long fails and closes its connection.
     std::chrono::milliseconds timeout{10000};
     // The most a folder download packs.
     std::int64_t maxFolderZipBytes = std::int64_t{1} << 30;
+    // The most a download of one file takes.
+    std::int64_t maxFileBytes = std::int64_t{1} << 30;
     // The device's SFTP port: 22, or QUORVANEM_SFTP_PORT when set (tests).
     int port = defaultPort();
 
@@ -93,8 +96,13 @@ public:
     // The same operations on settings taken earlier and an absolute path.
     // Listing a folder this way leaves the shared folder and listing alone.
     QCoro::Task<SftpResult<std::vector<SftpItem>>> listAt(SftpSnapshot login, QString path);
-    // Replaces `to` only once `from` is whole: `to` is removed, then `from` renamed.
+    // Replaces `to` with the whole file `from`: `to` is renamed aside, `from`
+    // renamed in, the old one deleted; a cut leaves `to` or its aside copy,
+    // which the next upload or download of `to` puts back.
     QCoro::Task<SftpResult<bool>> replaceWithAt(SftpSnapshot login, QString from, QString to);
+    // A hidden name beside `path` for staging a file bound for it; the next
+    // upload to `path` removes it when it is left over.
+    static QString stagingPathFor(const QString& path);
     QCoro::Task<SftpResult<bool>> createFolderAt(SftpSnapshot login, QString path);
     QCoro::Task<SftpResult<bool>> uploadAt(SftpSnapshot login, QString path, QByteArray bytes);
     QCoro::Task<SftpResult<QByteArray>> downloadAt(SftpSnapshot login, QString path);
