@@ -20,6 +20,9 @@ using namespace std::chrono_literals;
 using testing::bench;
 using testing::ConfigBench;
 
+// Past the page's 500 ms refresh and the structure holder's 1 s loop.
+constexpr auto kSettle = 1500ms;
+
 class ConfigPageTest : public ::testing::Test
 {
 protected:
@@ -50,6 +53,11 @@ protected:
         root->replaceAll(made);
         root->resize(width, 700);
         root->show();
+        EXPECT_TRUE(bench().waitForStructure());
+        // The worker announces the connected device's structure on its own real-time
+        // debounce; let that land and its refresh run before the test counts reads.
+        QTest::qWait(400);
+        bench().clock.advance(kSettle);
         EXPECT_TRUE(bench().waitForStructure());
         QApplication::processEvents();
         bench().componentStates.clear();
