@@ -389,6 +389,8 @@ private:
     void beginOwnReaderEvents();
     void endOwnReaderEvents();
     QStringList m_lastFetchIds;
+    // The last poll's list as it came, to skip sorting an unchanged one.
+    QStringList m_lastRequestedIds;
     // The domain caches and the encoded request of the sample polls.
     detail::FetchSession m_fetchSession;
     // Where the native callbacks post; cleared with the engine.
