@@ -7,8 +7,8 @@ OpenDAQResult OpenDAQ::fetchData(const QStringList& signalIds)
 {
     if (auto refused = instanceRule())
         return *refused;
-    // A poll repeats the last list: equal texts in the same order need no sorting, which
-    // costs more than the poll's own work at a few samples per signal.
+    // A poll mostly repeats the last list: equal texts in the same order need no sorting,
+    // which at a few hundred samples per signal costs about as much as the fetch itself.
     bool changed = false;
     if (signalIds != m_lastRequestedIds) {
         m_lastRequestedIds = signalIds;
