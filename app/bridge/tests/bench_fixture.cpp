@@ -55,8 +55,31 @@ void onEngine(const std::function<void(OpenDAQ& engine)>& work)
     runOn(engine, [engine, &work] { work(*engine); });
 }
 
+namespace {
+
+// Forgets the cached devices that the engine no longer lists: a group or a configuration load
+// may have taken them away.
+void forgetDevicesTheEngineDropped()
+{
+    QStringList listed;
+    onEngine([&listed](OpenDAQ& engine) {
+        for (const auto& device : engine.connectedDevices())
+            listed.append(device.id.value_or(QString()));
+    });
+    auto& run = benchRun();
+    for (const auto& connection : run.connected.keys()) {
+        if (!listed.contains(run.connected.value(connection))) {
+            run.connected.remove(connection);
+            run.clientTypes.remove(connection);
+        }
+    }
+}
+
+} // namespace
+
 QString connectBenchDevice(const QString& connectionString, ClientType type)
 {
+    forgetDevicesTheEngineDropped();
     auto& connected = benchRun().connected;
     if (connected.contains(connectionString))
         return connected.value(connectionString);
@@ -76,11 +99,13 @@ QString connectBenchDevice(const QString& connectionString, ClientType type)
 
 bool disconnectBenchDevice(const QString& connectionString)
 {
+    forgetDevicesTheEngineDropped();
     auto& connected = benchRun().connected;
     if (!connected.contains(connectionString))
         return false;
     const auto outcome = await(benchFacade().disconnect(connected.value(connectionString), false));
     connected.remove(connectionString);
+    benchRun().clientTypes.remove(connectionString);
     return outcome.ok() && *outcome.value == 0;
 }
 

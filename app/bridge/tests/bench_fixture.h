@@ -31,7 +31,8 @@ struct BenchRun
     std::atomic<bridge::OpenDAQ*> engine{nullptr};
     std::unique_ptr<bridge::OpenDAQFlutter> facade;
     Outcome<Done> started;
-    // Connected bench devices by connection string: their ids and client types.
+    // Connected bench devices by connection string: their ids and client types. Checked
+    // against the engine's connected list before each use.
     QMap<QString, QString> connected;
     QMap<QString, bridge::ClientType> clientTypes;
 };

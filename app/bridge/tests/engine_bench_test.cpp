@@ -173,6 +173,87 @@ TEST(BenchRoad, ConnectReportsEarlierDevicesAgainAndDisconnectRepeats)
     EXPECT_EQ(*await(facade().disconnect(*device.id, false)).value, 0);
 }
 
+// The ids of the engine's connected list, read on the worker, joined by ", ".
+std::string engineDeviceIds()
+{
+    QStringList ids;
+    OpenDAQ* engine = run().engine.load();
+    runOn(engine, [engine, &ids] {
+        for (const auto& device : engine->connectedDevices())
+            ids.append(device.id.value_or(QString()));
+    });
+    return ids.join(QStringLiteral(", ")).toStdString();
+}
+
+TEST(BenchRoad, ADisconnectLeavesTheOtherDevicesHeard)
+{
+    ASSERT_TRUE(run().started.ok()) << run().started.text;
+    const QString quenbyId = connectDevice(quenby);
+    const QString vantorId = connectDevice(vantor);
+    ASSERT_FALSE(quenbyId.isEmpty());
+    ASSERT_FALSE(vantorId.isEmpty());
+    ASSERT_EQ(*await(facade().disconnect(quenbyId, false)).value, 0);
+    EXPECT_EQ(engineDeviceIds(), vantorId.toStdString());
+
+    QSignalSpy statuses(&facade(), &OpenDAQFlutter::onDeviceStatusChanged);
+    ASSERT_TRUE(injectBenchFault("QV-1002", "ConnectionLost"));
+    ASSERT_TRUE(runUntil([&] { return !statuses.isEmpty(); })) << "the other device is heard";
+    const auto lost = statuses.last().at(0).value<bridge::DeviceStatusEvent>();
+    EXPECT_EQ(lost.deviceId, vantorId);
+    EXPECT_EQ(lost.connectionStatus, bridge::ConnectionStatus::RECONNECTING);
+    EXPECT_TRUE(injectBenchFault("QV-1002", "ConnectionRecovered"));
+
+    const auto structure = await(facade().getDeviceChannelsAndFunctionBlocks(QString()));
+    ASSERT_TRUE(structure.ok()) << structure.text;
+    ASSERT_EQ(structure.value->device.size(), 1u);
+    EXPECT_EQ(structure.value->device.begin()->first, vantorId);
+    EXPECT_EQ(*await(facade().disconnect(vantorId, false)).value, 0);
+    EXPECT_TRUE(engineDeviceIds().empty());
+}
+
+TEST(BenchRoad, GroupsTakeTheDevicesTheyRemoveOutOfTheEngineLists)
+{
+    ASSERT_TRUE(run().started.ok()) << run().started.text;
+    const QString group = QStringLiteral("ListGroup");
+    const QStringList members{QStringLiteral("QV-1002"), QStringLiteral("QV-1001")};
+    const auto emptyIdFailure = "OpenDAQGeneralException: Get device channels and function "
+                                "blocks failed!";
+    // The group's create and its update each remove a connected single device.
+    for (const auto command :
+         {IsolateCommand::createMultidevice, IsolateCommand::updateMultidevice}) {
+        SCOPED_TRACE(bridge::commandText(command));
+        ASSERT_FALSE(connectDevice(quenby).isEmpty());
+        const auto written =
+            ask(command, {group, members, QVariant::fromValue(ClientType::control)});
+        ASSERT_TRUE(written.isSuccess()) << written.exception()->toString();
+        EXPECT_TRUE(engineDeviceIds().empty());
+        const auto none = await(facade().getDeviceChannelsAndFunctionBlocks(QString()));
+        EXPECT_EQ(none.text, emptyIdFailure) << "no stale device is described";
+    }
+
+    ASSERT_FALSE(devicesOf(await(facade().connect(group, ClientType::control, true))).isEmpty());
+    EXPECT_EQ(engineDeviceIds(), "/quorvanem");
+    const auto signalList = await(facade().getSignals({}));
+    ASSERT_TRUE(signalList.ok()) << signalList.text;
+    int memberSignals = 0;
+    for (const auto& info : *signalList.value) {
+        const QString id = QString::fromStdString(info.id);
+        if (!id.contains(members[0]) && !id.contains(members[1]))
+            continue;
+        ++memberSignals;
+        EXPECT_TRUE(info.deviceLabel.has_value()) << info.id << " has a group letter";
+    }
+    EXPECT_GT(memberSignals, 0);
+    const auto structure = await(facade().getDeviceChannelsAndFunctionBlocks(QString()));
+    ASSERT_TRUE(structure.ok()) << structure.text;
+    ASSERT_EQ(structure.value->device.size(), 1u);
+    EXPECT_EQ(structure.value->device.begin()->first, QStringLiteral("/quorvanem"));
+
+    EXPECT_EQ(*await(facade().disconnect(group, true)).value, 0);
+    EXPECT_TRUE(engineDeviceIds().empty());
+    EXPECT_TRUE(*await(facade().deleteMultidevice(group)).value);
+}
+
 TEST(BenchRoad, RefusedConnectionsGiveTheirConnectionErrors)
 {
     ASSERT_TRUE(run().started.ok()) << run().started.text;

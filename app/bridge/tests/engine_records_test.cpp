@@ -13,6 +13,7 @@
 #include <gtest/gtest.h>
 #include <map>
 #include <quorvanem/common/json.h>
+#include <string_view>
 #include <thread>
 
 using namespace bridge;
@@ -88,10 +89,19 @@ struct RecordsPlugin
         context->connected_devices.items = current->connected.data();
         return true;
     }
-    static bool disconnect_device(AppContext*, const char*, bool, bool, bool)
+    static bool disconnect_device(AppContext* context, const char* id, bool, bool, bool)
     {
         ++current->disconnectCalls;
-        return current->disconnectAgrees;
+        if (!current->disconnectAgrees)
+            return false;
+        // As the plug-in does: the entry leaves its connected list, the others stay.
+        auto& list = current->connected;
+        std::erase_if(list, [id](const ::ConnectionInfo& record) {
+            return std::string_view(record.id.data, record.id.length) == id;
+        });
+        context->connected_devices.count = list.size();
+        context->connected_devices.items = list.data();
+        return true;
     }
     static bool handle_device_event(AppContext*, void*, void*, ::DeviceStatusEvent* output)
     {
@@ -187,7 +197,8 @@ TEST_F(EngineRecords, ARepeatedSerialNumberTakesItsIdAlongSoTheIdsStayInStep)
 
     const GroupDeviceInfo info = groupInfo();
     EXPECT_EQ(recordsListOf(info.serialNumbers), QStringList({"QV-1001", "QV-1002", "QV-1003"}));
-    EXPECT_EQ(recordsListOf(info.connectedSerialNumbers), QStringList({"QV-1001", "QV-1002", "QV-1003"}));
+    EXPECT_EQ(recordsListOf(info.connectedSerialNumbers),
+              QStringList({"QV-1001", "QV-1002", "QV-1003"}));
     EXPECT_EQ(recordsListOf(info.connectedDeviceIds),
               QStringList({"/quorvanem/Dev/A", "/quorvanem/Dev/B", "/quorvanem/Dev/C"}))
         << "the repeat's id is skipped, not the next serial's";
@@ -220,9 +231,12 @@ TEST_F(EngineRecords, ARefusedDisconnectKeepsEveryConnectedDevicesCallback)
     plugin.disconnectAgrees = true;
     const auto done = engine->disconnect("/quorvanem/Dev/A", false);
     EXPECT_EQ(done.value(), QVariant(true));
-    EXPECT_TRUE(engine->connectedDevices().isEmpty());
+    ASSERT_EQ(engine->connectedDevices().size(), 1);
+    EXPECT_EQ(engine->connectedDevices().front().id, QStringLiteral("/quorvanem/Dev/B"));
+    raiseStatusOf("/quorvanem/Dev/A");
     raiseStatusOf("/quorvanem/Dev/B");
-    EXPECT_EQ(heard.size(), 2) << "a device no longer connected has no callback";
+    EXPECT_EQ(heard, QStringList({"/quorvanem/Dev/A", "/quorvanem/Dev/B", "/quorvanem/Dev/B"}))
+        << "the device the plug-in still holds is heard, the disconnected one is not";
     EXPECT_EQ(plugin.disconnectCalls, 2);
 }
 

@@ -17,6 +17,7 @@
 #include <opendaq/multi_reader.h>
 #include <opendaq/signal_producer.h>
 #include <string>
+#include <sys/resource.h>
 #include <vector>
 
 namespace live_road_bench {
@@ -30,7 +31,16 @@ inline std::atomic<int64_t> cxxAllocations{0};
 } // namespace live_road_bench
 
 // The sanitizers bring allocation functions of their own; there only operator new is counted.
-#if !defined(__SANITIZE_ADDRESS__)
+// (gcc says so with __SANITIZE_ADDRESS__, clang with __has_feature.)
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define LIVE_ROAD_BENCH_SANITIZED 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define LIVE_ROAD_BENCH_SANITIZED 1
+#endif
+#if !defined(LIVE_ROAD_BENCH_SANITIZED)
 extern "C" void* __libc_malloc(size_t size);
 extern "C" void* __libc_calloc(size_t count, size_t size);
 extern "C" void* __libc_realloc(void* pointer, size_t size);
@@ -170,13 +180,23 @@ inline int64_t deliveredSamples(const SignalDataHashMap& map)
     return samples;
 }
 
-inline void reportPer(benchmark::State& state, int64_t samples, const AllocationCount& allocations)
+// Minor page faults of the process so far: first touches of memory the poll newly mapped.
+inline int64_t minorFaults()
+{
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return usage.ru_minflt;
+}
+
+inline void reportPer(benchmark::State& state, int64_t samples, const AllocationCount& allocations,
+                      int64_t faults)
 {
     state.counters["samples"] = benchmark::Counter(
         static_cast<double>(samples), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     const auto polls = static_cast<double>(state.iterations());
     state.counters["allocs/poll"] = static_cast<double>(allocations.c) / polls;
     state.counters["new/poll"] = static_cast<double>(allocations.cxx) / polls;
+    state.counters["faults/poll"] = static_cast<double>(faults) / polls;
 }
 
 // Polls before the measured ones: the readers are built, synchronised and every storage grown.
@@ -195,19 +215,22 @@ template <typename Poll>
 void measurePolls(benchmark::State& state, Bench& bench, Poll&& poll)
 {
     int64_t samples = 0;
+    int64_t faults = 0;
     AllocationCount allocations;
     for (auto _ : state) {
         state.PauseTiming();
         bench.clock.advance(pollInterval);
         const auto before = AllocationCount::now();
+        const auto faultsBefore = minorFaults();
         state.ResumeTiming();
         const int64_t delivered = poll();
         state.PauseTiming();
         allocations += AllocationCount::now().since(before);
+        faults += minorFaults() - faultsBefore;
         samples += delivered;
         state.ResumeTiming();
     }
-    reportPer(state, samples, allocations);
+    reportPer(state, samples, allocations, faults);
 }
 
 // The plug-in's fetch_data alone. Arguments: signals, samples per second of each.

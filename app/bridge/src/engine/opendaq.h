@@ -348,6 +348,9 @@ private:
     ConnectionInfo readConnected(const ::ConnectionInfo& record);
     ConnectionInfo readDiscovered(const ::ConnectionInfo& record, bool readGroupFlag);
     OpenDAQResult connectionFailure(Connection_Exception code);
+    // Drops the connected entries and status callbacks of the devices that the
+    // plug-in's connected list no longer holds, after calls that change the root's devices.
+    void keepDevicesThePluginHolds();
     OpenDAQResult readIdSet(const std::function<bool(Array_Of_F_String* ids)>& call,
                             const std::string& failure);
     // True, or the failure with the error record's message.
@@ -386,6 +389,8 @@ private:
     void beginOwnReaderEvents();
     void endOwnReaderEvents();
     QStringList m_lastFetchIds;
+    // The last poll's list as it came, to skip sorting an unchanged one.
+    QStringList m_lastRequestedIds;
     // The domain caches and the encoded request of the sample polls.
     detail::FetchSession m_fetchSession;
     // Where the native callbacks post; cleared with the engine.

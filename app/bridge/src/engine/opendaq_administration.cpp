@@ -45,7 +45,10 @@ OpenDAQResult OpenDAQ::loadConfiguration(const QString& deviceId, const QString&
         return *refused;
     const native::NativeText id(deviceId);
     const native::NativeText text(configuration);
-    if (!m_bindings->load_configuration(m_context, id.get(), text.get()))
+    const bool loaded = m_bindings->load_configuration(m_context, id.get(), text.get());
+    // A load may replace the devices beneath the root.
+    keepDevicesThePluginHolds();
+    if (!loaded)
         return OpenDAQResult::generalFailure("Load configuration to " + idText(deviceId) +
                                              " failed!");
     return OpenDAQResult::success(true);
@@ -86,7 +89,10 @@ OpenDAQResult OpenDAQ::loadInstanceConfiguration(const QString& configuration)
     F_String error{};
     const native::OnScopeExit release([&] { m_bindings->free_f_string(error); });
     const native::NativeText configurationText(configuration);
-    if (!m_bindings->load_instance_configuration(m_context, configurationText.get(), &error))
+    const bool loaded =
+        m_bindings->load_instance_configuration(m_context, configurationText.get(), &error);
+    keepDevicesThePluginHolds();
+    if (!loaded)
         return OpenDAQResult::generalFailure(text(error).toStdString());
     return OpenDAQResult::success(true);
 }

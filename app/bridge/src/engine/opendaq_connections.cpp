@@ -84,6 +84,23 @@ ConnectionInfo OpenDAQ::readDiscovered(const ::ConnectionInfo& record, bool read
     return info;
 }
 
+void OpenDAQ::keepDevicesThePluginHolds()
+{
+    QSet<QString> held;
+    const ::ConnectionInfoList& connected = m_context->connected_devices;
+    for (size_t index = 0; connected.items != nullptr && index < connected.count; ++index)
+        held.insert(text(connected.items[index].id));
+    m_connectedDevices.removeIf([&held](const ConnectionInfo& device) {
+        return !held.contains(device.id.value_or(QString()));
+    });
+    common::OrderedMap<QString, DeviceStatusCallback> kept;
+    for (const auto& [id, callback] : m_deviceStatusCallbacks) {
+        if (held.contains(id))
+            kept.insert({id, callback});
+    }
+    m_deviceStatusCallbacks = std::move(kept);
+}
+
 OpenDAQResult OpenDAQ::connectionFailure(Connection_Exception code)
 {
     // A number outside the enumeration raises, as an engine fault.
@@ -155,8 +172,9 @@ OpenDAQResult OpenDAQ::disconnect(const QString& deviceId, bool grouped)
                                              deviceId.contains(QLatin1String("daqref")), grouped);
     });
     if (done) {
-        m_connectedDevices.clear();
-        m_deviceStatusCallbacks.clear();
+        // The plug-in may still hold other devices: theirs stay heard.
+        m_deviceStatusCallbacks = saved;
+        keepDevicesThePluginHolds();
         return OpenDAQResult::success(true);
     }
     for (const auto& [id, callback] : saved) {
@@ -244,6 +262,8 @@ OpenDAQResult OpenDAQ::writeMultidevice(bool update, const QString& name,
                       : m_bindings->create_multidevice(m_context, groupName.get(), serials.record(),
                                                        nativeClientType(clientType), &error);
     });
+    // Both outcomes may have removed the root's devices and emptied the plug-in's list.
+    keepDevicesThePluginHolds();
     if (result >= 0)
         return OpenDAQResult::success(qint64(result));
     return OpenDAQResult::generalFailure(text(error).toStdString());

@@ -7,12 +7,20 @@ OpenDAQResult OpenDAQ::fetchData(const QStringList& signalIds)
 {
     if (auto refused = instanceRule())
         return *refused;
-    QStringList ids = signalIds;
-    ids.sort(Qt::CaseInsensitive);
-    const bool rebuilds = m_readersResetRequested || ids != m_lastFetchIds;
+    // A poll mostly repeats the last list: equal texts in the same order need no sorting,
+    // which at a few hundred samples per signal costs about as much as the fetch itself.
+    bool changed = false;
+    if (signalIds != m_lastRequestedIds) {
+        m_lastRequestedIds = signalIds;
+        QStringList ids = signalIds;
+        ids.sort(Qt::CaseInsensitive);
+        changed = ids != m_lastFetchIds;
+        if (changed)
+            m_lastFetchIds = ids;
+    }
+    const bool rebuilds = m_readersResetRequested || changed;
     if (rebuilds) {
         m_readersResetRequested = false;
-        m_lastFetchIds = ids;
         beginOwnReaderEvents();
     }
     auto result = detail::fetchSamples(*m_bindings, m_context, m_fetchSession, signalIds);

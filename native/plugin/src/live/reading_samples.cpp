@@ -7,6 +7,7 @@
 #include "signals/signal_catalogue.h"
 #include "strings/f_string.h"
 
+#include <algorithm>
 #include <cmath>
 #include <coretypes/exceptions.h>
 #include <coretypes/json_serializer.h>
@@ -272,9 +273,18 @@ bool compressLinearDomain(SignalData* entry, long long* ticks, size_t count, dou
         return true;
     }
     const long long step = count >= 2 ? ticks[1] - ticks[0] : 0;
+    // The steps are compared in blocks without an exit inside, so that the compiler can
+    // vectorise the scan (a poll checks every tick); an uneven block ends it early.
+    constexpr size_t block = 256;
     bool linear = true;
-    for (size_t i = 1; i < count && linear; ++i)
-        linear = ticks[i] - ticks[i - 1] == step;
+    for (size_t begin = 1; begin < count && linear; begin += block) {
+        const size_t end = std::min(count, begin + block);
+        using Bits = unsigned long long;
+        Bits uneven = 0;
+        for (size_t i = begin; i < end; ++i)
+            uneven |= (Bits(ticks[i]) - Bits(ticks[i - 1])) ^ Bits(step);
+        linear = uneven == 0;
+    }
     if (linear) {
         entry->linear_domain = true;
         entry->domain_start = static_cast<double>(ticks[0]) * tickScale;
