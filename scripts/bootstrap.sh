@@ -11,7 +11,7 @@ packages=(
   libspdlog-dev libfmt-dev libstb-dev libhowardhinnant-date-dev libtsl-ordered-map-dev
   libfftw3-dev libzip-dev unzip libsqlite3-dev libssh-dev libqrencode-dev
   libffi-dev
-  xvfb xauth openssh-server pulseaudio pulseaudio-utils dbus
+  xvfb xauth imagemagick xdotool openssh-server pulseaudio pulseaudio-utils dbus
   gnome-keyring libsecret-1-0 libsecret-tools
   fonts-dejavu-core fonts-paratype fonts-material-design-icons-iconfont
   python3
