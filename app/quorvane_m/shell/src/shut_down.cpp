@@ -1,11 +1,9 @@
 #include "quorvane_m/shell/shut_down.h"
 
 #include "quorvane_m/shell/error_log.h"
+#include "quorvanem/common/run_to_end.h"
 
-#include <QEventLoop>
-#include <QTimer>
 #include <algorithm>
-#include <memory>
 
 namespace shell {
 
@@ -36,21 +34,7 @@ QCoro::Task<> ShutDownSequence::run()
 
 bool ShutDownSequence::runBlocking(std::chrono::milliseconds limit)
 {
-    auto task = run();
-    if (task.isReady())
-        return true;
-    QEventLoop loop;
-    // The continuation outlives this call when the limit passes first.
-    auto finished = std::make_shared<bool>(false);
-    QPointer<QEventLoop> guard(&loop);
-    auto ended = task.then([finished, guard] {
-        *finished = true;
-        if (guard)
-            guard->quit();
-    });
-    QTimer::singleShot(limit, &loop, &QEventLoop::quit);
-    loop.exec();
-    return *finished;
+    return common::runToEnd(run(), limit);
 }
 
 } // namespace shell
