@@ -217,3 +217,40 @@ TEST(BenchRoad, CoreEventsOfTwoConnectedDevicesAndDeviceStatusEvents)
 }
 
 } // namespace
+
+namespace {
+
+TEST(BenchRoad, ARefusedDisconnectKeepsTheDevicesEventsFlowing)
+{
+    // Only the device's own handler records: what arrives came through it.
+    takeEvents();
+    SimulatedContext simulated;
+    Connection_Exception code{};
+    ASSERT_TRUE(
+        connect(simulated, "daq.nd://127.0.0.1:7421", Client_Type::VIEW_ONLY, code, &recordEvent));
+    const std::string id = text(simulated.context.connected_devices.items[0].id);
+    HandledEvents connecting = handleForwardedEvents(simulated.context);
+    freeStatuses(connecting);
+
+    ASSERT_TRUE(injectBenchFault("QV-1002", "RefuseDisconnect"));
+    EXPECT_FALSE(disconnect_device(&simulated.context, id.c_str(), false, false, false));
+    ASSERT_EQ(simulated.context.connected_devices.count, 1u);
+    HandledEvents refused = handleForwardedEvents(simulated.context);
+    freeStatuses(refused);
+
+    // The device is still there, and what happens to it still reaches the app.
+    ASSERT_TRUE(injectBenchFault("QV-1002", "ConnectionLost"));
+    HandledEvents lost = handleForwardedEvents(simulated.context);
+    EXPECT_TRUE(lost.changeNames.count("ConnectionStatusChanged"));
+    EXPECT_FALSE(lost.statuses.empty());
+    EXPECT_FALSE(simulated.context.connected_devices.items[0].connected);
+    freeStatuses(lost);
+
+    // The refusal was once: the next disconnect goes through.
+    EXPECT_TRUE(disconnect_device(&simulated.context, id.c_str(), false, false, false));
+    EXPECT_EQ(simulated.context.connected_devices.count, 0u);
+    HandledEvents removed = handleForwardedEvents(simulated.context);
+    freeStatuses(removed);
+}
+
+} // namespace

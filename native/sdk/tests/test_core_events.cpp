@@ -461,4 +461,19 @@ TEST(CoreEventArgs, KeepTheirParametersAlive)
     EXPECT_EQ(args.getParameters().get(String("Name")).toString(), "Rate");
 }
 
+TEST(CoreEvents, AnEventsSubscribersComeInTheOrderAddedAndOutliveAClear)
+{
+    const auto event = Event();
+    const auto first = EventHandler([](const BaseObjectPtr&, const EventArgsPtr&) {});
+    const auto second = EventHandler([](const BaseObjectPtr&, const EventArgsPtr&) {});
+    event += first;
+    event += second;
+    const auto subscribers = event.getSubscribers();
+    event->clear();
+    ASSERT_EQ(subscribers.getCount(), 2u);
+    EXPECT_EQ(subscribers.getItemAt(0).getObject(), first.getObject());
+    EXPECT_EQ(subscribers.getItemAt(1).getObject(), second.getObject());
+    EXPECT_EQ(event.getSubscriberCount(), 0u);
+}
+
 } // namespace

@@ -67,8 +67,18 @@ void setGroupMembers(const daq::DevicePtr& root, const daq::ListPtr<daq::IString
 
 void removeFromInstance(const daq::DevicePtr& instance, const daq::DevicePtr& device)
 {
-    daq::checkErrorInfo(device.getOnComponentCoreEvent()->clear());
-    instance.removeDevice(device);
+    // The removal's own events must not reach the app, so the handlers go first; a refused
+    // removal leaves the device connected, and its events must keep flowing.
+    const daq::EventPtr coreEvent = device.getOnComponentCoreEvent();
+    const auto handlers = coreEvent.getSubscribers();
+    daq::checkErrorInfo(coreEvent->clear());
+    try {
+        instance.removeDevice(device);
+    } catch (...) {
+        for (const daq::EventHandlerPtr handler : handlers)
+            coreEvent.addHandler(handler);
+        throw;
+    }
 }
 
 void removeAllDevices(const daq::DevicePtr& instance)

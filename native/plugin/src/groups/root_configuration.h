@@ -30,7 +30,8 @@ void saveCurrentConfiguration(const daq::DevicePtr& root);
 daq::ListPtr<daq::IString> groupMembersOf(const daq::DevicePtr& root);
 void setGroupMembers(const daq::DevicePtr& root, const daq::ListPtr<daq::IString>& members);
 
-// Clears every handler of the device's core event and removes it from the instance.
+// Clears every handler of the device's core event and removes it from the instance; a refused
+// removal puts the handlers back.
 void removeFromInstance(const daq::DevicePtr& instance, const daq::DevicePtr& device);
 
 // Clears the handlers of every device directly beneath the instance and removes it; a failure

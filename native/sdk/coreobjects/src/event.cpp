@@ -63,6 +63,17 @@ public:
         m_handlers.clear();
         return OPENDAQ_SUCCESS;
     }
+    ErrCode getSubscribers(IList** subscribers) override
+    {
+        OPENDAQ_PARAM_NOT_NULL(subscribers);
+        return daqTry([&] {
+            auto list = List<IEventHandler>();
+            std::lock_guard lock(m_mutex);
+            for (const auto& handler : m_handlers)
+                list.pushBack(handler);
+            *subscribers = list.detach();
+        });
+    }
 
 protected:
     void internalDispose() override

@@ -28,6 +28,8 @@ struct IEvent : IBaseObject
     virtual ErrCode trigger(IBaseObject* sender, IEventArgs* args) = 0;
     virtual ErrCode getSubscriberCount(SizeT* count) = 0;
     virtual ErrCode clear() = 0;
+    // The handlers in the order they were added.
+    virtual ErrCode getSubscribers(IList** subscribers) = 0;
 };
 
 class EventArgsPtr : public ObjectPtr<IEventArgs>
@@ -98,6 +100,12 @@ public:
         SizeT count = 0;
         checkErrorInfo(object()->getSubscriberCount(&count));
         return count;
+    }
+    ListPtr<IEventHandler> getSubscribers() const
+    {
+        IList* subscribers = nullptr;
+        checkErrorInfo(object()->getSubscribers(&subscribers));
+        return ListPtr<IEventHandler>::adopt(subscribers);
     }
 };
 
