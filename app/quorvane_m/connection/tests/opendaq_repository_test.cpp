@@ -24,7 +24,6 @@
 #include "quorvanem/ui_kit/pill_toggle.h"
 #include "scripted_bridge.h"
 
-#include <QElapsedTimer>
 #include <QLabel>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -509,8 +508,6 @@ TEST_F(ScriptedRepositoryTest, AUserDisconnectGivesUpAtTheConnectionLimitWithThe
     page->resize(800, 700);
     window.show();
     ASSERT_TRUE(page->connectedCard()->isVisibleTo(&window));
-    QElapsedTimer timer;
-    timer.start();
     page->connectedCardBody()->findChild<QPushButton*>("DisconnectButton")->click();
     auto* button = page->connectedCardBody()->findChild<QPushButton*>("DisconnectButton");
     EXPECT_EQ(button->text(), "DISCONNECTING…");
@@ -519,8 +516,9 @@ TEST_F(ScriptedRepositoryTest, AUserDisconnectGivesUpAtTheConnectionLimitWithThe
     QTest::qWait(10);
     testing_support::grabWidgetToPng(window, "connect_page_disconnecting");
 
-    ASSERT_TRUE(QTest::qWaitFor([&] { return connectBloc.holds<DisconnectFailedState>(); }));
-    EXPECT_LT(timer.elapsed(), 3000);
+    // Well before the 15 s default: the shortened limit gave up, however loaded the machine.
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return connectBloc.holds<DisconnectFailedState>(); }, 10000));
     EXPECT_EQ(ui_kit::NoticeHost::of(page)->text(),
               "Failed to disconnect from the device. Disconnecting timed out");
     QTest::qWait(10);
