@@ -201,6 +201,12 @@ void reportMeterError(const QString& message)
         qWarning().noquote() << message;
 }
 
+gauges::DialLimits dialLimits(const MeterLimits& limits)
+{
+    return {limits.enableUpperLimit, limits.upperLimit, argb(limits.upperLimitColor),
+            limits.enableLowerLimit, limits.lowerLimit, argb(limits.lowerLimitColor)};
+}
+
 int barDivisions(double extent)
 {
     if (!(extent >= 300))
@@ -326,7 +332,6 @@ QWidget* AnalogMeterState::buildContent()
     if (!firstResolvedUsed())
         return meterErrorContent();
     const auto& meter = static_cast<const AnalogMeter&>(*record());
-    const auto& limits = meter.limits();
     gauges::AnalogMeterOptions options;
     options.min = meter.minValue();
     options.max = meter.maxValue();
@@ -343,8 +348,7 @@ QWidget* AnalogMeterState::buildContent()
     needle.color = argb(0xFFFF5722);
     needle.textStyle = gauges::monoFont(12, QFont::Bold);
     options.needles = {needle};
-    options.limits = {limits.enableUpperLimit, limits.upperLimit, argb(limits.upperLimitColor),
-                      limits.enableLowerLimit, limits.lowerLimit, argb(limits.lowerLimitColor)};
+    options.limits = dialLimits(meter.limits());
     auto* box = new MeterBox(0, true);
     auto* gauge = new gauges::AnalogMeter(m_gaugeStream, std::move(options));
     gauge->setObjectName(QStringLiteral("analogMeterGauge"));

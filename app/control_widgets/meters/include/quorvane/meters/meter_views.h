@@ -5,6 +5,7 @@
 // silent ids, the error displays and the lifecycle. Each redraw builds a fresh
 // card and gauge; only the LED keeps its gauge, so that latched alarms survive.
 
+#include "quorvane/gauges/analog_meter_geometry.h"
 #include "quorvane/gauges/led_widget.h"
 #include "quorvane/instruments/control_widget_live_state.h"
 #include "quorvane/instruments/widget_card.h"
@@ -26,6 +27,9 @@ void reportMeterError(const QString& message);
 // The bar's scale divisions for its extent along the bar: from 300 px one per
 // 100 px, halves away from zero; below, 2.
 int barDivisions(double extent);
+
+// The dial's limits from a record's.
+gauges::DialLimits dialLimits(const MeterLimits& limits);
 
 // The live display of a meter record, or null for another kind.
 ControlWidgetLiveState* createMeterView(ControlWidgetRecord record, QWidget* parent = nullptr);
