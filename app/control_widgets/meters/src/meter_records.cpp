@@ -52,6 +52,57 @@ void readLimitSwitches(const common::Json& object, MeterLimits& limits)
     limits.enableUpperLimit = common::optionalBool(object, "enableUpperLimit").value_or(false);
 }
 
+// Writers append in the order the keys are stored.
+void writeLimitSwitches(common::Json& object, const MeterLimits& limits)
+{
+    object["enableLowerLimit"] = limits.enableLowerLimit;
+    object["enableUpperLimit"] = limits.enableUpperLimit;
+}
+
+void writeLimitValues(common::Json& object, const MeterLimits& limits)
+{
+    object["upperLimit"] = limits.upperLimit;
+    object["upperLimitColor"] = limits.upperLimitColor;
+    object["lowerLimit"] = limits.lowerLimit;
+    object["lowerLimitColor"] = limits.lowerLimitColor;
+}
+
+// The analog meter's and the bar's run from "id" to "showTitle".
+void writeNamedRun(common::Json& object, const MeterCommon& common, ControlWidgetType type)
+{
+    object["id"] = common.id;
+    object["name"] = common.name;
+    object["state"] = controlWidgetStateText(common.state);
+    object["type"] = controlWidgetTypeText(type);
+    object["signals"] = signalIdsText(common.signalIds);
+    object["showLegend"] = common.showLegend;
+    object["showTitle"] = common.showTitle;
+}
+
+// The digital meter's and the LED's first keys.
+common::Json listHead(const MeterCommon& common, ControlWidgetType type)
+{
+    common::Json object = common::Json::object();
+    object["version"] = kSupportedInstrumentVersion;
+    object["id"] = common.id;
+    object["signals"] = signalIdsText(common.signalIds);
+    object["state"] = controlWidgetStateText(common.state);
+    object["type"] = controlWidgetTypeText(type);
+    return object;
+}
+
+// The digital meter's and the LED's keys from the limits to the window.
+void writeListTail(common::Json& object, const MeterCommon& common, std::int64_t window)
+{
+    object["dataType"] = dataTypeJson(common.dataType);
+    writeLimitValues(object, common.limits);
+    object["showLegend"] = common.showLegend;
+    object["name"] = common.name;
+    object["showTitle"] = common.showTitle;
+    writeLimitSwitches(object, common.limits);
+    object["displayWindowInMicroseconds"] = window;
+}
+
 } // namespace
 
 MeterCommon MeterRecord::copiedCommon(const ControlWidgetCopy& changes, const MeterCopy& own) const
@@ -106,28 +157,17 @@ std::shared_ptr<AnalogMeter> AnalogMeter::fromJson(const common::Json& object,
 
 common::Json AnalogMeter::toJson() const
 {
-    const auto& limits = m_common.limits;
-    return common::Json{
-        {"version", kSupportedInstrumentVersion},
-        {"minValue", m_fields.minValue},
-        {"maxValue", m_fields.maxValue},
-        {"resolution", m_fields.resolution},
-        {"id", m_common.id},
-        {"name", m_common.name},
-        {"state", controlWidgetStateText(m_common.state)},
-        {"type", controlWidgetTypeText(ControlWidgetType::analogMeter)},
-        {"signals", signalIdsText(m_common.signalIds)},
-        {"showLegend", m_common.showLegend},
-        {"showTitle", m_common.showTitle},
-        {"displayWindowInMicroseconds", m_fields.displayWindowInMicroseconds},
-        {"dataType", dataTypeJson(m_common.dataType)},
-        {"enableLowerLimit", limits.enableLowerLimit},
-        {"enableUpperLimit", limits.enableUpperLimit},
-        {"upperLimit", limits.upperLimit},
-        {"upperLimitColor", limits.upperLimitColor},
-        {"lowerLimit", limits.lowerLimit},
-        {"lowerLimitColor", limits.lowerLimitColor},
-    };
+    common::Json object = common::Json::object();
+    object["version"] = kSupportedInstrumentVersion;
+    object["minValue"] = m_fields.minValue;
+    object["maxValue"] = m_fields.maxValue;
+    object["resolution"] = m_fields.resolution;
+    writeNamedRun(object, m_common, ControlWidgetType::analogMeter);
+    object["displayWindowInMicroseconds"] = m_fields.displayWindowInMicroseconds;
+    object["dataType"] = dataTypeJson(m_common.dataType);
+    writeLimitSwitches(object, m_common.limits);
+    writeLimitValues(object, m_common.limits);
+    return object;
 }
 
 std::shared_ptr<ControlWidget> AnalogMeter::copyWith(const ControlWidgetCopy& changes) const
@@ -187,29 +227,18 @@ std::shared_ptr<Bar> Bar::fromJson(const common::Json& object, ControlWidgetCall
 
 common::Json Bar::toJson() const
 {
-    const auto& limits = m_common.limits;
-    return common::Json{
-        {"version", kSupportedInstrumentVersion},
-        {"showScale", m_fields.showScale},
-        {"axis", m_fields.axis == Qt::Horizontal ? "horizontal" : "vertical"},
-        {"minValue", m_fields.minValue},
-        {"maxValue", m_fields.maxValue},
-        {"id", m_common.id},
-        {"name", m_common.name},
-        {"state", controlWidgetStateText(m_common.state)},
-        {"type", controlWidgetTypeText(ControlWidgetType::bar)},
-        {"signals", signalIdsText(m_common.signalIds)},
-        {"showLegend", m_common.showLegend},
-        {"showTitle", m_common.showTitle},
-        {"dataType", dataTypeJson(m_common.dataType)},
-        {"enableLowerLimit", limits.enableLowerLimit},
-        {"enableUpperLimit", limits.enableUpperLimit},
-        {"upperLimit", limits.upperLimit},
-        {"upperLimitColor", limits.upperLimitColor},
-        {"lowerLimit", limits.lowerLimit},
-        {"lowerLimitColor", limits.lowerLimitColor},
-        {"barColor", m_fields.barColor},
-    };
+    common::Json object = common::Json::object();
+    object["version"] = kSupportedInstrumentVersion;
+    object["showScale"] = m_fields.showScale;
+    object["axis"] = m_fields.axis == Qt::Horizontal ? "horizontal" : "vertical";
+    object["minValue"] = m_fields.minValue;
+    object["maxValue"] = m_fields.maxValue;
+    writeNamedRun(object, m_common, ControlWidgetType::bar);
+    object["dataType"] = dataTypeJson(m_common.dataType);
+    writeLimitSwitches(object, m_common.limits);
+    writeLimitValues(object, m_common.limits);
+    object["barColor"] = m_fields.barColor;
+    return object;
 }
 
 std::shared_ptr<ControlWidget> Bar::copyWith(const ControlWidgetCopy& changes) const
@@ -264,27 +293,11 @@ std::shared_ptr<DigitalMeter> DigitalMeter::fromJson(const common::Json& object,
 
 common::Json DigitalMeter::toJson() const
 {
-    const auto& limits = m_common.limits;
-    return common::Json{
-        {"version", kSupportedInstrumentVersion},
-        {"id", m_common.id},
-        {"signals", signalIdsText(m_common.signalIds)},
-        {"state", controlWidgetStateText(m_common.state)},
-        {"type", controlWidgetTypeText(ControlWidgetType::digitalMeter)},
-        {"textColor", m_fields.textColor},
-        {"resolution", m_fields.resolution},
-        {"dataType", dataTypeJson(m_common.dataType)},
-        {"upperLimit", limits.upperLimit},
-        {"upperLimitColor", limits.upperLimitColor},
-        {"lowerLimit", limits.lowerLimit},
-        {"lowerLimitColor", limits.lowerLimitColor},
-        {"showLegend", m_common.showLegend},
-        {"name", m_common.name},
-        {"showTitle", m_common.showTitle},
-        {"enableLowerLimit", limits.enableLowerLimit},
-        {"enableUpperLimit", limits.enableUpperLimit},
-        {"displayWindowInMicroseconds", m_fields.displayWindowInMicroseconds},
-    };
+    common::Json object = listHead(m_common, ControlWidgetType::digitalMeter);
+    object["textColor"] = m_fields.textColor;
+    object["resolution"] = m_fields.resolution;
+    writeListTail(object, m_common, m_fields.displayWindowInMicroseconds);
+    return object;
 }
 
 std::shared_ptr<ControlWidget> DigitalMeter::copyWith(const ControlWidgetCopy& changes) const
@@ -342,29 +355,13 @@ std::shared_ptr<Led> Led::fromJson(const common::Json& object, ControlWidgetCall
 
 common::Json Led::toJson() const
 {
-    const auto& limits = m_common.limits;
-    return common::Json{
-        {"version", kSupportedInstrumentVersion},
-        {"id", m_common.id},
-        {"signals", signalIdsText(m_common.signalIds)},
-        {"state", controlWidgetStateText(m_common.state)},
-        {"type", controlWidgetTypeText(ControlWidgetType::led)},
-        {"color", m_fields.color},
-        {"dataType", dataTypeJson(m_common.dataType)},
-        {"upperLimit", limits.upperLimit},
-        {"upperLimitColor", limits.upperLimitColor},
-        {"lowerLimit", limits.lowerLimit},
-        {"lowerLimitColor", limits.lowerLimitColor},
-        {"showLegend", m_common.showLegend},
-        {"name", m_common.name},
-        {"showTitle", m_common.showTitle},
-        {"enableLowerLimit", limits.enableLowerLimit},
-        {"enableUpperLimit", limits.enableUpperLimit},
-        {"displayWindowInMicroseconds", m_fields.displayWindowInMicroseconds},
-        {"enableSoundAlert", m_fields.enableSoundAlert},
-        {"timeoutInMs", m_fields.timeoutInMs},
-        {"resetType", gauges::alertResetText(m_fields.resetType).toStdString()},
-    };
+    common::Json object = listHead(m_common, ControlWidgetType::led);
+    object["color"] = m_fields.color;
+    writeListTail(object, m_common, m_fields.displayWindowInMicroseconds);
+    object["enableSoundAlert"] = m_fields.enableSoundAlert;
+    object["timeoutInMs"] = m_fields.timeoutInMs;
+    object["resetType"] = gauges::alertResetText(m_fields.resetType).toStdString();
+    return object;
 }
 
 std::shared_ptr<ControlWidget> Led::copyWith(const ControlWidgetCopy& changes) const

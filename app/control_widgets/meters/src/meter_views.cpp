@@ -27,12 +27,6 @@ namespace instruments {
 
 namespace {
 
-std::function<void(const QString&)>& meterErrorSink()
-{
-    static std::function<void(const QString&)> sink;
-    return sink;
-}
-
 QColor argb(std::uint32_t value)
 {
     return QColor::fromRgba(value);
@@ -140,6 +134,18 @@ gauges::MissingSignalBuilder missingCell(QFont font)
     };
 }
 
+// The gauges' option records name their limits alike.
+template <typename Options>
+void applyLimits(Options& options, const MeterLimits& limits)
+{
+    options.enableUpperLimit = limits.enableUpperLimit;
+    options.upperLimit = limits.upperLimit;
+    options.upperLimitColor = argb(limits.upperLimitColor);
+    options.enableLowerLimit = limits.enableLowerLimit;
+    options.lowerLimit = limits.lowerLimit;
+    options.lowerLimitColor = argb(limits.lowerLimitColor);
+}
+
 gauges::MeterSignals cellLabels(const std::vector<std::string>& ids,
                                 const std::vector<common::SignalInfo>& resolved)
 {
@@ -187,19 +193,6 @@ private:
 };
 
 } // namespace
-
-void setMeterErrorSink(std::function<void(const QString&)> sink)
-{
-    meterErrorSink() = std::move(sink);
-}
-
-void reportMeterError(const QString& message)
-{
-    if (meterErrorSink())
-        meterErrorSink()(message);
-    else
-        qWarning().noquote() << message;
-}
 
 gauges::DialLimits dialLimits(const MeterLimits& limits)
 {
@@ -381,19 +374,13 @@ QWidget* BarState::buildContent()
     if (!firstResolvedUsed())
         return meterErrorContent();
     const auto& bar = static_cast<const Bar&>(*record());
-    const auto& limits = bar.limits();
     gauges::BarWidgetOptions options;
     options.barColor = argb(bar.barColor());
     options.min = bar.minValue();
     options.max = bar.maxValue();
     options.axis = bar.axis();
     options.showScale = bar.showScale();
-    options.enableUpperLimit = limits.enableUpperLimit;
-    options.enableLowerLimit = limits.enableLowerLimit;
-    options.upperLimit = limits.upperLimit;
-    options.lowerLimit = limits.lowerLimit;
-    options.upperLimitColor = argb(limits.upperLimitColor);
-    options.lowerLimitColor = argb(limits.lowerLimitColor);
+    applyLimits(options, bar.limits());
     auto* gauge = new gauges::BarWidget(m_gaugeStream, options);
     gauge->setObjectName(QStringLiteral("barGauge"));
     QPointer<gauges::BarWidget> guarded(gauge);
@@ -444,17 +431,11 @@ QWidget* DigitalMeterState::buildContent()
     if (resolvedSignals().empty())
         return new ErrorWidget(meter_texts::signalsNotFound(idList(ids)), QSize());
     const auto& meter = static_cast<const DigitalMeter&>(*record());
-    const auto& limits = meter.limits();
     gauges::DigitalMeterOptions options;
     options.meterSignals = cellLabels(ids, resolvedSignals());
     options.resolution = saturatingInt(static_cast<double>(meter.resolution()));
     options.textColor = argb(meter.textColor());
-    options.enableUpperLimit = limits.enableUpperLimit;
-    options.upperLimit = limits.upperLimit;
-    options.upperLimitColor = argb(limits.upperLimitColor);
-    options.enableLowerLimit = limits.enableLowerLimit;
-    options.lowerLimit = limits.lowerLimit;
-    options.lowerLimitColor = argb(limits.lowerLimitColor);
+    applyLimits(options, meter.limits());
     options.valueStyle = gauges::monoFont(12, QFont::Bold);
     options.nameStyle = gauges::nameFont(12);
     options.nameColor = Qt::white;
@@ -536,17 +517,11 @@ void LedState::refreshOptions()
     if (!m_led || !m_led->parentWidget() || m_led->parentWidget() == this)
         return;
     const auto& led = static_cast<const Led&>(*record());
-    const auto& limits = led.limits();
     gauges::LedWidgetOptions options;
     options.meterSignals = cellLabels(led.signalIds(), resolvedSignals());
     options.constraints = QSizeF(m_led->parentWidget()->size());
     options.color = argb(led.color());
-    options.enableUpperLimit = limits.enableUpperLimit;
-    options.upperLimit = limits.upperLimit;
-    options.upperLimitColor = argb(limits.upperLimitColor);
-    options.enableLowerLimit = limits.enableLowerLimit;
-    options.lowerLimit = limits.lowerLimit;
-    options.lowerLimitColor = argb(limits.lowerLimitColor);
+    applyLimits(options, led.limits());
     options.nameStyle = gauges::nameFont(12);
     options.nameColor = Qt::white;
     options.missingSignalBuilder = missingCell(gauges::nameFont(18));

@@ -249,6 +249,24 @@ TEST(LedView, LabelsAndExistenceChecks)
     EXPECT_EQ(c.checked, (std::vector<std::string>{"a", "x"}));
 }
 
+TEST(LedView, AnUnsupportedResetReachesTheErrorSinkOnce)
+{
+    Catalogue c;
+    std::vector<QString> reports;
+    setMeterErrorSink([&](const QString& message) { reports.push_back(message); });
+    for (const auto reset : {gauges::AlertReset::none, gauges::AlertReset::undefined}) {
+        reports.clear();
+        Led::Fields fields;
+        fields.resetType = reset;
+        LedState state(std::make_shared<Led>(c.common({"a"}), fields, c.callbacks));
+        showAt(state, {200, 200});
+        for (const double value : {1.0, 2.0, 3.0})
+            state.dataChannel().add(values({{"a", value}}));
+        EXPECT_EQ(reports.size(), 1u) << gauges::alertResetText(reset).toStdString();
+    }
+    setMeterErrorSink({});
+}
+
 TEST(MeterViews, TheSameRecordResolvesAgainOnlyForTheAnalogMeterAndTheBar)
 {
     Catalogue c;

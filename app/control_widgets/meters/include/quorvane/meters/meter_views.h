@@ -9,6 +9,7 @@
 #include "quorvane/gauges/led_widget.h"
 #include "quorvane/instruments/control_widget_live_state.h"
 #include "quorvane/instruments/widget_card.h"
+#include "quorvane/meters/meter_errors.h"
 #include "quorvane/meters/meter_records.h"
 
 #include <QPointer>
@@ -18,11 +19,6 @@
 class QVBoxLayout;
 
 namespace instruments {
-
-// Where the gauges' own failure reports go; the app routes them to its error
-// log. Without a sink they go to the debug console.
-void setMeterErrorSink(std::function<void(const QString&)> sink);
-void reportMeterError(const QString& message);
 
 // The bar's scale divisions for its extent along the bar: from 300 px one per
 // 100 px, halves away from zero; below, 2.
