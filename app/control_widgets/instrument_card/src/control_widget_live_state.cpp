@@ -80,8 +80,15 @@ void ControlWidgetLiveState::handle(const common::SignalEventMessage& message)
 
 void ControlWidgetLiveState::setRecord(ControlWidgetRecord record)
 {
-    if (!record || record == m_record)
+    if (!record)
         return;
+    if (record == m_record) {
+        if (reresolvesSameRecord() && m_started) {
+            resolve();
+            redraw();
+        }
+        return;
+    }
     if (record->needUpdate()) {
         ControlWidgetCopy settled;
         settled.needUpdate = false;

@@ -1,6 +1,8 @@
 #include "quorvane_m/shell/quorvane_m_app.h"
 
+#include "quorvane/meters/meter_errors.h"
 #include "quorvane/platform/standard_folders.h"
+#include "quorvane_alert/quorvane_alert.h"
 #include "quorvane_m/setups/opened_setup_files.h"
 #include "quorvane_m/setups/qms_repository.h"
 #include "quorvane_m/setups/sftp_repository.h"
@@ -135,6 +137,11 @@ std::unique_ptr<QuorvaneMApp> buildQuorvaneMApp(const QStringList& arguments, Ap
                                                 platform::BinaryMessenger* messenger)
 {
     auto app = std::make_unique<QuorvaneMApp>(arguments, std::move(folders), messenger);
+    // The LEDs' beeps go to the host's alert plug-in; the gauges' reports to the error log.
+    if (messenger)
+        quorvane_alert::QuorvaneAlertPlatform::setInstance(
+            std::make_unique<quorvane_alert::MethodChannelQuorvaneAlert>(messenger));
+    instruments::setMeterErrorSink([](const QString& message) { logError(message); });
     // The cache's SQL runs synchronously, so this ends before the app is handed out.
     fireAndForget(app->openMapCache());
     return app;

@@ -70,14 +70,14 @@ bool run(QCoro::Task<> task, std::chrono::milliseconds limit)
     return testing_support::runToEnd(std::move(task), limit);
 }
 
-Road::Road(bool withSystemMonitor)
+Road::Road(bool withSystemMonitor, const char* bench)
 {
     const QString benchFile = folder.filePath("bench.json");
     {
         QFile file(benchFile);
         if (!file.open(QIODevice::WriteOnly))
             return;
-        file.write(kBench);
+        file.write(bench ? bench : kBench);
     }
     ::setenv("QUORVANEM_BENCH", benchFile.toUtf8(), 1);
     ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);

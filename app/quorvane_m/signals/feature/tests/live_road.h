@@ -42,7 +42,8 @@ struct Road
     std::vector<std::string> connectSteps;
     bool connected = false;
 
-    explicit Road(bool withSystemMonitor = false);
+    // `bench`: another bench's JSON in place of the one above.
+    explicit Road(bool withSystemMonitor = false, const char* bench = nullptr);
     ~Road();
 
     signals_feature::SignalsRepository& catalogue() { return connection->signalsRepository(); }

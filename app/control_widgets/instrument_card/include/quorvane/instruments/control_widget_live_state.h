@@ -31,7 +31,8 @@ public:
     // The first showing: resolves the signals and starts listening. Once.
     void start();
     bool isStarted() const { return m_started; }
-    // Adopts a record the view hands over; the very same record changes nothing.
+    // Adopts a record the view hands over; the very same record changes
+    // nothing, unless the kind re-resolves on it.
     void setRecord(ControlWidgetRecord record);
     // Pushes the settings page (editing only); an edited record goes to changeWidget.
     QCoro::Task<> openSettings();
@@ -39,6 +40,8 @@ public:
 protected:
     // The button and the general-property instrument do not follow the catalogue.
     virtual bool followsCatalogue() const { return true; }
+    // The analog meter and the bar resolve again when handed their own record.
+    virtual bool reresolvesSameRecord() const { return false; }
     virtual void onData(const common::InstrumentData&) {}
     // Only recorders react to a reset.
     virtual void onReset() {}
