@@ -162,6 +162,35 @@ DialogCard::DialogCard(const QString& title, QWidget* parent) : QWidget(parent)
     column->addLayout(m_buttons);
 }
 
+void DialogCard::addCancelAndConfirm(std::function<void()> onConfirm)
+{
+    auto* cancel = dialogButton(dialog_texts::cancel, DialogButtonKind::flat, this);
+    auto* confirm = dialogButton(dialog_texts::confirmCaps, DialogButtonKind::flat, this);
+    connect(cancel, &QPushButton::clicked, this, [this] { emit closeRequested(QVariant()); });
+    connect(confirm, &QPushButton::clicked, this, std::move(onConfirm));
+    m_buttons->addWidget(cancel);
+    m_buttons->addStretch(1);
+    m_buttons->addWidget(confirm);
+}
+
+QScrollArea* dialogListArea(const QString& objectName, QWidget* parent, QVBoxLayout** column)
+{
+    auto* area = new QScrollArea(parent);
+    area->setObjectName(objectName);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setWidgetResizable(true);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    area->setStyleSheet("QScrollArea { background: transparent; }" + dialogScrollBarStyle());
+    auto* rows = new QWidget(area);
+    rows->setObjectName("NotificationDialogRows");
+    rows->setStyleSheet("#NotificationDialogRows { background: transparent; }");
+    *column = new QVBoxLayout(rows);
+    (*column)->setContentsMargins(0, 0, 0, 0);
+    (*column)->setSpacing(0);
+    area->setWidget(rows);
+    return area;
+}
+
 ModalOverlay* openDialogCard(QWidget* screen, DialogCard* card, DialogPlacement placement)
 {
     auto* frame = new DialogCardFrame(card, placement);

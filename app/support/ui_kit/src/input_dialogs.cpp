@@ -71,13 +71,7 @@ TextInputDialog::TextInputDialog(const QString& title, QPointer<TextController> 
     m_error = fieldErrorLabel(this, kFieldWidth);
     body()->addWidget(m_error, 0, Qt::AlignHCenter);
 
-    auto* cancel = dialogButton(dialog_texts::cancel, DialogButtonKind::flat, this);
-    auto* confirm = dialogButton(dialog_texts::confirmCaps, DialogButtonKind::flat, this);
-    connect(cancel, &QPushButton::clicked, this, [this] { emit closeRequested(QVariant()); });
-    connect(confirm, &QPushButton::clicked, this, &TextInputDialog::submit);
-    buttons()->addWidget(cancel);
-    buttons()->addStretch(1);
-    buttons()->addWidget(confirm);
+    addCancelAndConfirm([this] { submit(); });
 }
 
 bool TextInputDialog::validate()
@@ -149,19 +143,10 @@ OptionsWithInputDialog::OptionsWithInputDialog(const QString& title, const QStri
     auto* block = new QVBoxLayout(m_listBlock);
     block->setContentsMargins(0, 10, 0, 0);
     block->setSpacing(0);
-    m_list = new QScrollArea(m_listBlock);
-    m_list->setObjectName(kOptionsInputListKey);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setWidgetResizable(true);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setStyleSheet("QScrollArea { background: transparent; }" + dialogScrollBarStyle());
+    QVBoxLayout* column = nullptr;
+    m_list = dialogListArea(kOptionsInputListKey, m_listBlock, &column);
     m_list->setFixedHeight(kListHeight);
-    auto* rows = new QWidget(m_list);
-    rows->setObjectName("NotificationDialogPresets");
-    rows->setStyleSheet("#NotificationDialogPresets { background: transparent; }");
-    auto* column = new QVBoxLayout(rows);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QWidget* rows = m_list->widget();
     for (int i = 0; i < options.size(); ++i) {
         if (i > 0)
             column->addWidget(dialogDivider(colors::primary, rows));
@@ -174,17 +159,10 @@ OptionsWithInputDialog::OptionsWithInputDialog(const QString& title, const QStri
         column->addWidget(row);
     }
     column->addStretch(1);
-    m_list->setWidget(rows);
     block->addWidget(m_list);
     body()->addWidget(m_listBlock, 0, Qt::AlignHCenter);
 
-    auto* cancel = dialogButton(dialog_texts::cancel, DialogButtonKind::flat, this);
-    auto* confirm = dialogButton(dialog_texts::confirmCaps, DialogButtonKind::flat, this);
-    connect(cancel, &QPushButton::clicked, this, [this] { emit closeRequested(QVariant()); });
-    connect(confirm, &QPushButton::clicked, this, &OptionsWithInputDialog::submit);
-    buttons()->addWidget(cancel);
-    buttons()->addStretch(1);
-    buttons()->addWidget(confirm);
+    addCancelAndConfirm([this] { submit(); });
     setOptionsHidden(false);
 }
 

@@ -119,19 +119,10 @@ RadioListCard::RadioListCard(const QString& title, const std::vector<RadioOption
                              const std::optional<QString>& selectedLabel, const RadioListLook& look)
     : DialogCard(title), m_rows(static_cast<int>(options.size()))
 {
-    m_list = new QScrollArea(this);
-    m_list->setObjectName(kDialogListName);
-    m_list->setFrameShape(QFrame::NoFrame);
-    m_list->setWidgetResizable(true);
-    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_list->setStyleSheet("QScrollArea { background: transparent; }" + dialogScrollBarStyle());
+    QVBoxLayout* column = nullptr;
+    m_list = dialogListArea(kDialogListName, this, &column);
     m_list->setFixedWidth(look.listWidth);
-    auto* rows = new QWidget(m_list);
-    rows->setObjectName("NotificationDialogRows");
-    rows->setStyleSheet("#NotificationDialogRows { background: transparent; }");
-    auto* column = new QVBoxLayout(rows);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    QWidget* rows = m_list->widget();
     for (const RadioOption& option : options) {
         auto* row = new OptionRow(option, look.fontSize, kRowHeight, true, rows);
         row->setMarked(selectedLabel && *selectedLabel == option.label);
@@ -140,7 +131,6 @@ RadioListCard::RadioListCard(const QString& title, const std::vector<RadioOption
         column->addWidget(row);
     }
     column->addStretch(1);
-    m_list->setWidget(rows);
     body()->addWidget(m_list, 0, Qt::AlignHCenter);
     onWindowSize(QSize(0, kWindowAllowance + kMaxListHeight));
 

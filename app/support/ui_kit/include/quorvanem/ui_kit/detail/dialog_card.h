@@ -9,8 +9,10 @@
 #include <QString>
 #include <QVariant>
 #include <QWidget>
+#include <functional>
 
 class QHBoxLayout;
+class QScrollArea;
 class QLabel;
 class QPushButton;
 class QVBoxLayout;
@@ -51,6 +53,10 @@ public:
     // each placing.
     virtual void onWindowSize(QSize) {}
 
+protected:
+    // "Cancel" at the start (closes with nothing) and "CONFIRM" at the end.
+    void addCancelAndConfirm(std::function<void()> onConfirm);
+
 signals:
     // Asks the frame to close the dialog with `answer` (null: cancelled).
     void closeRequested(const QVariant& answer);
@@ -80,6 +86,9 @@ QString dialogScrollBarStyle();
 // `underline`: the field draws its own primary-coloured underline.
 QString dialogFieldStyle(bool underline = true);
 QString dialogErrorStyle();
+// A frameless list area named `objectName` that scrolls its column of rows
+// vertically; the rows go into `column`.
+QScrollArea* dialogListArea(const QString& objectName, QWidget* parent, QVBoxLayout** column);
 // A one-pixel line in `color`.
 QWidget* dialogDivider(const QColor& color, QWidget* parent);
 
