@@ -3,7 +3,7 @@
 // Every text the operator sees, English only: fixed texts as constants and one
 // routine per message that takes values. Features add their texts here.
 
-#include "quorvanem/ui_kit/notification_dialogs.h"
+#include "quorvanem/ui_kit/dialog_texts.h"
 
 #include <QString>
 

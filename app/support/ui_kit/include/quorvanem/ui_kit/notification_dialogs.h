@@ -6,6 +6,7 @@
 // closes, without a nested event loop. Callbacks run without being awaited,
 // before the card closes; a card closes by itself when its screen goes.
 
+#include "quorvanem/ui_kit/dialog_texts.h"
 #include "quorvanem/ui_kit/text_controller.h"
 
 #include <QPointer>
@@ -18,15 +19,6 @@
 #include <vector>
 
 namespace ui_kit {
-
-// The texts of the dialogs' own buttons and titles (the shell lists them with
-// the app's other texts).
-namespace dialog_texts {
-inline constexpr char confirmCaps[] = "CONFIRM";
-inline constexpr char cancelCaps[] = "CANCEL";
-inline constexpr char cancel[] = "Cancel";
-inline constexpr char numberOfLines[] = "NUMBER OF LINES";
-} // namespace dialog_texts
 
 // Object names that tests and callers find the dialogs' parts by.
 inline constexpr char kTextInputFieldKey[] = "show_text_input_notification_text_field";
