@@ -80,7 +80,7 @@ enum class DialogButtonKind
 // A button named after its text.
 QPushButton* dialogButton(const QString& text, DialogButtonKind kind, QWidget* parent);
 
-// Style sheet pieces of the card's contents.
+// Style sheets of the card's contents.
 QString dialogLabelStyle(int fontSize);
 QString dialogScrollBarStyle();
 // `underline`: the field draws its own primary-coloured underline.
