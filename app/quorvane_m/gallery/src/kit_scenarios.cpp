@@ -163,6 +163,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerSignalsScenarios(registry);
     registerSystemMonitorScenarios(registry);
     registerComponentGridScenarios(registry);
+    registerDialogScenarios(registry);
 }
 
 } // namespace gallery

@@ -61,6 +61,8 @@ void registerSignalsScenarios(ScenarioRegistry& registry);
 void registerSystemMonitorScenarios(ScenarioRegistry& registry);
 // The component grid and its choosers.
 void registerComponentGridScenarios(ScenarioRegistry& registry);
+// The common dialogs and the vector scope's signal assignment.
+void registerDialogScenarios(ScenarioRegistry& registry);
 // Every screen component's scenarios.
 void registerAllScenarios(ScenarioRegistry& registry);
 

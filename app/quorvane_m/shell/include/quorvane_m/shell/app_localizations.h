@@ -3,6 +3,8 @@
 // Every text the operator sees, English only: fixed texts as constants and one
 // routine per message that takes values. Features add their texts here.
 
+#include "quorvanem/ui_kit/dialog_texts.h"
+
 #include <QString>
 
 namespace shell {
@@ -85,6 +87,11 @@ struct AppLocalizations
         "Here you can see all the function blocks currently on the device. If there is a plus "
         "button on the right side you can also add new ones.";
     static inline const QString configTab = "CONFIG";
+    // The common dialogs (the kit holds them, since it sits below the shell) and the
+    // vector scope's signal assignment.
+    static inline const QString confirmCaps = ui_kit::dialog_texts::confirmCaps;
+    static inline const QString cancelCaps = ui_kit::dialog_texts::cancelCaps;
+    static inline const QString numberOfLines = ui_kit::dialog_texts::numberOfLines;
 
     // Messages with values. Where a name is quoted, it stands between two
     // straight double-quote characters.
