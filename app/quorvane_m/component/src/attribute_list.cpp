@@ -19,6 +19,7 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace component {
 
@@ -47,9 +48,11 @@ public:
         setObjectName("AttributeValue");
         setStyleSheet(QStringLiteral("color: %1; font-size: 20px; background: transparent")
                           .arg(rowColour(grey)));
-        setWordWrap(lines > 1);
-        if (lines > 1)
-            setMaximumHeight(fontMetrics().lineSpacing() * lines + 4);
+        if (lines > 1) {
+            // A global id has no blanks: it may break after each "/".
+            setText(QString(text).replace(QLatin1Char('/'), QStringLiteral("/\u200B")));
+            setWordWrap(true);
+        }
         align();
     }
 
@@ -58,6 +61,13 @@ protected:
     {
         QLabel::resizeEvent(event);
         align();
+        // The tile's grid does not ask a wrapped text for its height.
+        if (wordWrap()) {
+            const int lines = fontMetrics().lineSpacing();
+            const int wanted = std::min(heightForWidth(width()), lines * 3 + 4);
+            if (wanted > 0 && wanted != minimumHeight())
+                setMinimumHeight(wanted);
+        }
     }
 
 private:
@@ -69,6 +79,20 @@ private:
     }
 
     bool m_alwaysRight;
+};
+
+// Takes all the width its cell offers, so that the text in it can sit at the right
+// also where the tile stacks its rows at the left.
+class FullWidth : public QWidget
+{
+public:
+    explicit FullWidth(QWidget* content)
+    {
+        auto* row = new QHBoxLayout(this);
+        row->setContentsMargins(0, 0, 0, 0);
+        row->addWidget(content);
+    }
+    QSize sizeHint() const override { return {4096, QWidget::sizeHint().height()}; }
 };
 
 // The Active row's small busy mark.
@@ -193,6 +217,9 @@ QWidget* attributeRows(ComponentPage& page, connection::OpenDAQRepository& repos
     toggle->setChecked(component.active);
     toggle->setEnabled(!readOnly && !page.isActiveBusy());
     toggle->setMinimumHeight(ui_kit::kTouchTarget);
+    toggle->setStyleSheet(QStringLiteral(
+        "QCheckBox::indicator { width: 26px; height: 26px; } QCheckBox { background: "
+        "transparent; }"));
     toggleRow->addWidget(toggle);
     if (page.isActiveBusy())
         toggleRow->addWidget(new BusyMark(toggleBox));
@@ -209,8 +236,10 @@ QWidget* attributeRows(ComponentPage& page, connection::OpenDAQRepository& repos
 
     const auto fixedRow = [&](const QString& label, const QString& key, const QString& value,
                               bool alwaysRight, int lines) {
-        auto* tile = new ui_kit::PropertyListTile(
-            attributeLabel(label, true), new AttributeValue(value, true, alwaysRight, lines));
+        QWidget* shown = new AttributeValue(value, true, alwaysRight, lines);
+        if (alwaysRight)
+            shown = new FullWidth(shown);
+        auto* tile = new ui_kit::PropertyListTile(attributeLabel(label, true), shown);
         tile->setObjectName(QStringLiteral("AttributeRow:") + key);
         column->addWidget(tile);
         column->addWidget(whiteDivider());

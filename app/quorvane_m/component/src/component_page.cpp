@@ -36,13 +36,20 @@ class ElidedTitle : public QLabel
 public:
     explicit ElidedTitle(QWidget* parent) : QLabel(parent)
     {
-        setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
     }
     void setFullText(const QString& text)
     {
         m_full = text;
+        updateGeometry();
         elide();
     }
+    // As wide as the whole text, yet willing to shrink to nothing.
+    QSize sizeHint() const override
+    {
+        return {fontMetrics().horizontalAdvance(m_full) + 4, QLabel::sizeHint().height()};
+    }
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
     const QString& fullText() const { return m_full; }
 
 protected:
@@ -147,7 +154,7 @@ ComponentPage::ComponentPage(ComponentPageDeps deps, ComponentPageInputs inputs,
         title->setStyleSheet(QStringLiteral(
             "color: white; font-size: 20px; font-weight: 500; background: transparent"));
         m_title = title;
-        row->addWidget(m_title, 100);
+        row->addWidget(m_title);
         auto* lock = new QLabel(QStringLiteral("lock"), m_titleBar);
         lock->setObjectName("ComponentPageLock");
         lock->setFont(ui_kit::iconFont(20));
@@ -358,6 +365,7 @@ void ComponentPage::ensureDeviceInfo(const bridge::TreeNode& component)
     if (component.interfaceType != QLatin1String("IDevice") || m_deviceInfoRequested)
         return;
     m_deviceInfoRequested = true;
+    ++m_deviceInfoReads;
     common::runDetached(
         [](QPointer<ComponentPage> self, QString pageId, QString deviceId) -> QCoro::Task<> {
             std::optional<bridge::NodePropertyList> info;

@@ -139,6 +139,8 @@ public:
     ComponentCubit& cubit() const { return *m_cubit; }
     const bridge::DaqFunctionBlockTypeList& functionBlockTypes() const { return m_types; }
     const std::optional<bridge::NodePropertyList>& deviceInfo() const { return m_deviceInfo; }
+    // How often the device information was asked for, over all ids.
+    int deviceInfoReads() const { return m_deviceInfoReads; }
     bool isActiveBusy() const { return m_activeBusy; }
     void setActiveBusy(bool busy);
 
@@ -172,6 +174,7 @@ private:
     bridge::DaqFunctionBlockTypeList m_types;
     std::optional<bridge::NodePropertyList> m_deviceInfo;
     bool m_deviceInfoRequested = false;
+    int m_deviceInfoReads = 0;
     bool m_activeBusy = false;
     bool m_seenConnectState = false;
 
