@@ -10,10 +10,12 @@
 #include <QPushButton>
 #include <cstdlib>
 #include <gtest/gtest.h>
+#include <map>
 #include <quorvane/testing/widget_grab.h>
 #include <quorvane_m/component/attribute_list.h>
 #include <quorvane_m/component/component_page.h>
 #include <quorvane_m/component/component_status.h>
+#include <quorvanem/bridge/detail/completion.h>
 #include <quorvanem/common/async.h>
 #include <quorvanem/ui_kit/collapsible_section.h>
 #include <quorvanem/ui_kit/navigation_stack.h>
@@ -226,6 +228,13 @@ TEST_F(ComponentPageRoadTest, ARenameIsReadAgainAndALockedDeviceAnswersError)
     auto* field = m_root->window()->findChild<QLineEdit*>("AttributeDialogField");
     ASSERT_NE(field, nullptr);
     EXPECT_EQ(field->text(), oldName);
+    // An empty text is refused in the dialog and writes nothing.
+    field->setText("");
+    QTest::keyClick(field, Qt::Key_Return);
+    auto* message = m_root->window()->findChild<QLabel*>("AttributeDialogMessage");
+    ASSERT_NE(message, nullptr);
+    EXPECT_TRUE(message->isVisibleTo(m_root->window()));
+    EXPECT_EQ(message->text(), "Please enter a value");
     field->setText("Renamed AI1");
     QTest::keyClick(field, Qt::Key_Return);
     ASSERT_TRUE(advanceUntil([page] { return valueOf(page, "name") == "Renamed AI1"; }));
@@ -278,6 +287,38 @@ TEST_F(ComponentPageRoadTest, ARenameIsReadAgainAndALockedDeviceAnswersError)
     b.run([](ConfigBench& b, QString path, QString name) -> QCoro::Task<> {
         co_await b.repository.setAttribute(path, "name", name);
     }(b, component::attributeWritePath(ai1), oldName));
+}
+
+TEST_F(ComponentPageRoadTest, ALateTypeFetchForAnEarlierIdIsDropped)
+{
+    using Fetch = bridge::detail::Completion<bool>;
+    std::map<QString, std::shared_ptr<Fetch>> fetches;
+    auto deps = pageDeps();
+    deps.services.fetchFunctionBlockTypes = [&fetches](QString id) -> QCoro::Task<> {
+        auto fetch = std::make_shared<Fetch>();
+        fetches[id] = fetch;
+        co_await fetch->wait();
+    };
+    deps.services.heldFunctionBlockTypes =
+        [](const QString& id) -> std::optional<bridge::DaqFunctionBlockTypeList> {
+        return bridge::DaqFunctionBlockTypeList{
+            std::make_shared<const bridge::DaqFunctionBlockType>(id, id, "")};
+    };
+    const QString ai0 = channelId("AI0");
+    const QString ai1 = channelId("AI1");
+    auto* page = new component::ComponentPage(deps, {ai0, false, {}, {}});
+    m_root->replace(page);
+    page->setComponentId(ai1);
+    ASSERT_EQ(fetches.size(), 2u);
+    fetches[ai0]->complete(true);
+    QApplication::processEvents();
+    EXPECT_TRUE(page->functionBlockTypes().isEmpty());
+    fetches[ai1]->complete(true);
+    QApplication::processEvents();
+    ASSERT_EQ(page->functionBlockTypes().size(), 1);
+    EXPECT_EQ(page->functionBlockTypes().front()->id(), ai1);
+    ASSERT_TRUE(QTest::qWaitFor([page] { return page->cubit().component().has_value(); }, 20000));
+    EXPECT_EQ(page->cubit().component()->globalId, ai1);
 }
 
 TEST_F(ComponentPageRoadTest, ADisconnectReplacesTheRootOnceAndRestartsDiscovery)
