@@ -1,5 +1,6 @@
 #include "quorvane_m/component/component_page.h"
 
+#include "page_title_bar.h"
 #include "quorvane_m/connection/connect_bloc.h"
 #include "quorvane_m/connection/connection_alert.h"
 #include "quorvane_m/connection/connection_badges.h"
@@ -129,24 +130,8 @@ ComponentPage::ComponentPage(ComponentPageDeps deps, ComponentPageInputs inputs,
     m_column->addWidget(m_noDevice, 1);
 
     if (!m_inputs.embedded) {
-        m_titleBar = new QWidget(this);
-        m_titleBar->setObjectName("ComponentPageTitleBar");
-        m_titleBar->setAttribute(Qt::WA_StyledBackground);
-        m_titleBar->setStyleSheet(QStringLiteral("#ComponentPageTitleBar { background: %1; }")
-                                      .arg(ui_kit::colors::bar.name()));
-        m_titleBar->setFixedHeight(56);
-        auto* row = new QHBoxLayout(m_titleBar);
-        row->setContentsMargins(4, 0, 8, 0);
-        auto* back = new QPushButton(QStringLiteral("arrow_back"), m_titleBar);
-        back->setObjectName("ComponentPageBack");
-        back->setFont(ui_kit::iconFont(24));
-        back->setFlat(true);
-        back->setFixedSize(ui_kit::kTouchTarget, ui_kit::kTouchTarget);
-        connect(back, &QPushButton::clicked, this, [this] {
-            if (auto* stack = ui_kit::NavigationStack::of(this))
-                stack->pop();
-        });
-        row->addWidget(back);
+        QHBoxLayout* row = nullptr;
+        m_titleBar = detail::makePageTitleBar(this, QStringLiteral("ComponentPageTitleBar"), row);
         row->addStretch(1);
         auto* title = new ElidedTitle(m_titleBar);
         title->setObjectName("ComponentPageTitle");

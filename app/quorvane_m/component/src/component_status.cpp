@@ -1,5 +1,6 @@
 #include "quorvane_m/component/component_status.h"
 
+#include "page_title_bar.h"
 #include "quorvane_m/component/device_components_bloc.h"
 #include "quorvane_m/connection/opendaq_repository.h"
 #include "quorvane_m/shell/app_localizations.h"
@@ -739,24 +740,9 @@ ComponentStatusPage::ComponentStatusPage(ComponentStatusDeps deps, QString devic
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (!embedded) {
-        m_titleBar = new QWidget(this);
-        m_titleBar->setObjectName("ComponentStatusPageTitleBar");
-        m_titleBar->setAttribute(Qt::WA_StyledBackground);
-        m_titleBar->setStyleSheet(QStringLiteral("#ComponentStatusPageTitleBar { background: %1; }")
-                                      .arg(ui_kit::colors::bar.name()));
-        m_titleBar->setFixedHeight(56);
-        auto* row = new QHBoxLayout(m_titleBar);
-        row->setContentsMargins(4, 0, 8, 0);
-        auto* back = new QPushButton(QStringLiteral("arrow_back"), m_titleBar);
-        back->setObjectName("ComponentStatusPageBack");
-        back->setFont(ui_kit::iconFont(24));
-        back->setFlat(true);
-        back->setFixedSize(ui_kit::kTouchTarget, ui_kit::kTouchTarget);
-        connect(back, &QPushButton::clicked, this, [this] {
-            if (auto* stack = ui_kit::NavigationStack::of(this))
-                stack->pop();
-        });
-        row->addWidget(back);
+        QHBoxLayout* row = nullptr;
+        m_titleBar =
+            detail::makePageTitleBar(this, QStringLiteral("ComponentStatusPageTitleBar"), row);
         auto* title = new QLabel(Texts::componentStatus.toUpper(), m_titleBar);
         title->setObjectName("ComponentStatusPageTitle");
         title->setAlignment(Qt::AlignCenter);
