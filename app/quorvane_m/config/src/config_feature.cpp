@@ -1,14 +1,17 @@
 #include "quorvane_m/config/config_feature.h"
 
 #include "config_texts.h"
+#include "quorvane_m/component/attribute_list.h"
 #include "quorvane_m/component/component_cubit.h"
 #include "quorvane_m/component_grid/component_grid.h"
 #include "quorvane_m/component_grid/component_grid_feature.h"
 #include "quorvane_m/connection/connection_feature.h"
+#include "quorvane_m/shell/error_log.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
 #include "quorvane_m/signals/signals_feature.h"
 #include "quorvane_m/signals_page/signals_page.h"
 #include "quorvane_m/system_monitor/system_monitor_feature.h"
+#include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 
 namespace config {
@@ -82,9 +85,12 @@ QCoro::Task<> ConfigGridEditors::procDialog(component_grid::EditorTarget)
 }
 
 QCoro::Task<std::optional<std::pair<QString, bool>>>
-ConfigGridEditors::attributeStringDialog(QWidget*, QString, QString, bridge::TreeNode, bool)
+ConfigGridEditors::attributeStringDialog(QWidget* context, QString attributeName, QString value,
+                                         bridge::TreeNode node, bool showAutoIncrement)
 {
-    co_return std::nullopt;
+    co_return co_await component::AttributeList::stringDialog(
+        context, m_repository, std::move(attributeName), std::move(value), std::move(node),
+        showAutoIncrement);
 }
 
 QCoro::Task<std::optional<bool>> ConfigGridEditors::colorPicker(QWidget*, QColor,
@@ -107,7 +113,18 @@ ConfigGridEditors::chooseSignal(QWidget* context)
     co_return std::vector<common::SignalInfo>(chosen->begin(), chosen->end());
 }
 
-void ConfigGridEditors::openComponentPage(QWidget*, QString) {}
+void ConfigGridEditors::openComponentPage(QWidget* context, QString componentId)
+{
+    auto* stack = context ? ui_kit::NavigationStack::of(context) : nullptr;
+    if (!stack || !m_makeComponentPage)
+        return;
+    if (QWidget* page = m_makeComponentPage(componentId))
+        common::runDetached(
+            [](QCoro::Task<QVariant> closing) -> QCoro::Task<> {
+                co_await std::move(closing);
+            }(stack->push(page)),
+            [](const std::exception_ptr& error) { shell::logError(error); });
+}
 
 void ConfigGridEditors::showCallableResult(QWidget*, QString, QString) {}
 
@@ -149,6 +166,9 @@ ConfigFeature::ConfigFeature(shell::QuorvaneMApp& app, connection::ConnectionFea
                           parent);
     };
     app.registerTab(std::move(tab));
+    m_editors.setComponentPageMaker([this](const QString& componentId) -> QWidget* {
+        return new component::ComponentPage(componentPageDeps(), {componentId, false, {}, {}});
+    });
 }
 
 ConfigFeature::~ConfigFeature()
@@ -182,6 +202,48 @@ ConfigPageDeps ConfigFeature::pageDependencies()
     };
     deps.calls.startSystemMonitor = [monitor = &m_systemMonitor] {
         monitor->cubit().start();
+    };
+    deps.cards.componentStatusTile = [this](const TopologyContext& context, QWidget* parent) {
+        const QPointer<ConfigPage> page(&context.page);
+        return new component::ComponentStatusTile(
+            componentStatusDeps(), context.resolvedId,
+            [page] {
+                if (page)
+                    page->openComponentStatus();
+            },
+            context.wide && context.page.isStatusPaneOpen(), parent);
+    };
+    deps.panes.componentPage = [this](const ConfigPanePages::Component& request) -> QWidget* {
+        return new component::ComponentPage(
+            componentPageDeps(),
+            {request.componentId, request.embedded, request.onChanged, request.parentName});
+    };
+    deps.panes.componentStatusPage = [this](const QString& deviceId, bool embedded) -> QWidget* {
+        return new component::ComponentStatusPage(componentStatusDeps(), deviceId, embedded);
+    };
+    return deps;
+}
+
+component::ComponentPageDeps ConfigFeature::componentPageDeps()
+{
+    return {m_connection.repository(),
+            m_connection.devices(),
+            m_connection.connectBloc(),
+            m_connection.discoveryBloc(),
+            m_connection.status(),
+            m_connection.locks(),
+            common::SystemClock::instance(),
+            m_pageServices,
+            [app = &m_app](ui_kit::NavigationStack& root) {
+                app->showMainPageOnSetup(root);
+            }};
+}
+
+component::ComponentStatusDeps ConfigFeature::componentStatusDeps()
+{
+    auto deps = component::ComponentStatusDeps::of(m_connection.repository());
+    deps.makeComponentPage = [this](const QString& componentId) -> QWidget* {
+        return new component::ComponentPage(componentPageDeps(), {componentId, false, {}, {}});
     };
     return deps;
 }

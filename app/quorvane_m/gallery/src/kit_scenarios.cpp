@@ -158,6 +158,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerKitScenarios(registry);
     registerConnectionScenarios(registry);
     registerConfigScenarios(registry);
+    registerComponentScenarios(registry);
     registerInstrumentScenarios(registry);
     registerMeterScenarios(registry);
     registerSignalsScenarios(registry);

@@ -283,6 +283,7 @@ DeviceSpec parseDevice(const json& item, size_t index, const std::filesystem::pa
             fail(at, "a function block needs a \"type\".");
     }
     d.customComponents = texts(item, "customComponents", at);
+    d.componentStatuses = parseComponentStatuses(item, at);
     d.subDevices = texts(item, "subDevices", at);
     d.offersDeviceTypes = flag(item, "offersDeviceTypes", at, !d.subDevices.empty());
     if (const auto* statuses = member(item, "statuses")) {

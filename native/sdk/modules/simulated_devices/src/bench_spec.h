@@ -1,5 +1,7 @@
 #pragma once
 
+#include "component_statuses.h"
+
 #include <cstdint>
 #include <filesystem>
 #include <nlohmann/json.hpp>
@@ -128,6 +130,7 @@ struct DeviceSpec
     std::vector<ClientSpec> clients;
     std::vector<LogSpec> logs;
     std::vector<std::string> customComponents;
+    std::vector<ComponentStatusSpec> componentStatuses;
     // Serial numbers of bench devices that sit below this one (a gateway's sub-devices).
     std::vector<std::string> subDevices;
     bool offersDeviceTypes = false;

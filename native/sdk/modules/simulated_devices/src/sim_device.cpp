@@ -675,6 +675,7 @@ DevicePtr connectSimDevice(const ContextPtr& context, const ComponentPtr& parent
             leftOut("Function block " + block.typeId, e);
         }
     }
+    applyComponentStatuses(context, ptr, state->spec().componentStatuses);
     return ptr;
 }
 

@@ -4,6 +4,8 @@
 // the empty DeviceTreeRepository, the editors the channel grid is given, and
 // the CONFIG tab with its page and the main page's shared style.
 
+#include "quorvane_m/component/component_page.h"
+#include "quorvane_m/component/component_status.h"
 #include "quorvane_m/component/device_components_bloc.h"
 #include "quorvane_m/component_grid/grid_services.h"
 #include "quorvane_m/config/config_page.h"
@@ -62,9 +64,16 @@ public:
     std::unique_ptr<component_grid::ComponentWatch>
     makeComponentWatch(QString componentId) override;
 
+    // The full-screen component page that openComponentPage pushes.
+    void setComponentPageMaker(std::function<QWidget*(const QString& componentId)> make)
+    {
+        m_makeComponentPage = std::move(make);
+    }
+
 private:
     connection::OpenDAQRepository& m_repository;
     signals_feature::SignalsBloc& m_signalsBloc;
+    std::function<QWidget*(const QString&)> m_makeComponentPage;
 };
 
 class ConfigFeature
@@ -91,6 +100,11 @@ public:
     // What every configuration page is given.
     ConfigPageDeps pageDependencies();
     ConfigPage* createPage(ConfigPageInputs inputs, QWidget* parent);
+    // The component pages' bodies, type fetch and property lists, for the
+    // features that provide them.
+    component::ComponentPageServices& componentPageServices() { return m_pageServices; }
+    component::ComponentPageDeps componentPageDeps();
+    component::ComponentStatusDeps componentStatusDeps();
 
 private:
     shell::QuorvaneMApp& m_app;
@@ -100,6 +114,7 @@ private:
     component::DeviceComponentsBloc m_components;
     DeviceTreeRepository m_deviceTree;
     ConfigGridEditors m_editors;
+    component::ComponentPageServices m_pageServices;
 };
 
 } // namespace config

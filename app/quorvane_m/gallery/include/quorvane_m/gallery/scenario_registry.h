@@ -51,6 +51,8 @@ void registerKitScenarios(ScenarioRegistry& registry);
 void registerConnectionScenarios(ScenarioRegistry& registry);
 // The configuration page over the simulated bench.
 void registerConfigScenarios(ScenarioRegistry& registry);
+// The component page, the attribute dialog and the component status.
+void registerComponentScenarios(ScenarioRegistry& registry);
 // The instruments' card, legends and error display.
 void registerInstrumentScenarios(ScenarioRegistry& registry);
 // The meter family: analog meters, bars, digital meters and LEDs.

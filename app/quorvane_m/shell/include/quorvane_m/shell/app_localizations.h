@@ -92,6 +92,27 @@ struct AppLocalizations
     static inline const QString confirmCaps = ui_kit::dialog_texts::confirmCaps;
     static inline const QString cancelCaps = ui_kit::dialog_texts::cancelCaps;
     static inline const QString numberOfLines = ui_kit::dialog_texts::numberOfLines;
+    // The component page, its attribute rows and the component status.
+    static inline const QString details = "Details";
+    static inline const QString status = "Status";
+    static inline const QString deviceInfo = "Device Info";
+    static inline const QString signalDescriptor = "Signal Descriptor";
+    static inline const QString domainSignalDescriptor = "Domain Signal Descriptor";
+    static inline const QString name = "Name";
+    static inline const QString description = "Description";
+    static inline const QString active = "Active";
+    static inline const QString globalId = "Global ID";
+    static inline const QString localId = "Local ID";
+    static inline const QString tags = "Tags";
+    static inline const QString autoIncrement = "Auto increment";
+    static inline const QString pleaseEnterAValue = "Please enter a value";
+    static inline const QString componentStatus = "Component Status";
+    static inline const QString componentStatusCaps = "COMPONENT STATUS";
+    static inline const QString statusOk = "Ok";
+    static inline const QString statusWarning = "Warning";
+    static inline const QString statusError = "Error";
+    static inline const QString noComponentsMatchTheSelectedFilters =
+        "No components match the selected filters";
 
     // Messages with values. Where a name is quoted, it stands between two
     // straight double-quote characters.
