@@ -9,7 +9,7 @@ namespace {
 
 constexpr double kNoAmplitude = -400;
 constexpr double kSoundReference = 2e-5;
-constexpr double kLogFloor = 1e-10;
+constexpr double kLogReference = 1e-10;
 
 bool isDecibel(FftYAxisType type)
 {
@@ -88,7 +88,7 @@ FftScale scaleFor(const FFTWidget::Fields& fields, const common::SignalInfo* fir
     FftScale scale{fields.yAxisType, 0};
     switch (fields.yAxisType) {
     case FftYAxisType::log:
-        scale.reference = kLogFloor;
+        scale.reference = kLogReference;
         break;
     case FftYAxisType::sound:
         scale.reference = kSoundReference;

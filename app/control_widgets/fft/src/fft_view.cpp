@@ -19,28 +19,9 @@ namespace instruments {
 
 namespace {
 
-constexpr double kLogFloor = 1e-7;
+constexpr double kLogBottom = 1e-7;
 const QColor kSpanLineColor = QColor::fromRgba(0xFFF44336);
 const QColor kGridColor = QColor::fromRgba(0x3DFFFFFF);
-
-QString joinedIds(const std::vector<common::SignalInfo>& infos)
-{
-    QStringList ids;
-    for (const auto& info : infos)
-        ids << QString::fromStdString(info.id);
-    return ids.join(QLatin1Char(','));
-}
-
-chart::SeriesProperties axisBase(const QString& id)
-{
-    chart::SeriesProperties axis;
-    axis.id = id;
-    axis.axisPaint = QPen(Qt::white, 1);
-    axis.tickPaint = QPen(Qt::white, 1);
-    axis.labelStyle = chart::TextStyle{10.0, Qt::white, gauges::monoFont(10).family()};
-    axis.backgroundColor = Qt::transparent;
-    return axis;
-}
 
 } // namespace
 
@@ -172,7 +153,7 @@ void FFTWidgetState::configureChart()
     const double height = m_content->height();
 
     chart::ChartConfig config;
-    auto amplitude = axisBase(firstId);
+    auto amplitude = spectrum::stripBase(firstId);
     amplitude.name = QString::fromStdString(first.name);
     amplitude.gridPaint = QPen(Qt::transparent);
     amplitude.linePaint = QPen(QColor::fromRgba(repo.lineColor), double(repo.lineThickness));
@@ -198,7 +179,7 @@ void FFTWidgetState::configureChart()
     };
     config.seriesProperties[QStringLiteral("id")] = amplitude;
 
-    auto frequency = axisBase(firstId);
+    auto frequency = spectrum::stripBase(firstId);
     frequency.gridPaint = QPen(kGridColor);
     frequency.min = repo.xRange.first;
     frequency.max = repo.xRange.second;
@@ -224,7 +205,7 @@ void FFTWidgetState::configureChart()
                                      chart::LineType::dashed});
     config.chartType = fields.histogram ? chart::ChartType::histogram : chart::ChartType::fft;
     config.histogramBaseline =
-        scale.type == FftYAxisType::log ? scale.toDisplay(kLogFloor) : scale.toDisplay(0);
+        scale.type == FftYAxisType::log ? scale.toDisplay(kLogBottom) : scale.toDisplay(0);
     if (fields.showGlobalMaximum)
         config.highlightedX = m_peakFrequency;
     m_chart->setConfig(std::move(config));
@@ -272,20 +253,8 @@ QWidget* FFTWidgetState::buildContent()
     m_content = content;
     auto* layout = new QVBoxLayout(content);
     layout->setContentsMargins(5, 5, 20, 5);
-    const auto& resolved = resolvedSignals();
-    const auto& inputs = fftRecord().inputSignals();
-    if (resolved.empty()) {
-        const QString first = inputs.empty() ? QString() : QString::fromStdString(inputs.front());
-        layout->addWidget(new ErrorWidget(
-            QStringLiteral("Signal ") + first + QStringLiteral(" not found!"), QSize()));
-        return content;
-    }
-    if (!resolved.front().used) {
-        auto* text = new AutoFitText(QStringLiteral("Signal ") + joinedIds(resolved) +
-                                         QStringLiteral(" not active!"),
-                                     gauges::monoFont(18), ErrorWidget::kAccentRed, 2, 5, 18);
-        text->setAccessibleName("unused_error");
-        layout->addWidget(text);
+    if (auto* error = spectrum::signalErrorContent(resolvedSignals(), fftRecord().inputSignals())) {
+        layout->addWidget(error);
         return content;
     }
     const auto& repo = repository();
@@ -318,17 +287,8 @@ void FFTWidgetState::redraw()
     }
     const auto& fields = fftRecord().fields();
     const auto& repo = repository();
-    std::vector<YAxisRef> axes;
-    for (const auto& info : resolvedSignals()) {
-        auto axis = std::make_shared<YAxisProperties>();
-        axis->name = info.name;
-        axis->axisUnit = info.unit;
-        axis->limits = repo.yRange;
-        axis->color = repo.lineColor;
-        axis->lineThickness = repo.lineThickness;
-        axis->yAxisTextDisplay = fields.yAxisTextDisplay;
-        axes.push_back(std::move(axis));
-    }
+    const auto axes = spectrum::legendAxes(resolvedSignals(), repo.yRange, repo.lineColor,
+                                           repo.lineThickness, fields.yAxisTextDisplay);
     WidgetCardParts parts;
     parts.title = WidgetCard::titleLabel(QString::fromStdString(fields.name));
     parts.legend = new GraphLegend(axes, std::max(width(), 100));
@@ -360,7 +320,7 @@ void FFTWidgetState::recordReplaced(const ControlWidgetRecord& previous)
     auto& repo = repository();
     if (before.yAxisType != now.yAxisType && now.yAxisType == FftYAxisType::log &&
         !(repo.yRange.first > 0))
-        repo.yRange = {kLogFloor, 10.0};
+        repo.yRange = {kLogBottom, 10.0};
     if (resolvedSignals().empty() || (before.histogram != now.histogram && !now.histogram)) {
         replaceChartController();
         repo.currentSignal.clear();
@@ -374,12 +334,8 @@ void FFTWidgetState::catalogueUpdated()
 
 void FFTWidgetState::applyColourRule()
 {
-    const auto& resolved = resolvedSignals();
     auto& repo = repository();
-    if (!resolved.empty() && resolved.front().id != repo.currentSignal) {
-        repo.currentSignal = resolved.front().id;
-        repo.lineColor = resolved.front().color;
-    }
+    spectrum::applyColourRule(resolvedSignals(), repo.currentSignal, repo.lineColor);
 }
 
 void FFTWidgetState::replaceChartController()
