@@ -1,5 +1,6 @@
 #include "quorvane/fft/spectrum_content.h"
 
+#include "quorvane/fft/spectrum_texts.h"
 #include "quorvane/gauges/gauge_fonts.h"
 #include "quorvane/instruments/error_widget.h"
 
@@ -22,17 +23,15 @@ QWidget* signalErrorContent(const std::vector<common::SignalInfo>& resolved,
     if (resolved.empty()) {
         const QString first =
             inputSignals.empty() ? QString() : QString::fromStdString(inputSignals.front());
-        return new ErrorWidget(QStringLiteral("Signal ") + first + QStringLiteral(" not found!"),
-                               QSize());
+        return new ErrorWidget(spectrum_texts::signalNotFound(first), QSize());
     }
     if (resolved.front().used)
         return nullptr;
     QStringList ids;
     for (const auto& info : resolved)
         ids << QString::fromStdString(info.id);
-    auto* text = new AutoFitText(QStringLiteral("Signal ") + ids.join(QLatin1Char(',')) +
-                                     QStringLiteral(" not active!"),
-                                 gauges::monoFont(18), ErrorWidget::kAccentRed, 2, 5, 18);
+    auto* text = new AutoFitText(spectrum_texts::signalNotActive(ids), gauges::monoFont(18),
+                                 ErrorWidget::kAccentRed, 2, 5, 18);
     text->setAccessibleName("unused_error");
     return text;
 }

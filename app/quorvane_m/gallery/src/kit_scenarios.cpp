@@ -159,6 +159,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerConnectionScenarios(registry);
     registerConfigScenarios(registry);
     registerInstrumentScenarios(registry);
+    registerSpectrumInstrumentScenarios(registry);
     registerSignalsScenarios(registry);
     registerSystemMonitorScenarios(registry);
     registerComponentGridScenarios(registry);

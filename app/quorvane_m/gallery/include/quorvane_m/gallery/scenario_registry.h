@@ -53,6 +53,8 @@ void registerConnectionScenarios(ScenarioRegistry& registry);
 void registerConfigScenarios(ScenarioRegistry& registry);
 // The instruments' card, legends and error display.
 void registerInstrumentScenarios(ScenarioRegistry& registry);
+// The FFT view, the 2-D recorder and the vector scope.
+void registerSpectrumInstrumentScenarios(ScenarioRegistry& registry);
 // The signals page and the inactive-signals warning.
 void registerSignalsScenarios(ScenarioRegistry& registry);
 // The system-monitor row and its selection page.
