@@ -43,6 +43,8 @@ struct Road
     bool connected = false;
 
     explicit Road(bool withSystemMonitor = false);
+    // A road over another bench, connected to `connectionString`.
+    Road(const char* benchJson, const QString& connectionString, bool withSystemMonitor = false);
     ~Road();
 
     signals_feature::SignalsRepository& catalogue() { return connection->signalsRepository(); }
