@@ -1,18 +1,9 @@
 #include "quorvane/fft/fft_view.h"
 
-#include "quorvane/chart/chart_data_controller.h"
-#include "quorvane/chart/quorvane_chart.h"
 #include "quorvane/fft/spectrum_content.h"
 #include "quorvane/gauges/gauge_fonts.h"
-#include "quorvane/instruments/error_widget.h"
-#include "quorvane/instruments/legend.h"
-#include "quorvane/instruments/signal_utilities.h"
-#include "quorvane/instruments/widget_card.h"
-#include "quorvanem/common/async.h"
 
-#include <QDebug>
 #include <QLabel>
-#include <QVBoxLayout>
 #include <algorithm>
 
 namespace instruments {
@@ -26,22 +17,31 @@ const QColor kGridColor = QColor::fromRgba(0x3DFFFFFF);
 } // namespace
 
 FFTWidgetState::FFTWidgetState(std::shared_ptr<const FFTWidget> record, QWidget* parent)
-    : ControlWidgetLiveState(std::move(record), parent),
+    : SpectrumLiveState(std::move(record), parent),
       m_buffer(std::size_t(std::clamp<std::int64_t>(fftRecord().fields().numberOfLines, 0,
                                                     std::int64_t(1) << 24)) *
                    2,
-               0.0),
-      m_chartController(new chart::ChartDataController(this))
+               0.0)
 {
     setObjectName("fftView");
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
 }
 
-FFTWidgetState::~FFTWidgetState()
+FFTWidgetState::~FFTWidgetState() = default;
+
+const std::vector<std::string>& FFTWidgetState::inputIds() const
 {
-    if (m_chartController)
-        m_chartController->close();
+    return fftRecord().inputSignals();
+}
+
+YAxisTextDisplay FFTWidgetState::legendTextDisplay() const
+{
+    return fftRecord().fields().yAxisTextDisplay;
+}
+
+void FFTWidgetState::contentResized()
+{
+    configureChart();
+    placeMaximumBox();
 }
 
 const FFTWidget& FFTWidgetState::fftRecord() const
@@ -86,16 +86,7 @@ void FFTWidgetState::onData(const common::InstrumentData& data)
         m_buffer[i] = list->pairs[i];
         m_buffer[i + 1] = scale.toDisplay(list->pairs[i + 1]);
     }
-    const std::size_t from = signal_utilities::getIndex(repo.xRange.first, m_buffer);
-    const std::size_t to =
-        std::min(signal_utilities::getIndex(repo.xRange.second, m_buffer) + 2, m_buffer.size());
-    auto slice = std::make_shared<std::vector<double>>();
-    if (from < to)
-        slice->assign(m_buffer.begin() + std::ptrdiff_t(from),
-                      m_buffer.begin() + std::ptrdiff_t(to));
-    auto map = std::make_shared<chart::ChartDataMap>();
-    (*map)[QStringLiteral("id")] = std::move(slice);
-    m_chartController->add(std::move(map));
+    publish(spectrum::visibleSlice(m_buffer, repo.xRange));
     rebuild();
 }
 
@@ -144,7 +135,8 @@ void FFTWidgetState::configureChart()
     const auto& repo = repository();
     const auto& fields = fftRecord().fields();
     m_built = {repo.yRange, repo.xRange, m_maxFrequency, fields.numberOfLines};
-    if (!m_chart || !m_content)
+    auto* chart = this->chart();
+    if (!chart || !m_content)
         return;
     const auto scale = this->scale();
     const auto& first = resolvedSignals().front();
@@ -208,7 +200,7 @@ void FFTWidgetState::configureChart()
         scale.type == FftYAxisType::log ? scale.toDisplay(kLogBottom) : scale.toDisplay(0);
     if (fields.showGlobalMaximum)
         config.highlightedX = m_peakFrequency;
-    m_chart->setConfig(std::move(config));
+    chart->setConfig(std::move(config));
 }
 
 void FFTWidgetState::placeMaximumBox()
@@ -242,67 +234,18 @@ void FFTWidgetState::placeMaximumBox()
     m_maximumBox->raise();
 }
 
-QWidget* FFTWidgetState::buildContent()
+void FFTWidgetState::redraw()
 {
-    m_chart = nullptr;
+    applyColourRule();
     m_maximumBox = nullptr;
-    auto* content = new spectrum::ContentArea([this] {
-        configureChart();
-        placeMaximumBox();
-    });
-    m_content = content;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(5, 5, 20, 5);
-    if (auto* error = spectrum::signalErrorContent(resolvedSignals(), fftRecord().inputSignals())) {
-        layout->addWidget(error);
-        return content;
-    }
-    const auto& repo = repository();
-    if (repo.functionBlockSignals.empty() || repo.selectedSignals.empty()) {
-        layout->addStretch(1);
-        return content;
-    }
-    m_chart = new chart::QuorvaneChart;
-    m_chart->setObjectName("fftChart");
-    m_chart->setDataController(m_chartController);
-    layout->addWidget(m_chart);
-    if (fftRecord().fields().showGlobalMaximum) {
+    QWidget* content = replaceCard({5, 5, 20, 5}, QStringLiteral("fftChart"));
+    if (chart() && fftRecord().fields().showGlobalMaximum) {
         m_maximumBox = new QLabel(content);
         m_maximumBox->setObjectName("globalMaximum");
         m_maximumBox->setFont(gauges::monoFont(12));
         m_maximumBox->setStyleSheet(
             "color: white; background: rgba(0, 0, 0, 31); border-radius: 8px; padding: 8px;");
     }
-    return content;
-}
-
-void FFTWidgetState::redraw()
-{
-    applyColourRule();
-    if (m_card) {
-        // Later: the old card may be what called us.
-        m_card->hide();
-        m_card->setParent(nullptr);
-        m_card->deleteLater();
-    }
-    const auto& fields = fftRecord().fields();
-    const auto& repo = repository();
-    const auto axes = spectrum::legendAxes(resolvedSignals(), repo.yRange, repo.lineColor,
-                                           repo.lineThickness, fields.yAxisTextDisplay);
-    WidgetCardParts parts;
-    parts.title = WidgetCard::titleLabel(QString::fromStdString(fields.name));
-    parts.legend = new GraphLegend(axes, std::max(width(), 100));
-    parts.showTitle = fields.showTitle;
-    parts.showLegend = fields.showLegend;
-    if (fields.state == ControlWidgetState::editing)
-        parts.onSettings = [this] {
-            common::runDetached(openSettings(), [](const std::exception_ptr& error) {
-                qWarning() << "FFT settings:" << common::describeException(error).c_str();
-            });
-        };
-    parts.content = buildContent();
-    m_card = new WidgetCard(std::move(parts), this);
-    layout()->addWidget(m_card);
     rebuild();
 }
 
@@ -325,28 +268,6 @@ void FFTWidgetState::recordReplaced(const ControlWidgetRecord& previous)
         replaceChartController();
         repo.currentSignal.clear();
     }
-}
-
-void FFTWidgetState::catalogueUpdated()
-{
-    replaceChartController();
-}
-
-void FFTWidgetState::applyColourRule()
-{
-    auto& repo = repository();
-    spectrum::applyColourRule(resolvedSignals(), repo.currentSignal, repo.lineColor);
-}
-
-void FFTWidgetState::replaceChartController()
-{
-    if (m_chartController) {
-        m_chartController->close();
-        m_chartController->deleteLater();
-    }
-    m_chartController = new chart::ChartDataController(this);
-    if (m_chart)
-        m_chart->setDataController(m_chartController);
 }
 
 void FFTWidgetState::amplitudeScaleUpdate(const chart::ScaleUpdateDetails& details)
@@ -396,12 +317,6 @@ void FFTWidgetState::frequencyDoubleTap()
     repo.xRange = {0.0, m_maxFrequency};
     rebuild();
     storeLive();
-}
-
-void FFTWidgetState::storeLive()
-{
-    if (const auto& changeWidgetLive = record()->callbacks().changeWidgetLive)
-        changeWidgetLive(record());
 }
 
 ControlWidgetLiveState* createFftView(const ControlWidgetRecord& record, QWidget* parent)

@@ -73,12 +73,6 @@ bool FftWidgetRepository::isPowerOfTwo(std::int64_t n)
     return n > 0 && (n & (n - 1)) == 0;
 }
 
-void FftWidgetRepository::clearSignals()
-{
-    selectedSignals.clear();
-    functionBlockSignals.clear();
-}
-
 std::shared_ptr<FftWidgetRepository>
 FftWidgetRepository::copyWith(std::optional<std::string> blockId,
                               std::optional<std::vector<common::SignalInfo>> blockSignals,
@@ -89,15 +83,9 @@ FftWidgetRepository::copyWith(std::optional<std::string> blockId,
     copy->functionBlockAddedByApp = !copy->functionBlockId.empty() && addedByApp;
     if (blockSignals)
         copy->functionBlockSignals = std::move(*blockSignals);
-    copy->yRange = yRange;
-    copy->xRange = xRange;
-    copy->xAutoscale = xAutoscale;
-    copy->yAutoscale = yAutoscale;
-    copy->lineColor = lineColor;
-    copy->lineThickness = lineThickness;
+    copy->copyLook(*this);
     // Through the setter: a copy with a block pushes its line count once.
     copy->setNumberOfLines(m_numberOfLines);
-    copy->currentSignal = currentSignal;
     return copy;
 }
 
@@ -159,7 +147,7 @@ std::shared_ptr<FFTWidget> FFTWidget::fromJson(const common::Json& object,
 common::Json FFTWidget::toJson() const
 {
     const auto& repository = *m_repository;
-    return common::Json{
+    common::Json object{
         {"version", kSupportedInstrumentVersion},
         {"id", m_fields.id},
         {"signals", signalIdsText(m_fields.signalIds)},
@@ -178,16 +166,10 @@ common::Json FFTWidget::toJson() const
         {"showGlobalMaximum", m_fields.showGlobalMaximum},
         {"globalMaximumPosition", m_fields.globalMaximumPosition},
         {"showFrequencySpan", m_fields.showFrequencySpan},
-        {"minY", spectrum::storedRangeEnd(repository.yRange.first, 0.0)},
-        {"maxY", spectrum::storedRangeEnd(repository.yRange.second, 10.0)},
-        {"minX", spectrum::storedRangeEnd(repository.xRange.first, 0.0)},
-        {"maxX", spectrum::storedRangeEnd(repository.xRange.second, 100.0)},
-        {"xAutoscale", repository.xAutoscale},
-        {"lineColor", static_cast<std::int64_t>(repository.lineColor)},
-        {"lineThickness", repository.lineThickness},
-        {"currentSignal", repository.currentSignal},
-        {"yAxisTextDisplay", std::string(yAxisTextDisplayName(m_fields.yAxisTextDisplay))},
     };
+    spectrum::writeSpectrumSettings(repository, object);
+    object["yAxisTextDisplay"] = std::string(yAxisTextDisplayName(m_fields.yAxisTextDisplay));
+    return object;
 }
 
 std::shared_ptr<ControlWidget> FFTWidget::copyWith(const ControlWidgetCopy& changes) const

@@ -3,6 +3,7 @@
 #include "quorvane/instruments/signal_utilities.h"
 #include "quorvanem/common/json_access.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -40,6 +41,16 @@ std::vector<std::string> readIdList(const common::Json& object, std::string_view
     } catch (const common::JsonError& error) {
         throw common::JsonTypeError("\"" + name + "\": " + error.what());
     }
+}
+
+std::vector<double> visibleSlice(std::span<const double> pairs, Range xRange)
+{
+    const std::size_t from = signal_utilities::getIndex(xRange.first, pairs);
+    const std::size_t to =
+        std::min(signal_utilities::getIndex(xRange.second, pairs) + 2, pairs.size());
+    if (from >= to)
+        return {};
+    return {pairs.begin() + std::ptrdiff_t(from), pairs.begin() + std::ptrdiff_t(to)};
 }
 
 int horizontalTickCount(double width)

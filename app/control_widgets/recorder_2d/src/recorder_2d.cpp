@@ -16,20 +16,8 @@ Recorder2DRepository::copyWith(std::optional<std::vector<common::SignalInfo>> bl
     auto copy = std::make_shared<Recorder2DRepository>(addSignal, removeFunctionBlock);
     if (blockSignals)
         copy->functionBlockSignals = std::move(*blockSignals);
-    copy->yRange = yRange;
-    copy->xRange = xRange;
-    copy->yAutoscale = yAutoscale;
-    copy->xAutoscale = xAutoscale;
-    copy->lineColor = lineColor;
-    copy->lineThickness = lineThickness;
-    copy->currentSignal = currentSignal;
+    copy->copyLook(*this);
     return copy;
-}
-
-void Recorder2DRepository::clearSignals()
-{
-    selectedSignals.clear();
-    functionBlockSignals.clear();
 }
 
 Recorder2DWidget::Recorder2DWidget(Fields fields, Recorder2DRepositoryRef repository,
@@ -82,7 +70,7 @@ std::shared_ptr<Recorder2DWidget> Recorder2DWidget::fromJson(const common::Json&
 common::Json Recorder2DWidget::toJson() const
 {
     const auto& repository = *m_repository;
-    return common::Json{
+    common::Json object{
         {"version", kSupportedInstrumentVersion},
         {"id", m_fields.id},
         {"signals", signalIdsText(m_fields.signalIds)},
@@ -93,17 +81,11 @@ common::Json Recorder2DWidget::toJson() const
         {"showLegend", m_fields.showLegend},
         {"yAutoscale", repository.yAutoscale},
         {"inputSignals", signalIdsText(*m_fields.inputSignals)},
-        {"minY", spectrum::storedRangeEnd(repository.yRange.first, 0.0)},
-        {"maxY", spectrum::storedRangeEnd(repository.yRange.second, 10.0)},
-        {"minX", spectrum::storedRangeEnd(repository.xRange.first, 0.0)},
-        {"maxX", spectrum::storedRangeEnd(repository.xRange.second, 100.0)},
-        {"xAutoscale", repository.xAutoscale},
-        {"lineColor", static_cast<std::int64_t>(repository.lineColor)},
-        {"lineThickness", repository.lineThickness},
-        {"currentSignal", repository.currentSignal},
-        {"xAxisTitle", m_fields.xAxisTitle},
-        {"yAxisTitle", m_fields.yAxisTitle},
     };
+    spectrum::writeSpectrumSettings(repository, object);
+    object["xAxisTitle"] = m_fields.xAxisTitle;
+    object["yAxisTitle"] = m_fields.yAxisTitle;
+    return object;
 }
 
 std::shared_ptr<ControlWidget> Recorder2DWidget::copyWith(const ControlWidgetCopy& changes) const

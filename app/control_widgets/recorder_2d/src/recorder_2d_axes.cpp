@@ -1,6 +1,5 @@
 #include "quorvane/recorder_2d/recorder_2d_axes.h"
 
-#include "quorvane/instruments/signal_utilities.h"
 #include "quorvane/recorder_2d/recorder_2d.h"
 
 #include <algorithm>
@@ -43,16 +42,6 @@ void autoscale(Recorder2DRepository& repository, const Extents& extents)
         repository.yRange = {extents.minY, extents.maxY};
     if (spectrum::isUnset(repository.yRange))
         repository.yRange = kFallbackY;
-}
-
-std::vector<double> visibleSlice(std::span<const double> pairs, spectrum::Range xRange)
-{
-    const std::size_t from = signal_utilities::getIndex(xRange.first, pairs);
-    const std::size_t to =
-        std::min(signal_utilities::getIndex(xRange.second, pairs) + 2, pairs.size());
-    if (from >= to)
-        return {};
-    return {pairs.begin() + std::ptrdiff_t(from), pairs.begin() + std::ptrdiff_t(to)};
 }
 
 QString tickLabel(double value, spectrum::Range range)

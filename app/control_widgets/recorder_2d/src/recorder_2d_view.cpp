@@ -1,13 +1,6 @@
 #include "quorvane/recorder_2d/recorder_2d_view.h"
 
 #include "quorvane/fft/spectrum_content.h"
-#include "quorvane/gauges/gauge_fonts.h"
-#include "quorvane/instruments/error_widget.h"
-#include "quorvane/instruments/legend.h"
-#include "quorvanem/common/async.h"
-
-#include <QDebug>
-#include <QVBoxLayout>
 
 namespace instruments {
 
@@ -19,18 +12,16 @@ const QColor kBarGridColor = QColor::fromRgba(0x3DFFFFFF);
 
 Recorder2DWidgetState::Recorder2DWidgetState(std::shared_ptr<const Recorder2DWidget> record,
                                              QWidget* parent)
-    : ControlWidgetLiveState(std::move(record), parent),
-      m_chartController(new chart::ChartDataController(this))
+    : SpectrumLiveState(std::move(record), parent)
 {
     setObjectName("recorder2DView");
-    auto* layout = new QVBoxLayout(this);
-    layout->setContentsMargins(0, 0, 0, 0);
 }
 
-Recorder2DWidgetState::~Recorder2DWidgetState()
+Recorder2DWidgetState::~Recorder2DWidgetState() = default;
+
+const std::vector<std::string>& Recorder2DWidgetState::inputIds() const
 {
-    if (m_chartController)
-        m_chartController->close();
+    return recorder().inputSignals();
 }
 
 const Recorder2DWidget& Recorder2DWidgetState::recorder() const
@@ -64,13 +55,9 @@ void Recorder2DWidgetState::onData(const common::InstrumentData& data)
     std::copy(list->pairs.begin(), list->pairs.end(), m_buffer.begin());
     m_extents = recorder2d::extentsOf(m_buffer);
     recorder2d::autoscale(repo, m_extents);
-    auto slice = recorder2d::visibleSlice(m_buffer, repo.xRange);
-    if (slice.size() > recorder2d::kLeastDrawn) {
-        auto map = std::make_shared<chart::ChartDataMap>();
-        (*map)[QStringLiteral("id")] =
-            std::make_shared<const std::vector<double>>(std::move(slice));
-        m_chartController->add(std::move(map));
-    }
+    auto slice = spectrum::visibleSlice(m_buffer, repo.xRange);
+    if (slice.size() > recorder2d::kLeastDrawn)
+        publish(std::move(slice));
     configureChart();
 }
 
@@ -79,7 +66,8 @@ void Recorder2DWidgetState::configureChart()
     const auto& repo = repository();
     m_builtX = repo.xRange;
     m_builtY = repo.yRange;
-    if (!m_chart || !m_content)
+    auto* chart = this->chart();
+    if (!chart || !m_content)
         return;
     const auto& fields = recorder().fields();
     const auto& first = resolvedSignals().front();
@@ -131,59 +119,13 @@ void Recorder2DWidgetState::configureChart()
     config.xAxisProperties = horizontal;
     config.chartType = chart::ChartType::histogram;
     config.cursorEnabled = false;
-    m_chart->setConfig(std::move(config));
-}
-
-QWidget* Recorder2DWidgetState::buildContent()
-{
-    m_chart = nullptr;
-    auto* content = new spectrum::ContentArea([this] { configureChart(); });
-    m_content = content;
-    auto* layout = new QVBoxLayout(content);
-    layout->setContentsMargins(0, 0, 0, 0);
-    if (auto* error = spectrum::signalErrorContent(resolvedSignals(), recorder().inputSignals())) {
-        layout->addWidget(error);
-        return content;
-    }
-    const auto& repo = repository();
-    if (repo.functionBlockSignals.empty() || repo.selectedSignals.empty()) {
-        layout->addStretch(1);
-        return content;
-    }
-    m_chart = new chart::QuorvaneChart;
-    m_chart->setObjectName("recorder2DChart");
-    m_chart->setDataController(m_chartController);
-    layout->addWidget(m_chart);
-    return content;
+    chart->setConfig(std::move(config));
 }
 
 void Recorder2DWidgetState::redraw()
 {
     applyColourRule();
-    if (m_card) {
-        // Later: the old card may be what called us.
-        m_card->hide();
-        m_card->setParent(nullptr);
-        m_card->deleteLater();
-    }
-    const auto& fields = recorder().fields();
-    const auto& repo = repository();
-    const auto axes = spectrum::legendAxes(resolvedSignals(), repo.yRange, repo.lineColor,
-                                           repo.lineThickness, YAxisTextDisplay::full);
-    WidgetCardParts parts;
-    parts.title = WidgetCard::titleLabel(QString::fromStdString(fields.name));
-    parts.legend = new GraphLegend(axes, std::max(width(), 100));
-    parts.showTitle = fields.showTitle;
-    parts.showLegend = fields.showLegend;
-    if (fields.state == ControlWidgetState::editing)
-        parts.onSettings = [this] {
-            common::runDetached(openSettings(), [](const std::exception_ptr& error) {
-                qWarning() << "2-D recorder settings:" << common::describeException(error).c_str();
-            });
-        };
-    parts.content = buildContent();
-    m_card = new WidgetCard(std::move(parts), this);
-    layout()->addWidget(m_card);
+    replaceCard({}, QStringLiteral("recorder2DChart"));
     configureChart();
 }
 
@@ -200,28 +142,6 @@ void Recorder2DWidgetState::recordReplaced(const ControlWidgetRecord&)
         replaceChartController();
         repository().currentSignal.clear();
     }
-}
-
-void Recorder2DWidgetState::catalogueUpdated()
-{
-    replaceChartController();
-}
-
-void Recorder2DWidgetState::applyColourRule()
-{
-    auto& repo = repository();
-    spectrum::applyColourRule(resolvedSignals(), repo.currentSignal, repo.lineColor);
-}
-
-void Recorder2DWidgetState::replaceChartController()
-{
-    if (m_chartController) {
-        m_chartController->close();
-        m_chartController->deleteLater();
-    }
-    m_chartController = new chart::ChartDataController(this);
-    if (m_chart)
-        m_chart->setDataController(m_chartController);
 }
 
 void Recorder2DWidgetState::horizontalScaleUpdate(const chart::ScaleUpdateDetails& details)
@@ -271,12 +191,6 @@ void Recorder2DWidgetState::verticalDoubleTap()
     repo.yRange = recorder2d::resetRange(m_extents.minY, m_extents.maxY, recorder2d::kFallbackY);
     configureChart();
     storeLive();
-}
-
-void Recorder2DWidgetState::storeLive()
-{
-    if (const auto& changeWidgetLive = record()->callbacks().changeWidgetLive)
-        changeWidgetLive(record());
 }
 
 ControlWidgetLiveState* createRecorder2DView(const ControlWidgetRecord& record, QWidget* parent)

@@ -125,9 +125,8 @@ TEST(Recorder2DAxes, BlocksAutoscaleAndSlices)
         block.push_back(5.0 * i);
         block.push_back(i);
     }
-    EXPECT_EQ(recorder2d::visibleSlice(block, {10, 20}),
-              (std::vector<double>{10, 2, 15, 3, 20, 4}));
-    EXPECT_EQ(recorder2d::visibleSlice(block, {12, 18}), (std::vector<double>{15, 3, 20, 4}));
+    EXPECT_EQ(spectrum::visibleSlice(block, {10, 20}), (std::vector<double>{10, 2, 15, 3, 20, 4}));
+    EXPECT_EQ(spectrum::visibleSlice(block, {12, 18}), (std::vector<double>{15, 3, 20, 4}));
 }
 
 TEST(Recorder2DAxes, TicksLabelsAndGestures)

@@ -4,12 +4,9 @@
 // chosen amplitude scale, keeps the ranges and draws the spectrum as a line
 // or as bars with the frequency-span line and the global-maximum box.
 
-#include "quorvane/chart/chart_data_controller.h"
-#include "quorvane/chart/quorvane_chart.h"
 #include "quorvane/fft/fft_scale.h"
 #include "quorvane/fft/fft_widget.h"
-#include "quorvane/instruments/control_widget_live_state.h"
-#include "quorvane/instruments/widget_card.h"
+#include "quorvane/fft/spectrum_live_state.h"
 
 #include <QLabel>
 #include <QPointer>
@@ -17,7 +14,7 @@
 
 namespace instruments {
 
-class FFTWidgetState final : public ControlWidgetLiveState
+class FFTWidgetState final : public spectrum::SpectrumLiveState
 {
     Q_OBJECT
 
@@ -34,11 +31,6 @@ public:
     double peakValue() const { return m_peakValue; }
     double peakFrequency() const { return m_peakFrequency; }
     spectrum::Range valuesInRange() const { return {m_minValueInRange, m_maxValueInRange}; }
-    chart::ChartDataController* chartController() const { return m_chartController; }
-
-    WidgetCard* card() const { return m_card; }
-    // Null while the area is empty or shows an error.
-    chart::QuorvaneChart* chart() const { return m_chart; }
     QLabel* globalMaximumBox() const { return m_maximumBox; }
 
     // The scans, autoscale and fallbacks of a rebuild, then the chart's settings.
@@ -49,22 +41,21 @@ public:
     void amplitudeDoubleTap();
     void frequencyScaleUpdate(const chart::ScaleUpdateDetails& details);
     void frequencyDoubleTap();
-    void storeLive();
 
 protected:
     void onData(const common::InstrumentData& data) override;
     void redraw() override;
     bool resolvesFor(const ControlWidget& previous, const ControlWidget& next) const override;
     void recordReplaced(const ControlWidgetRecord& previous) override;
-    void catalogueUpdated() override;
+    spectrum::SpectrumSettings& spectrumSettings() const override { return repository(); }
+    const std::vector<std::string>& inputIds() const override;
+    YAxisTextDisplay legendTextDisplay() const override;
+    void contentResized() override;
 
 private:
-    void applyColourRule();
-    void replaceChartController();
     void scan();
     void configureChart();
     void placeMaximumBox();
-    QWidget* buildContent();
 
     std::vector<double> m_buffer;
     double m_maxFrequency = -spectrum::kInfinity;
@@ -74,10 +65,6 @@ private:
     double m_peakFrequency = 0;
     // The ranges the chart was last built with, for the gestures.
     fft::FftAxes m_built;
-    QPointer<chart::ChartDataController> m_chartController;
-    QPointer<WidgetCard> m_card;
-    QPointer<QWidget> m_content;
-    QPointer<chart::QuorvaneChart> m_chart;
     QPointer<QLabel> m_maximumBox;
 };
 

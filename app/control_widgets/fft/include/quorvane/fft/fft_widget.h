@@ -6,6 +6,7 @@
 // changes in place.
 
 #include "quorvane/fft/spectrum_axes.h"
+#include "quorvane/fft/spectrum_settings.h"
 #include "quorvane/instruments/control_widget.h"
 #include "quorvane/instruments/y_axis_properties.h"
 
@@ -37,7 +38,7 @@ std::string fftYAxisTypeDiagnostic(FftYAxisType type);
 // The value whose text equals `text` exactly, else undefined.
 FftYAxisType getYAxisTypeFromString(std::string_view text);
 
-class FftWidgetRepository
+class FftWidgetRepository : public spectrum::SpectrumSettings
 {
 public:
     using AddSignal =
@@ -53,27 +54,16 @@ public:
     AddSignal addSignal;
     RemoveFunctionBlock removeFunctionBlock;
     SetProperty setProperty;
-    std::vector<common::SignalInfo> selectedSignals;
-    std::vector<common::SignalInfo> functionBlockSignals;
-    std::string functionBlockId;
     // Never stored: whether the app added the block (and so may remove it),
     // rather than taking over one of the device's.
     bool functionBlockAddedByApp = false;
     bool isAddingSignal = false;
-    spectrum::Range yRange = spectrum::kUnsetRange;
-    spectrum::Range xRange = spectrum::kUnsetRange;
-    bool yAutoscale = true;
-    bool xAutoscale = true;
-    std::uint32_t lineColor = 0xFFFFFFFF;
-    std::int64_t lineThickness = 1;
-    std::string currentSignal;
 
     std::int64_t numberOfLines() const { return m_numberOfLines; }
     // Only with a block and a changed value: stores n and pushes it to the block.
     void setNumberOfLines(std::int64_t n);
 
     static bool isPowerOfTwo(std::int64_t n);
-    void clearSignals();
     // A repository with the callbacks, ranges and line style of this one, no
     // selected signal, and the given block (none without an id).
     std::shared_ptr<FftWidgetRepository>

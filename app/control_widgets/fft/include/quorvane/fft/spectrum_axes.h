@@ -6,6 +6,7 @@
 #include "quorvanem/common/json.h"
 
 #include <limits>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -32,6 +33,9 @@ double storedRangeEnd(double value, double fallback);
 
 // A list of ids stored as JSON text under `key`: common::JsonTypeError naming it.
 std::vector<std::string> readIdList(const common::Json& object, std::string_view key);
+
+// The pairs from the one at `xRange` min up to the first at or beyond its max.
+std::vector<double> visibleSlice(std::span<const double> pairs, Range xRange);
 
 // The width over 70, made odd, at least 2.
 int horizontalTickCount(double width);

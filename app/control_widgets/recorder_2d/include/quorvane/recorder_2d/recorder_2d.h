@@ -4,6 +4,7 @@
 // block of one signal drawn against its domain values.
 
 #include "quorvane/fft/spectrum_axes.h"
+#include "quorvane/fft/spectrum_settings.h"
 #include "quorvane/instruments/control_widget.h"
 
 #include <cstdint>
@@ -16,7 +17,7 @@
 
 namespace instruments {
 
-class Recorder2DRepository
+class Recorder2DRepository : public spectrum::SpectrumSettings
 {
 public:
     using AddSignal =
@@ -28,16 +29,6 @@ public:
 
     AddSignal addSignal;
     RemoveFunctionBlock removeFunctionBlock;
-    std::vector<common::SignalInfo> selectedSignals;
-    std::vector<common::SignalInfo> functionBlockSignals;
-    std::string functionBlockId;
-    spectrum::Range yRange = spectrum::kUnsetRange;
-    spectrum::Range xRange = spectrum::kUnsetRange;
-    bool yAutoscale = true;
-    bool xAutoscale = true;
-    std::uint32_t lineColor = 0xFFFFFFFF;
-    std::int64_t lineThickness = 1;
-    std::string currentSignal;
 
     // The same callbacks, ranges, flags and line style; no selected signal, no block id.
     std::shared_ptr<Recorder2DRepository> copyWith(

@@ -37,8 +37,6 @@ inline constexpr spectrum::Range kFallbackY{0.0, 10.0};
 // Autoscaled ranges follow the extents; unset ranges take the fallbacks.
 void autoscale(Recorder2DRepository& repository, const Extents& extents);
 
-// The pairs from the one at `xRange` min up to the first at or beyond its max.
-std::vector<double> visibleSlice(std::span<const double> pairs, spectrum::Range xRange);
 // A slice of this many values or fewer is not drawn.
 inline constexpr std::size_t kLeastDrawn = 3;
 
