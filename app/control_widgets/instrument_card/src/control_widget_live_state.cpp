@@ -5,6 +5,7 @@
 
 #include <QDebug>
 #include <algorithm>
+#include <utility>
 
 namespace instruments {
 
@@ -54,6 +55,7 @@ void ControlWidgetLiveState::handle(const common::SignalEventMessage& message)
 {
     if (std::holds_alternative<common::SignalsUpdateMessage>(message)) {
         resolve();
+        catalogueUpdated();
         redraw();
         return;
     }
@@ -94,9 +96,10 @@ void ControlWidgetLiveState::setRecord(ControlWidgetRecord record)
         settled.needUpdate = false;
         record = record->copyWith(settled);
     }
-    m_record = std::move(record);
-    if (m_started)
+    const ControlWidgetRecord previous = std::exchange(m_record, std::move(record));
+    if (m_started && resolvesFor(*previous, *m_record))
         resolve();
+    recordReplaced(previous);
     redraw();
 }
 

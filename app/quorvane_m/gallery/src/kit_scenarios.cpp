@@ -161,6 +161,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerComponentScenarios(registry);
     registerInstrumentScenarios(registry);
     registerMeterScenarios(registry);
+    registerSpectrumInstrumentScenarios(registry);
     registerSignalsScenarios(registry);
     registerSystemMonitorScenarios(registry);
     registerComponentGridScenarios(registry);

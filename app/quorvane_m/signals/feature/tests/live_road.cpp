@@ -71,13 +71,17 @@ bool run(QCoro::Task<> task, std::chrono::milliseconds limit)
 }
 
 Road::Road(bool withSystemMonitor, const char* bench)
+    : Road(bench ? bench : kBench, kQuenby, withSystemMonitor)
+{}
+
+Road::Road(const char* benchJson, const QString& connectionString, bool withSystemMonitor)
 {
     const QString benchFile = folder.filePath("bench.json");
     {
         QFile file(benchFile);
         if (!file.open(QIODevice::WriteOnly))
             return;
-        file.write(bench ? bench : kBench);
+        file.write(benchJson);
     }
     ::setenv("QUORVANEM_BENCH", benchFile.toUtf8(), 1);
     ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
@@ -112,7 +116,7 @@ Road::Road(bool withSystemMonitor, const char* bench)
     });
 
     connection::ConnectToDeviceEvent event;
-    event.connectionString = kQuenby;
+    event.connectionString = connectionString;
     event.clientType = bridge::ClientType::control;
     connected = run(connect.add(event)) && connect.isConnected();
 }

@@ -44,6 +44,8 @@ struct Road
 
     // `bench`: another bench's JSON in place of the one above.
     explicit Road(bool withSystemMonitor = false, const char* bench = nullptr);
+    // A road over another bench, connected to `connectionString`.
+    Road(const char* benchJson, const QString& connectionString, bool withSystemMonitor = false);
     ~Road();
 
     signals_feature::SignalsRepository& catalogue() { return connection->signalsRepository(); }

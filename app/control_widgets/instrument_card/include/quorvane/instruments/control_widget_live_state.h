@@ -47,6 +47,17 @@ protected:
     virtual void onReset() {}
     // Rebuilds what the instrument shows.
     virtual void redraw() {}
+    // Whether adopting `next` resolves the signals again; always, unless a kind says otherwise.
+    virtual bool resolvesFor(const ControlWidget& previous, const ControlWidget& next) const
+    {
+        (void)previous;
+        (void)next;
+        return true;
+    }
+    // After a new record is adopted (and resolved when it asked to be), before the redraw.
+    virtual void recordReplaced(const ControlWidgetRecord& previous) { (void)previous; }
+    // After the catalogue's "update" resolved the signals, before the redraw.
+    virtual void catalogueUpdated() {}
 
     void showEvent(QShowEvent* event) override;
 

@@ -57,6 +57,8 @@ void registerComponentScenarios(ScenarioRegistry& registry);
 void registerInstrumentScenarios(ScenarioRegistry& registry);
 // The meter family: analog meters, bars, digital meters and LEDs.
 void registerMeterScenarios(ScenarioRegistry& registry);
+// The FFT view, the 2-D recorder and the vector scope.
+void registerSpectrumInstrumentScenarios(ScenarioRegistry& registry);
 // The signals page and the inactive-signals warning.
 void registerSignalsScenarios(ScenarioRegistry& registry);
 // The system-monitor row and its selection page.
