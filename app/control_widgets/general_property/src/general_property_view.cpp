@@ -690,17 +690,24 @@ QWidget* GeneralPropertyWidgetState::buildSlider(const QColor& color)
     slider->setValue(span > 0 ? int(std::lround((value - min) / span * positions)) : 0);
     slider->setEnabled(isInteractive());
     const int track = std::max(2, int(thumb * 0.4));
+    const int radius = int(thumb);
+    const QString axis = vertical ? QStringLiteral("vertical") : QStringLiteral("horizontal");
+    const QString thickness = vertical ? QStringLiteral("width") : QStringLiteral("height");
+    const QString overhang = vertical ? QString("0 -%1px").arg(radius - track / 2)
+                                      : QString("-%1px 0").arg(radius - track / 2);
     slider->setStyleSheet(
-        QString("QSlider::groove { background: #61FFFFFF; border-radius: %1px; %2: %3px; }"
-                "QSlider::handle { background: %4; border-radius: %5px; width: %6px; height: %6px; "
-                "margin: -%7px; }")
+        QString("QSlider::groove:%1 { background: #61FFFFFF; border-radius: %2px; %3: %4px; }"
+                "QSlider::handle:%1 { background: #2196F3; border-radius: %5px; width: %6px; "
+                "height: %6px; margin: %7; }"
+                "QSlider::handle:%1:disabled { background: #5A5A5A; }")
+            .arg(axis)
             .arg(track / 2)
-            .arg(vertical ? "width" : "height")
+            .arg(thickness)
             .arg(track)
-            .arg(colorCss(QColor(0xFF2196F3)))
-            .arg(int(thumb))
-            .arg(int(thumb * 2))
-            .arg(int(thumb - track / 2)));
+            .arg(radius)
+            .arg(2 * radius)
+            .arg(overhang));
+    slider->setMinimumSize(vertical ? QSize(2 * radius, 0) : QSize(0, 2 * radius));
     connect(slider, &QSlider::sliderMoved, this, [this, min, span, positions](int position) {
         dragSlider(min + span * position / positions);
     });
