@@ -7,36 +7,45 @@
 
 namespace function_service {
 
-namespace {
-
-class ConnectionAcquisitionControl final : public instruments::AcquisitionControl
+ConnectionAcquisitionControl::ConnectionAcquisitionControl(
+    connection::OpenDAQRepository& repository, connection::OpenDAQDeviceRepository& devices)
+    : m_repository(repository)
 {
-public:
-    explicit ConnectionAcquisitionControl(connection::ConnectionFeature& connection)
-        : m_repository(connection.repository())
-    {
-        connect(&connection.devices(), &connection::OpenDAQDeviceRepository::devicesLockedChanged,
-                this, &AcquisitionControl::devicesLockedChanged);
-    }
+    connect(&devices, &connection::OpenDAQDeviceRepository::devicesLockedChanged, this,
+            &AcquisitionControl::devicesLockedChanged);
+}
 
-    QCoro::Task<bool> startAcquisition(QString componentId) override
-    {
-        return m_repository.startAcquisition(std::move(componentId));
-    }
-    QCoro::Task<bool> stopAcquisition(QString componentId) override
-    {
-        return m_repository.stopAcquisition(std::move(componentId));
-    }
+QCoro::Task<bool> ConnectionAcquisitionControl::startAcquisition(QString componentId)
+{
+    return m_repository.startAcquisition(std::move(componentId));
+}
 
-private:
-    connection::OpenDAQRepository& m_repository;
-};
+QCoro::Task<bool> ConnectionAcquisitionControl::stopAcquisition(QString componentId)
+{
+    return m_repository.stopAcquisition(std::move(componentId));
+}
 
-} // namespace
+std::function<void(instruments::ButtonState)>
+buttonTapOverDevices(instruments::FunctionRepository& repository,
+                     connection::OpenDAQDeviceRepository& devices, std::string instrumentId)
+{
+    QPointer<connection::OpenDAQDeviceRepository> current(&devices);
+    return instruments::makeButtonTap(
+        repository,
+        [current]() -> std::optional<QString> {
+            if (!current)
+                return std::nullopt;
+            const auto device = current->device();
+            if (!device)
+                return std::nullopt;
+            return device->id;
+        },
+        std::move(instrumentId));
+}
 
 FunctionService::FunctionService(connection::ConnectionFeature& connection)
-    : m_connection(connection),
-      m_control(std::make_unique<ConnectionAcquisitionControl>(connection)),
+    : m_connection(connection), m_control(std::make_unique<ConnectionAcquisitionControl>(
+                                    connection.repository(), connection.devices())),
       m_repository(std::make_unique<instruments::FunctionRepository>(
           *m_control, [](const std::exception_ptr& error) { shell::logError(error); }))
 {}
@@ -50,18 +59,7 @@ std::unique_ptr<FunctionService> FunctionService::install(connection::Connection
 
 std::function<void(instruments::ButtonState)> FunctionService::tapFor(std::string instrumentId)
 {
-    QPointer<connection::OpenDAQDeviceRepository> devices(&m_connection.devices());
-    return instruments::makeButtonTap(
-        *m_repository,
-        [devices]() -> std::optional<QString> {
-            if (!devices)
-                return std::nullopt;
-            const auto device = devices->device();
-            if (!device)
-                return std::nullopt;
-            return device->id;
-        },
-        std::move(instrumentId));
+    return buttonTapOverDevices(*m_repository, m_connection.devices(), std::move(instrumentId));
 }
 
 } // namespace function_service

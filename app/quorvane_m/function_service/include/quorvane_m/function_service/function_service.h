@@ -9,9 +9,33 @@
 
 namespace connection {
 class ConnectionFeature;
-}
+class OpenDAQDeviceRepository;
+class OpenDAQRepository;
+} // namespace connection
 
 namespace function_service {
+
+// Start and stop through the worker; the lock map from the device
+// repository's poll.
+class ConnectionAcquisitionControl final : public instruments::AcquisitionControl
+{
+    Q_OBJECT
+
+public:
+    ConnectionAcquisitionControl(connection::OpenDAQRepository& repository,
+                                 connection::OpenDAQDeviceRepository& devices);
+
+    QCoro::Task<bool> startAcquisition(QString componentId) override;
+    QCoro::Task<bool> stopAcquisition(QString componentId) override;
+
+private:
+    connection::OpenDAQRepository& m_repository;
+};
+
+// The tap handler of a shown button over the current device.
+std::function<void(instruments::ButtonState)>
+buttonTapOverDevices(instruments::FunctionRepository& repository,
+                     connection::OpenDAQDeviceRepository& devices, std::string instrumentId);
 
 class FunctionService
 {
