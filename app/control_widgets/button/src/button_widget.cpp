@@ -194,22 +194,12 @@ common::Json ButtonWidget::toJson() const
     common::Json colors = common::Json::object();
     for (const auto& [state, color] : m_fields.buttonColors)
         colors[buttonStateText(state)] = color;
-    return common::Json{
-        {"version", kSupportedInstrumentVersion},
-        {"type", controlWidgetTypeText(ControlWidgetType::button)},
-        {"signals", signalIdsText(m_fields.signalIds)},
-        {"state", controlWidgetStateText(m_fields.state)},
-        {"id", m_fields.id},
-        {"name", m_fields.name},
-        {"showLegend", m_fields.showLegend},
-        {"showTitle", m_fields.showTitle},
-        {"dataType", dataTypeName(m_fields.dataType)},
-        {"displayWindowInMicroseconds", m_fields.displayWindowInMicroseconds},
-        {"buttonTitles", std::move(titles)},
-        {"buttonColors", std::move(colors)},
-        {"buttonType", buttonTypeText(m_fields.buttonType)},
-        {"buttonAction", buttonActionText(m_fields.buttonAction)},
-    };
+    common::Json object = writeCommonKeys(*this);
+    object["buttonTitles"] = std::move(titles);
+    object["buttonColors"] = std::move(colors);
+    object["buttonType"] = buttonTypeText(m_fields.buttonType);
+    object["buttonAction"] = buttonActionText(m_fields.buttonAction);
+    return object;
 }
 
 std::shared_ptr<ControlWidget> ButtonWidget::copyWith(const ControlWidgetCopy& changes) const
@@ -221,15 +211,7 @@ std::shared_ptr<ButtonWidget> ButtonWidget::copyWith(const ControlWidgetCopy& ch
                                                      const ButtonCopy& own) const
 {
     Fields fields = m_fields;
-    // The button keeps its signals, legend flag, data type and window.
-    if (changes.state)
-        fields.state = *changes.state;
-    if (changes.id)
-        fields.id = *changes.id;
-    if (changes.name)
-        fields.name = *changes.name;
-    if (changes.showTitle)
-        fields.showTitle = *changes.showTitle;
+    applyTitleCopy(fields, changes);
     if (own.buttonTitles)
         fields.buttonTitles = *own.buttonTitles;
     if (own.buttonColors)

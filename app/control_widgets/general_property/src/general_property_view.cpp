@@ -664,7 +664,7 @@ QWidget* GeneralPropertyWidgetState::buildSlider(const QColor& color)
     const auto steps = sliderSteps(min, max, f.valueType);
     const int positions = steps.value_or(kContinuousSteps);
     const bool vertical = f.sliderAxis == SliderAxis::vertical;
-    const double s = std::max(width(), height()) * 0.06;
+    const double s = std::min(width(), height()) * 0.06;
     const double thumb = std::clamp(s, 8.0, 28.0);
     const int labelSize = int(std::clamp(s, 10.0, 24.0));
 

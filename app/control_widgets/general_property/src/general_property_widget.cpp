@@ -207,18 +207,7 @@ common::Json GeneralPropertyWidget::toJson() const
     common::Json arguments = common::Json::object();
     for (const auto& [name, value] : m_fields.procedureArguments)
         arguments[name] = value;
-    common::Json object{
-        {"version", kSupportedInstrumentVersion},
-        {"type", controlWidgetTypeText(ControlWidgetType::generalProperty)},
-        {"signals", signalIdsText(m_fields.signalIds)},
-        {"state", controlWidgetStateText(m_fields.state)},
-        {"id", m_fields.id},
-        {"name", m_fields.name},
-        {"showLegend", m_fields.showLegend},
-        {"showTitle", m_fields.showTitle},
-        {"dataType", dataTypeName(m_fields.dataType)},
-        {"displayWindowInMicroseconds", m_fields.displayWindowInMicroseconds},
-    };
+    common::Json object = writeCommonKeys(*this);
     const common::Json binding = m_fields.binding.toJson();
     for (const auto& [key, value] : binding.items())
         object[key] = value;

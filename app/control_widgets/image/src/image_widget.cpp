@@ -135,21 +135,11 @@ std::shared_ptr<ImageWidget> ImageWidget::fromJson(const common::Json& object,
 
 common::Json ImageWidget::toJson() const
 {
-    return common::Json{
-        {"version", kSupportedInstrumentVersion},
-        {"type", controlWidgetTypeText(ControlWidgetType::image)},
-        {"signals", signalIdsText(m_fields.signalIds)},
-        {"state", controlWidgetStateText(m_fields.state)},
-        {"id", m_fields.id},
-        {"name", m_fields.name},
-        {"showLegend", m_fields.showLegend},
-        {"showTitle", m_fields.showTitle},
-        {"dataType", dataTypeName(m_fields.dataType)},
-        {"displayWindowInMicroseconds", m_fields.displayWindowInMicroseconds},
-        {"imagePath", m_fields.imagePath},
-        {"imageFit", imageFitName(m_fields.imageFit)},
-        {"imageSource", imageSourceName(m_fields.imageSource)},
-    };
+    common::Json object = writeCommonKeys(*this);
+    object["imagePath"] = m_fields.imagePath;
+    object["imageFit"] = imageFitName(m_fields.imageFit);
+    object["imageSource"] = imageSourceName(m_fields.imageSource);
+    return object;
 }
 
 std::shared_ptr<ControlWidget> ImageWidget::copyWith(const ControlWidgetCopy& changes) const
@@ -161,15 +151,7 @@ std::shared_ptr<ImageWidget> ImageWidget::copyWith(const ControlWidgetCopy& chan
                                                    const ImageCopy& own) const
 {
     Fields fields = m_fields;
-    // The image keeps its signals, legend flag, data type and window.
-    if (changes.state)
-        fields.state = *changes.state;
-    if (changes.id)
-        fields.id = *changes.id;
-    if (changes.name)
-        fields.name = *changes.name;
-    if (changes.showTitle)
-        fields.showTitle = *changes.showTitle;
+    applyTitleCopy(fields, changes);
     if (own.imagePath)
         fields.imagePath = *own.imagePath;
     if (own.imageFit)
