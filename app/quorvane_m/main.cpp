@@ -7,6 +7,7 @@
 #include "quorvane_m/config/config_feature.h"
 #include "quorvane_m/connection/connect_page.h"
 #include "quorvane_m/connection/connection_feature.h"
+#include "quorvane_m/function_service/function_service.h"
 #include "quorvane_m/setups/setup_connector.h"
 #include "quorvane_m/setups/sftp_default_login.h"
 #include "quorvane_m/shell/error_handlers.h"
@@ -38,6 +39,9 @@ int quorvaneMMain(const platform::HostContext& host)
         }(*app),
         [](const std::exception_ptr& error) { shell::logError(error); });
     const auto connectionLayer = connection::ConnectionFeature::install(*app);
+    // The buttons' start/stop service needs the connection layer, which
+    // buildQuorvaneMApp runs before.
+    const auto functionService = function_service::FunctionService::install(*connectionLayer);
     const setups::SetupConnectorDependencies setupRoad{
         app->qmsRepository(),          app->setupsFolderCubit(),      app->openedSetupFiles(),
         connectionLayer->discovery(),  app->localStorageRepository(), connectionLayer->repository(),

@@ -43,4 +43,20 @@ std::uint32_t readColor(const common::Json& object, std::string_view key)
     return static_cast<std::uint32_t>(common::requireInt(object, key) & 0xFFFFFFFF);
 }
 
+common::Json writeCommonKeys(const ControlWidget& record)
+{
+    return common::Json{
+        {"version", kSupportedInstrumentVersion},
+        {"type", controlWidgetTypeText(record.type())},
+        {"signals", signalIdsText(record.signalIds())},
+        {"state", controlWidgetStateText(record.state())},
+        {"id", record.id()},
+        {"name", record.name()},
+        {"showLegend", record.showLegend()},
+        {"showTitle", record.showTitle()},
+        {"dataType", dataTypeName(record.dataType())},
+        {"displayWindowInMicroseconds", record.displayWindowInMicroseconds()},
+    };
+}
+
 } // namespace instruments

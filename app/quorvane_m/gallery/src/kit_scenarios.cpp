@@ -166,6 +166,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerSystemMonitorScenarios(registry);
     registerComponentGridScenarios(registry);
     registerDialogScenarios(registry);
+    registerControlInstrumentScenarios(registry);
 }
 
 } // namespace gallery

@@ -136,6 +136,21 @@ void applyCommonCopy(Fields& fields, const ControlWidgetCopy& changes)
         fields.state = *changes.state;
 }
 
+// For the kinds that keep their signals, legend flag, data type and window:
+// only the state, id, name and title flag of the common values.
+template <typename Fields>
+void applyTitleCopy(Fields& fields, const ControlWidgetCopy& changes)
+{
+    if (changes.state)
+        fields.state = *changes.state;
+    if (changes.id)
+        fields.id = *changes.id;
+    if (changes.name)
+        fields.name = *changes.name;
+    if (changes.showTitle)
+        fields.showTitle = *changes.showTitle;
+}
+
 // Records are values: a change makes a new record with copyWith.
 class ControlWidget
 {

@@ -21,5 +21,9 @@ std::string signalIdsText(const std::vector<std::string>& ids);
 ControlWidgetState readState(const common::Json& object);
 // An integer colour key, its low 32 bits.
 std::uint32_t readColor(const common::Json& object, std::string_view key);
+// "version", "type", "signals", "state", "id", "name", "showLegend",
+// "showTitle", "dataType" and "displayWindowInMicroseconds", in this order,
+// for the kinds that write all of them first.
+common::Json writeCommonKeys(const ControlWidget& record);
 
 } // namespace instruments

@@ -67,6 +67,8 @@ void registerSystemMonitorScenarios(ScenarioRegistry& registry);
 void registerComponentGridScenarios(ScenarioRegistry& registry);
 // The common dialogs and the vector scope's signal assignment.
 void registerDialogScenarios(ScenarioRegistry& registry);
+// The button, general-property and image instruments.
+void registerControlInstrumentScenarios(ScenarioRegistry& registry);
 // Every screen component's scenarios.
 void registerAllScenarios(ScenarioRegistry& registry);
 
