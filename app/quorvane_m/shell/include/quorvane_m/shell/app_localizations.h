@@ -85,10 +85,23 @@ struct AppLocalizations
         "Here you can see all the function blocks currently on the device. If there is a plus "
         "button on the right side you can also add new ones.";
     static inline const QString configTab = "CONFIG";
+    // The property list and the callable results.
+    static inline const QString errorSettingTheProperty = "Error setting the property";
+    static inline const QString errorExecutingProcedure = "Error executing procedure";
+    static inline const QString errorExecutingFunction = "Error executing function";
+    static inline const QString functionResultCaption = "Function result";
+    static inline const QString pickAColor = "Pick a color!";
+    static inline const QString change = "Change";
+    static inline const QString autoIncrement = "Auto increment";
 
     // Messages with values. Where a name is quoted, it stands between two
     // straight double-quote characters.
     static QString configurationUploaded(const QString& name);
+    // "Function result: " and the text, also an empty one.
+    static QString functionResult(const QString& text);
+    // "Function result — " and the name; "Function result" alone without one.
+    static QString functionResultTitle(const QString& name);
+    static QString errorExecutingProcedureWith(const QString& error);
     static QString deleteFB(const QString& name);
     static QString loadConfigurationMessage(const QString& name);
     static QString overwriteConfigurationMessage(const QString& name);
