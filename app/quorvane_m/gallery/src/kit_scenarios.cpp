@@ -178,6 +178,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerSignalsScenarios(registry);
     registerSystemMonitorScenarios(registry);
     registerComponentGridScenarios(registry);
+    registerPropertyEditingScenarios(registry);
 }
 
 } // namespace gallery

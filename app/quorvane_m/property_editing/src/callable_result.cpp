@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <quorvane_m/shell/app_localizations.h>
 #include <quorvanem/common/number_text.h>
+#include <quorvanem/ui_kit/dialog_button.h>
 #include <quorvanem/ui_kit/modal_overlay.h>
 #include <quorvanem/ui_kit/notice_host.h>
 #include <quorvanem/ui_kit/theme.h>
@@ -140,7 +141,10 @@ void appendPretty(std::string& out, const common::Json& value, int depth)
 
 QLabel* selectable(const QString& text, QWidget* parent)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    // Device texts are shown as they are, never read as markup.
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setTextInteractionFlags(Qt::TextSelectableByMouse | Qt::TextSelectableByKeyboard);
     label->setWordWrap(true);
     label->setStyleSheet(QStringLiteral("color: white; background: transparent; font-size: 15px;"));
@@ -268,13 +272,7 @@ QCoro::Task<> showCallableResultDialog(QPointer<QWidget> screen, QString name,
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* ok = new QPushButton(Texts::ok, card);
-    ok->setObjectName(Texts::ok);
-    ok->setFlat(true);
-    ok->setMinimumHeight(ui_kit::kTouchTarget);
-    ok->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; border: "
-                                     "none; font-size: 15px; font-weight: 600; padding: 0 16px; }")
-                          .arg(ui_kit::colors::primary.name()));
+    auto* ok = ui_kit::dialogButton(Texts::ok, Texts::ok, card);
     buttons->addWidget(ok);
     column->addLayout(buttons);
 

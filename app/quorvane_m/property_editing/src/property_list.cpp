@@ -31,7 +31,9 @@ using Texts = shell::AppLocalizations;
 
 QLabel* nameLabel(const QString& text, bool dimmed, QWidget* parent = nullptr)
 {
-    auto* label = new QLabel(text, parent);
+    auto* label = new QLabel(parent);
+    label->setTextFormat(Qt::PlainText);
+    label->setText(text);
     label->setObjectName("propertyName");
     label->setStyleSheet(
         QStringLiteral("color: %1; background: transparent; font-size: 15px; "
@@ -430,6 +432,8 @@ void PropertyList::build()
             delete item;
         }
     }
+    // Rows keep their own height when the owner gives the list more room.
+    m_column->addStretch(1);
 }
 
 QString PropertyList::fullName(const bridge::NodeProperty& property) const

@@ -2,6 +2,7 @@
 
 #include <QEvent>
 #include <QPainter>
+#include <algorithm>
 #include <quorvanem/ui_kit/property_list_tile.h>
 #include <quorvanem/ui_kit/theme.h>
 
@@ -15,11 +16,24 @@ ValueText::ValueText(const QString& text, bool oneLine, QWidget* parent)
     : QLabel(text, parent), m_full(text), m_oneLine(oneLine)
 {
     setObjectName("propertyValueText");
+    // Device texts are shown as they are, never read as markup.
+    setTextFormat(Qt::PlainText);
     setWordWrap(!oneLine);
     if (!oneLine)
         setMaximumHeight(fontMetrics().lineSpacing() * kMostLines + 4);
     setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     realign();
+}
+
+QSize ValueText::sizeHint() const
+{
+    int widest = 0;
+    for (const QString& line : m_full.split('\n'))
+        widest = std::max(widest, fontMetrics().horizontalAdvance(line));
+    const int width = widest + 2 * margin() + 2;
+    if (m_oneLine)
+        return {width, QLabel::sizeHint().height()};
+    return {width, std::min(heightForWidth(width), maximumHeight())};
 }
 
 bool ValueText::event(QEvent* event)

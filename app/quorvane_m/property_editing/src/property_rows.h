@@ -19,6 +19,9 @@ public:
     ValueText(const QString& text, bool oneLine, QWidget* parent = nullptr);
 
     const QString& fullText() const { return m_full; }
+    // As wide as the longest line, so that a stacked row does not wrap a
+    // text that fits; as high as that width needs.
+    QSize sizeHint() const override;
 
 protected:
     bool event(QEvent* event) override;

@@ -1,5 +1,6 @@
 #include "quorvanem/ui_kit/color_picker_dialog.h"
 
+#include "quorvanem/ui_kit/dialog_button.h"
 #include "quorvanem/ui_kit/modal_overlay.h"
 #include "quorvanem/ui_kit/theme.h"
 
@@ -114,20 +115,6 @@ QString hueGroove()
 int percent(double fraction)
 {
     return static_cast<int>(std::lround(fraction * 100));
-}
-
-QPushButton* pickerButton(const QString& text, const char* name, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(name);
-    button->setFlat(true);
-    button->setMinimumHeight(kTouchTarget);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; "
-                                         "border: none; font-size: 15px; font-weight: 600; "
-                                         "padding: 0 16px; }")
-                              .arg(colors::primary.name()));
-    return button;
 }
 
 } // namespace
@@ -259,8 +246,8 @@ QCoro::Task<std::optional<bool>> showColorPickerNotification(
     }
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    auto* cancel = pickerButton(texts.cancel, kColorPickerCancelName, card);
-    auto* change = pickerButton(texts.change, kColorPickerConfirmName, card);
+    auto* cancel = dialogButton(texts.cancel, kColorPickerCancelName, card);
+    auto* change = dialogButton(texts.change, kColorPickerConfirmName, card);
     buttons->addWidget(cancel);
     buttons->addWidget(change);
     column->addLayout(buttons);

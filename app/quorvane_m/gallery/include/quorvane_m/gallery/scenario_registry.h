@@ -59,6 +59,8 @@ void registerSignalsScenarios(ScenarioRegistry& registry);
 void registerSystemMonitorScenarios(ScenarioRegistry& registry);
 // The component grid and its choosers.
 void registerComponentGridScenarios(ScenarioRegistry& registry);
+// The property list and the results of device functions.
+void registerPropertyEditingScenarios(ScenarioRegistry& registry);
 // Every screen component's scenarios.
 void registerAllScenarios(ScenarioRegistry& registry);
 
