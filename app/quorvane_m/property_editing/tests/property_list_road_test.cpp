@@ -17,6 +17,7 @@
 #include <quorvanem/ui_kit/color_picker_dialog.h>
 #include <quorvanem/ui_kit/notice_host.h>
 #include <quorvanem/ui_kit/property_list_tile.h>
+#include <quorvanem/ui_kit/theme.h>
 
 namespace property_editing {
 namespace {
@@ -93,6 +94,8 @@ const bridge::NodeProperty* named(const bridge::TreeNode& node, const QString& n
 class PropertyListRoadTest : public ::testing::Test
 {
 protected:
+    static void SetUpTestSuite() { ui_kit::applyDarkTheme(*qApp); }
+
     void SetUp() override
     {
         ASSERT_TRUE(bench().started);
