@@ -6,6 +6,7 @@
 #include "quorvanem/common/async.h"
 
 #include <QPointer>
+#include <algorithm>
 
 namespace component {
 
@@ -47,6 +48,27 @@ QCoro::Task<> ComponentCubit::get()
 QCoro::Task<> ComponentCubit::getComponent()
 {
     return read(false);
+}
+
+void ComponentCubit::replaceProperty(const QString& dottedName,
+                                     const bridge::NodeProperty& replacement)
+{
+    if (!m_component)
+        return;
+    std::vector<bridge::NodeProperty>* level = &m_component->properties;
+    const QStringList path = dottedName.split('.');
+    for (qsizetype i = 0; i < path.size(); ++i) {
+        const auto found = std::find_if(level->begin(), level->end(), [&](const auto& property) {
+            return property.name == path[i];
+        });
+        if (found == level->end())
+            return;
+        if (i + 1 == path.size()) {
+            *found = replacement;
+            return;
+        }
+        level = &found->children;
+    }
 }
 
 void ComponentCubit::update()

@@ -388,6 +388,20 @@ TEST(ComponentCubit, EdgeCases)
              EXPECT_EQ(f.states, QStringList({"UpdateLoading", "UpdateSuccess", "UpdateLoading",
                                               "UpdateSuccess"}));
          }},
+        {"a replaced property lands in the component by its dotted name, silently",
+         [](CubitFixture& f) {
+             auto first = f.cubit.get();
+             bridge::NodeProperty inner("Color", "#000000", "string", false, {}, {});
+             bridge::NodeProperty settings("Settings", "", "object", false, {}, {}, {inner});
+             bridge::TreeNode node;
+             node.properties = {settings};
+             f.reads.calls.at(0).answer->complete(node);
+             f.states.clear();
+             f.cubit.replaceProperty("Settings.Color", inner.copyWith("#80FF0000"));
+             f.cubit.replaceProperty("Settings.Missing", inner.copyWith("#FFFFFF"));
+             EXPECT_EQ(f.cubit.component()->properties.at(0).children.at(0).value, "#80FF0000");
+             EXPECT_TRUE(f.states.isEmpty());
+         }},
         {"a read that ends after close emits nothing",
          [](CubitFixture& f) {
              auto first = f.cubit.get();

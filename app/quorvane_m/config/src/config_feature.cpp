@@ -6,12 +6,15 @@
 #include "quorvane_m/component_grid/component_grid.h"
 #include "quorvane_m/component_grid/component_grid_feature.h"
 #include "quorvane_m/connection/connection_feature.h"
+#include "quorvane_m/property_editing/callable_result.h"
+#include "quorvane_m/property_editing/display_routines.h"
 #include "quorvane_m/shell/error_log.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
 #include "quorvane_m/signals/signals_feature.h"
 #include "quorvane_m/signals_page/signals_page.h"
 #include "quorvane_m/system_monitor/system_monitor_feature.h"
 #include "quorvanem/common/async.h"
+#include "quorvanem/ui_kit/color_picker_dialog.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 
 namespace config {
@@ -93,10 +96,13 @@ ConfigGridEditors::attributeStringDialog(QWidget* context, QString attributeName
         showAutoIncrement);
 }
 
-QCoro::Task<std::optional<bool>> ConfigGridEditors::colorPicker(QWidget*, QColor,
-                                                                std::function<void(QColor)>, bool)
+QCoro::Task<std::optional<bool>> ConfigGridEditors::colorPicker(QWidget* context, QColor initial,
+                                                                std::function<void(QColor)> changed,
+                                                                bool showAutoIncrement)
 {
-    co_return std::nullopt;
+    return ui_kit::showColorPickerNotification(
+        context, initial, std::move(changed), {}, showAutoIncrement,
+        {Texts::pickAColor, Texts::change, Texts::cancel, Texts::autoIncrement});
 }
 
 QCoro::Task<std::optional<std::vector<common::SignalInfo>>>
@@ -126,13 +132,23 @@ void ConfigGridEditors::openComponentPage(QWidget* context, QString componentId)
             [](const std::exception_ptr& error) { shell::logError(error); });
 }
 
-void ConfigGridEditors::showCallableResult(QWidget*, QString, QString) {}
-
-void ConfigGridEditors::showCallableResultDialog(QWidget*, QString, QString) {}
-
-bool ConfigGridEditors::isConstCallable(const bridge::NodeProperty&) const
+void ConfigGridEditors::showCallableResult(QWidget* context, QString title, QString value)
 {
-    return false;
+    common::runDetached(property_editing::showCallableResult(context, title, value),
+                        [](const std::exception_ptr& error) { shell::logError(error); });
+}
+
+void ConfigGridEditors::showCallableResultDialog(QWidget* context, QString title, QString value)
+{
+    common::runDetached(
+        property_editing::showCallableResultDialog(
+            context, QString(), property_editing::parseCallableResult(value), title),
+        [](const std::exception_ptr& error) { shell::logError(error); });
+}
+
+bool ConfigGridEditors::isConstCallable(const bridge::NodeProperty& property) const
+{
+    return property_editing::isConstCallable(property);
 }
 
 std::unique_ptr<component_grid::ComponentWatch>

@@ -11,7 +11,9 @@
 #include <quorvane_m/shell/walkthrough_bubbles.h>
 #include <quorvanem/tooltip_overlay/overlay_tooltip_item.h>
 #include <quorvanem/tooltip_overlay/overlay_tooltip_scaffold.h>
+#include <quorvanem/ui_kit/color_picker_dialog.h>
 #include <quorvanem/ui_kit/navigation_stack.h>
+#include <quorvanem/ui_kit/notice_host.h>
 
 namespace config {
 namespace {
@@ -280,6 +282,38 @@ TEST_F(ConfigPageTest, GotItStoresThePageAsDoneAndOpensTheFunctionBlocks)
     EXPECT_EQ(shown->topologyList()->slotContent(TopologyList::kChannelsSlot), nullptr)
         << "the channels card draws nothing on the other section";
     b.appSettings.walkthrough.enabled = false;
+}
+
+TEST(ConfigGridEditorsTest, TheGridShowsTheSharedResultsPickerAndConstRule)
+{
+    ConfigGridEditors& editors = bench().editors;
+    QWidget window;
+    window.resize(800, 600);
+    window.show();
+    editors.showCallableResult(&window, "Get serial", "QV-1001-AI3");
+    EXPECT_EQ(ui_kit::NoticeHost::of(&window)->text(), "Function result: QV-1001-AI3");
+    editors.showCallableResultDialog(&window, "Status", "[1,2]");
+    auto* title = window.findChild<QLabel*>("callableResultTitle");
+    ASSERT_NE(title, nullptr);
+    EXPECT_EQ(title->text(), "Status") << "the column's name is the title";
+    window.findChild<QPushButton*>("OK")->click();
+    std::optional<std::optional<bool>> picked;
+    std::vector<QColor> moves;
+    auto picking = [](ConfigGridEditors& editors, QWidget* window, std::vector<QColor>& moves,
+                      std::optional<std::optional<bool>>& picked) -> QCoro::Task<> {
+        picked = co_await editors.colorPicker(
+            window, QColor(0x33, 0x66, 0xCC), [&moves](QColor color) { moves.push_back(color); },
+            true);
+    }(editors, &window, moves, picked);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return window.findChild<QPushButton*>(ui_kit::kColorPickerCancelName); }, 2000));
+    window.findChild<QPushButton*>(ui_kit::kColorPickerCancelName)->click();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picked.has_value(); }, 2000));
+    EXPECT_FALSE(picked->has_value()) << "cancelled";
+    ASSERT_EQ(moves.size(), 1u);
+    EXPECT_EQ(moves[0], QColor(0x33, 0x66, 0xCC));
+    EXPECT_TRUE(editors.isConstCallable(bridge::NodeProperty(
+        "F", R"({"arguments": [], "returnType": 3, "const": true})", "func", false, {}, {})));
 }
 
 TEST(ConfigMasterDetailTest, TheMasterTakesAThirdBetween300And480)

@@ -4,10 +4,12 @@
 #include "quorvane_m/shell/app_settings_repository.h"
 #include "quorvane_m/shell/local_storage_repository.h"
 #include "quorvane_m/shell/walkthrough_bubbles.h"
+#include "quorvanem/common/async.h"
 #include "quorvanem/tooltip_overlay/overlay_tooltip_item.h"
 #include "quorvanem/tooltip_overlay/overlay_tooltip_scaffold.h"
 #include "quorvanem/tooltip_overlay/tooltip_controller.h"
 #include "quorvanem/ui_kit/busy_overlay.h"
+#include "quorvanem/ui_kit/color_picker_dialog.h"
 #include "quorvanem/ui_kit/modal_overlay.h"
 #include "quorvanem/ui_kit/model_image.h"
 #include "quorvanem/ui_kit/notice_host.h"
@@ -68,6 +70,20 @@ KitSettings& kitSettings()
 
 void registerKitScenarios(ScenarioRegistry& registry)
 {
+    // The colour question as the property list and the grid open it: with
+    // opacity, and with the auto-increment row instead.
+    for (const bool autoIncrement : {false, true}) {
+        registry.add(autoIncrement ? "kit_color_picker_auto_increment" : "kit_color_picker",
+                     [autoIncrement] {
+                         auto page = backdrop("Properties");
+                         page->resize(640, 760);
+                         common::runDetached(
+                             ui_kit::showColorPickerNotification(
+                                 page.get(), QColor::fromRgba(0x80FF0000), {}, {}, autoIncrement),
+                             {});
+                         return page;
+                     });
+    }
     registry.add("kit_dialog_over_page", [] {
         auto page = backdrop("Configuration");
         ui_kit::OverlayDialog::open(page.get(), card("Load configuration \"daq\"?"), false);
@@ -167,6 +183,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerComponentGridScenarios(registry);
     registerDialogScenarios(registry);
     registerControlInstrumentScenarios(registry);
+    registerPropertyEditingScenarios(registry);
 }
 
 } // namespace gallery

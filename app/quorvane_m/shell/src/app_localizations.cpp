@@ -14,6 +14,22 @@ QString AppLocalizations::configurationUploaded(const QString& name)
     return "Configuration " + quoted(name) + " uploaded";
 }
 
+QString AppLocalizations::functionResult(const QString& text)
+{
+    return functionResultCaption + ": " + text;
+}
+
+QString AppLocalizations::functionResultTitle(const QString& name)
+{
+    return name.isEmpty() ? functionResultCaption
+                          : functionResultCaption + QString::fromUtf8(" \u2014 ") + name;
+}
+
+QString AppLocalizations::errorExecutingProcedureWith(const QString& error)
+{
+    return errorExecutingProcedure + ": " + error;
+}
+
 QString AppLocalizations::deleteFB(const QString& name)
 {
     return "Delete " + name + "?";

@@ -1,5 +1,6 @@
 #include "quorvanem/ui_kit/question_card.h"
 
+#include "quorvanem/ui_kit/dialog_button.h"
 #include "quorvanem/ui_kit/modal_overlay.h"
 #include "quorvanem/ui_kit/theme.h"
 
@@ -12,20 +13,6 @@
 namespace ui_kit {
 
 namespace {
-
-QPushButton* questionButton(const QString& text, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(text);
-    button->setFlat(true);
-    button->setMinimumHeight(kTouchTarget);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; "
-                                         "border: none; font-size: 15px; font-weight: 600; "
-                                         "padding: 0 16px; }")
-                              .arg(colors::primary.name()));
-    return button;
-}
 
 QWidget* questionCard(const QString& title, const QString& text, const QString& no,
                       const QString& yes, const QString& name, int windowWidth)
@@ -52,8 +39,8 @@ QWidget* questionCard(const QString& title, const QString& text, const QString& 
     column->addWidget(body);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(questionButton(no, card));
-    buttons->addWidget(questionButton(yes, card));
+    buttons->addWidget(dialogButton(no, no, card));
+    buttons->addWidget(dialogButton(yes, yes, card));
     column->addLayout(buttons);
     return card;
 }

@@ -139,6 +139,7 @@ ChannelSpec parseChannel(const json& item, const std::string& where)
     if (c.arraySize < 1 || c.arraySize > 4096)
         fail(at, "\"arraySize\" must be between 1 and 4096.");
     c.generatorProperties = flag(item, "generatorProperties", at, false);
+    c.showcase = flag(item, "showcase", at, false);
     return c;
 }
 

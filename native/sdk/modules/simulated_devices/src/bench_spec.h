@@ -42,6 +42,8 @@ struct ChannelSpec
     int64_t arraySize = 8;
     // Reference channels expose the generator settings as their own properties.
     bool generatorProperties = false;
+    // An analog input that carries one property of every kind the app shows (showcase.h).
+    bool showcase = false;
 };
 
 struct PropertySpec

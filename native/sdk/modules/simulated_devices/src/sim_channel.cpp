@@ -1,5 +1,6 @@
 #include "sim_channel.h"
 
+#include "showcase.h"
 #include "value_json.h"
 
 #include <algorithm>
@@ -98,7 +99,7 @@ void SimChannel::addOverviewParts(const ContextPtr& context, const ChannelSpec& 
     };
     if (tagged("AI")) {
         addProperty(StringProperty("ModuleName", "QV-" + spec.localId));
-        addProperty(StringProperty("Color", "#3366CC"));
+        addProperty(StringProperty("Color", spec.showcase ? showcaseColor : "#3366CC"));
         addProperty(BoolProperty("Invert", false));
         const ComponentPtr me(static_cast<IComponent*>(static_cast<IChannel*>(this)));
         const auto folder = Folder(context, me, String("Frontend"));
@@ -107,11 +108,18 @@ void SimChannel::addOverviewParts(const ContextPtr& context, const ChannelSpec& 
         auto amplifier = FunctionBlock(
             FunctionBlockType("Amplifier", "Amplifier", "Input range and measurement"), context,
             folder, String("Amplifier"));
-        auto ranges = List<IBaseObject>({String("10 V"), String("1 V"), String("100 mV")});
-        amplifier.addProperty(SelectionProperty("Range", ranges, 0));
-        auto measurements = List<IBaseObject>({String("Voltage"), String("Current")});
-        amplifier.addProperty(SelectionProperty("Measurement", measurements, 0));
+        if (spec.showcase) {
+            addShowcaseAmplifier(amplifier.asPtr<IPropertyObject>());
+        } else {
+            auto ranges = List<IBaseObject>({String("10 V"), String("1 V"), String("100 mV")});
+            amplifier.addProperty(SelectionProperty("Range", ranges, 0));
+            auto measurements = List<IBaseObject>({String("Voltage"), String("Current")});
+            amplifier.addProperty(SelectionProperty("Measurement", measurements, 0));
+        }
         folder.addItem(amplifier);
+        if (spec.showcase)
+            addShowcaseProperties(context, PropertyObjectPtr(static_cast<IPropertyObject*>(
+                                               static_cast<IChannel*>(this))));
         this->addDefaultItem(folder);
     }
     if (tagged("AO") || tagged("DO")) {

@@ -77,6 +77,9 @@ public:
     QCoro::Task<> getComponent();
     // Marks the component as changed; repeated calls move the change time on.
     void update();
+    // Puts an accepted value into the component read last, found by its
+    // dotted name, without emitting: the next drawing shows it.
+    void replaceProperty(const QString& dottedName, const bridge::NodeProperty& replacement);
 
 protected:
     void onClose() override;

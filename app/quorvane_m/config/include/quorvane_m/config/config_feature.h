@@ -33,7 +33,8 @@ class SystemMonitorFeature;
 namespace config {
 
 // The grid's editors, pages and component watches. Until their editors
-// exist, the dialogs answer nothing and the calls do nothing.
+// exist, the value and argument dialogs answer nothing; the colour picker,
+// the callable results and the const rule are the shared ones.
 class ConfigGridEditors final : public component_grid::GridEditors
 {
 public:

@@ -69,6 +69,8 @@ void registerComponentGridScenarios(ScenarioRegistry& registry);
 void registerDialogScenarios(ScenarioRegistry& registry);
 // The button, general-property and image instruments.
 void registerControlInstrumentScenarios(ScenarioRegistry& registry);
+// The property list and the results of device functions.
+void registerPropertyEditingScenarios(ScenarioRegistry& registry);
 // Every screen component's scenarios.
 void registerAllScenarios(ScenarioRegistry& registry);
 

@@ -113,10 +113,22 @@ struct AppLocalizations
     static inline const QString statusError = "Error";
     static inline const QString noComponentsMatchTheSelectedFilters =
         "No components match the selected filters";
+    // The property list and the callable results.
+    static inline const QString errorSettingTheProperty = "Error setting the property";
+    static inline const QString errorExecutingProcedure = "Error executing procedure";
+    static inline const QString errorExecutingFunction = "Error executing function";
+    static inline const QString functionResultCaption = "Function result";
+    static inline const QString pickAColor = "Pick a color!";
+    static inline const QString change = "Change";
 
     // Messages with values. Where a name is quoted, it stands between two
     // straight double-quote characters.
     static QString configurationUploaded(const QString& name);
+    // "Function result: " and the text, also an empty one.
+    static QString functionResult(const QString& text);
+    // "Function result — " and the name; "Function result" alone without one.
+    static QString functionResultTitle(const QString& name);
+    static QString errorExecutingProcedureWith(const QString& error);
     static QString deleteFB(const QString& name);
     static QString loadConfigurationMessage(const QString& name);
     static QString overwriteConfigurationMessage(const QString& name);
