@@ -8,6 +8,7 @@
 #include "quorvane_m/connection/connection_feature.h"
 #include "quorvane_m/property_editing/callable_result.h"
 #include "quorvane_m/property_editing/display_routines.h"
+#include "quorvane_m/property_editing/property_list.h"
 #include "quorvane_m/shell/error_log.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
 #include "quorvane_m/signals/signals_feature.h"
@@ -182,6 +183,15 @@ ConfigFeature::ConfigFeature(shell::QuorvaneMApp& app, connection::ConnectionFea
                           parent);
     };
     app.registerTab(std::move(tab));
+    // The device information and the descriptors show as read-only property lists.
+    m_pageServices.makePropertyList =
+        [&connection](const bridge::NodePropertyList& properties, const bridge::TreeNode& component,
+                      connection::OpenDAQRepository& repository, QWidget* parent) -> QWidget* {
+        return new property_editing::PropertyList(
+            {properties.begin(), properties.end()}, component,
+            property_editing::PropertyListServices::of(repository, connection.devices()), true,
+            {}, {}, parent);
+    };
     m_editors.setComponentPageMaker([this](const QString& componentId) -> QWidget* {
         return new component::ComponentPage(componentPageDeps(), {componentId, false, {}, {}});
     });

@@ -75,14 +75,14 @@ TEST(ColorPickerDialog, CancelAfterMovingReportsTheStartingColourLastAndAnswersN
     EXPECT_EQ(run.reported.back().rgba(), start.rgba());
 }
 
-struct ConfirmCase
+struct PickerConfirmCase
 {
     bool autoIncrementRow;
     bool untick;
     bool answer;
 };
 
-class ColorPickerConfirm : public ::testing::TestWithParam<ConfirmCase>
+class ColorPickerConfirm : public ::testing::TestWithParam<PickerConfirmCase>
 {};
 
 TEST_P(ColorPickerConfirm, ChangeCallsTheConfirmCallbackAndAnswersTheBox)
@@ -105,9 +105,9 @@ TEST_P(ColorPickerConfirm, ChangeCallsTheConfirmCallbackAndAnswersTheBox)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ColorPickerConfirm,
-                         ::testing::Values(ConfirmCase{false, false, true},
-                                           ConfirmCase{true, false, true},
-                                           ConfirmCase{true, true, false}));
+                         ::testing::Values(PickerConfirmCase{false, false, true},
+                                           PickerConfirmCase{true, false, true},
+                                           PickerConfirmCase{true, true, false}));
 
 TEST(ColorPickerDialog, ATapOnTheSquarePicksSaturationAndValue)
 {
