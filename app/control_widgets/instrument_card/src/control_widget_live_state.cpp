@@ -39,6 +39,7 @@ void ControlWidgetLiveState::start()
         connect(channel.get(), &common::SignalEventChannel::message, this,
                 &ControlWidgetLiveState::handle, Qt::QueuedConnection);
     }
+    onStarted();
     redraw();
 }
 
@@ -48,6 +49,7 @@ void ControlWidgetLiveState::resolve()
     const auto& initialize = m_record->callbacks().initializeWidgetFunction;
     if (initialize)
         m_resolved = initialize(*m_channel, *m_record);
+    onResolved();
 }
 
 void ControlWidgetLiveState::handle(const common::SignalEventMessage& message)
@@ -88,8 +90,10 @@ void ControlWidgetLiveState::setRecord(ControlWidgetRecord record)
         record = record->copyWith(settled);
     }
     m_record = std::move(record);
+    onRecordAdopting();
     if (m_started)
         resolve();
+    onRecordAdopted();
     redraw();
 }
 

@@ -44,6 +44,13 @@ protected:
     virtual void onReset() {}
     // Rebuilds what the instrument shows.
     virtual void redraw() {}
+    // After the first showing has resolved the signals and started listening.
+    virtual void onStarted() {}
+    // After every resolution of the signals.
+    virtual void onResolved() {}
+    // A new record was taken over, before and after its signals are resolved.
+    virtual void onRecordAdopting() {}
+    virtual void onRecordAdopted() {}
 
     void showEvent(QShowEvent* event) override;
 
