@@ -59,6 +59,8 @@ void registerSignalsScenarios(ScenarioRegistry& registry);
 void registerSystemMonitorScenarios(ScenarioRegistry& registry);
 // The component grid and its choosers.
 void registerComponentGridScenarios(ScenarioRegistry& registry);
+// The recorder's live display: scrolling, paused, shared axis, error rows.
+void registerRecorderScenarios(ScenarioRegistry& registry);
 // Every screen component's scenarios.
 void registerAllScenarios(ScenarioRegistry& registry);
 
