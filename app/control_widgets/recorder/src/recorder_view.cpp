@@ -289,6 +289,16 @@ RecorderState::RecorderState(std::shared_ptr<const Recorder> record,
       m_platform(std::move(platform)),
       m_chartChannel(std::make_unique<chart::ChartDataController>())
 {
+    // What the caller left out comes from the system.
+    if (!m_platform.frames || !m_platform.clockUs || !m_platform.controlHeld) {
+        const auto system = recorder::RecorderPlatform::system();
+        if (!m_platform.frames)
+            m_platform.frames = system.frames;
+        if (!m_platform.clockUs)
+            m_platform.clockUs = system.clockUs;
+        if (!m_platform.controlHeld)
+            m_platform.controlHeld = system.controlHeld;
+    }
     setObjectName("recorder");
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);

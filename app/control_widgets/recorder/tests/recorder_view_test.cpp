@@ -581,4 +581,44 @@ TEST(RecorderView, LegendRunsInReverseOrderAndTheBaselineRowShows)
     EXPECT_EQ(config.singleAxisProperties->label(2.5, 50), "+2.50");
 }
 
+TEST(RecorderFrames, TheTickerRunsOnlyWhileSubscribed)
+{
+    auto& ticker = recorder::FrameTicker::shared();
+    ASSERT_FALSE(ticker.isRunning());
+    int frames = 0;
+    const int token = ticker.subscribe([&] { ++frames; });
+    EXPECT_TRUE(ticker.isRunning());
+    QTest::qWait(60);
+    EXPECT_GE(frames, 1);
+    ticker.unsubscribe(token);
+    EXPECT_FALSE(ticker.isRunning());
+
+    // A post-frame shot runs once, after the next tick, and keeps the timer alive until then.
+    QObject context;
+    int shots = 0;
+    ticker.afterNextFrame(&context, [&] { ++shots; });
+    EXPECT_TRUE(ticker.isRunning());
+    QTest::qWait(60);
+    EXPECT_EQ(shots, 1);
+    EXPECT_FALSE(ticker.isRunning());
+}
+
+TEST(RecorderFrames, ShotsRunOnceAfterTheFramesCallbacks)
+{
+    recorder::ManualFrameSource frames;
+    std::vector<std::string> order;
+    frames.subscribe([&] { order.push_back("frame"); });
+    {
+        QObject gone;
+        frames.afterNextFrame(&gone, [&] { order.push_back("gone"); });
+    }
+    QObject context;
+    frames.afterNextFrame(&context, [&] { order.push_back("shot"); });
+    EXPECT_TRUE(order.empty());
+    frames.tick();
+    frames.tick();
+    // The shot whose context went never runs.
+    EXPECT_EQ(order, (std::vector<std::string>{"frame", "shot", "frame"}));
+}
+
 } // namespace recorder_view_test
