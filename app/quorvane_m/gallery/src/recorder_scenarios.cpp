@@ -108,12 +108,6 @@ public:
             state->dataChannel().add(common::InstrumentData(recorderSecond(end)));
         m_frames.tick();
     }
-    // Lets the clock run on by `us` and draws a frame.
-    void advance(std::int64_t us)
-    {
-        m_nowUs += us;
-        m_frames.tick();
-    }
 
 private:
     std::shared_ptr<Recorder> record(const Setup& setup)
@@ -202,9 +196,7 @@ void registerRecorderScenarios(ScenarioRegistry& registry)
     // The same recorders a second later on the stepped clock.
     registry.add("recorder_scrolling_1s_later", [] {
         auto scene = std::make_unique<RecorderScene>(RecorderScene::Setup{});
-        scene->advance(500000);
         scene->deliverSecond(kRecorderStart + 13 * kRecorderSecond);
-        scene->advance(500000);
         return scene;
     });
     registry.add("recorder_paused_cursor", [] {
