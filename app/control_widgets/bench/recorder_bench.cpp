@@ -239,6 +239,9 @@ void pausedZoomAnswer(benchmark::State& state)
 {
     RecorderBench bench;
     bench.state().pause();
+    // The paused card replaced the live one; let the layouts place the chart again.
+    QCoreApplication::sendPostedEvents();
+    QCoreApplication::processEvents();
     const auto request = bench.m_lastRequest;
     // The pool's answer: the earlier and later extreme of each pixel's bucket.
     const int pairs = static_cast<int>(2 * request.width);
