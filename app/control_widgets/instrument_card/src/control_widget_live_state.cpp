@@ -40,6 +40,7 @@ void ControlWidgetLiveState::start()
         connect(channel.get(), &common::SignalEventChannel::message, this,
                 &ControlWidgetLiveState::handle, Qt::QueuedConnection);
     }
+    onStarted();
     redraw();
 }
 
@@ -49,6 +50,7 @@ void ControlWidgetLiveState::resolve()
     const auto& initialize = m_record->callbacks().initializeWidgetFunction;
     if (initialize)
         m_resolved = initialize(*m_channel, *m_record);
+    onResolved();
 }
 
 void ControlWidgetLiveState::handle(const common::SignalEventMessage& message)
@@ -97,8 +99,10 @@ void ControlWidgetLiveState::setRecord(ControlWidgetRecord record)
         record = record->copyWith(settled);
     }
     const ControlWidgetRecord previous = std::exchange(m_record, std::move(record));
+    onRecordAdopting();
     if (m_started && resolvesFor(*previous, *m_record))
         resolve();
+    onRecordAdopted();
     recordReplaced(previous);
     redraw();
 }

@@ -58,6 +58,13 @@ protected:
     virtual void recordReplaced(const ControlWidgetRecord& previous) { (void)previous; }
     // After the catalogue's "update" resolved the signals, before the redraw.
     virtual void catalogueUpdated() {}
+    // After the first showing has resolved the signals and started listening.
+    virtual void onStarted() {}
+    // After every resolution of the signals.
+    virtual void onResolved() {}
+    // A new record was taken over, before and after its signals are resolved.
+    virtual void onRecordAdopting() {}
+    virtual void onRecordAdopted() {}
 
     void showEvent(QShowEvent* event) override;
 

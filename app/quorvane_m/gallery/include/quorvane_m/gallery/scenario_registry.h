@@ -71,6 +71,8 @@ void registerDialogScenarios(ScenarioRegistry& registry);
 void registerControlInstrumentScenarios(ScenarioRegistry& registry);
 // The property list and the results of device functions.
 void registerPropertyEditingScenarios(ScenarioRegistry& registry);
+// The recorder's live display: scrolling, paused, shared axis, error rows.
+void registerRecorderScenarios(ScenarioRegistry& registry);
 // Every screen component's scenarios.
 void registerAllScenarios(ScenarioRegistry& registry);
 
