@@ -516,6 +516,8 @@ void OfflineMapDownloadWidget::resetAfterDone()
 void OfflineMapDownloadWidget::rebuildPanel()
 {
     const DownloadEntry* entry = m_activeStore ? m_deps.downloads.entry(*m_activeStore) : nullptr;
+    if (m_previewEntry && m_activeStore == m_previewEntry->params.storeName)
+        entry = &*m_previewEntry;
     Panel next = Panel::idle;
     if (entry) {
         switch (entry->status) {
@@ -617,6 +619,13 @@ void OfflineMapDownloadWidget::rebuildPanel()
     if (m_panel && m_panel != m_idlePanel)
         m_panel->deleteLater();
     m_panel = panel;
+}
+
+void OfflineMapDownloadWidget::showEntryForPreview(const DownloadEntry& entry)
+{
+    m_previewEntry = entry;
+    m_activeStore = entry.params.storeName;
+    rebuildPanel();
 }
 
 ui_kit::OverlayDialog* OfflineMapDownloadWidget::showDetailHelp()

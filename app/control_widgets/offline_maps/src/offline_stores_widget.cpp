@@ -248,26 +248,47 @@ void OfflineStoresWidget::rebuild()
         centred(label);
     } else {
         m_rows = storeRows(m_deps.downloads.entries(), m_stores, m_search->text());
-        if (m_rows.empty()) {
-            auto* label = styledLabel(texts::noRegions,
-                                      QStringLiteral("color: #9E9E9E; font-size: 15px;"), m_body);
-            label->setObjectName(QStringLiteral("storesEmpty"));
-            centred(label);
-        } else {
-            for (std::size_t index = 0; index < m_rows.size(); ++index) {
-                if (index > 0) {
-                    auto* divider = new QFrame(m_body);
-                    divider->setFixedHeight(1);
-                    divider->setStyleSheet(QStringLiteral("background: %1;")
-                                               .arg(ui_kit::colors::divider.name(QColor::HexArgb)));
-                    m_column->addWidget(divider);
-                }
-                m_column->addWidget(buildCard(m_rows[index]));
-            }
-            m_column->addStretch(1);
-        }
+        showRows();
     }
     Q_EMIT rowsChanged();
+}
+
+void OfflineStoresWidget::showRows()
+{
+    if (m_rows.empty()) {
+        auto* label = styledLabel(texts::noRegions,
+                                  QStringLiteral("color: #9E9E9E; font-size: 15px;"), m_body);
+        label->setObjectName(QStringLiteral("storesEmpty"));
+        m_column->addStretch(1);
+        m_column->addWidget(label, 0, Qt::AlignCenter);
+        m_column->addStretch(1);
+        return;
+    }
+    for (std::size_t index = 0; index < m_rows.size(); ++index) {
+        if (index > 0) {
+            auto* divider = new QFrame(m_body);
+            divider->setFixedHeight(1);
+            divider->setStyleSheet(QStringLiteral("background: %1;")
+                                       .arg(ui_kit::colors::divider.name(QColor::HexArgb)));
+            m_column->addWidget(divider);
+        }
+        m_column->addWidget(buildCard(m_rows[index]));
+    }
+    m_column->addStretch(1);
+}
+
+void OfflineStoresWidget::showRowsForPreview(std::vector<StoreRow> rows)
+{
+    ++m_generation;
+    m_loading = false;
+    m_loadError.reset();
+    while (QLayoutItem* item = m_column->takeAt(0)) {
+        if (QWidget* widget = item->widget())
+            widget->deleteLater();
+        delete item;
+    }
+    m_rows = std::move(rows);
+    showRows();
 }
 
 QWidget* OfflineStoresWidget::buildCard(const StoreRow& row)

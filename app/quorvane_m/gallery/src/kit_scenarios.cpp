@@ -162,6 +162,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerSignalsScenarios(registry);
     registerSystemMonitorScenarios(registry);
     registerComponentGridScenarios(registry);
+    registerMapScenarios(registry);
 }
 
 } // namespace gallery

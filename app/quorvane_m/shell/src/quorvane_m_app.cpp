@@ -6,6 +6,7 @@
 #include "quorvane_m/setups/sftp_repository.h"
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/shell/error_log.h"
+#include "quorvane_m/shell/offline_map_settings_page.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 
 #include <QCoreApplication>
@@ -81,6 +82,11 @@ void QuorvaneMApp::registerTab(NavigationTab tab)
     m_tabs.push_back(std::move(tab));
 }
 
+void QuorvaneMApp::registerAppDrawerSection(DrawerSectionBuilder builder)
+{
+    m_appDrawerSections.push_back(std::move(builder));
+}
+
 void QuorvaneMApp::addMainPageHook(std::function<void(BottomNavigationPage&)> hook)
 {
     m_mainPageHooks.push_back(std::move(hook));
@@ -89,6 +95,8 @@ void QuorvaneMApp::addMainPageHook(std::function<void(BottomNavigationPage&)> ho
 BottomNavigationPage* QuorvaneMApp::createMainPage(QWidget* parent, QvmNavigationPage initial)
 {
     auto* page = new BottomNavigationPage(m_tabs, initial, parent);
+    for (const auto& section : m_appDrawerSections)
+        page->addAppDrawerSection(section(page, *page));
     for (const auto& hook : m_mainPageHooks)
         hook(*page);
     return page;
@@ -135,6 +143,9 @@ std::unique_ptr<QuorvaneMApp> buildQuorvaneMApp(const QStringList& arguments, Ap
                                                 platform::BinaryMessenger* messenger)
 {
     auto app = std::make_unique<QuorvaneMApp>(arguments, std::move(folders), messenger);
+    app->registerAppDrawerSection([app = app.get()](QWidget* parent, BottomNavigationPage& page) {
+        return makeSettingsDrawerSection(*app, page, parent);
+    });
     // The cache's SQL runs synchronously, so this ends before the app is handed out.
     fireAndForget(app->openMapCache());
     return app;

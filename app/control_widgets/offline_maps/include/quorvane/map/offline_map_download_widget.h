@@ -131,6 +131,8 @@ public:
     void selectSuggestion(int row);
     // For a test that sets the region without a map event.
     void refreshBounds();
+    // Shows the panel of `entry` as if this page had started it (the gallery's panels).
+    void showEntryForPreview(const DownloadEntry& entry);
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -180,6 +182,7 @@ private:
     Panel m_panelKind = Panel::idle;
     // What the shown progress panel was built for.
     std::optional<DownloadEntry> m_panelEntry;
+    std::optional<DownloadEntry> m_previewEntry;
 };
 
 } // namespace map

@@ -63,6 +63,8 @@ public:
     // Pushes the region download page on the nearest stack; the page is given back.
     QWidget* openNewDownload();
     void reload();
+    // Shows these rows as they are, without loading (the gallery's cards).
+    void showRowsForPreview(std::vector<StoreRow> rows);
 
 Q_SIGNALS:
     void rowsChanged();
@@ -72,6 +74,7 @@ private:
     void onDownloadsChanged(const DownloadEntries& entries);
     void showEmptyAfterReset();
     void rebuild();
+    void showRows();
     QWidget* buildCard(const StoreRow& row);
     QWidget* buildIdleCard(const StoreRow& row);
     QWidget* buildBrowseCacheCard(const StoreRow& row);

@@ -59,6 +59,8 @@ void registerSignalsScenarios(ScenarioRegistry& registry);
 void registerSystemMonitorScenarios(ScenarioRegistry& registry);
 // The component grid and its choosers.
 void registerComponentGridScenarios(ScenarioRegistry& registry);
+// The map instrument, the offline stores page and the region download page.
+void registerMapScenarios(ScenarioRegistry& registry);
 // Every screen component's scenarios.
 void registerAllScenarios(ScenarioRegistry& registry);
 
