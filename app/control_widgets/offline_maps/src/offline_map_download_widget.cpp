@@ -646,6 +646,10 @@ ui_kit::OverlayDialog* OfflineMapDownloadWidget::showDetailHelp()
     scroll->setFrameShape(QFrame::NoFrame);
     scroll->setWidgetResizable(true);
     auto* body = new QWidget(scroll);
+    body->setObjectName(QStringLiteral("zoomHelpBody"));
+    body->setStyleSheet(QStringLiteral("#zoomHelpBody { background: transparent; }"));
+    scroll->setStyleSheet(QStringLiteral("QScrollArea { background: transparent; }"));
+    scroll->viewport()->setAutoFillBackground(false);
     auto* text = new QVBoxLayout(body);
     text->setContentsMargins(0, 0, 8, 0);
     for (const QString& paragraph : {dtexts::zoomHelpFirst, dtexts::zoomHelpSecond}) {

@@ -6,6 +6,7 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace map {
 
@@ -83,27 +84,39 @@ void ZoomRangeControl::paintEvent(QPaintEvent*)
     font.setPixelSize(11);
     painter.setFont(font);
     const QFontMetrics metrics(font);
+    std::vector<QRectF> boxes;
     for (const int zoom : {m_low, m_high}) {
         painter.setPen(Qt::NoPen);
         painter.setBrush(ui_kit::colors::primary);
         painter.drawEllipse(QPointF(xOf(zoom), y), kHandleRadius, kHandleRadius);
-        const QString label = handleLabel(zoom);
-        const int labelWidth = metrics.horizontalAdvance(label) + 10;
-        QRectF box(xOf(zoom) - labelWidth / 2.0, 0, labelWidth, 18);
-        // The two labels move apart when the handles meet.
-        if (m_low != m_high || zoom == m_low) {
-            if (zoom == m_low && m_high - m_low < 4)
-                box.moveRight(std::min(box.right(), xOf(zoom) + 4));
-            if (zoom == m_high && m_high - m_low < 4)
-                box.moveLeft(std::max(box.left(), xOf(zoom) - 4));
+        const int labelWidth = metrics.horizontalAdvance(handleLabel(zoom)) + 10;
+        boxes.emplace_back(xOf(zoom) - labelWidth / 2.0, 0, labelWidth, 18);
+    }
+    if (m_low == m_high) {
+        boxes.pop_back();
+    } else if (boxes[0].right() + 4 > boxes[1].left()) {
+        // Close handles: the labels part at the middle between them.
+        const double middle = (xOf(m_low) + xOf(m_high)) / 2.0;
+        boxes[0].moveRight(middle - 2);
+        boxes[1].moveLeft(middle + 2);
+        if (boxes[0].left() < 0) {
+            boxes[1].translate(-boxes[0].left(), 0);
+            boxes[0].moveLeft(0);
         }
+        if (boxes[1].right() > width()) {
+            boxes[0].translate(width() - boxes[1].right(), 0);
+            boxes[1].moveRight(width());
+        }
+    }
+    const int zooms[] = {m_low, m_high};
+    for (std::size_t i = 0; i < boxes.size(); ++i) {
+        QRectF box = boxes[i];
         box.moveLeft(std::clamp(box.left(), 0.0, std::max(0.0, width() - box.width())));
+        painter.setPen(Qt::NoPen);
         painter.setBrush(QColor(0xFF1565C0));
         painter.drawRoundedRect(box, 4, 4);
         painter.setPen(Qt::white);
-        painter.drawText(box, Qt::AlignCenter, label);
-        if (m_low == m_high)
-            break;
+        painter.drawText(box, Qt::AlignCenter, handleLabel(zooms[i]));
     }
 }
 
