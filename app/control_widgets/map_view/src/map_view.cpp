@@ -7,7 +7,7 @@
 #include <QMouseEvent>
 #include <QNativeGestureEvent>
 #include <QPainter>
-#include <QPainterPath>
+#include <QPolygonF>
 #include <QThreadPool>
 #include <QTouchEvent>
 #include <QWheelEvent>
@@ -304,37 +304,46 @@ void MapView::paintTracks(QPainter& painter)
         }
         for (std::size_t at = cache.world.size(); at < points.size(); ++at)
             cache.world.push_back(project({points[at].latitude, points[at].longitude}, 0.0));
-        // Thinned to about a pixel and cut where it leaves the view.
-        QPainterPath path;
-        bool drawing = false;
+        // Thinned to about a pixel and cut where it leaves the view; each
+        // visible run is one polyline.
+        std::vector<QPolygonF> runs;
+        QPolygonF run;
         QPointF last;
-        QPointF previous = transform.map(cache.world.front() * scale);
-        bool previousInside = visible.contains(previous);
+        QPointF previous;
+        bool previousInside = false;
         for (std::size_t at = 0; at < cache.world.size(); ++at) {
             const QPointF screen = transform.map(cache.world[at] * scale);
             const bool inside = visible.contains(screen);
-            if (!inside && !previousInside && at > 0) {
-                drawing = false;
-            } else if (!drawing) {
-                path.moveTo(at > 0 ? previous : screen);
+            if (!inside && !previousInside) {
+                if (run.size() > 1)
+                    runs.push_back(std::move(run));
+                run.clear();
+            } else if (run.isEmpty()) {
                 if (at > 0)
-                    path.lineTo(screen);
+                    run << previous;
+                run << screen;
                 last = screen;
-                drawing = true;
-            } else if (std::abs(screen.x() - last.x()) + std::abs(screen.y() - last.y()) >= 1.0 ||
-                       at + 1 == cache.world.size()) {
-                path.lineTo(screen);
+            } else if (std::abs(screen.x() - last.x()) + std::abs(screen.y() - last.y()) >= 1.5 ||
+                       !inside || at + 1 == cache.world.size()) {
+                run << screen;
                 last = screen;
             }
             previous = screen;
             previousInside = inside;
         }
+        if (!run.isEmpty())
+            runs.push_back(std::move(run));
         QPen pen(style.color, style.width);
         pen.setCapStyle(Qt::RoundCap);
         pen.setJoinStyle(Qt::RoundJoin);
         painter.setPen(pen);
         painter.setBrush(Qt::NoBrush);
-        painter.drawPath(path);
+        for (const QPolygonF& line : runs) {
+            if (line.size() == 1)
+                painter.drawPoint(line.front());
+            else
+                painter.drawPolyline(line);
+        }
     }
 }
 
