@@ -55,6 +55,12 @@ QString tileFailureText(const std::exception_ptr& error)
 
 } // namespace
 
+void logTileFailure(int z, qint64 x, qint64 y, const QString& reason, const QString& error)
+{
+    mapDebugLog(
+        QStringLiteral("Tile %1/%2/%3 failed (%4): %5").arg(z).arg(x).arg(y).arg(reason, error));
+}
+
 // A track's points in zoom-0 world pixels, extended as the track grows.
 struct MapView::TrackCache
 {

@@ -183,14 +183,7 @@ QWidget* OfflineMapDownloadWidget::buildMapArea()
     m_map->setObjectName(QStringLiteral("downloadMap"));
     connect(m_map, &MapView::ready, this, [this] { refreshBounds(); });
     connect(m_map, &MapView::cameraChanged, this, [this] { refreshBounds(); });
-    connect(m_map, &MapView::tileFailed, this,
-            [](int z, qint64 x, qint64 y, const QString& reason, const QString& error) {
-                mapDebugLog(QStringLiteral("Tile %1/%2/%3 failed (%4): %5")
-                                .arg(z)
-                                .arg(x)
-                                .arg(y)
-                                .arg(reason, error));
-            });
+    connect(m_map, &MapView::tileFailed, this, &logTileFailure);
     ScaleLayerPluginOption scaleOptions;
     m_scale = new ScaleLayerWidget(scaleOptions, m_mapArea);
     m_scale->setCameraSource([this] { return m_map->scaleCamera(); });

@@ -298,14 +298,7 @@ void MapInstrumentView::ensureMap()
     m_map->setObjectName(QStringLiteral("instrumentMap"));
     m_map->setOverlayPainter([this](QPainter& painter) { paintMarkers(painter); });
     connect(m_map, &MapView::cameraChanged, this, &MapInstrumentView::onMapEvent);
-    connect(m_map, &MapView::tileFailed, this,
-            [](int z, qint64 x, qint64 y, const QString& reason, const QString& error) {
-                mapDebugLog(QStringLiteral("Tile %1/%2/%3 failed (%4): %5")
-                                .arg(z)
-                                .arg(x)
-                                .arg(y)
-                                .arg(reason, error));
-            });
+    connect(m_map, &MapView::tileFailed, this, &logTileFailure);
     auto* attribution =
         new CustomAttributionWidget(QString::fromLatin1(kAttributionText), openAttributionLink,
                                     Qt::white, Qt::AlignBottom | Qt::AlignRight, m_map);

@@ -68,6 +68,9 @@ struct MapTrackStyle
     double width = 1.0;
 };
 
+// "Tile <z>/<x>/<y> failed (<reason>): <error>" on the map's debug console.
+void logTileFailure(int z, qint64 x, qint64 y, const QString& reason, const QString& error);
+
 class MapView : public QWidget
 {
     Q_OBJECT
