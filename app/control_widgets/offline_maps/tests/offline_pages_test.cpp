@@ -199,6 +199,22 @@ TEST_F(OfflinePagesTest, DeleteAsksAndOnlyAConfirmationActs)
     EXPECT_FALSE(QDir(support.path()).exists("map_tiles_db"));
 }
 
+TEST_F(OfflinePagesTest, DeletingTheLastStoreKeepsTheDatabaseWhileADownloadRuns)
+{
+    server.setDefault(QJsonObject{{"delay", 0.2}});
+    writeStore("one", 2);
+    openStores();
+    map_test::await(downloads.startDownload(
+        map::DownloadParams::fromBounds({48.3, 48.1, 16.5, 16.2}, 10, 13, "trip")));
+    auto task = stores->deleteStore("one");
+    answer(texts::deleteText);
+    map_test::await(std::move(task));
+    waitLoaded();
+    EXPECT_TRUE(QDir(support.path()).exists("map_tiles_db"));
+    EXPECT_EQ(notice(), "");
+    EXPECT_EQ(downloads.entry("trip")->status, map::DownloadStatus::downloading);
+}
+
 TEST_F(OfflinePagesTest, DeleteAllMidDownloadLeavesNoDatabase)
 {
     server.setDefault(QJsonObject{{"delay", 0.05}});
