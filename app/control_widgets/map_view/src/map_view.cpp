@@ -279,8 +279,11 @@ void MapView::requestTile(const TileSlot& slot, const QString& url)
             // Decoding leaves the UI thread; the answer comes back queued.
             QThreadPool::globalInstance()->start([bytes, decoded] {
                 QImage image = QImage::fromData(bytes);
+                // Opaque tiles draw without blending, which transformed drawing feels most.
                 if (!image.isNull())
-                    image = std::move(image).convertToFormat(QImage::Format_ARGB32_Premultiplied);
+                    image = std::move(image).convertToFormat(
+                        image.hasAlphaChannel() ? QImage::Format_ARGB32_Premultiplied
+                                                : QImage::Format_RGB32);
                 QMetaObject::invokeMethod(
                     QCoreApplication::instance(),
                     [decoded, image = std::move(image)]() mutable { decoded(std::move(image)); },
