@@ -185,6 +185,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerControlInstrumentScenarios(registry);
     registerPropertyEditingScenarios(registry);
     registerRecorderScenarios(registry);
+    registerMapScenarios(registry);
 }
 
 } // namespace gallery

@@ -155,6 +155,10 @@ BottomNavigationPage::BottomNavigationPage(std::vector<NavigationTab> tabs,
     title->setContentsMargins(16, 0, 16, 8);
     drawerColumn->addWidget(title);
     drawerColumn->addWidget(m_drawerSections);
+    m_appSections = new QVBoxLayout;
+    m_appSections->setContentsMargins(0, 0, 0, 0);
+    m_appSections->setSpacing(0);
+    drawerColumn->addLayout(m_appSections);
     drawerColumn->addStretch(1);
     m_drawer->hide();
 
@@ -169,6 +173,12 @@ BottomNavigationPage::BottomNavigationPage(std::vector<NavigationTab> tabs,
 }
 
 BottomNavigationPage::~BottomNavigationPage() = default;
+
+void BottomNavigationPage::addAppDrawerSection(QWidget* section)
+{
+    section->setParent(m_drawer);
+    m_appSections->addWidget(section);
+}
 
 void BottomNavigationPage::fireAndForgetSelect(QvmNavigationPage page)
 {

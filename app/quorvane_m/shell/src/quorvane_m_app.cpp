@@ -8,6 +8,7 @@
 #include "quorvane_m/setups/sftp_repository.h"
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/shell/error_log.h"
+#include "quorvane_m/shell/offline_map_settings_page.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 
 #include <QCoreApplication>
@@ -83,6 +84,11 @@ void QuorvaneMApp::registerTab(NavigationTab tab)
     m_tabs.push_back(std::move(tab));
 }
 
+void QuorvaneMApp::registerAppDrawerSection(DrawerSectionBuilder builder)
+{
+    m_appDrawerSections.push_back(std::move(builder));
+}
+
 void QuorvaneMApp::addMainPageHook(std::function<void(BottomNavigationPage&)> hook)
 {
     m_mainPageHooks.push_back(std::move(hook));
@@ -91,6 +97,8 @@ void QuorvaneMApp::addMainPageHook(std::function<void(BottomNavigationPage&)> ho
 BottomNavigationPage* QuorvaneMApp::createMainPage(QWidget* parent, QvmNavigationPage initial)
 {
     auto* page = new BottomNavigationPage(m_tabs, initial, parent);
+    for (const auto& section : m_appDrawerSections)
+        page->addAppDrawerSection(section(page, *page));
     for (const auto& hook : m_mainPageHooks)
         hook(*page);
     return page;
@@ -142,6 +150,9 @@ std::unique_ptr<QuorvaneMApp> buildQuorvaneMApp(const QStringList& arguments, Ap
         quorvane_alert::QuorvaneAlertPlatform::setInstance(
             std::make_unique<quorvane_alert::MethodChannelQuorvaneAlert>(messenger));
     instruments::setMeterErrorSink([](const QString& message) { logError(message); });
+    app->registerAppDrawerSection([app = app.get()](QWidget* parent, BottomNavigationPage& page) {
+        return makeSettingsDrawerSection(*app, page, parent);
+    });
     // The cache's SQL runs synchronously, so this ends before the app is handed out.
     fireAndForget(app->openMapCache());
     return app;

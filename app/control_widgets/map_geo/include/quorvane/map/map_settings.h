@@ -4,6 +4,8 @@
 // settings: the shell may change them at start-up and tests point them at the
 // loopback server.
 
+#include "quorvane/map/geo.h"
+
 #include <QString>
 
 namespace map {
@@ -18,6 +20,8 @@ struct MapSettings
     QString attributionUrl;
     // The place-search service; requests go to "<base>/search?…".
     QString placeSearchBaseUrl;
+    // Where a map opens before any position is known.
+    LatLng defaultCenter{48.2082, 16.3738};
 };
 
 MapSettings defaultMapSettings();

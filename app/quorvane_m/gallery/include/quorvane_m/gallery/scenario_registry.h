@@ -73,6 +73,8 @@ void registerControlInstrumentScenarios(ScenarioRegistry& registry);
 void registerPropertyEditingScenarios(ScenarioRegistry& registry);
 // The recorder's live display: scrolling, paused, shared axis, error rows.
 void registerRecorderScenarios(ScenarioRegistry& registry);
+// The map instrument, the offline stores page and the region download page.
+void registerMapScenarios(ScenarioRegistry& registry);
 // Every screen component's scenarios.
 void registerAllScenarios(ScenarioRegistry& registry);
 

@@ -65,6 +65,10 @@ struct AppLocalizations
     static inline const QString widgetMustHaveAtLeastOneSignal =
         "Widget must have at least one signal attached!";
     static inline const QString systemMonitorSelection = "SYSTEM MONITOR SELECTION";
+    // The side menu's app-wide section and the offline map settings.
+    static inline const QString settingsCaption = "Settings";
+    static inline const QString offlineMaps = "Offline maps";
+    static inline const QString offlineMapSettings = "OFFLINE MAP SETTINGS";
     // The configuration page and its topology list.
     static inline const QString topology = "Topology";
     static inline const QString overview = "Overview";

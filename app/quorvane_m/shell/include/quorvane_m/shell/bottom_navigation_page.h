@@ -16,6 +16,7 @@
 class QStackedWidget;
 class QPushButton;
 class QLabel;
+class QVBoxLayout;
 
 namespace shell {
 
@@ -78,6 +79,10 @@ public:
     void setSetupFileOpenedHandler(std::function<void(const QString& path)> handler);
     void notifySetupFileOpened(const QString& path);
 
+    // A drawer section of the whole app, under the tab's own, on every tab
+    // whether a device is connected or not. Takes the section over.
+    void addAppDrawerSection(QWidget* section);
+
     void openDrawer();
     void closeDrawer();
     bool isDrawerOpen() const;
@@ -128,6 +133,7 @@ private:
     QWidget* m_drawer;
     QStackedWidget* m_drawerSections;
     QWidget* m_emptyDrawer;
+    QVBoxLayout* m_appSections = nullptr;
 };
 
 } // namespace shell

@@ -95,6 +95,11 @@ public:
     void registerTab(NavigationTab tab);
     const std::vector<NavigationTab>& tabs() const { return m_tabs; }
 
+    // A section of the side menu for the whole app, made for every main page.
+    using DrawerSectionBuilder =
+        std::function<QWidget*(QWidget* parent, BottomNavigationPage& page)>;
+    void registerAppDrawerSection(DrawerSectionBuilder builder);
+
     // Run on every main page made, so that a feature can feed it (the
     // connection feeds its "connected" input).
     void addMainPageHook(std::function<void(BottomNavigationPage&)> hook);
@@ -142,6 +147,7 @@ private:
     std::unique_ptr<map::DownloadManager> m_downloadManager;
     std::unique_ptr<setups::OpenedSetupFiles> m_openedSetupFiles;
     std::vector<NavigationTab> m_tabs;
+    std::vector<DrawerSectionBuilder> m_appDrawerSections;
     std::vector<std::function<void(BottomNavigationPage&)>> m_mainPageHooks;
     ShutDownSequence m_shutDown;
     // Hears the application's quit. Declared last, so it goes first and no
