@@ -636,6 +636,8 @@ void RecorderState::resume()
     m_clock.clear();
     m_displayedTimeUs = 0;
     repo.chartData = std::make_shared<const chart::ChartDataMap>();
+    // Unanchored, the chart would show an empty range at time 0: wait for a sample instead.
+    repo.lastDisplayedUs.reset();
     const bool changed = repo.restoreAutoscale();
     if (repo.displayWindow < kMinLiveWindowUs) {
         repo.displayWindow = kMinLiveWindowUs;

@@ -280,6 +280,7 @@ TEST(RecorderView, PausingFreezesTheWindowAndAsksForHistory)
     EXPECT_FALSE(b.pauses.back().second);
     EXPECT_TRUE(state->isRunningFrames());
     EXPECT_EQ(state->displayedUs(), 0);
+    EXPECT_NE(state->findChild<QWidget*>("waitingText"), nullptr);
     state->dataChannel().add(common::InstrumentData(answer));
     EXPECT_TRUE(state->repository().chartData->empty());
 }
