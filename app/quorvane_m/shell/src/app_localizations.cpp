@@ -35,6 +35,16 @@ QString AppLocalizations::deleteFB(const QString& name)
     return "Delete " + name + "?";
 }
 
+QString AppLocalizations::noMatches(const QString& query)
+{
+    return "No matches " + quoted(query);
+}
+
+QString AppLocalizations::failedToLoadDeviceConfigurationTo(const QString& deviceId)
+{
+    return "Failed to load device configuration to device " + deviceId;
+}
+
 QString AppLocalizations::loadConfigurationMessage(const QString& name)
 {
     return "Load " + quoted(name) + "? This will change the device configuration.";

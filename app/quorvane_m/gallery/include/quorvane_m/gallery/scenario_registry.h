@@ -75,6 +75,8 @@ void registerPropertyEditingScenarios(ScenarioRegistry& registry);
 void registerRecorderScenarios(ScenarioRegistry& registry);
 // The map instrument, the offline stores page and the region download page.
 void registerMapScenarios(ScenarioRegistry& registry);
+// The property picker at its start, with hits and with none.
+void registerPropertyPickerScenarios(ScenarioRegistry& registry);
 // Every screen component's scenarios.
 void registerAllScenarios(ScenarioRegistry& registry);
 

@@ -124,6 +124,34 @@ struct AppLocalizations
     static inline const QString functionResultCaption = "Function result";
     static inline const QString pickAColor = "Pick a color!";
     static inline const QString change = "Change";
+    // The property picker.
+    static inline const QString selectProperty = "Select property";
+    static inline const QString propertyPickerPrompt =
+        "Search for a device setting, property, or function to access from this widget.";
+    static inline const QString procedure = "Procedure";
+    static inline const QString function = "Function";
+    static inline const QString unsupportedPropertyType =
+        "Only string, integer, float, boolean, list, dictionary, struct, enumeration, ratio, "
+        "complex, procedure and function properties are supported";
+    // The device configuration transfer and the CONFIG tile.
+    static inline const QString uploadConfigCaps = "UPLOAD CONFIG";
+    static inline const QString downloadConfigCaps = "DOWNLOAD CONFIG";
+    static inline const QString configCaps = "CONFIG";
+    static inline const QString configurationUploadedNotice = "Configuration uploaded";
+    static inline const QString configurationFileIsEmpty = "Configuration file is empty";
+    static inline const QString failedToDownloadConfigurationFromDevice =
+        "Failed to download configuration from device";
+    static inline const QString errorExportingConfigurationToFile =
+        "Error exporting configuration to file";
+    static inline const QString errorReadingConfigurationFromFile =
+        "Error reading configuration from file";
+    // The function blocks card.
+    static inline const QString addANewFunctionBlock = "Add a new function block";
+    static inline const QString deleteOrConfigureFunctionBlock =
+        "Delete or configure function block";
+    static inline const QString configureCaps = "CONFIGURE";
+    static inline const QString removeCaps = "REMOVE";
+    static inline const QString failedToRemoveFunctionBlock = "Failed to remove function block";
 
     // Messages with values. Where a name is quoted, it stands between two
     // straight double-quote characters.
@@ -134,6 +162,10 @@ struct AppLocalizations
     static QString functionResultTitle(const QString& name);
     static QString errorExecutingProcedureWith(const QString& error);
     static QString deleteFB(const QString& name);
+    // "No matches", a blank and the query between double quotes.
+    static QString noMatches(const QString& query);
+    // "Failed to load device configuration to device " and the id.
+    static QString failedToLoadDeviceConfigurationTo(const QString& deviceId);
     static QString loadConfigurationMessage(const QString& name);
     static QString overwriteConfigurationMessage(const QString& name);
     static QString removeInputPort(const QString& signalName);
