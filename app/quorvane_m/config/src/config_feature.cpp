@@ -5,6 +5,7 @@
 #include "quorvane_m/component/component_cubit.h"
 #include "quorvane_m/component_grid/component_grid.h"
 #include "quorvane_m/component_grid/component_grid_feature.h"
+#include "quorvane_m/config/function_blocks_card.h"
 #include "quorvane_m/connection/connection_feature.h"
 #include "quorvane_m/property_editing/callable_result.h"
 #include "quorvane_m/property_editing/display_routines.h"
@@ -189,8 +190,8 @@ ConfigFeature::ConfigFeature(shell::QuorvaneMApp& app, connection::ConnectionFea
                       connection::OpenDAQRepository& repository, QWidget* parent) -> QWidget* {
         return new property_editing::PropertyList(
             {properties.begin(), properties.end()}, component,
-            property_editing::PropertyListServices::of(repository, connection.devices()), true,
-            {}, {}, parent);
+            property_editing::PropertyListServices::of(repository, connection.devices()), true, {},
+            {}, parent);
     };
     m_editors.setComponentPageMaker([this](const QString& componentId) -> QWidget* {
         return new component::ComponentPage(componentPageDeps(), {componentId, false, {}, {}});
@@ -239,6 +240,8 @@ ConfigPageDeps ConfigFeature::pageDependencies()
             },
             context.wide && context.page.isStatusPaneOpen(), parent);
     };
+    deps.cards.functionBlocks =
+        functionBlocksCardBuilder([this] { return functionBlocksCardDeps(); });
     deps.panes.componentPage = [this](const ConfigPanePages::Component& request) -> QWidget* {
         return new component::ComponentPage(
             componentPageDeps(),
@@ -246,6 +249,19 @@ ConfigPageDeps ConfigFeature::pageDependencies()
     };
     deps.panes.componentStatusPage = [this](const QString& deviceId, bool embedded) -> QWidget* {
         return new component::ComponentStatusPage(componentStatusDeps(), deviceId, embedded);
+    };
+    return deps;
+}
+
+FunctionBlocksCardDeps ConfigFeature::functionBlocksCardDeps()
+{
+    FunctionBlocksCardDeps deps{m_connection.repository(), m_connection.devices(),
+                                m_connection.locks()};
+    deps.loadAd = [app = &m_app](const shell::AdsLoadEvent& event) {
+        app->adsBloc().add(event);
+    };
+    deps.makeComponentPage = [this](const QString& blockId, const QString& parentName) -> QWidget* {
+        return new component::ComponentPage(componentPageDeps(), {blockId, false, {}, parentName});
     };
     return deps;
 }

@@ -10,6 +10,7 @@
 #include "quorvane_m/component_grid/grid_services.h"
 #include "quorvane_m/config/config_page.h"
 #include "quorvane_m/config/config_style.h"
+#include "quorvane_m/config/function_blocks_card.h"
 
 #include <memory>
 
@@ -106,6 +107,8 @@ public:
     component::ComponentPageServices& componentPageServices() { return m_pageServices; }
     component::ComponentPageDeps componentPageDeps();
     component::ComponentStatusDeps componentStatusDeps();
+    // The function blocks card's services.
+    FunctionBlocksCardDeps functionBlocksCardDeps();
 
 private:
     shell::QuorvaneMApp& m_app;
