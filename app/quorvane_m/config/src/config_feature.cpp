@@ -164,7 +164,7 @@ ConfigFeature::ConfigFeature(shell::QuorvaneMApp& app, connection::ConnectionFea
                              system_monitor::SystemMonitorFeature& systemMonitor,
                              component_grid::ComponentGridFeature& grid)
     : m_app(app), m_connection(connection), m_systemMonitor(systemMonitor), m_grid(grid),
-      m_components(connection.repository()),
+      m_components(connection.repository()), m_configuration(connection.repository()),
       m_editors(connection.repository(), signalsLayer.signalsBloc())
 {
     shell::NavigationTab tab;
@@ -200,6 +200,7 @@ ConfigFeature::ConfigFeature(shell::QuorvaneMApp& app, connection::ConnectionFea
 
 ConfigFeature::~ConfigFeature()
 {
+    m_configuration.close();
     m_components.close();
 }
 
@@ -240,6 +241,9 @@ ConfigPageDeps ConfigFeature::pageDependencies()
             },
             context.wide && context.page.isStatusPaneOpen(), parent);
     };
+    deps.cards.deviceConfiguration = deviceConfigurationCardBuilder();
+    deps.cards.configurationActions =
+        configurationActionsOpener({m_configuration, m_connection.repository(), m_fileDialogs});
     deps.cards.functionBlocks =
         functionBlocksCardBuilder([this] { return functionBlocksCardDeps(); });
     deps.panes.componentPage = [this](const ConfigPanePages::Component& request) -> QWidget* {

@@ -4,8 +4,11 @@
 // The walkthrough's cards are stand-ins until their own screens exist.
 
 #include "gallery_connection.h"
+#include "quorvane/platform/scripted_file_dialogs.h"
 #include "quorvane_m/component/device_components_bloc.h"
 #include "quorvane_m/config/config_page.h"
+#include "quorvane_m/config/configuration_transfer.h"
+#include "quorvane_m/config/function_blocks_card.h"
 #include "quorvane_m/connection/connect_bloc.h"
 #include "quorvane_m/connection/opendaq_device_repository.h"
 #include "quorvane_m/connection/opendaq_repository.h"
@@ -14,6 +17,7 @@
 #include "quorvane_m/shell/user_repository.h"
 #include "quorvanem/bridge/detail/completion.h"
 #include "quorvanem/tooltip_overlay/tooltip_controller.h"
+#include "quorvanem/ui_kit/modal_overlay.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 #include "quorvanem/ui_kit/theme.h"
 #include "quorvanem/ui_kit/title_card.h"
@@ -61,8 +65,12 @@ struct ConfigGallery
         },
         galleryConnection().repository.facade()};
 
+    config::DeviceConfigurationBloc transfers{galleryConnection().repository};
+    platform::ScriptedFileDialogs files;
+
     ~ConfigGallery()
     {
+        transfers.close();
         loading.close();
         for (const auto& read : pending)
             if (!read->isCompleted())
@@ -205,10 +213,83 @@ std::unique_ptr<QWidget> walkthrough(int step)
     return root;
 }
 
+// The page with the device card's tile and dialog and the function blocks
+// card as the running app has them.
+std::unique_ptr<QWidget> withCards(int width, config::TopologySection section)
+{
+    galleryConnection().appSettings.walkthrough.enabled = false;
+    ConfigGallery& g = configGallery();
+    GalleryConnection c = galleryConnection();
+    config::ConfigPageDeps deps = pageDeps(g.components);
+    deps.cards.deviceConfiguration = config::deviceConfigurationCardBuilder();
+    deps.cards.configurationActions =
+        config::configurationActionsOpener({g.transfers, c.repository, g.files});
+    deps.cards.functionBlocks = config::functionBlocksCardBuilder([c] {
+        return config::FunctionBlocksCardDeps{c.repository, c.devices, c.locks};
+    });
+    auto root = mainPage(width, std::move(deps), g.components);
+    auto* page =
+        qobject_cast<config::ConfigPage*>(static_cast<ui_kit::NavigationStack*>(root.get())->top());
+    page->setSection(section);
+    QCoreApplication::processEvents();
+    return root;
+}
+
+config::ConfigPage* pageIn(QWidget* root)
+{
+    return qobject_cast<config::ConfigPage*>(static_cast<ui_kit::NavigationStack*>(root)->top());
+}
+
+QString firstBlock(config::ConfigPage* page)
+{
+    auto* card = page->findChild<config::FunctionBlocksCard*>();
+    const auto* loaded = page->deps().components.stateAs<component::DeviceComponentsSuccessState>();
+    if (!card || !loaded || loaded->structure.functionBlocks.empty())
+        return {};
+    return loaded->structure.functionBlocks.begin()->first;
+}
+
 } // namespace
+
+void registerConfigCardScenarios(ScenarioRegistry& registry)
+{
+    registry.add("config_function_blocks_card",
+                 [] { return withCards(799, config::TopologySection::functionBlocks); });
+    registry.add("config_function_block_options", [] {
+        auto root = withCards(799, config::TopologySection::functionBlocks);
+        config::ConfigPage* page = pageIn(root.get());
+        if (auto* card = page->findChild<config::FunctionBlocksCard*>())
+            card->openOptions(firstBlock(page));
+        return root;
+    });
+    registry.add("config_function_block_delete", [] {
+        auto root = withCards(799, config::TopologySection::functionBlocks);
+        config::ConfigPage* page = pageIn(root.get());
+        if (auto* card = page->findChild<config::FunctionBlocksCard*>())
+            card->openDeleteQuestion(firstBlock(page));
+        return root;
+    });
+    registry.add("config_tile_selected",
+                 [] { return withCards(1280, config::TopologySection::channels); });
+    for (const bool locked : {false, true}) {
+        registry.add(locked ? "config_actions_dialog_disabled" : "config_actions_dialog", [locked] {
+            auto root = withCards(799, config::TopologySection::channels);
+            ConfigGallery& g = configGallery();
+            GalleryConnection c = galleryConnection();
+            config::ConfigurationActionsInputs inputs;
+            inputs.device = c.devices.device().value_or(connection::OpenDAQDevice{});
+            inputs.deviceId = inputs.device.id.value_or(QString());
+            inputs.locked = locked;
+            config::openConfigurationActionsDialog(root.get(), {g.transfers, c.repository, g.files},
+                                                   inputs);
+            return root;
+        });
+    }
+}
 
 void registerConfigScenarios(ScenarioRegistry& registry)
 {
+    registerConfigCardScenarios(registry);
     registry.add("config_page_799", [] { return topology(799); });
     registry.add("config_page_800", [] { return topology(800); });
     registry.add("config_page_1600", [] { return topology(1600); });

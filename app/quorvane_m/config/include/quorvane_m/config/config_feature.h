@@ -4,12 +4,15 @@
 // the empty DeviceTreeRepository, the editors the channel grid is given, and
 // the CONFIG tab with its page and the main page's shared style.
 
+#include "quorvane/platform/file_dialogs.h"
 #include "quorvane_m/component/component_page.h"
 #include "quorvane_m/component/component_status.h"
 #include "quorvane_m/component/device_components_bloc.h"
 #include "quorvane_m/component_grid/grid_services.h"
 #include "quorvane_m/config/config_page.h"
 #include "quorvane_m/config/config_style.h"
+#include "quorvane_m/config/configuration_transfer.h"
+#include "quorvane_m/config/device_configuration_bloc.h"
 #include "quorvane_m/config/function_blocks_card.h"
 
 #include <memory>
@@ -97,6 +100,8 @@ public:
                                                   component_grid::ComponentGridFeature& grid);
 
     component::DeviceComponentsBloc& deviceComponentsBloc() { return m_components; }
+    DeviceConfigurationBloc& deviceConfigurationBloc() { return m_configuration; }
+    platform::FileDialogs& fileDialogs() { return m_fileDialogs; }
     DeviceTreeRepository& deviceTreeRepository() { return m_deviceTree; }
     component_grid::GridEditors& gridEditors() { return m_editors; }
     // What every configuration page is given.
@@ -116,6 +121,8 @@ private:
     system_monitor::SystemMonitorFeature& m_systemMonitor;
     component_grid::ComponentGridFeature& m_grid;
     component::DeviceComponentsBloc m_components;
+    DeviceConfigurationBloc m_configuration;
+    platform::QtFileDialogs m_fileDialogs;
     DeviceTreeRepository m_deviceTree;
     ConfigGridEditors m_editors;
     component::ComponentPageServices m_pageServices;

@@ -51,6 +51,8 @@ void registerKitScenarios(ScenarioRegistry& registry);
 void registerConnectionScenarios(ScenarioRegistry& registry);
 // The configuration page over the simulated bench.
 void registerConfigScenarios(ScenarioRegistry& registry);
+// The device card's tile and transfer dialog and the function blocks card.
+void registerConfigCardScenarios(ScenarioRegistry& registry);
 // The component page, the attribute dialog and the component status.
 void registerComponentScenarios(ScenarioRegistry& registry);
 // The instruments' card, legends and error display.
