@@ -151,8 +151,9 @@ TEST_F(CardFixture, StatesGiveTheirButtonsAndGestures)
         ASSERT_NE(line, nullptr);
         QTest::mouseClick(line, Qt::LeftButton, {}, QPoint(20, 10));
         EXPECT_EQ(opened.size(), row.opens ? 1 : 0);
-        if (row.opens)
+        if (row.opens) {
             EXPECT_EQ(opened.value(0), "component " + kCardBlock + " under Quenby Q8");
+        }
 
         // Held 500 ms.
         QTest::mousePress(line, Qt::LeftButton, {}, QPoint(20, 10));

@@ -3,6 +3,7 @@
 
 #include "quorvane_m/property_picker/property_picker_page.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>

@@ -114,8 +114,9 @@ TEST(PropertyPickerRows, ShortTypesAndRowValuesFollowTheValueType)
         const auto made = property("P", c.type, c.value);
         const auto type = shortValueType(c.type);
         EXPECT_EQ(type.has_value(), c.shortType != nullptr) << c.shown;
-        if (type && c.shortType)
+        if (type && c.shortType) {
             EXPECT_EQ(*type, QString(c.shortType));
+        }
         EXPECT_EQ(rowValueText(propertyRowValue(made)), QString::fromUtf8(c.shown)) << c.shortType;
     }
 }
