@@ -164,6 +164,7 @@ ConfigFeature::ConfigFeature(shell::QuorvaneMApp& app, connection::ConnectionFea
                              component_grid::ComponentGridFeature& grid)
     : m_app(app), m_connection(connection), m_systemMonitor(systemMonitor), m_grid(grid),
       m_components(connection.repository()),
+      m_propertyValues(connection.repository(), connection.devices()),
       m_editors(connection.repository(), signalsLayer.signalsBloc())
 {
     shell::NavigationTab tab;
@@ -189,8 +190,8 @@ ConfigFeature::ConfigFeature(shell::QuorvaneMApp& app, connection::ConnectionFea
                       connection::OpenDAQRepository& repository, QWidget* parent) -> QWidget* {
         return new property_editing::PropertyList(
             {properties.begin(), properties.end()}, component,
-            property_editing::PropertyListServices::of(repository, connection.devices()), true,
-            {}, {}, parent);
+            property_editing::PropertyListServices::of(repository, connection.devices()), true, {},
+            {}, parent);
     };
     m_editors.setComponentPageMaker([this](const QString& componentId) -> QWidget* {
         return new component::ComponentPage(componentPageDeps(), {componentId, false, {}, {}});
