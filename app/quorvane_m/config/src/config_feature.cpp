@@ -190,8 +190,8 @@ ConfigFeature::ConfigFeature(shell::QuorvaneMApp& app, connection::ConnectionFea
                       connection::OpenDAQRepository& repository, QWidget* parent) -> QWidget* {
         return new property_editing::PropertyList(
             {properties.begin(), properties.end()}, component,
-            property_editing::PropertyListServices::of(repository, connection.devices()), true, {},
-            {}, parent);
+            property_editing::PropertyListServices::of(repository, connection.devices()), true,
+            {}, {}, parent);
     };
     m_editors.setComponentPageMaker([this](const QString& componentId) -> QWidget* {
         return new component::ComponentPage(componentPageDeps(), {componentId, false, {}, {}});
