@@ -10,6 +10,7 @@
 #include "quorvane_m/component_grid/grid_services.h"
 #include "quorvane_m/config/config_page.h"
 #include "quorvane_m/config/config_style.h"
+#include "quorvane_m/property_values/property_value_repository.h"
 
 #include <memory>
 
@@ -96,6 +97,8 @@ public:
                                                   component_grid::ComponentGridFeature& grid);
 
     component::DeviceComponentsBloc& deviceComponentsBloc() { return m_components; }
+    // The live values of the general-property instruments, for the run.
+    property_values::PropertyValueRepository& propertyValueRepository() { return m_propertyValues; }
     DeviceTreeRepository& deviceTreeRepository() { return m_deviceTree; }
     component_grid::GridEditors& gridEditors() { return m_editors; }
     // What every configuration page is given.
@@ -113,6 +116,7 @@ private:
     system_monitor::SystemMonitorFeature& m_systemMonitor;
     component_grid::ComponentGridFeature& m_grid;
     component::DeviceComponentsBloc m_components;
+    property_values::PropertyValueRepository m_propertyValues;
     DeviceTreeRepository m_deviceTree;
     ConfigGridEditors m_editors;
     component::ComponentPageServices m_pageServices;
