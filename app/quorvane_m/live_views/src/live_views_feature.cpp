@@ -59,4 +59,11 @@ common::Json LiveViewsFeature::rebuildView(const common::Json& viewObject)
     return ControlLayout::fromJson(viewObject, m_cubit->deps()).toJson();
 }
 
+setups::QmsViewRebuild LiveViewsFeature::viewRebuild()
+{
+    return [this](const common::Json& viewObject) {
+        return rebuildView(viewObject);
+    };
+}
+
 } // namespace live_views

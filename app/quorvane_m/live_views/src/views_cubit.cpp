@@ -7,6 +7,7 @@
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/shell/local_storage_repository.h"
 #include "quorvane_m/signals/signal_data_repository.h"
+#include "quorvane_m/widget_settings/instrument_data_wiring.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -133,17 +134,10 @@ void ViewsCubit::dropInstruments(const std::vector<instruments::ControlWidgetRec
             if (m_services.propertyValues.unregisterInstrument)
                 m_services.propertyValues.unregisterInstrument(widget->id());
         } else if (widget->type() == instruments::ControlWidgetType::fft) {
-            const auto* fft = dynamic_cast<const instruments::FFTWidget*>(widget.get());
-            const auto& repository = fft ? fft->fftWidgetRepository() : nullptr;
             // Only a block the app added goes; the device's own blocks stay.
-            if (!repository || !repository->functionBlockAddedByApp ||
-                repository->functionBlockId.empty())
-                continue;
-            const auto blockId = repository->functionBlockId;
-            repository->functionBlockId.clear();
-            repository->functionBlockAddedByApp = false;
-            if (repository->removeFunctionBlock)
-                repository->removeFunctionBlock(blockId);
+            const auto* fft = dynamic_cast<const instruments::FFTWidget*>(widget.get());
+            if (fft && fft->fftWidgetRepository())
+                widget_settings::releaseFunctionBlock(*fft->fftWidgetRepository());
         }
     }
 }

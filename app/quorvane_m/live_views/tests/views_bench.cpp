@@ -179,6 +179,13 @@ std::vector<common::Json> everyKindMaps()
     return maps;
 }
 
+common::Json digitalMeterMap(const std::string& id, const std::string& signalId)
+{
+    auto common = meter(id);
+    common.signalIds = {signalId};
+    return instruments::DigitalMeter(common, {}, {}).toJson();
+}
+
 instruments::ControlWidgetRecord bar(const std::string& id)
 {
     return std::make_shared<instruments::Bar>(meter(id), instruments::Bar::Fields{},

@@ -91,6 +91,7 @@ std::vector<common::Json> everyKindMaps();
 // A bar's map with that id.
 common::Json barMap(const std::string& id);
 instruments::ControlWidgetRecord bar(const std::string& id);
+common::Json digitalMeterMap(const std::string& id, const std::string& signalId);
 // The split tree in short: "V[a:1,H:100[b:50,c:50]]" (axis, areas with their flex).
 std::string describe(const MovableMultiSplitViewController& split);
 SplitArea barArea(const std::string& id, std::optional<double> flex = std::nullopt);

@@ -8,6 +8,7 @@
 #include "quorvane_m/live_views/view_deserialization_deps.h"
 #include "quorvane_m/live_views/views_cubit.h"
 #include "quorvane_m/live_views/views_repository.h"
+#include "quorvane_m/setups/qms_setup_decode.h"
 
 #include <memory>
 
@@ -41,6 +42,7 @@ public:
     // For setup archives: a view map read and written again, so that a view
     // that cannot be read fails the archive.
     common::Json rebuildView(const common::Json& viewObject);
+    setups::QmsViewRebuild viewRebuild();
 
 private:
     ViewsRepository m_repository;
