@@ -233,9 +233,11 @@ TEST_F(ViewsCubitTest, DroppedInstrumentsReleaseTheirServices)
     const auto propertyMap = common::writeJson(maps.back());
     auto fft2 = maps[6];
     fft2["id"] = "fft_2";
-    store(record(viewMap("A", R"({"data":)" + fftMap + R"(,"flex":1.0},{"data":)" + propertyMap +
-                                  R"(,"flex":1.0})") +
-                 "," + viewMap("B", R"({"data":)" + common::writeJson(fft2) + R"(,"flex":1.0})")));
+    const auto twoViews =
+        record(viewMap("A", R"({"data":)" + fftMap + R"(,"flex":1.0},{"data":)" + propertyMap +
+                                R"(,"flex":1.0})") +
+               "," + viewMap("B", R"({"data":)" + common::writeJson(fft2) + R"(,"flex":1.0})"));
+    store(twoViews);
     ASSERT_TRUE(run(cubit.getViews()));
     auto fftOf = [&](int viewIndex) {
         const auto widgets = bench.repository.widgetsInView(viewIndex);
@@ -250,6 +252,20 @@ TEST_F(ViewsCubitTest, DroppedInstrumentsReleaseTheirServices)
     ASSERT_TRUE(run(cubit.loadConfig(std::move(none))));
     EXPECT_EQ(bench.removedBlocks, (std::vector<std::string>{"/quorvanem/FB/FFT_1"}));
     EXPECT_EQ(bench.unregistered, (std::vector<std::string>{"generalProperty_1"}));
+
+    // A device change drops the views of the device before.
+    store(twoViews);
+    ASSERT_TRUE(run(cubit.clearViews()));
+    ASSERT_TRUE(run(cubit.getViews()));
+    ASSERT_EQ(cubit.getViewsFromRepo().size(), 2u);
+    fftOf(0)->functionBlockId = "/quorvanem/FB/FFT_2";
+    fftOf(0)->functionBlockAddedByApp = true;
+    bench.connect("QV-2002", "control_layouts_other");
+    ASSERT_TRUE(run(cubit.getViews()));
+    EXPECT_EQ(bench.removedBlocks,
+              (std::vector<std::string>{"/quorvanem/FB/FFT_1", "/quorvanem/FB/FFT_2"}));
+    EXPECT_EQ(bench.unregistered,
+              (std::vector<std::string>{"generalProperty_1", "generalProperty_1"}));
 }
 
 TEST_F(ViewsCubitTest, QmsViewsHolderReadsTheMaps)
@@ -286,7 +302,16 @@ TEST_F(ViewsCubitTest, DelayedThumbnailWaitsForTheClockAndThePaint)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
     EXPECT_TRUE(file());
 
+    // A hidden page is photographed as soon as the delay is over.
+    setups::ViewThumbnailUtils::deleteThumbnails(kKey);
+    page.hide();
+    ASSERT_TRUE(run(cubit.refresh()));
+    ASSERT_TRUE(run(cubit.captureCurrentThumbnail()));
+    bench.clock.advance(std::chrono::milliseconds(500));
+    EXPECT_TRUE(file());
+
     // Leaving a page photographs it at once.
+    page.show();
     setups::ViewThumbnailUtils::deleteThumbnails(kKey);
     ASSERT_TRUE(run(cubit.setCurrentPage(1)));
     EXPECT_TRUE(file());
