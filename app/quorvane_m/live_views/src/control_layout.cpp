@@ -253,6 +253,34 @@ ControlLayout ControlLayout::copyWith(const ControlLayoutCopy& changes) const
                          changes.locked.value_or(m_locked));
 }
 
+ControlLayout ControlLayout::withController(SplitControllerRef controller) const
+{
+    ControlLayoutCopy changes;
+    changes.controller = std::move(controller);
+    return copyWith(changes);
+}
+
+ControlLayout ControlLayout::withIndex(int index) const
+{
+    ControlLayoutCopy changes;
+    changes.index = index;
+    return copyWith(changes);
+}
+
+ControlLayout ControlLayout::withLocked(bool locked) const
+{
+    ControlLayoutCopy changes;
+    changes.locked = locked;
+    return copyWith(changes);
+}
+
+ControlLayout ControlLayout::withName(QString name) const
+{
+    ControlLayoutCopy changes;
+    changes.name = std::move(name);
+    return copyWith(changes);
+}
+
 common::Json ControlLayout::toJson() const
 {
     common::Json map = common::Json::object();

@@ -302,7 +302,7 @@ QCoro::Task<> ViewsCubit::renameView(int viewIndex, QString name)
         co_return;
     emitKind<ViewsModifyLoadingState>();
     auto& view = views[static_cast<std::size_t>(viewIndex)];
-    view = view.copyWith({.name = std::move(name)});
+    view = view.withName(std::move(name));
     store();
     emitKind<ViewsModifySuccessState>();
 }

@@ -106,7 +106,7 @@ void ViewsRepository::addWidgetToView(int viewIndex, instruments::ControlWidgetR
         root->addArea(SplitArea::multiViewArea(std::move(nested), kNewAreaFlex));
     }
     root->addArea(SplitArea::plainArea(std::move(widget), kNewAreaFlex));
-    view = view.copyWith({.controller = root});
+    view = view.withController(root);
 }
 
 bool ViewsRepository::changeWidgetFromSettings(const instruments::ControlWidgetRecord& widget)
@@ -123,7 +123,7 @@ void ViewsRepository::removeWidget(const std::string& widgetId)
     if (!view)
         return;
     removeMovableBox(*view->controller(), widgetId);
-    *view = view->copyWith({.controller = removeNestedViews(*view->controller())});
+    *view = view->withController(removeNestedViews(*view->controller()));
 }
 
 void ViewsRepository::modifyView(int viewIndex, const SplitControllerRef& root)
@@ -131,7 +131,7 @@ void ViewsRepository::modifyView(int viewIndex, const SplitControllerRef& root)
     if (!validIndex(viewIndex) || !root)
         return;
     auto& view = m_controlLayouts[static_cast<std::size_t>(viewIndex)];
-    view = view.copyWith({.controller = removeNestedViews(*root)});
+    view = view.withController(removeNestedViews(*root));
 }
 
 void ViewsRepository::updateFlex(int viewIndex, SplitControllerRef root)
@@ -139,7 +139,7 @@ void ViewsRepository::updateFlex(int viewIndex, SplitControllerRef root)
     if (!validIndex(viewIndex) || !root)
         return;
     auto& view = m_controlLayouts[static_cast<std::size_t>(viewIndex)];
-    view = view.copyWith({.controller = std::move(root)});
+    view = view.withController(std::move(root));
 }
 
 SplitControllerRef ViewsRepository::removeNestedViews(const MovableMultiSplitViewController& split)
@@ -212,9 +212,9 @@ void ViewsRepository::importView(const ControlLayout& view)
     auto views = m_controlLayouts;
     const auto n = static_cast<int>(views.size());
     if (views.empty() || !views.back().isEmpty())
-        views.push_back(view.copyWith({.index = n}));
+        views.push_back(view.withIndex(n));
     else
-        views.back() = view.copyWith({.index = n - 1});
+        views.back() = view.withIndex(n - 1);
     reindexViews(views);
     refill(std::move(views));
 }
@@ -223,7 +223,7 @@ void ViewsRepository::lockWidgets(bool locked)
 {
     auto views = m_controlLayouts;
     for (auto& view : views)
-        view = view.copyWith({.locked = locked});
+        view = view.withLocked(locked);
     refill(std::move(views));
 }
 
@@ -252,7 +252,7 @@ void ViewsRepository::updateWidgetPageIndices(const MovableMultiSplitViewControl
 void ViewsRepository::reindexViews(std::vector<ControlLayout>& views)
 {
     for (std::size_t i = 0; i < views.size(); ++i) {
-        views[i] = views[i].copyWith({.index = static_cast<int>(i)});
+        views[i] = views[i].withIndex(static_cast<int>(i));
         updateWidgetPageIndices(*views[i].controller(), static_cast<int>(i));
     }
 }

@@ -169,7 +169,9 @@ TEST_F(ViewsCubitTest, ChangeWidgetLiveStoresWithoutAState)
     ASSERT_TRUE(run(cubit.getViews()));
     ASSERT_TRUE(run(cubit.addWidgetToView(0, testing::bar("b"))));
     bench.clearStates();
-    auto changed = testing::bar("b")->copyWith({.name = std::string("Renamed")});
+    instruments::ControlWidgetCopy rename;
+    rename.name = "Renamed";
+    auto changed = testing::bar("b")->copyWith(rename);
     ASSERT_TRUE(run(cubit.changeWidgetLive(std::move(changed))));
     EXPECT_TRUE(bench.states().empty());
     EXPECT_NE(bench.storedText(kKey).find("\"name\":\"Renamed\""), std::string::npos);

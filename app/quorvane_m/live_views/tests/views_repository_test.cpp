@@ -50,9 +50,8 @@ TEST_F(ViewsRepositoryTest, AddWidgetToEmptyAndHorizontalRoot)
     EXPECT_EQ(describe(*repo.controlLayouts()[0].controller()), "V[w:100]");
 
     repo.addView();
-    repo.controlLayouts()[1] = repo.controlLayouts()[1].copyWith(
-        {.controller =
-             makeSplitController(SplitAxis::horizontal, {barArea("x", 1.0), barArea("y", 2.0)})});
+    repo.controlLayouts()[1] = repo.controlLayouts()[1].withController(
+        makeSplitController(SplitAxis::horizontal, {barArea("x", 1.0), barArea("y", 2.0)}));
     repo.addWidgetToView(1, testing::bar("w2"));
     const auto& root = *repo.controlLayouts()[1].controller();
     EXPECT_EQ(describe(root), "V[H:100[x:1,y:2],w2:100]");
@@ -124,8 +123,9 @@ TEST_F(ViewsRepositoryTest, Normalisation)
         for (const auto& area : result->areas()) {
             if (const auto* nested = area.nested()) {
                 EXPECT_EQ((*nested)->id() != "n", c.newId) << c.name;
-                if (c.newId)
+                if (c.newId) {
                     EXPECT_TRUE(isV4((*nested)->id())) << c.name;
+                }
             }
         }
     }
@@ -134,10 +134,9 @@ TEST_F(ViewsRepositoryTest, Normalisation)
 TEST_F(ViewsRepositoryTest, RemovingTheLastInstrumentOfANestedSplit)
 {
     repo.addView();
-    repo.controlLayouts()[0] = repo.controlLayouts()[0].copyWith(
-        {.controller = makeSplitController(
-             SplitAxis::vertical,
-             {barArea("a", 50.0), nestedArea(SplitAxis::horizontal, {barArea("b", 1.0)}, 50.0)})});
+    repo.controlLayouts()[0] = repo.controlLayouts()[0].withController(makeSplitController(
+        SplitAxis::vertical,
+        {barArea("a", 50.0), nestedArea(SplitAxis::horizontal, {barArea("b", 1.0)}, 50.0)}));
     repo.removeWidget("b");
     EXPECT_EQ(describe(*repo.controlLayouts()[0].controller()), "V[a:50]");
 }

@@ -147,6 +147,10 @@ public:
     bool isEmpty() const { return m_controller->isEmpty(); }
 
     ControlLayout copyWith(const ControlLayoutCopy& changes) const;
+    ControlLayout withController(SplitControllerRef controller) const;
+    ControlLayout withIndex(int index) const;
+    ControlLayout withLocked(bool locked) const;
+    ControlLayout withName(QString name) const;
 
     common::Json toJson() const;
     // Throws on a missing "areas" or "name", a value of the wrong JSON type,
