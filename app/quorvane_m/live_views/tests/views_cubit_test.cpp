@@ -8,6 +8,7 @@
 #include <QFileInfo>
 #include <QWidget>
 #include <gtest/gtest.h>
+#include <limits>
 
 namespace live_views {
 namespace {
@@ -317,6 +318,51 @@ TEST_F(ViewsCubitTest, DelayedThumbnailWaitsForTheClockAndThePaint)
     setups::ViewThumbnailUtils::deleteThumbnails(kKey);
     ASSERT_TRUE(run(cubit.setCurrentPage(1)));
     EXPECT_TRUE(file());
+}
+
+} // namespace
+} // namespace live_views
+
+namespace live_views {
+namespace {
+
+// The views record in the preferences store, as the store keeps it.
+TEST(ViewsRecordStorage, WriteReadAndDelete)
+{
+    testing::ViewsBench bench;
+    auto& storage = bench.storage;
+    const auto absent = storage.readControlLayouts("control_layouts_none");
+    EXPECT_EQ(absent.id, "control_layouts_none");
+    EXPECT_EQ(absent.currentPage, 0);
+    EXPECT_TRUE(absent.controlLayouts.empty());
+    EXPECT_FALSE(absent.name);
+    EXPECT_FALSE(storage.deleteDeviceControlLayouts("control_layouts_none"));
+
+    shell::ControlLayoutsRecord named{
+        "control_layouts_a", 1, {common::parseJson(R"({"name":"A","areas":[]})")}, "Bench"};
+    storage.writeControlLayouts(named);
+    EXPECT_EQ(bench.storedText("control_layouts_a"),
+              R"({"id":"control_layouts_a","currentPage":1,"controlLayouts":[{"name":"A",)"
+              R"("areas":[]}],"name":"Bench"})");
+    const auto read = storage.readControlLayouts("control_layouts_a");
+    EXPECT_EQ(read.currentPage, 1);
+    EXPECT_EQ(read.name, "Bench");
+    ASSERT_EQ(read.controlLayouts.size(), 1u);
+
+    // A record that is not finite JSON cannot be encoded.
+    shell::ControlLayoutsRecord bad{
+        "control_layouts_b", 0, {common::Json(std::numeric_limits<double>::infinity())}, {}};
+    EXPECT_THROW(storage.writeControlLayouts(bad), common::JsonError);
+    EXPECT_EQ(bench.storedText("control_layouts_b"), "");
+
+    for (const char* text : {R"([])", R"({"currentPage":0,"controlLayouts":[]})",
+                             R"({"id":"x","currentPage":"0","controlLayouts":[]})",
+                             R"({"id":"x","currentPage":0})", "not json"}) {
+        bench.preferences.setString("control_layouts_c", text);
+        EXPECT_THROW(storage.readControlLayouts("control_layouts_c"), common::JsonError) << text;
+    }
+    EXPECT_TRUE(storage.deleteDeviceControlLayouts("control_layouts_a"));
+    EXPECT_FALSE(bench.preferences.contains("control_layouts_a"));
 }
 
 } // namespace
