@@ -8,6 +8,8 @@
 #include "quorvane_m/connection/connect_page.h"
 #include "quorvane_m/connection/connection_feature.h"
 #include "quorvane_m/function_service/function_service.h"
+#include "quorvane_m/live_views/live_views_feature.h"
+#include "quorvane_m/live_views/live_views_wiring.h"
 #include "quorvane_m/setups/setup_connector.h"
 #include "quorvane_m/setups/sftp_default_login.h"
 #include "quorvane_m/shell/error_handlers.h"
@@ -63,6 +65,15 @@ int quorvaneMMain(const platform::HostContext& host)
         *app, *connectionLayer, signalsLayer->pollMerger());
     const auto configLayer = config::ConfigFeature::install(*app, *connectionLayer, *signalsLayer,
                                                             *systemMonitor, *componentGrid);
+    // The views read their instruments over the data wiring and the
+    // configuration's property values.
+    const auto liveViews = live_views::LiveViewsFeature::install(
+        *app, *connectionLayer, *signalsLayer, &functionService->repository(),
+        live_views::instrumentWiringOver(connectionLayer->repository(), connectionLayer->devices(),
+                                         connectionLayer->signalsRepository(),
+                                         signalsLayer->signalData(),
+                                         &configLayer->deviceComponentsBloc()),
+        live_views::propertyValuesOver(configLayer->propertyValueRepository()));
 
     QMainWindow window;
     window.setWindowTitle("QuorvaneM");

@@ -165,6 +165,7 @@ ConfigFeature::ConfigFeature(shell::QuorvaneMApp& app, connection::ConnectionFea
                              component_grid::ComponentGridFeature& grid)
     : m_app(app), m_connection(connection), m_systemMonitor(systemMonitor), m_grid(grid),
       m_components(connection.repository()), m_configuration(connection.repository()),
+      m_propertyValues(connection.repository(), connection.devices()),
       m_editors(connection.repository(), signalsLayer.signalsBloc())
 {
     shell::NavigationTab tab;

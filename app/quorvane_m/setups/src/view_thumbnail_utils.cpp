@@ -76,10 +76,14 @@ QString ViewThumbnailUtils::saveThumbnailBytes(const QString& viewsKey, int view
 
 void ViewThumbnailUtils::deleteThumbnails(const QString& viewsKey)
 {
+    // An empty id would match the pictures of every device.
+    if (viewsKey.isEmpty())
+        return;
     const QDir folder(platform::StandardFolders::documents() + QStringLiteral("/view_thumbnails"));
     if (!folder.exists())
         return;
-    const auto prefix = sanitized(viewsKey);
+    // With "_", so that the pictures of "<id>2" stay when "<id>" goes.
+    const auto prefix = sanitized(viewsKey) + QLatin1Char('_');
     for (const auto& info : folder.entryInfoList(QDir::Files | QDir::Hidden | QDir::System)) {
         if (!info.fileName().startsWith(prefix) || info.isSymLink() || !info.isFile())
             continue;

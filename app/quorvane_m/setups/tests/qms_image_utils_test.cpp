@@ -271,9 +271,14 @@ TEST(ViewThumbnailUtils, FileNamesAndStorage)
     EXPECT_EQ(ViewThumbnailUtils::getThumbnailBytes(QStringLiteral("dev"), 0),
               QByteArray("second"));
     ViewThumbnailUtils::saveThumbnailBytes(QStringLiteral("other"), 0, "kept");
+    // An id that begins with another id is another device.
+    ViewThumbnailUtils::saveThumbnailBytes(QStringLiteral("dev2"), 0, "kept");
+    ViewThumbnailUtils::deleteThumbnails(QString());
+    EXPECT_TRUE(ViewThumbnailUtils::getThumbnail(QStringLiteral("dev"), 0));
     ViewThumbnailUtils::deleteThumbnails(QStringLiteral("dev"));
     EXPECT_FALSE(ViewThumbnailUtils::getThumbnail(QStringLiteral("dev"), 0));
     EXPECT_TRUE(ViewThumbnailUtils::getThumbnail(QStringLiteral("other"), 0));
+    EXPECT_TRUE(ViewThumbnailUtils::getThumbnail(QStringLiteral("dev2"), 0));
     EXPECT_EQ(widgetImagesDirectory(), home.documents() + QStringLiteral("/widget_images"));
     EXPECT_TRUE(QFileInfo(widgetImagesDirectory()).isDir());
 }

@@ -1,5 +1,7 @@
 #include "quorvane_m/shell/local_storage_repository.h"
 
+#include "quorvanem/common/json_access.h"
+
 namespace shell {
 
 namespace {
@@ -173,6 +175,66 @@ bool LocalStorageRepository::removeSystemMonitorRow(const QString& serialNumber)
     if (!m_preferences.getString(key))
         return false;
     m_preferences.remove(key);
+    return true;
+}
+
+void LocalStorageRepository::writeControlLayouts(const ControlLayoutsRecord& record)
+{
+    common::Json json = common::Json::object();
+    json["id"] = record.id.toStdString();
+    json["currentPage"] = record.currentPage;
+    json["controlLayouts"] = common::Json::array();
+    for (const common::Json& view : record.controlLayouts)
+        json["controlLayouts"].push_back(view);
+    if (record.name)
+        json["name"] = record.name->toStdString();
+    const auto text = QString::fromStdString(common::writeJson(json));
+    m_preferences.setString(record.id, text);
+}
+
+ControlLayoutsRecord LocalStorageRepository::readControlLayouts(const QString& key)
+{
+    m_preferences.reload();
+    ControlLayoutsRecord record{key, 0, {}, std::nullopt};
+    const auto text = m_preferences.getString(key);
+    if (!text)
+        return record;
+    const common::Json json = common::parseJson(text->toStdString());
+    if (!json.is_object())
+        throw common::JsonTypeError("The views record is not a JSON object");
+    record.id = QString::fromStdString(common::requireString(json, "id"));
+    if (const auto name = common::optionalString(json, "name"))
+        record.name = QString::fromStdString(*name);
+    record.currentPage = common::requireInt(json, "currentPage");
+    for (const common::Json& view : common::requireArray(json, "controlLayouts"))
+        record.controlLayouts.push_back(view);
+    return record;
+}
+
+bool LocalStorageRepository::deleteDeviceControlLayouts(const QString& key)
+{
+    m_preferences.reload();
+    if (!m_preferences.contains(key))
+        return false;
+    return m_preferences.remove(key);
+}
+
+QString LocalStorageRepository::unreadableControlLayoutsKey(const QString& key)
+{
+    return key + QStringLiteral("_unreadable");
+}
+
+bool LocalStorageRepository::keepUnreadableControlLayouts(const QString& key)
+{
+    const auto value = m_preferences.value(key);
+    if (!value)
+        return false;
+    QString text;
+    if (const auto* stored = std::get_if<QString>(&*value))
+        text = *stored;
+    else
+        text = QStringLiteral("<a stored value that is no text>");
+    m_preferences.setString(unreadableControlLayoutsKey(key), text);
     return true;
 }
 

@@ -198,6 +198,14 @@ void SignalDataRepository::setWidgetPageIndex(const std::string& widgetId, int i
     m_widgetPageIndex[widgetId] = index;
 }
 
+std::optional<int> SignalDataRepository::widgetPageIndex(const std::string& widgetId) const
+{
+    const auto found = m_widgetPageIndex.find(widgetId);
+    if (found == m_widgetPageIndex.end())
+        return std::nullopt;
+    return found->second;
+}
+
 const SignalDataHelper* SignalDataRepository::record(const std::string& signalId) const
 {
     auto found = m_signalRecords.find(signalId);

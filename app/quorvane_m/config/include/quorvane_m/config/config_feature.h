@@ -14,6 +14,7 @@
 #include "quorvane_m/config/configuration_transfer.h"
 #include "quorvane_m/config/device_configuration_bloc.h"
 #include "quorvane_m/config/function_blocks_card.h"
+#include "quorvane_m/property_values/property_value_repository.h"
 
 #include <memory>
 
@@ -102,6 +103,8 @@ public:
     component::DeviceComponentsBloc& deviceComponentsBloc() { return m_components; }
     DeviceConfigurationBloc& deviceConfigurationBloc() { return m_configuration; }
     platform::FileDialogs& fileDialogs() { return m_fileDialogs; }
+    // The live values of the general-property instruments, for the run.
+    property_values::PropertyValueRepository& propertyValueRepository() { return m_propertyValues; }
     DeviceTreeRepository& deviceTreeRepository() { return m_deviceTree; }
     component_grid::GridEditors& gridEditors() { return m_editors; }
     // What every configuration page is given.
@@ -123,6 +126,7 @@ private:
     component::DeviceComponentsBloc m_components;
     DeviceConfigurationBloc m_configuration;
     platform::QtFileDialogs m_fileDialogs;
+    property_values::PropertyValueRepository m_propertyValues;
     DeviceTreeRepository m_deviceTree;
     ConfigGridEditors m_editors;
     component::ComponentPageServices m_pageServices;

@@ -23,7 +23,8 @@ public:
     // Replaces the view's file; throws std::runtime_error when it cannot.
     static QString saveThumbnailBytes(const QString& viewsKey, int viewIndex,
                                       const QByteArray& bytes);
-    // Never fails towards the caller: a failure is a debug line.
+    // Deletes the files named "<sanitised id>_..."; an empty id deletes
+    // nothing. Never fails towards the caller: a failure is a debug line.
     static void deleteThumbnails(const QString& viewsKey);
 };
 

@@ -30,6 +30,10 @@ struct AppLocalizations
     static inline const QString openDialog = "Open dialog";
     static inline const QString pleaseConnectToADevice = "Please connect to a device";
     static inline const QString procedureExecutedSuccessfully = "Procedure executed successfully";
+    // Failures of live edits on instruments.
+    static inline const QString deviceIsLocked = "Device is locked";
+    static inline const QString deviceRejectedTheValue = "Device rejected the value";
+    static inline const QString propertyIsNoLongerAvailable = "Property is no longer available";
     static inline const QString resetToDefault = "Reset to default";
     static inline const QString searchColumns = "Search columns...";
     static inline const QString selectADevice = "SELECT A DEVICE";

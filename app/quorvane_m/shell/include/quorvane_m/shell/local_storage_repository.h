@@ -12,6 +12,7 @@
 #include <QString>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 namespace shell {
 
@@ -22,6 +23,16 @@ struct SystemMonitorRowRecord
     QString deviceSerialNumber;
     common::OrderedSet<QString> signalIds;
     common::OrderedSet<QString> storingIds;
+};
+
+// A device's views record as stored under its views key: the view maps stay
+// JSON here, the live views read and write them.
+struct ControlLayoutsRecord
+{
+    QString id;
+    std::int64_t currentPage = 0;
+    std::vector<common::Json> controlLayouts;
+    std::optional<QString> name;
 };
 
 class LocalStorageRepository
@@ -77,6 +88,20 @@ public:
     void writeSystemMonitorRow(const SystemMonitorRowRecord& row);
     // Whether a row was stored under that serial number.
     bool removeSystemMonitorRow(const QString& serialNumber);
+
+    // The views record under its id, in memory at once; the write to disk is
+    // not waited for. Fails (common::JsonError) only when it cannot be encoded.
+    void writeControlLayouts(const ControlLayoutsRecord& record);
+    // Reloads the store first. An absent key gives (no views, 0, the key, no
+    // name); an unreadable record is an error (common::JsonError).
+    ControlLayoutsRecord readControlLayouts(const QString& key);
+    // Reloads the store first; false when the key was absent.
+    bool deleteDeviceControlLayouts(const QString& key);
+    // Keeps the stored text of a record that could not be read under
+    // "<key>_unreadable", so that the next store does not lose it; false
+    // when there is no such text.
+    bool keepUnreadableControlLayouts(const QString& key);
+    static QString unreadableControlLayoutsKey(const QString& key);
 
     // A key that is absent reads as the empty text.
     QString readText(const QString& key) const;

@@ -29,6 +29,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
 #include <string>
 #include <utility>
@@ -86,6 +87,7 @@ public:
     std::vector<std::string> updateWidgetSignals(const std::vector<std::string>& signalIds,
                                                  const std::string& widgetId);
     void setWidgetPageIndex(const std::string& widgetId, int index);
+    std::optional<int> widgetPageIndex(const std::string& widgetId) const;
 
     // Callers start these without awaiting them (shell::fireAndForget).
     QCoro::Task<> subscribeToSignal(std::string signalId, std::string widgetId,

@@ -1,0 +1,326 @@
+#include "quorvane_m/live_views/control_layout.h"
+
+#include "instrument_readers.h"
+#include "quorvanem/common/json_access.h"
+
+#include <QUuid>
+
+namespace live_views {
+
+namespace {
+
+const char* const kNestedType = "serializableMultiSplitView";
+
+std::optional<double> readFlex(const common::Json& entry)
+{
+    const auto* flex = common::findMember(entry, "flex");
+    if (!flex || flex->is_null())
+        return 1.0;
+    if (!flex->is_number())
+        throw common::JsonTypeError("\"flex\" is " + std::string(common::jsonKindName(*flex)) +
+                                    ", not a number");
+    return flex->get<double>();
+}
+
+SplitAxis readAxis(const common::Json& map)
+{
+    const auto axis = common::optionalString(map, "axis");
+    return axis ? axisFromText(*axis) : SplitAxis::vertical;
+}
+
+// The same steps for a view's root and a nested split; `nested` skips an
+// entry without "type" before anything else looks at it.
+std::vector<SplitArea> readAreas(const common::Json& areas, const ViewDeserializationDeps& deps,
+                                 int viewIndex, bool nested)
+{
+    if (!areas.is_array())
+        throw common::JsonTypeError("\"areas\" is " + std::string(common::jsonKindName(areas)) +
+                                    ", not a list");
+    std::vector<SplitArea> result;
+    for (const auto& entry : areas) {
+        const auto* data = common::findMember(entry, "data");
+        if (!data || !data->is_object())
+            continue;
+        const auto* type = common::findMember(*data, "type");
+        if (nested && !type)
+            continue;
+        if (!type || !type->is_string())
+            continue;
+        const auto& typeText = type->get_ref<const std::string&>();
+        if (typeText == kNestedType) {
+            if (SerializableMultiSplitView::isEmptyJson(*data))
+                continue;
+            auto split = SerializableMultiSplitView::fromJson(*data, deps, viewIndex);
+            result.push_back(SplitArea::plainArea(std::move(split), readFlex(entry)));
+            continue;
+        }
+        auto widget = detail::readInstrument(typeText, *data, deps, viewIndex);
+        if (!widget)
+            continue;
+        result.push_back(SplitArea::plainArea(std::move(widget), readFlex(entry)));
+    }
+    return result;
+}
+
+common::Json areaEntry(common::Json data, double flex)
+{
+    common::Json entry = common::Json::object();
+    entry["data"] = std::move(data);
+    entry["flex"] = flex;
+    return entry;
+}
+
+common::Json writeAreas(const MovableMultiSplitViewController& controller)
+{
+    common::Json areas = common::Json::array();
+    for (const auto& area : controller.areas()) {
+        if (const auto* widget = area.instrument()) {
+            if (*widget)
+                areas.push_back(areaEntry((*widget)->toJson(), area.flexOr1()));
+        } else if (const auto* split = area.nested()) {
+            if (!*split)
+                continue;
+            auto map = (*split)->toJson();
+            if (!SerializableMultiSplitView::isEmptyJson(map))
+                areas.push_back(areaEntry(std::move(map), area.flexOr1()));
+        }
+    }
+    return areas;
+}
+
+void collectInto(const MovableMultiSplitViewController& controller,
+                 std::vector<instruments::ControlWidgetRecord>& out)
+{
+    for (const auto& area : controller.areas()) {
+        if (const auto* widget = area.instrument()) {
+            if (*widget)
+                out.push_back(*widget);
+        } else if (const auto* split = area.nested(); split && *split) {
+            collectInto(*(*split)->controller(), out);
+        }
+    }
+}
+
+} // namespace
+
+std::string axisText(SplitAxis axis)
+{
+    return axis == SplitAxis::horizontal ? "Axis.horizontal" : "Axis.vertical";
+}
+
+SplitAxis axisFromText(const std::string& text)
+{
+    return text == "Axis.vertical" ? SplitAxis::vertical : SplitAxis::horizontal;
+}
+
+const instruments::ControlWidgetRecord* SplitArea::instrument() const
+{
+    return std::get_if<instruments::ControlWidgetRecord>(&content);
+}
+
+const NestedSplitRef* SplitArea::nested() const
+{
+    return std::get_if<NestedSplitRef>(&content);
+}
+
+SplitArea SplitArea::plainArea(AreaContent content, std::optional<double> flex)
+{
+    SplitArea area;
+    area.flex = flex;
+    area.content = std::move(content);
+    return area;
+}
+
+SplitArea SplitArea::multiViewArea(NestedSplitRef nested, std::optional<double> flex)
+{
+    SplitArea area;
+    area.flex = flex;
+    area.kind = AreaKind::multiView;
+    area.key = QString::fromStdString(nested->id());
+    area.content = std::move(nested);
+    return area;
+}
+
+MovableMultiSplitViewController::MovableMultiSplitViewController(SplitAxis axis,
+                                                                 std::vector<SplitArea> areas)
+    : m_axis(axis), m_areas(std::move(areas))
+{}
+
+void MovableMultiSplitViewController::setAxis(SplitAxis axis)
+{
+    m_axis = axis;
+    Q_EMIT changed();
+}
+
+void MovableMultiSplitViewController::setAreas(std::vector<SplitArea> areas)
+{
+    m_areas = std::move(areas);
+    Q_EMIT changed();
+}
+
+void MovableMultiSplitViewController::addArea(SplitArea area)
+{
+    m_areas.push_back(std::move(area));
+    Q_EMIT changed();
+}
+
+void MovableMultiSplitViewController::removeAreaAt(std::size_t index)
+{
+    if (index >= m_areas.size())
+        return;
+    m_areas.erase(m_areas.begin() + static_cast<std::ptrdiff_t>(index));
+    Q_EMIT changed();
+}
+
+void MovableMultiSplitViewController::replaceAreaAt(std::size_t index, SplitArea area)
+{
+    if (index >= m_areas.size())
+        return;
+    m_areas[index] = std::move(area);
+    Q_EMIT changed();
+}
+
+SplitControllerRef makeSplitController(SplitAxis axis, std::vector<SplitArea> areas)
+{
+    return std::make_shared<MovableMultiSplitViewController>(axis, std::move(areas));
+}
+
+std::string newSplitId()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toLower().toStdString();
+}
+
+SerializableMultiSplitView::SerializableMultiSplitView(std::string id,
+                                                       SplitControllerRef controller)
+    : m_id(std::move(id)), m_controller(std::move(controller))
+{}
+
+NestedSplitRef SerializableMultiSplitView::create(SplitControllerRef controller)
+{
+    return std::make_shared<SerializableMultiSplitView>(newSplitId(), std::move(controller));
+}
+
+common::Json SerializableMultiSplitView::toJson() const
+{
+    common::Json map = common::Json::object();
+    map["type"] = kNestedType;
+    map["id"] = m_id;
+    map["axis"] = axisText(axis());
+    map["areas"] = writeAreas(*m_controller);
+    return map;
+}
+
+NestedSplitRef SerializableMultiSplitView::fromJson(const common::Json& map,
+                                                    const ViewDeserializationDeps& deps,
+                                                    int viewIndex)
+{
+    auto id = common::requireString(map, "id");
+    const auto axis = readAxis(map);
+    const auto* areas = common::findMember(map, "areas");
+    auto read = areas && !areas->is_null() ? readAreas(*areas, deps, viewIndex, true)
+                                           : std::vector<SplitArea>{};
+    return std::make_shared<SerializableMultiSplitView>(std::move(id),
+                                                        makeSplitController(axis, std::move(read)));
+}
+
+bool SerializableMultiSplitView::isEmptyJson(const common::Json& map)
+{
+    const auto* areas = common::findMember(map, "areas");
+    if (!areas || !areas->is_array())
+        return true;
+    for (const auto& entry : *areas) {
+        const auto* data = common::findMember(entry, "data");
+        if (!data || !data->is_object())
+            return false;
+        const auto* type = common::findMember(*data, "type");
+        if (!type || *type != kNestedType || !isEmptyJson(*data))
+            return false;
+    }
+    return true;
+}
+
+ControlLayout::ControlLayout(QString version, int index, QString name,
+                             SplitControllerRef controller, bool locked)
+    : m_version(std::move(version)), m_index(index), m_name(std::move(name)),
+      m_controller(controller ? std::move(controller) : makeSplitController(SplitAxis::vertical)),
+      m_locked(locked)
+{}
+
+ControlLayout ControlLayout::copyWith(const ControlLayoutCopy& changes) const
+{
+    return ControlLayout(m_version, changes.index.value_or(m_index), changes.name.value_or(m_name),
+                         changes.controller ? changes.controller : m_controller,
+                         changes.locked.value_or(m_locked));
+}
+
+ControlLayout ControlLayout::withController(SplitControllerRef controller) const
+{
+    ControlLayoutCopy changes;
+    changes.controller = std::move(controller);
+    return copyWith(changes);
+}
+
+ControlLayout ControlLayout::withIndex(int index) const
+{
+    ControlLayoutCopy changes;
+    changes.index = index;
+    return copyWith(changes);
+}
+
+ControlLayout ControlLayout::withLocked(bool locked) const
+{
+    ControlLayoutCopy changes;
+    changes.locked = locked;
+    return copyWith(changes);
+}
+
+ControlLayout ControlLayout::withName(QString name) const
+{
+    ControlLayoutCopy changes;
+    changes.name = std::move(name);
+    return copyWith(changes);
+}
+
+common::Json ControlLayout::toJson() const
+{
+    common::Json map = common::Json::object();
+    map["version"] = m_version.toStdString();
+    map["index"] = m_index;
+    map["areas"] = writeAreas(*m_controller);
+    map["name"] = m_name.toStdString();
+    map["locked"] = m_locked;
+    map["axis"] = axisText(m_controller->axis());
+    return map;
+}
+
+ControlLayout ControlLayout::fromJson(const common::Json& map, const ViewDeserializationDeps& deps)
+{
+    if (!map.is_object())
+        throw common::JsonTypeError("A view is " + std::string(common::jsonKindName(map)) +
+                                    ", not an object");
+    const auto index = common::optionalInt(map, "index").value_or(0);
+    const auto axis = readAxis(map);
+    auto areas =
+        readAreas(common::requireMember(map, "areas"), deps, static_cast<int>(index), false);
+    const auto version = common::optionalString(map, "version").value_or("1");
+    const auto locked = common::optionalBool(map, "locked").value_or(false);
+    const auto name = common::requireString(map, "name");
+    return ControlLayout(QString::fromStdString(version), static_cast<int>(index),
+                         QString::fromStdString(name), makeSplitController(axis, std::move(areas)),
+                         locked);
+}
+
+common::Json splitAreasToJson(const MovableMultiSplitViewController& controller)
+{
+    return writeAreas(controller);
+}
+
+std::vector<instruments::ControlWidgetRecord>
+collectWidgets(const MovableMultiSplitViewController& controller)
+{
+    std::vector<instruments::ControlWidgetRecord> out;
+    collectInto(controller, out);
+    return out;
+}
+
+} // namespace live_views

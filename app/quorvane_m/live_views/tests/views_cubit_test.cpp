@@ -1,0 +1,369 @@
+#include "quorvane/fft/fft_widget.h"
+#include "quorvane_m/live_views/views_cubit.h"
+#include "quorvane_m/live_views/walkthrough_control_layout.h"
+#include "quorvane_m/setups/view_thumbnail_utils.h"
+#include "views_bench.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QWidget>
+#include <gtest/gtest.h>
+#include <limits>
+
+namespace live_views {
+namespace {
+
+using testing::run;
+using testing::ViewsBench;
+using States = std::vector<std::string>;
+
+const QString kKey = QStringLiteral("control_layouts_test");
+
+std::string viewMap(const std::string& name, const std::string& areas = "")
+{
+    return R"({"version":"1","index":0,"areas":[)" + areas + R"(],"name":")" + name +
+           R"(","locked":false,"axis":"Axis.vertical"})";
+}
+
+std::string record(const std::string& views, int currentPage = 0)
+{
+    return R"({"id":"control_layouts_test","currentPage":)" + std::to_string(currentPage) +
+           R"(,"controlLayouts":[)" + views + "]}";
+}
+
+std::string names(ViewsCubit& cubit)
+{
+    std::string out;
+    for (const auto& view : cubit.getViewsFromRepo())
+        out += view.name().toStdString() + " ";
+    return out;
+}
+
+class ViewsCubitTest : public ::testing::Test
+{
+protected:
+    void store(const std::string& text, const QString& key = kKey)
+    {
+        bench.preferences.setString(key, QString::fromStdString(text));
+    }
+    ControlLayout view(const std::string& name, std::vector<SplitArea> areas = {})
+    {
+        return ControlLayout("1", 0, QString::fromStdString(name),
+                             makeSplitController(SplitAxis::vertical, std::move(areas)), false);
+    }
+
+    ViewsBench bench;
+    ViewsCubit& cubit = *bench.cubit;
+};
+
+TEST_F(ViewsCubitTest, StateSequences)
+{
+    ASSERT_TRUE(run(cubit.getViews()));
+    EXPECT_EQ(bench.states(), (States{"ViewsGetLoadingState", "ViewsAddLoadingState",
+                                      "ViewsAddSuccessState", "ViewsGetSuccessState"}));
+    EXPECT_EQ(bench.storedText(kKey), record(viewMap("View1")));
+
+    bench.clearStates();
+    ASSERT_TRUE(run(cubit.getViews()));
+    EXPECT_EQ(bench.states(), (States{"ViewsGetLoadingState", "ViewsGetSuccessState"}));
+
+    bench.clearStates();
+    ASSERT_TRUE(run(cubit.importView(view("Imported", {testing::barArea("i", 100.0)}))));
+    EXPECT_EQ(bench.states(), (States{"ViewsImportLoadingState", "ViewsImportSuccessState",
+                                      "ViewsGetSuccessState"}));
+    EXPECT_EQ(names(cubit), "Imported ") << "the empty View1 made room";
+    ASSERT_TRUE(run(cubit.importView(view("Second", {testing::barArea("b", 100.0)}))));
+    EXPECT_EQ(names(cubit), "Imported Second ");
+    EXPECT_EQ(cubit.getCurrentPage(), 1);
+
+    bench.clearStates();
+    ASSERT_TRUE(run(cubit.deleteView(0)));
+    EXPECT_EQ(bench.states(), (States{"ViewsDeleteLoadingState", "ViewsDeleteSuccessState"}));
+    EXPECT_EQ(names(cubit), "Second ");
+
+    bench.clearStates();
+    std::vector<ControlLayout> replacement;
+    replacement.push_back(view("A"));
+    replacement.push_back(view("B"));
+    ASSERT_TRUE(run(cubit.loadConfig(std::move(replacement))));
+    EXPECT_EQ(bench.states(), (States{"ViewsGetSuccessState", "ViewsChangeCurrentViewState"}));
+    EXPECT_EQ(names(cubit), "A B ");
+
+    // Two equal kinds in a row both arrive.
+    bench.clearStates();
+    ASSERT_TRUE(run(cubit.refresh()));
+    ASSERT_TRUE(run(cubit.refresh()));
+    EXPECT_EQ(bench.states().size(), 4u);
+}
+
+TEST_F(ViewsCubitTest, NoDeviceFails)
+{
+    bench.devices.clearDevice();
+    ASSERT_TRUE(run(cubit.getViews()));
+    EXPECT_EQ(bench.states(), (States{"ViewsGetLoadingState", "ViewsGetFailureState"}));
+}
+
+TEST_F(ViewsCubitTest, DeviceChangeDuringTheReadInstallsNothing)
+{
+    // Reading a general property builds its callbacks: the device changes then.
+    auto property = testing::everyKindMaps().back();
+    store(record(viewMap("Old", R"({"data":)" + common::writeJson(property) + R"(,"flex":1.0})")));
+    ViewsCubitServices services{bench.storage, bench.repository, bench.devices};
+    services.wiring.createPropertyEditCallback = [this](const auto&, const auto&) {
+        bench.connect("QV-2002", "control_layouts_other");
+        return InstrumentWiring::EditCallback{};
+    };
+    ViewsCubit guarded(std::move(services));
+    States states;
+    guarded.listen(&guarded, [&](const ViewsState& s) { states.emplace_back(viewsStateName(s)); });
+    ASSERT_TRUE(run(guarded.getViews()));
+    EXPECT_EQ(states, (States{"ViewsGetLoadingState"}));
+    EXPECT_TRUE(guarded.getViewsFromRepo().empty());
+}
+
+struct WalkthroughCase
+{
+    const char* serial;
+    const char* flags; // stored "walkthrough" text, or null for none
+    bool storedViews;
+    bool group;
+    bool walkthrough;
+};
+
+TEST_F(ViewsCubitTest, WalkthroughTable)
+{
+    const char* enabled = R"({"enabled":true,"connectPage":false,"statusPage":false,)"
+                          R"("configPage":false,"livePage":false})";
+    const char* disabled = R"({"enabled":false,"connectPage":false,"statusPage":false,)"
+                           R"("configPage":false,"livePage":false})";
+    std::vector<WalkthroughCase> cases;
+    for (const char* flags : {static_cast<const char*>(nullptr), enabled, disabled}) {
+        for (bool stored : {false, true}) {
+            for (bool group : {false, true})
+                cases.push_back(
+                    {"DevSer0", flags, stored, group, flags != disabled && !stored && !group});
+        }
+    }
+    cases.push_back({"QV-1001", nullptr, false, false, false});
+    int n = 0;
+    for (const auto& c : cases) {
+        const auto key = QStringLiteral("control_layouts_w%1").arg(++n);
+        bench.preferences.remove("walkthrough");
+        if (c.flags)
+            bench.preferences.setString("walkthrough", c.flags);
+        if (c.storedViews)
+            store(R"({"id":")" + key.toStdString() + R"(","currentPage":0,"controlLayouts":[)" +
+                      viewMap("Mine") + "]}",
+                  key);
+        bench.devices.setDeviceGroupId(c.group ? std::optional<QString>("GW-1") : std::nullopt);
+        bench.connect(c.serial, key);
+        ASSERT_TRUE(run(cubit.getViews()));
+        const auto expected = c.walkthrough ? "Walkthrough " : c.storedViews ? "Mine " : "View1 ";
+        EXPECT_EQ(names(cubit), expected)
+            << n << " " << c.serial << " flags " << (c.flags ? c.flags : "none") << " stored "
+            << c.storedViews << " group " << c.group;
+    }
+}
+
+TEST_F(ViewsCubitTest, ChangeWidgetLiveStoresWithoutAState)
+{
+    ASSERT_TRUE(run(cubit.getViews()));
+    ASSERT_TRUE(run(cubit.addWidgetToView(0, testing::bar("b"))));
+    bench.clearStates();
+    instruments::ControlWidgetCopy rename;
+    rename.name = "Renamed";
+    auto changed = testing::bar("b")->copyWith(rename);
+    ASSERT_TRUE(run(cubit.changeWidgetLive(std::move(changed))));
+    EXPECT_TRUE(bench.states().empty());
+    EXPECT_NE(bench.storedText(kKey).find("\"name\":\"Renamed\""), std::string::npos);
+}
+
+TEST_F(ViewsCubitTest, UnreadableRecordIsKeptAndSurvivesAnImport)
+{
+    auto newer = testing::barMap("b");
+    newer["version"] = 2;
+    const auto bad = record(viewMap("Bad", R"({"data":)" + common::writeJson(newer) + "}"));
+    store(bad);
+    EXPECT_TRUE(testing::raises(cubit.getViews())) << "the error reaches the caller";
+    EXPECT_EQ(bench.states(), (States{"ViewsGetLoadingState"}));
+    EXPECT_EQ(bench.storedText(kKey + "_unreadable"), bad);
+    EXPECT_TRUE(cubit.getViewsFromRepo().empty());
+
+    ASSERT_TRUE(run(cubit.importView(view("Imported"))));
+    EXPECT_EQ(names(cubit), "Imported ");
+    EXPECT_EQ(bench.storedText(kKey), record(viewMap("Imported")));
+    EXPECT_EQ(bench.storedText(kKey + "_unreadable"), bad);
+}
+
+TEST_F(ViewsCubitTest, ClearViewsThenGetViewsReadsTheNewestRecord)
+{
+    ASSERT_TRUE(run(cubit.getViews()));
+    for (int i = 0; i < 3; ++i) {
+        ASSERT_TRUE(run(cubit.addView()));
+        ASSERT_TRUE(run(cubit.renameView(i, QStringLiteral("Renamed%1").arg(i))));
+        ASSERT_TRUE(run(cubit.clearViews()));
+        ASSERT_TRUE(run(cubit.getViews()));
+    }
+    EXPECT_EQ(names(cubit), "Renamed0 Renamed1 Renamed2 View4 ");
+}
+
+TEST_F(ViewsCubitTest, CurrentPageIsBounded)
+{
+    store(record(viewMap("A") + "," + viewMap("B") + "," + viewMap("C"), 7));
+    ASSERT_TRUE(run(cubit.getViews()));
+    EXPECT_EQ(cubit.getCurrentPage(), 2);
+    ASSERT_TRUE(run(cubit.setCurrentPage(9)));
+    EXPECT_EQ(cubit.getCurrentPage(), 3) << "the page for a new view";
+    EXPECT_EQ(cubit.currentView(), nullptr);
+    bench.clearStates();
+    ASSERT_TRUE(run(cubit.renameView(cubit.getCurrentPage(), "X")));
+    ASSERT_TRUE(run(cubit.deleteView(cubit.getCurrentPage())));
+    EXPECT_TRUE(bench.states().empty());
+    EXPECT_EQ(names(cubit), "A B C ");
+    ASSERT_TRUE(run(cubit.setCurrentPage(-2)));
+    EXPECT_EQ(cubit.getCurrentPage(), 0);
+    EXPECT_EQ(cubit.areViewsLocked(), false);
+    ASSERT_TRUE(run(cubit.clearViews()));
+    EXPECT_EQ(cubit.areViewsLocked(), std::nullopt);
+}
+
+// General properties are unregistered and FFT blocks the app added are
+// removed for every view that goes; the device's own blocks stay.
+TEST_F(ViewsCubitTest, DroppedInstrumentsReleaseTheirServices)
+{
+    const auto maps = testing::everyKindMaps();
+    const auto fftMap = common::writeJson(maps[6]);
+    const auto propertyMap = common::writeJson(maps.back());
+    auto fft2 = maps[6];
+    fft2["id"] = "fft_2";
+    const auto twoViews =
+        record(viewMap("A", R"({"data":)" + fftMap + R"(,"flex":1.0},{"data":)" + propertyMap +
+                                R"(,"flex":1.0})") +
+               "," + viewMap("B", R"({"data":)" + common::writeJson(fft2) + R"(,"flex":1.0})"));
+    store(twoViews);
+    ASSERT_TRUE(run(cubit.getViews()));
+    auto fftOf = [&](int viewIndex) {
+        const auto widgets = bench.repository.widgetsInView(viewIndex);
+        return dynamic_cast<const instruments::FFTWidget&>(*widgets.front()).fftWidgetRepository();
+    };
+    fftOf(0)->functionBlockId = "/quorvanem/FB/FFT_1";
+    fftOf(0)->functionBlockAddedByApp = true;
+    fftOf(1)->functionBlockId = "/quorvanem/Dev/QV-1001/FB/Own";
+    ASSERT_TRUE(run(cubit.deleteView(1)));
+    EXPECT_TRUE(bench.removedBlocks.empty()) << "the device's own block stays";
+    std::vector<ControlLayout> none;
+    ASSERT_TRUE(run(cubit.loadConfig(std::move(none))));
+    EXPECT_EQ(bench.removedBlocks, (std::vector<std::string>{"/quorvanem/FB/FFT_1"}));
+    EXPECT_EQ(bench.unregistered, (std::vector<std::string>{"generalProperty_1"}));
+
+    // A device change drops the views of the device before.
+    store(twoViews);
+    ASSERT_TRUE(run(cubit.clearViews()));
+    ASSERT_TRUE(run(cubit.getViews()));
+    ASSERT_EQ(cubit.getViewsFromRepo().size(), 2u);
+    fftOf(0)->functionBlockId = "/quorvanem/FB/FFT_2";
+    fftOf(0)->functionBlockAddedByApp = true;
+    bench.connect("QV-2002", "control_layouts_other");
+    ASSERT_TRUE(run(cubit.getViews()));
+    EXPECT_EQ(bench.removedBlocks,
+              (std::vector<std::string>{"/quorvanem/FB/FFT_1", "/quorvanem/FB/FFT_2"}));
+    EXPECT_EQ(bench.unregistered,
+              (std::vector<std::string>{"generalProperty_1", "generalProperty_1"}));
+}
+
+TEST_F(ViewsCubitTest, QmsViewsHolderReadsTheMaps)
+{
+    ASSERT_TRUE(run(cubit.getViews()));
+    setups::QmsViewsHolder& holder = cubit;
+    EXPECT_EQ(holder.viewsKey(), kKey);
+    holder.loadConfig({common::parseJson(viewMap("FromSetup"))});
+    QCoreApplication::processEvents();
+    EXPECT_EQ(names(cubit), "FromSetup ");
+    EXPECT_EQ(bench.storedText(kKey), record(viewMap("FromSetup")));
+    EXPECT_THROW(holder.loadConfig({common::parseJson(R"({"areas":[]})")}), std::exception);
+    EXPECT_EQ(names(cubit), "FromSetup ");
+}
+
+TEST_F(ViewsCubitTest, DelayedThumbnailWaitsForTheClockAndThePaint)
+{
+    ASSERT_TRUE(run(cubit.getViews()));
+    QWidget page;
+    page.resize(300, 200);
+    page.show();
+    cubit.boundaryKeyFor(0)->attach(&page);
+    ASSERT_TRUE(run(cubit.lockWidgets(true)));
+    const auto file = [] {
+        return setups::ViewThumbnailUtils::getThumbnail(kKey, 0).has_value();
+    };
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(file());
+    bench.clock.advance(std::chrono::milliseconds(499));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(file());
+    bench.clock.advance(std::chrono::milliseconds(1));
+    for (int i = 0; i < 50 && !file(); ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_TRUE(file());
+
+    // A hidden page is photographed as soon as the delay is over.
+    setups::ViewThumbnailUtils::deleteThumbnails(kKey);
+    page.hide();
+    ASSERT_TRUE(run(cubit.refresh()));
+    ASSERT_TRUE(run(cubit.captureCurrentThumbnail()));
+    bench.clock.advance(std::chrono::milliseconds(500));
+    EXPECT_TRUE(file());
+
+    // Leaving a page photographs it at once.
+    page.show();
+    setups::ViewThumbnailUtils::deleteThumbnails(kKey);
+    ASSERT_TRUE(run(cubit.setCurrentPage(1)));
+    EXPECT_TRUE(file());
+}
+
+} // namespace
+} // namespace live_views
+
+namespace live_views {
+namespace {
+
+// The views record in the preferences store, as the store keeps it.
+TEST(ViewsRecordStorage, WriteReadAndDelete)
+{
+    testing::ViewsBench bench;
+    auto& storage = bench.storage;
+    const auto absent = storage.readControlLayouts("control_layouts_none");
+    EXPECT_EQ(absent.id, "control_layouts_none");
+    EXPECT_EQ(absent.currentPage, 0);
+    EXPECT_TRUE(absent.controlLayouts.empty());
+    EXPECT_FALSE(absent.name);
+    EXPECT_FALSE(storage.deleteDeviceControlLayouts("control_layouts_none"));
+
+    shell::ControlLayoutsRecord named{
+        "control_layouts_a", 1, {common::parseJson(R"({"name":"A","areas":[]})")}, "Bench"};
+    storage.writeControlLayouts(named);
+    EXPECT_EQ(bench.storedText("control_layouts_a"),
+              R"({"id":"control_layouts_a","currentPage":1,"controlLayouts":[{"name":"A",)"
+              R"("areas":[]}],"name":"Bench"})");
+    const auto read = storage.readControlLayouts("control_layouts_a");
+    EXPECT_EQ(read.currentPage, 1);
+    EXPECT_EQ(read.name, "Bench");
+    ASSERT_EQ(read.controlLayouts.size(), 1u);
+
+    // A record that is not finite JSON cannot be encoded.
+    shell::ControlLayoutsRecord bad{
+        "control_layouts_b", 0, {common::Json(std::numeric_limits<double>::infinity())}, {}};
+    EXPECT_THROW(storage.writeControlLayouts(bad), common::JsonError);
+    EXPECT_EQ(bench.storedText("control_layouts_b"), "");
+
+    for (const char* text : {R"([])", R"({"currentPage":0,"controlLayouts":[]})",
+                             R"({"id":"x","currentPage":"0","controlLayouts":[]})",
+                             R"({"id":"x","currentPage":0})", "not json"}) {
+        bench.preferences.setString("control_layouts_c", text);
+        EXPECT_THROW(storage.readControlLayouts("control_layouts_c"), common::JsonError) << text;
+    }
+    EXPECT_TRUE(storage.deleteDeviceControlLayouts("control_layouts_a"));
+    EXPECT_FALSE(bench.preferences.contains("control_layouts_a"));
+}
+
+} // namespace
+} // namespace live_views
