@@ -257,7 +257,12 @@ QCoro::Task<bool> resolveClearViewsOnNewConfig(QPointer<QWidget> screen,
     auto* remember = new QCheckBox(AppLocalizations::dontAskMeAgain, question.card);
     remember->setObjectName("clearLiveViewsDontAsk");
     remember->setMinimumHeight(ui_kit::kTouchTarget);
-    remember->setStyleSheet(QStringLiteral("QCheckBox { color: white; background: transparent; }"));
+    remember->setStyleSheet(
+        QStringLiteral("QCheckBox { color: white; background: transparent; spacing: 12px; }"
+                       "QCheckBox::indicator { width: 20px; height: 20px; border: 2px solid white; "
+                       "border-radius: 3px; background: transparent; }"
+                       "QCheckBox::indicator:checked { background: %1; border-color: %1; }")
+            .arg(ui_kit::colors::primary.name()));
     question.column->addWidget(remember);
     // The card goes with the layer, so its tick is kept here.
     auto ticked = std::make_shared<bool>(false);

@@ -157,7 +157,6 @@ PopupCard popupCard(const QString& name, const QString& glyph, const QString& ti
     auto* heading = whiteText(title, 20, card);
     heading->setObjectName("sftpPopupTitle");
     heading->setAlignment(Qt::AlignCenter);
-    heading->setWordWrap(true);
     column->addWidget(heading);
     auto* body = new QVBoxLayout;
     column->addLayout(body);
@@ -460,11 +459,23 @@ QWidget* SftpPage::buildLogin()
     auto* inner = new QVBoxLayout(card);
     inner->setContentsMargins(20, 20, 20, 16);
     inner->setSpacing(12);
-    auto* message = new QLabel(m_message, card);
+    // A fingerprint is one long word: let it break anywhere.
+    QString shown = m_message;
+    if (m_hostKeyRefusal && !m_hostKeyRefusal->fingerprint.isEmpty()) {
+        QString breakable;
+        for (int i = 0; i < m_hostKeyRefusal->fingerprint.size(); ++i)
+            breakable += (i % 8 == 7 ? QString(m_hostKeyRefusal->fingerprint[i]) + QChar(0x200B)
+                                     : QString(m_hostKeyRefusal->fingerprint[i]));
+        shown.replace(m_hostKeyRefusal->fingerprint, breakable);
+    }
+    auto* message = new QLabel(shown, card);
     message->setObjectName("sftpLoginMessage");
     message->setWordWrap(true);
     message->setAlignment(Qt::AlignCenter);
     message->setStyleSheet(QStringLiteral("font-size: 16px;"));
+    // A wrapped text in a card of fixed width asks for its height itself.
+    message->ensurePolished();
+    message->setMinimumHeight(message->heightForWidth(width - 40));
     inner->addWidget(message);
     const auto addButton = [&](const QString& text, auto onClick) {
         auto* button = ui_kit::dialogButton(text, text, card);
@@ -594,6 +605,12 @@ QWidget* SftpPage::buildRow(const SftpItem& item, QWidget* parent)
         box->setObjectName("sftpRowCheck");
         box->setChecked(selected);
         box->setFixedSize(ui_kit::kTouchTarget, ui_kit::kTouchTarget);
+        box->setStyleSheet(
+            QStringLiteral(
+                "QCheckBox::indicator { width: 22px; height: 22px; border: 2px solid white; "
+                "border-radius: 3px; background: transparent; }"
+                "QCheckBox::indicator:checked { background: %1; border-color: %1; }")
+                .arg(ui_kit::colors::primary.name()));
         connect(box, &QCheckBox::clicked, this, [this, entry] { toggleSelection(entry); });
         line->addWidget(box);
     } else {
@@ -776,23 +793,26 @@ QCoro::Task<> SftpPage::showFilePopup(SftpFFile file)
     auto* size = whiteText(AppLocalizations::fileSizeBytes(file.size), 15, popup.card);
     size->setAlignment(Qt::AlignCenter);
     popup.body->addWidget(size);
-    auto* overlay = ui_kit::OverlayDialog::open(window(), popup.card);
+    // The card is complete before the layer opens, which sizes it once.
+    QPushButton* remove = nullptr;
     if (!file.readOnly) {
-        auto* remove = ui_kit::dialogButton(AppLocalizations::deleteCaps,
-                                            AppLocalizations::deleteCaps, popup.card);
-        connect(remove, &QPushButton::clicked, overlay, [this, overlay, name = file.name] {
-            m_bloc.add(SftpDeleteEvent{name});
-            overlay->finish(true);
-        });
+        remove = ui_kit::dialogButton(AppLocalizations::deleteCaps, AppLocalizations::deleteCaps,
+                                      popup.card);
         popup.buttons->addWidget(remove);
     }
     auto* download = ui_kit::dialogButton(AppLocalizations::downloadCaps,
                                           AppLocalizations::downloadCaps, popup.card);
+    popup.buttons->addWidget(download);
+    auto* overlay = ui_kit::OverlayDialog::open(window(), popup.card);
+    if (remove)
+        connect(remove, &QPushButton::clicked, overlay, [this, overlay, name = file.name] {
+            m_bloc.add(SftpDeleteEvent{name});
+            overlay->finish(true);
+        });
     connect(download, &QPushButton::clicked, overlay, [this, overlay, name = file.name] {
         m_bloc.add(SftpDownloadEvent{name, false});
         overlay->finish(true);
     });
-    popup.buttons->addWidget(download);
     co_await overlay->result();
 }
 
@@ -800,10 +820,17 @@ QCoro::Task<> SftpPage::showFolderPopup(SftpFolder folder)
 {
     const auto popup = popupCard(QStringLiteral("sftpFolderDialog"), QStringLiteral("folder"),
                                  folder.name, window()->width());
-    QPointer<ui_kit::ModalOverlay> overlay = ui_kit::OverlayDialog::open(window(), popup.card);
+    QPushButton* remove = nullptr;
     if (!folder.readOnly) {
-        auto* remove = ui_kit::dialogButton(AppLocalizations::deleteCaps,
-                                            AppLocalizations::deleteCaps, popup.card);
+        remove = ui_kit::dialogButton(AppLocalizations::deleteCaps, AppLocalizations::deleteCaps,
+                                      popup.card);
+        popup.buttons->addWidget(remove);
+    }
+    auto* download = ui_kit::dialogButton(AppLocalizations::downloadCaps,
+                                          AppLocalizations::downloadCaps, popup.card);
+    popup.buttons->addWidget(download);
+    QPointer<ui_kit::ModalOverlay> overlay = ui_kit::OverlayDialog::open(window(), popup.card);
+    if (remove)
         connect(remove, &QPushButton::clicked, overlay, [this, overlay, name = folder.name] {
             shell::fireAndForget([](QPointer<SftpPage> page, QPointer<ui_kit::ModalOverlay> dialog,
                                     QString folderName) -> QCoro::Task<> {
@@ -816,15 +843,10 @@ QCoro::Task<> SftpPage::showFolderPopup(SftpFolder folder)
                 dialog->finish(true);
             }(this, overlay, name));
         });
-        popup.buttons->addWidget(remove);
-    }
-    auto* download = ui_kit::dialogButton(AppLocalizations::downloadCaps,
-                                          AppLocalizations::downloadCaps, popup.card);
     connect(download, &QPushButton::clicked, overlay, [this, overlay, name = folder.name] {
         m_bloc.add(SftpDownloadEvent{name, true});
         overlay->finish(true);
     });
-    popup.buttons->addWidget(download);
     co_await overlay->result();
 }
 
@@ -844,13 +866,13 @@ QCoro::Task<> SftpPage::showCreateFolderDialog()
                                         "font-size: 16px; }")
                              .arg(ui_kit::colors::primary.name()));
     popup.body->addWidget(field);
-    auto* overlay = ui_kit::OverlayDialog::open(window(), popup.card);
     auto* cancel = ui_kit::dialogButton(AppLocalizations::cancelCaps, AppLocalizations::cancelCaps,
                                         popup.card);
     auto* create = ui_kit::dialogButton(AppLocalizations::createCaps, AppLocalizations::createCaps,
                                         popup.card);
     popup.buttons->addWidget(cancel);
     popup.buttons->addWidget(create);
+    auto* overlay = ui_kit::OverlayDialog::open(window(), popup.card);
     const auto submit = [this, field, overlay] {
         const QString name = field->text().trimmed();
         // A blank name or one with "/" keeps the dialog open.

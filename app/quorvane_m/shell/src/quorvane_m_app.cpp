@@ -1,6 +1,7 @@
 #include "quorvane_m/shell/quorvane_m_app.h"
 
 #include "quorvane/meters/meter_errors.h"
+#include "quorvane/platform/file_dialogs.h"
 #include "quorvane/platform/standard_folders.h"
 #include "quorvane_alert/quorvane_alert.h"
 #include "quorvane_m/setups/opened_setup_files.h"
@@ -33,6 +34,7 @@ QuorvaneMApp::QuorvaneMApp(QStringList arguments, AppFolders folders,
       m_settingsCubit(
           std::make_unique<SettingsCubit>(m_appSettingsRepository, m_localStorageRepository)),
       m_loadingCubit(std::make_unique<LoadingCubit>()), m_adsBloc(std::make_unique<AdsBloc>()),
+      m_fileDialogs(std::make_unique<platform::QtFileDialogs>()),
       m_sftpRepository(std::make_unique<setups::SftpRepository>(setups::SftpRepositorySettings{
           QDir(m_folders.applicationSupport).filePath("sftp_known_hosts")})),
       m_sftpBloc(std::make_unique<setups::SftpBloc>(

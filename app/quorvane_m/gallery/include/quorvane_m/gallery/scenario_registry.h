@@ -75,6 +75,8 @@ void registerPropertyEditingScenarios(ScenarioRegistry& registry);
 void registerRecorderScenarios(ScenarioRegistry& registry);
 // The map instrument, the offline stores page and the region download page.
 void registerMapScenarios(ScenarioRegistry& registry);
+// The device file browser, the SFTP login and the setup saving questions.
+void registerSetupsScenarios(ScenarioRegistry& registry);
 // Every screen component's scenarios.
 void registerAllScenarios(ScenarioRegistry& registry);
 

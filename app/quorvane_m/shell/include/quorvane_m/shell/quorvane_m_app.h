@@ -29,7 +29,8 @@
 class QWidget;
 namespace platform {
 class BinaryMessenger;
-}
+class FileDialogs;
+} // namespace platform
 namespace setups {
 class OpenedSetupFiles;
 class QmsRepository;
@@ -73,6 +74,8 @@ public:
     LoadingCubit& loadingCubit() { return *m_loadingCubit; }
     AdsBloc& adsBloc() { return *m_adsBloc; }
     UserRepository& userRepository() { return m_userRepository; }
+    // The platform's open, folder and save dialogs for every screen.
+    platform::FileDialogs& fileDialogs() { return *m_fileDialogs; }
     // The device's files over SFTP, the setup store on it and in local
     // folders, the local setups folder, and setup files handed to the app.
     setups::SftpRepository& sftpRepository() { return *m_sftpRepository; }
@@ -143,6 +146,7 @@ private:
     std::unique_ptr<SettingsCubit> m_settingsCubit;
     std::unique_ptr<LoadingCubit> m_loadingCubit;
     std::unique_ptr<AdsBloc> m_adsBloc;
+    std::unique_ptr<platform::FileDialogs> m_fileDialogs;
     std::unique_ptr<setups::SftpRepository> m_sftpRepository;
     std::unique_ptr<setups::SftpBloc> m_sftpBloc;
     std::unique_ptr<setups::QmsRepository> m_qmsRepository;
