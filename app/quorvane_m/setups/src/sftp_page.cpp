@@ -21,6 +21,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
+#include <QPainter>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -95,6 +96,25 @@ private:
     std::function<void()> m_onLongPress;
     QTimer m_hold;
     bool m_held = false;
+};
+
+// A one-line title that drops its start when too narrow: a path keeps its
+// deepest folders in view.
+class LeftElidedLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+    QSize minimumSizeHint() const override { return {0, QLabel::minimumSizeHint().height()}; }
+
+protected:
+    void paintEvent(QPaintEvent*) override
+    {
+        QPainter painter(this);
+        painter.setPen(palette().color(QPalette::WindowText));
+        const QString shown =
+            fontMetrics().elidedText(text(), Qt::ElideLeft, contentsRect().width());
+        painter.drawText(contentsRect(), Qt::AlignCenter, shown);
+    }
 };
 
 QPushButton* iconButton(const QString& glyph, const QString& name, const QString& tooltip,
@@ -377,10 +397,10 @@ QWidget* SftpPage::buildTitleBar(QWidget* parent)
     if (m_view == View::list)
         titleText = selecting ? AppLocalizations::selectedCount(int(m_selection.size()))
                               : m_bloc.repository().currentPath();
-    auto* title = whiteText(titleText, 18, bar);
+    auto* title = new LeftElidedLabel(titleText, bar);
+    title->setStyleSheet(QStringLiteral("color: white; background: transparent; font-size: 18px;"));
     title->setObjectName(kTitleName);
     title->setAlignment(Qt::AlignCenter);
-    title->setMinimumWidth(0);
     title->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     row->addWidget(title, 1);
     if (m_view != View::list) {
@@ -903,8 +923,11 @@ QCoro::Task<> SftpPage::deleteSelected()
     SftpRepository& repository = m_bloc.repository();
     int failures = 0;
     for (const auto& [name, folder] : chosen) {
-        const auto result =
-            folder ? co_await repository.deleteFolder(name) : co_await repository.deleteFile(name);
+        SftpResult<bool> result = SftpFailure{};
+        if (folder)
+            result = co_await repository.deleteFolder(name);
+        else
+            result = co_await repository.deleteFile(name);
         if (!isSuccess(result))
             ++failures;
     }
