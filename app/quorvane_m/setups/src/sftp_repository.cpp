@@ -155,6 +155,13 @@ bool SftpRepository::isConnectedTo(const QString& host) const
            !m_password.isEmpty();
 }
 
+void SftpRepository::presentListing(const QString& path, std::vector<SftpItem> items)
+{
+    m_currentPath = removeDotSegments(path);
+    m_items = std::move(items);
+    ++m_listingGeneration;
+}
+
 bool SftpRepository::forgetHostKey(const QString& host)
 {
     return detail::forgetPinnedHostKey(m_settings.knownHostsFile, host);

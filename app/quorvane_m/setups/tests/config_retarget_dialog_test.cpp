@@ -60,7 +60,10 @@ protected:
         if (answer) {
             EXPECT_TRUE(QTest::qWaitFor([&] { return question() != nullptr; }, 3000));
             m_question = question() ? question()->text() : QString();
-            if (QString::fromLatin1(answer) == QLatin1String("Escape")) {
+            if (QString::fromLatin1(answer) == QLatin1String("Outside")) {
+                QTest::mouseClick(question()->parentWidget()->parentWidget(), Qt::LeftButton, {},
+                                  QPoint(2, 2));
+            } else if (QString::fromLatin1(answer) == QLatin1String("Escape")) {
                 QKeyEvent escape(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
                 QCoreApplication::sendEvent(question()->parentWidget()->parentWidget(), &escape);
             } else if (auto* button = m_window.findChild<QPushButton*>(answer))
@@ -202,6 +205,50 @@ TEST_F(RetargetPrompts, TheDifferentDeviceQuestionIsGrabbed)
     ASSERT_TRUE(testing_support::runToEnd(std::move(running)));
     ASSERT_TRUE(result) << "the routine ended";
     EXPECT_FALSE(*result) << "declined";
+}
+
+TEST_F(RetargetPrompts, ATapBesideTheQuestionDeclines)
+{
+    const auto declined =
+        answered(resolveConfigForDevice(&m_window, kMadeOnAb12, connectedDevice("XY99", "Q8"),
+                                        noSubdeviceListing()),
+                 "Outside");
+    EXPECT_FALSE(declined);
+    EXPECT_TRUE(m_question.startsWith("This configuration was created on M8 (serial AB12)."));
+    EXPECT_FALSE(notices().isShowing());
+}
+
+TEST_F(RetargetPrompts, ViewsOfADeviceWithOtherModulesGetNoModulesQuestion)
+{
+    // Views name no modules: the same maker's device takes them without asking.
+    const auto views =
+        answered(resolveViewsForDevice(&m_window, connectedDevice("XY99"),
+                                       QStringLiteral(R"([{"s":"/Dev/Acme_AB12/ch"}])")),
+                 nullptr);
+    ASSERT_TRUE(views);
+    EXPECT_TRUE(views->changed);
+    EXPECT_EQ(views->json, R"([{"s":"/Dev/Acme_XY99/ch"}])");
+    EXPECT_EQ(notices().text(),
+              "Adapted from device AB12 \u2014 signal references now point at this device");
+}
+
+TEST_F(RetargetPrompts, AScreenThatGoesWhileAskingGetsNothingAndNoNotice)
+{
+    auto* screen = new QWidget(&m_window);
+    std::optional<std::optional<ConfigForDevice>> result;
+    auto task = resolveConfigForDevice(screen, kMadeOnAb12, connectedDevice("XY99", "Q8"),
+                                       noSubdeviceListing());
+    const auto body = [&]() -> QCoro::Task<> {
+        result.emplace(co_await std::move(task));
+    };
+    auto running = body();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question() != nullptr; }, 3000));
+    delete screen;
+    m_window.findChild<QPushButton*>("LOAD ANYWAY")->click();
+    ASSERT_TRUE(testing_support::runToEnd(std::move(running)));
+    ASSERT_TRUE(result);
+    EXPECT_FALSE(*result);
+    EXPECT_FALSE(notices().isShowing());
 }
 
 } // namespace

@@ -79,6 +79,8 @@ void registerRecorderScenarios(ScenarioRegistry& registry);
 void registerMapScenarios(ScenarioRegistry& registry);
 // The property picker at its start, with hits and with none.
 void registerPropertyPickerScenarios(ScenarioRegistry& registry);
+// The device file browser, the SFTP login and the setup saving questions.
+void registerSetupsScenarios(ScenarioRegistry& registry);
 // Every screen component's scenarios.
 void registerAllScenarios(ScenarioRegistry& registry);
 

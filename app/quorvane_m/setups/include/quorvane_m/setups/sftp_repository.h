@@ -76,6 +76,9 @@ public:
     void reset();
     void resetPath();
     bool isConnectedTo(const QString& host) const;
+    // What a listing of `path` would leave, for screens shown without a
+    // device (the screen gallery); the login stays as it is.
+    void presentListing(const QString& path, std::vector<SftpItem> items);
     // Drops the pinned key of the host, so the next connection pins anew.
     bool forgetHostKey(const QString& host);
 
