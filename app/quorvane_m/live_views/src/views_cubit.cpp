@@ -117,6 +117,14 @@ void ViewsCubit::store()
     m_storage.writeControlLayouts(record);
 }
 
+std::vector<common::Json> ViewsCubit::currentViews() const
+{
+    std::vector<common::Json> views;
+    for (const auto& view : m_repository.controlLayouts())
+        views.push_back(view.toJson());
+    return views;
+}
+
 std::vector<instruments::ControlWidgetRecord> ViewsCubit::allWidgets() const
 {
     std::vector<instruments::ControlWidgetRecord> widgets;
@@ -463,7 +471,7 @@ QCoro::Task<> ViewsCubit::refresh()
     co_return;
 }
 
-QCoro::Task<> ViewsCubit::captureCurrentThumbnail(bool immediate)
+QCoro::Task<> ViewsCubit::captureThumbnail(bool immediate)
 {
     const auto id = m_repository.id;
     const int page = m_repository.currentPage();
@@ -491,7 +499,7 @@ QCoro::Task<> ViewsCubit::captureCurrentThumbnail(bool immediate)
 
 void ViewsCubit::scheduleDelayedThumbnail()
 {
-    shell::fireAndForget(captureCurrentThumbnail(false));
+    shell::fireAndForget(captureThumbnail(false));
 }
 
 void ViewsCubit::captureAfterNextPaint(CaptureBoundaryKey key, QString viewsId, int page)

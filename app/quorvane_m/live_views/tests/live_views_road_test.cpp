@@ -278,7 +278,7 @@ TEST(LiveViewsRoad, TheReferenceDeviceShowsTheWalkthroughWithValues)
     EXPECT_TRUE(dataReachesEveryInstrument(road, drawn));
 
     road.cubit().boundaryKeyFor(0)->attach(&page);
-    ASSERT_TRUE(run(road.cubit().captureCurrentThumbnail(true)));
+    ASSERT_TRUE(run(road.cubit().captureCurrentThumbnail()));
     const auto picture = setups::ViewThumbnailUtils::getThumbnail(road.viewsKey(), 0);
     ASSERT_TRUE(picture);
     const auto grabs = qEnvironmentVariable("QUORVANEM_GRAB_DIR", QStringLiteral("grabs"));

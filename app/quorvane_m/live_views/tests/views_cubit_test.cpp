@@ -309,7 +309,7 @@ TEST_F(ViewsCubitTest, DelayedThumbnailWaitsForTheClockAndThePaint)
     setups::ViewThumbnailUtils::deleteThumbnails(kKey);
     page.hide();
     ASSERT_TRUE(run(cubit.refresh()));
-    ASSERT_TRUE(run(cubit.captureCurrentThumbnail()));
+    ASSERT_TRUE(run(cubit.captureThumbnail(false)));
     bench.clock.advance(std::chrono::milliseconds(500));
     EXPECT_TRUE(file());
 

@@ -9,7 +9,7 @@
 #include "quorvane_m/live_views/view_deserialization_deps.h"
 #include "quorvane_m/live_views/view_thumbnails.h"
 #include "quorvane_m/live_views/views_repository.h"
-#include "quorvane_m/setups/qms_views_loader.h"
+#include "quorvane_m/setups/setup_saver.h"
 #include "quorvanem/common/clock.h"
 #include "quorvanem/common/state_holder.h"
 
@@ -111,7 +111,7 @@ struct ViewsCubitServices
     common::Clock* clock = nullptr;
 };
 
-class ViewsCubit : public common::StateHolder<ViewsState>, public setups::QmsViewsHolder
+class ViewsCubit : public common::StateHolder<ViewsState>, public setups::SetupViewsSource
 {
     Q_OBJECT
 
@@ -143,7 +143,8 @@ public:
     QCoro::Task<> clearAllViews();
     QCoro::Task<> clearThumbnails();
     QCoro::Task<> refresh();
-    QCoro::Task<> captureCurrentThumbnail(bool immediate = false);
+    // After the thumbnail delay and the next paint, or at once.
+    QCoro::Task<> captureThumbnail(bool immediate);
 
     // The repository's own list, never a copy.
     std::vector<ControlLayout>& getViewsFromRepo() { return m_repository.controlLayouts(); }
@@ -161,6 +162,9 @@ public:
     QString viewsKey() const override { return m_repository.id; }
     // Reads each map; a map that cannot be read throws before anything changes.
     void loadConfig(std::vector<common::Json> views) override;
+    // setups::SetupViewsSource
+    std::vector<common::Json> currentViews() const override;
+    QCoro::Task<> captureCurrentThumbnail() override { return captureThumbnail(true); }
 
 private:
     template <typename State>
