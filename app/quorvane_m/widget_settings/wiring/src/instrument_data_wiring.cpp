@@ -266,11 +266,15 @@ QCoro::Task<bool> addSignal(common::SignalInfo signal,
     if (!fft.selectedSignals.empty() && fft.selectedSignals.front().id == signal.id &&
         !fft.functionBlockSignals.empty())
         co_return true;
+    const bool spectrum = signal.dimensionCount == 1;
+    const bool rewire = !spectrum && !fft.functionBlockSignals.empty();
+    // A call refused as busy leaves the input alone: the running call names
+    // and describes its block after it.
+    if (!rewire && fft.isAddingSignal)
+        co_return false;
     fft.selectedSignals = {signal};
 
-    if (signal.dimensionCount == 1) {
-        if (fft.isAddingSignal)
-            co_return false;
+    if (spectrum) {
         BusyClaim busy(repository);
         // Only a block the app added goes; a producer belongs to its device.
         if (fft.functionBlockAddedByApp)
@@ -289,7 +293,7 @@ QCoro::Task<bool> addSignal(common::SignalInfo signal,
         co_return true;
     }
 
-    if (!fft.functionBlockSignals.empty()) {
+    if (rewire) {
         const std::string blockId = fft.functionBlockId;
         co_await daq.removeInputPort(0, dataText(blockId));
         co_await daq.assignInputPort(0, dataText(blockId), dataText(signal.id));
@@ -297,8 +301,6 @@ QCoro::Task<bool> addSignal(common::SignalInfo signal,
         co_return true;
     }
 
-    if (fft.isAddingSignal)
-        co_return false;
     BusyClaim busy(repository);
     const QString added = co_await daq.addFunctionBlock(QString(), kFftFunctionBlockType);
     if (!added.isEmpty()) {
