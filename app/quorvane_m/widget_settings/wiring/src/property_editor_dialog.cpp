@@ -242,9 +242,20 @@ QCoro::Task<> openEditorDialog(QPointer<QWidget> screen, QString displayName, Ed
     QWidget* host = screen->window();
     auto* card = new QFrame();
     card->setObjectName(kEditorDialogName);
-    card->setStyleSheet(QStringLiteral("#%1 { background: white; border-radius: 8px; } QLabel { "
-                                       "color: black; }")
-                            .arg(kEditorDialogName));
+    card->setAttribute(Qt::WA_StyledBackground);
+    // The look of the property edit dialogs, whose editors it holds.
+    card->setStyleSheet(
+        QStringLiteral("#%1 { background: white; border-radius: 12px; }"
+                       " QLabel { color: black; background: transparent; }"
+                       " QLineEdit { color: black; background: white; border: none;"
+                       " border-bottom: 1px solid #888888; font-size: 18px; padding: 6px 0; }"
+                       " QRadioButton, QCheckBox { color: black; background: transparent;"
+                       " font-size: 16px; }"
+                       " QComboBox { color: black; background: #EEEEEE; font-size: 15px;"
+                       " padding: 4px 8px; }"
+                       " QComboBox QAbstractItemView { color: black; background: white; }"
+                       " QScrollArea { background: transparent; }")
+            .arg(kEditorDialogName));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(24, 20, 24, 12);
     const QString title = editor.unit && !editor.unit->isEmpty()
@@ -252,10 +263,13 @@ QCoro::Task<> openEditorDialog(QPointer<QWidget> screen, QString displayName, Ed
                               : displayName;
     auto* titleLabel = new QLabel(title, card);
     titleLabel->setObjectName(kEditorTitleName);
-    titleLabel->setStyleSheet(QStringLiteral("font-size: 20px"));
+    titleLabel->setTextFormat(Qt::PlainText);
+    titleLabel->setStyleSheet(QStringLiteral("color: black; font-size: 20px; font-weight: 500;"));
     column->addWidget(titleLabel);
-    auto* divider = new QFrame(card);
-    divider->setFrameShape(QFrame::HLine);
+    auto* divider = new QWidget(card);
+    divider->setAttribute(Qt::WA_StyledBackground);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: #DDDDDD;"));
     column->addWidget(divider);
 
     auto* body = new QWidget(card);
