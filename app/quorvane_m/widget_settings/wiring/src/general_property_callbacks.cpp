@@ -335,6 +335,18 @@ QCoro::Task<std::optional<std::string>> presentFunctionResult(QPointer<QWidget> 
     co_return std::nullopt;
 }
 
+QCoro::Task<> openPropertyEditorDialog(QPointer<QWidget> screen, bridge::NodeProperty property,
+                                       QString shownText,
+                                       std::function<QCoro::Task<>(common::Json)> write)
+{
+    const auto action = actionFor(property, shownText);
+    const auto* editor = std::get_if<EditorSpec>(&action);
+    if (!editor)
+        co_return;
+    co_await openEditorDialog(screen, propertyDisplayName(property.name.toStdString()), *editor,
+                              std::move(write));
+}
+
 QString propertyDisplayName(const std::string& bindingPath)
 {
     return shell::convertPascalCase(callbackText(bindingPath).section(QLatin1Char('.'), -1));

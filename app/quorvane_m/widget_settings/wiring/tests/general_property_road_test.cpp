@@ -318,6 +318,22 @@ TEST_F(GeneralPropertyRoad, TheEditorDialogWritesUnderTheBusyLayerAndCloses)
     EXPECT_EQ(r.value(r.deviceId, "SampleRate"), "2000");
     r.run(r.repository.setProperty(path, "SampleRate", "1000"));
 
+    // The bench's enumeration: a choice writes at once and closes.
+    auto coupling = createPropertyEditCallback(property(r.ai3(), "Coupling"), {}, r.deps());
+    drive(coupling(m_instrument, "AC"), [&] {
+        auto* editor = m_window.findChild<property_editing::EditEnumProperty*>();
+        ASSERT_NE(editor, nullptr);
+        ASSERT_EQ(editor->choices().size(), 2u);
+        EXPECT_NE(m_window.findChild<QPushButton*>(detail::kEditorCancelName), nullptr);
+        editor->choose(0);
+    });
+    EXPECT_TRUE(closed());
+    // The client's type manager may not know the device's enumeration type; a
+    // refusal must then show, never pass silently.
+    EXPECT_TRUE(r.value(r.ai3(), "Coupling").contains("\"DC\"") ||
+                notice() == "Device rejected the value")
+        << r.value(r.ai3(), "Coupling").toStdString();
+
     // A rejected write shows the notice and closes the dialog too.
     auto name = createPropertyEditCallback(attribute("/root/Nowhere/X", "Name"), {}, r.deps());
     drive(name(m_instrument, "X"), [&] {

@@ -76,6 +76,8 @@ void registerRecorderScenarios(ScenarioRegistry& registry);
 // The map instrument, the offline stores page and the region download page.
 void registerMapScenarios(ScenarioRegistry& registry);
 // Every screen component's scenarios.
+// The general-property instrument's edit and result dialogs.
+void registerGeneralPropertyScenarios(ScenarioRegistry& registry);
 void registerAllScenarios(ScenarioRegistry& registry);
 
 } // namespace gallery
