@@ -254,7 +254,7 @@ QCoro::Task<> openEditorDialog(QPointer<QWidget> screen, QString displayName, Ed
                        " QComboBox { color: black; background: #EEEEEE; font-size: 15px;"
                        " padding: 4px 8px; }"
                        " QComboBox QAbstractItemView { color: black; background: white; }"
-                       " QScrollArea { background: transparent; }")
+                       " QScrollArea, #editorBody { background: transparent; }")
             .arg(kEditorDialogName));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(24, 20, 24, 12);
