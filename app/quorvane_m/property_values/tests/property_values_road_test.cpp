@@ -3,7 +3,7 @@
 // manual clock. Each test runs in a process of its own.
 
 #include "quorvane/testing/run_to_end.h"
-#include "quorvane_m/connection/testing/connection_bench.h"
+#include "quorvane_m/connection/testing/connected_bench.h"
 #include "quorvane_m/property_values/property_value_repository.h"
 
 #include <QSignalSpy>
@@ -16,37 +16,10 @@ using namespace instruments;
 using namespace std::chrono_literals;
 using property_values::PropertyValueRepository;
 
-struct Road : connection::testing::ConnectionBench
+struct Road : connection::testing::ConnectedBench
 {
     common::ManualClock repositoryClock;
     PropertyValueRepository values{repository, devices, repositoryClock};
-    bool connected = false;
-    QString deviceId;
-
-    Road()
-    {
-        if (!started)
-            return;
-        connection::ConnectToDeviceEvent event;
-        event.connectionString = QStringLiteral("daq.nd://127.0.0.1:7420");
-        run(connectBloc.add(event));
-        connected = connectBloc.isConnected() && devices.device() && devices.device()->id;
-        if (connected)
-            deviceId = *devices.device()->id;
-    }
-    template <typename T>
-    T run(QCoro::Task<T> task)
-    {
-        std::optional<T> out;
-        EXPECT_TRUE(testing_support::runToEnd(
-            [](QCoro::Task<T> task, std::optional<T>& out) -> QCoro::Task<> {
-                out.emplace(co_await std::move(task));
-            }(std::move(task), out),
-            30s));
-        return out.value_or(T{});
-    }
-    void run(QCoro::Task<> task) { EXPECT_TRUE(testing_support::runToEnd(std::move(task), 30s)); }
-    QString pathOf(const QString& globalId) const { return globalId.section('/', 2); }
 };
 
 struct Received

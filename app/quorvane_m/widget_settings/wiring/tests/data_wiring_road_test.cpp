@@ -12,6 +12,7 @@
 #include "quorvane/testing/run_to_end.h"
 #include "quorvane_m/connection/connect_bloc.h"
 #include "quorvane_m/connection/connection_feature.h"
+#include "quorvane_m/connection/testing/connected_bench.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
 #include "quorvane_m/signals/signals_feature.h"
 #include "quorvane_m/widget_settings/instrument_data_wiring.h"
@@ -68,13 +69,7 @@ struct Road
     template <typename T>
     T run(QCoro::Task<T> task)
     {
-        std::optional<T> out;
-        EXPECT_TRUE(testing_support::runToEnd(
-            [](QCoro::Task<T> task, std::optional<T>& out) -> QCoro::Task<> {
-                out.emplace(co_await std::move(task));
-            }(std::move(task), out),
-            30s));
-        return out.value_or(T{});
+        return connection::testing::ConnectedBench::run(std::move(task));
     }
     // The catalogue entry whose id ends with the suffix.
     common::SignalInfo signal(std::string_view suffix)

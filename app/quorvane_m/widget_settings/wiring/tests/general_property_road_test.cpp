@@ -6,7 +6,7 @@
 #include "quorvane/testing/run_to_end.h"
 #include "quorvane/testing/widget_grab.h"
 #include "quorvane_m/component/device_components_bloc.h"
-#include "quorvane_m/connection/testing/connection_bench.h"
+#include "quorvane_m/connection/testing/connected_bench.h"
 #include "quorvane_m/property_editing/callable_arguments.h"
 #include "quorvane_m/property_editing/callable_result.h"
 #include "quorvane_m/property_editing/display_routines.h"
@@ -29,35 +29,10 @@ using namespace std::chrono_literals;
 using namespace instruments;
 using namespace widget_settings;
 
-struct Road : connection::testing::ConnectionBench
+struct Road : connection::testing::ConnectedBench
 {
-    bool connected = false;
-    QString deviceId;
     component::DeviceComponentsBloc structure{repository, clock};
 
-    Road()
-    {
-        if (!started)
-            return;
-        connection::ConnectToDeviceEvent event;
-        event.connectionString = QStringLiteral("daq.nd://127.0.0.1:7420");
-        run(connectBloc.add(event));
-        connected = connectBloc.isConnected() && devices.device() && devices.device()->id;
-        if (connected)
-            deviceId = *devices.device()->id;
-    }
-    template <typename T>
-    T run(QCoro::Task<T> task)
-    {
-        std::optional<T> out;
-        EXPECT_TRUE(testing_support::runToEnd(
-            [](QCoro::Task<T> task, std::optional<T>& out) -> QCoro::Task<> {
-                out.emplace(co_await std::move(task));
-            }(std::move(task), out),
-            30s));
-        return out.value_or(T{});
-    }
-    void run(QCoro::Task<> task) { EXPECT_TRUE(testing_support::runToEnd(std::move(task), 30s)); }
     GeneralPropertyDeps deps() { return {repository, devices, &structure}; }
     QString value(const QString& id, const QString& name)
     {
