@@ -96,23 +96,6 @@ QCoro::Task<> subscribeRecorder2D(std::shared_ptr<instruments::Recorder2DReposit
     subscribeSpectrum(hub, instrumentId, repository->functionBlockSignals.front().id);
 }
 
-// Clears the busy flag when the call that set it ends, however it ends.
-class BusyClaim
-{
-public:
-    explicit BusyClaim(std::shared_ptr<instruments::FftWidgetRepository> repository)
-        : m_repository(std::move(repository))
-    {
-        m_repository->isAddingSignal = true;
-    }
-    ~BusyClaim() { m_repository->isAddingSignal = false; }
-    BusyClaim(const BusyClaim&) = delete;
-    BusyClaim& operator=(const BusyClaim&) = delete;
-
-private:
-    std::shared_ptr<instruments::FftWidgetRepository> m_repository;
-};
-
 // The first output signal of a block: the first child of its first folder.
 const bridge::TreeNode& firstOutputSignal(const bridge::TreeNode& block)
 {
@@ -136,6 +119,23 @@ QCoro::Task<> dropUnwiredBlock(instruments::FftWidgetRepository& repository,
 } // namespace
 
 namespace detail {
+
+// Clears the busy flag when the call that set it ends, however it ends.
+class BusyClaim
+{
+public:
+    explicit BusyClaim(std::shared_ptr<instruments::FftWidgetRepository> repository)
+        : m_repository(std::move(repository))
+    {
+        m_repository->isAddingSignal = true;
+    }
+    ~BusyClaim() { m_repository->isAddingSignal = false; }
+    BusyClaim(const BusyClaim&) = delete;
+    BusyClaim& operator=(const BusyClaim&) = delete;
+
+private:
+    std::shared_ptr<instruments::FftWidgetRepository> m_repository;
+};
 
 std::string withoutRootSegment(const std::string& globalId)
 {
@@ -275,7 +275,7 @@ QCoro::Task<bool> addSignal(common::SignalInfo signal,
     fft.selectedSignals = {signal};
 
     if (spectrum) {
-        BusyClaim busy(repository);
+        detail::BusyClaim busy(repository);
         // Only a block the app added goes; a producer belongs to its device.
         if (fft.functionBlockAddedByApp)
             removeFunctionBlock(fft.functionBlockId, daq);
@@ -301,7 +301,7 @@ QCoro::Task<bool> addSignal(common::SignalInfo signal,
         co_return true;
     }
 
-    BusyClaim busy(repository);
+    detail::BusyClaim busy(repository);
     const QString added = co_await daq.addFunctionBlock(QString(), kFftFunctionBlockType);
     if (!added.isEmpty()) {
         fft.functionBlockId = added.toStdString();

@@ -280,7 +280,9 @@ QCoro::Task<> openEditorDialog(QPointer<QWidget> screen, QString displayName, Ed
     auto* busy = new ui_kit::BusyOverlay(body);
 
     auto dialog = std::make_shared<QPointer<ui_kit::OverlayDialog>>();
-    const auto close = [dialog] {
+    // A std::function: a lambda's type kept in the coroutine frame would
+    // have internal linkage for g++.
+    const std::function<void()> close = [dialog] {
         if (*dialog)
             (*dialog)->finish(QVariant(true));
     };
