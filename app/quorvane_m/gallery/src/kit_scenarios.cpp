@@ -188,6 +188,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerMapScenarios(registry);
     registerPropertyPickerScenarios(registry);
     registerSetupsScenarios(registry);
+    registerGeneralPropertyScenarios(registry);
 }
 
 } // namespace gallery

@@ -4,6 +4,7 @@
 #include "quorvane_m/component/device_components_bloc.h"
 #include "quorvane_m/connection/opendaq_device_repository.h"
 #include "quorvane_m/connection/opendaq_repository.h"
+#include "quorvane_m/property_editing/callable_arguments.h"
 #include "quorvane_m/property_editing/callable_result.h"
 #include "quorvane_m/property_editing/display_routines.h"
 #include "quorvane_m/shell/app_localizations.h"
@@ -124,12 +125,13 @@ QCoro::Task<std::optional<std::string>> runCallableProperty(RunRequest request)
         co_return std::nullopt;
     }
 
-    std::vector<common::Json> values;
+    property_editing::CallableArgumentValues values;
     bool needDialog = false;
     for (const auto& argument : argumentList) {
         const auto stored = storedArgument(request.arguments, argument.name);
         const auto parsed =
-            stored ? detail::parseArgument(callbackText(*stored), argument.type) : std::nullopt;
+            stored ? property_editing::parseCallableArgument(callbackText(*stored), argument.type)
+                   : std::nullopt;
         if (!parsed) {
             needDialog = true;
             break;
@@ -139,14 +141,17 @@ QCoro::Task<std::optional<std::string>> runCallableProperty(RunRequest request)
     if (needDialog) {
         if (!request.screen)
             co_return std::nullopt;
-        const auto entered = co_await detail::askCallableArguments(request.screen, displayName,
-                                                                   argumentList, request.arguments);
+        QMap<QString, QString> initial;
+        for (const auto& [name, text] : request.arguments)
+            initial.insert(callbackText(name), callbackText(text));
+        auto entered = co_await property_editing::showCallableArgumentsDialog(
+            request.screen, displayName, argumentList, initial);
         if (!entered || !request.screen)
             co_return std::nullopt;
-        values = *entered;
+        values = std::move(*entered);
     }
 
-    const QString encoded = detail::encodeArguments(values);
+    const QString encoded = property_editing::encodeCallableArguments(values);
     const QString componentPath = componentPathOf(request.binding);
     const auto answer =
         request.isFunction
@@ -163,16 +168,8 @@ QCoro::Task<std::optional<std::string>> runCallableProperty(RunRequest request)
         notify(request.notices, Texts::procedureExecutedSuccessfully, ui_kit::NoticeColor::green);
         co_return std::nullopt;
     }
-    const auto result = property_editing::parseCallableResult(ok->value);
-    if (!result.needsDialog()) {
-        if (request.showResultDialog && request.screen)
-            co_await property_editing::showCallableResultDialog(request.screen, displayName,
-                                                                result);
-        co_return result.text.toStdString();
-    }
-    if (request.screen)
-        co_await property_editing::showCallableResultDialog(request.screen, displayName, result);
-    co_return std::nullopt;
+    co_return co_await detail::presentFunctionResult(request.screen, displayName, ok->value,
+                                                     request.showResultDialog);
 }
 
 // The attribute toggles of "Active" and "Visible".
@@ -322,6 +319,33 @@ QCoro::Task<std::optional<std::string>> runCallable(QPointer<QWidget> screen,
 } // namespace
 
 namespace detail {
+
+QCoro::Task<std::optional<std::string>> presentFunctionResult(QPointer<QWidget> screen,
+                                                              QString displayName, QVariant raw,
+                                                              bool showResultDialog)
+{
+    const auto result = property_editing::parseCallableResult(raw);
+    if (!result.needsDialog()) {
+        if (showResultDialog && screen)
+            co_await property_editing::showCallableResultDialog(screen, displayName, result);
+        co_return result.text.toStdString();
+    }
+    if (screen)
+        co_await property_editing::showCallableResultDialog(screen, displayName, result);
+    co_return std::nullopt;
+}
+
+QCoro::Task<> openPropertyEditorDialog(QPointer<QWidget> screen, bridge::NodeProperty property,
+                                       QString shownText,
+                                       std::function<QCoro::Task<>(common::Json)> write)
+{
+    const auto action = actionFor(property, shownText);
+    const auto* editor = std::get_if<EditorSpec>(&action);
+    if (!editor)
+        co_return;
+    co_await openEditorDialog(screen, propertyDisplayName(property.name.toStdString()), *editor,
+                              std::move(write));
+}
 
 QString propertyDisplayName(const std::string& bindingPath)
 {

@@ -96,23 +96,6 @@ QCoro::Task<> subscribeRecorder2D(std::shared_ptr<instruments::Recorder2DReposit
     subscribeSpectrum(hub, instrumentId, repository->functionBlockSignals.front().id);
 }
 
-// Clears the busy flag when the call that set it ends, however it ends.
-class BusyClaim
-{
-public:
-    explicit BusyClaim(std::shared_ptr<instruments::FftWidgetRepository> repository)
-        : m_repository(std::move(repository))
-    {
-        m_repository->isAddingSignal = true;
-    }
-    ~BusyClaim() { m_repository->isAddingSignal = false; }
-    BusyClaim(const BusyClaim&) = delete;
-    BusyClaim& operator=(const BusyClaim&) = delete;
-
-private:
-    std::shared_ptr<instruments::FftWidgetRepository> m_repository;
-};
-
 // The first output signal of a block: the first child of its first folder.
 const bridge::TreeNode& firstOutputSignal(const bridge::TreeNode& block)
 {
@@ -136,6 +119,23 @@ QCoro::Task<> dropUnwiredBlock(instruments::FftWidgetRepository& repository,
 } // namespace
 
 namespace detail {
+
+// Clears the busy flag when the call that set it ends, however it ends.
+class BusyClaim
+{
+public:
+    explicit BusyClaim(std::shared_ptr<instruments::FftWidgetRepository> repository)
+        : m_repository(std::move(repository))
+    {
+        m_repository->isAddingSignal = true;
+    }
+    ~BusyClaim() { m_repository->isAddingSignal = false; }
+    BusyClaim(const BusyClaim&) = delete;
+    BusyClaim& operator=(const BusyClaim&) = delete;
+
+private:
+    std::shared_ptr<instruments::FftWidgetRepository> m_repository;
+};
 
 std::string withoutRootSegment(const std::string& globalId)
 {
@@ -266,12 +266,16 @@ QCoro::Task<bool> addSignal(common::SignalInfo signal,
     if (!fft.selectedSignals.empty() && fft.selectedSignals.front().id == signal.id &&
         !fft.functionBlockSignals.empty())
         co_return true;
+    const bool spectrum = signal.dimensionCount == 1;
+    const bool rewire = !spectrum && !fft.functionBlockSignals.empty();
+    // A call refused as busy leaves the input alone: the running call names
+    // and describes its block after it.
+    if (!rewire && fft.isAddingSignal)
+        co_return false;
     fft.selectedSignals = {signal};
 
-    if (signal.dimensionCount == 1) {
-        if (fft.isAddingSignal)
-            co_return false;
-        BusyClaim busy(repository);
+    if (spectrum) {
+        detail::BusyClaim busy(repository);
         // Only a block the app added goes; a producer belongs to its device.
         if (fft.functionBlockAddedByApp)
             removeFunctionBlock(fft.functionBlockId, daq);
@@ -289,7 +293,7 @@ QCoro::Task<bool> addSignal(common::SignalInfo signal,
         co_return true;
     }
 
-    if (!fft.functionBlockSignals.empty()) {
+    if (rewire) {
         const std::string blockId = fft.functionBlockId;
         co_await daq.removeInputPort(0, dataText(blockId));
         co_await daq.assignInputPort(0, dataText(blockId), dataText(signal.id));
@@ -297,9 +301,7 @@ QCoro::Task<bool> addSignal(common::SignalInfo signal,
         co_return true;
     }
 
-    if (fft.isAddingSignal)
-        co_return false;
-    BusyClaim busy(repository);
+    detail::BusyClaim busy(repository);
     const QString added = co_await daq.addFunctionBlock(QString(), kFftFunctionBlockType);
     if (!added.isEmpty()) {
         fft.functionBlockId = added.toStdString();

@@ -1,6 +1,8 @@
 #include "property_editor_dialog.h"
 
+#include "quorvane_m/property_editing/container_editors.h"
 #include "quorvane_m/property_editing/display_routines.h"
+#include "quorvane_m/property_editing/value_editors.h"
 #include "quorvane_m/shell/app_localizations.h"
 #include "quorvanem/common/async.h"
 #include "quorvanem/common/number_text.h"
@@ -11,9 +13,9 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace widget_settings::detail {
 
@@ -66,51 +68,50 @@ EditorSpec spec(EditorKind kind, bridge::DaqTypePtr model, std::optional<QString
     return made;
 }
 
-// The editor's text: a scalar's value, a model's written JSON otherwise.
-QString editorText(const EditorSpec& editor)
+// The editor of the kind, reporting its value (or nothing) once.
+QWidget* makeEditor(const EditorSpec& editor, QWidget* parent,
+                    std::function<void(bridge::DaqTypePtr)> report)
 {
-    const common::Json form = writeFormOf(editor.model);
-    return form.is_string() ? dialogText(form.get<std::string>())
-                            : dialogText(common::jsonTextForm(form));
-}
-
-// The text back as the editor's model; nothing when it does not read.
-bridge::DaqTypePtr readEditorText(const EditorSpec& editor, const QString& text)
-{
-    try {
-        switch (editor.kind) {
-        case EditorKind::string:
-            return bridge::daqCast<bridge::DaqString>(editor.model)->copyWith(text);
-        case EditorKind::integer: {
-            const auto value = common::parseIntegerText(text.trimmed().toStdString());
-            if (!value)
-                return nullptr;
-            return bridge::daqCast<bridge::DaqInteger>(editor.model)->copyWith(*value);
-        }
-        case EditorKind::floating: {
-            const auto value = common::parseNumberText(
-                text.trimmed().replace(QLatin1Char(','), QLatin1Char('.')).toStdString());
-            if (!value)
-                return nullptr;
-            return bridge::daqCast<bridge::DaqFloat>(editor.model)->copyWith(*value);
-        }
-        case EditorKind::list:
-            return bridge::DaqList::fromMap(common::parseJson(text.toStdString()));
-        case EditorKind::dictionary:
-            return bridge::DaqDictionary::fromMap(common::parseJson(text.toStdString()));
-        case EditorKind::structure:
-            return bridge::DaqStruct::fromMap(common::parseJson(text.toStdString()));
-        case EditorKind::enumeration: {
-            const auto current = bridge::daqCast<bridge::DaqEnumeration>(editor.model);
-            return std::make_shared<bridge::DaqEnumeration>(current->enumerators(), text.trimmed(),
-                                                            current->typeName());
-        }
-        case EditorKind::ratio:
-            return bridge::DaqRatio::fromMap(common::parseJson(text.toStdString()));
-        case EditorKind::complexNumber:
-            return bridge::DaqComplexNumber::fromMap(common::parseJson(text.toStdString()));
-        }
-    } catch (...) {
+    using namespace property_editing;
+    const auto hand = [report](auto value) {
+        using Model = typename decltype(value)::value_type;
+        report(value ? std::make_shared<const Model>(*value) : nullptr);
+    };
+    switch (editor.kind) {
+    case EditorKind::string:
+        return new EditStringProperty(
+            *bridge::daqCast<bridge::DaqString>(editor.model),
+            [hand](std::optional<bridge::DaqString> value, bool) { hand(std::move(value)); }, false,
+            editor.suggestions, parent);
+    case EditorKind::integer:
+        return new EditIntProperty(*bridge::daqCast<bridge::DaqInteger>(editor.model), hand,
+                                   editor.suggestions, parent);
+    case EditorKind::floating:
+        return new EditFloatProperty(*bridge::daqCast<bridge::DaqFloat>(editor.model),
+                                     editor.suggestions, hand, parent);
+    case EditorKind::list:
+        return new EditListProperty(*bridge::daqCast<bridge::DaqList>(editor.model), hand,
+                                    kindForCoreType(editor.itemKind), parent);
+    case EditorKind::dictionary:
+        return new EditDictionaryProperty(*bridge::daqCast<bridge::DaqDictionary>(editor.model),
+                                          hand, kindForCoreType(editor.keyKind),
+                                          kindForCoreType(editor.itemKind), parent);
+    case EditorKind::structure:
+        return new EditStructProperty(*bridge::daqCast<bridge::DaqStruct>(editor.model), hand,
+                                      parent);
+    case EditorKind::enumeration:
+        return new EditEnumProperty(
+            *bridge::daqCast<bridge::DaqEnumeration>(editor.model),
+            [report](bridge::DaqEnumeration value) {
+                report(std::make_shared<const bridge::DaqEnumeration>(std::move(value)));
+            },
+            parent);
+    case EditorKind::ratio:
+        return new EditRatioProperty(*bridge::daqCast<bridge::DaqRatio>(editor.model), hand,
+                                     parent);
+    case EditorKind::complexNumber:
+        return new EditComplexNumberProperty(
+            *bridge::daqCast<bridge::DaqComplexNumber>(editor.model), hand, parent);
     }
     return nullptr;
 }
@@ -238,125 +239,99 @@ QCoro::Task<> openEditorDialog(QPointer<QWidget> screen, QString displayName, Ed
 {
     if (!screen)
         co_return;
+    QWidget* host = screen->window();
     auto* card = new QFrame();
-    card->setObjectName("generalPropertyEditorDialog");
-    card->setStyleSheet(QStringLiteral("#generalPropertyEditorDialog { background: white; "
-                                       "border-radius: 8px; } QLabel { color: black; }"));
+    card->setObjectName(kEditorDialogName);
+    card->setAttribute(Qt::WA_StyledBackground);
+    // The look of the property edit dialogs, whose editors it holds.
+    card->setStyleSheet(
+        QStringLiteral("#%1 { background: white; border-radius: 12px; }"
+                       " QLabel { color: black; background: transparent; }"
+                       " QLineEdit { color: black; background: white; border: none;"
+                       " border-bottom: 1px solid #888888; font-size: 18px; padding: 6px 0; }"
+                       " QRadioButton, QCheckBox { color: black; background: transparent;"
+                       " font-size: 16px; }"
+                       " QComboBox { color: black; background: #EEEEEE; font-size: 15px;"
+                       " padding: 4px 8px; }"
+                       " QComboBox QAbstractItemView { color: black; background: white; }"
+                       " QScrollArea, #editorBody { background: transparent; }")
+            .arg(kEditorDialogName));
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(24, 20, 24, 12);
     const QString title = editor.unit && !editor.unit->isEmpty()
                               ? displayName + " (" + *editor.unit + ")"
                               : displayName;
     auto* titleLabel = new QLabel(title, card);
-    titleLabel->setObjectName("generalPropertyEditorTitle");
-    titleLabel->setStyleSheet(QStringLiteral("font-size: 20px"));
+    titleLabel->setObjectName(kEditorTitleName);
+    titleLabel->setTextFormat(Qt::PlainText);
+    titleLabel->setStyleSheet(QStringLiteral("color: black; font-size: 20px; font-weight: 500;"));
     column->addWidget(titleLabel);
-    auto* divider = new QFrame(card);
-    divider->setFrameShape(QFrame::HLine);
+    auto* divider = new QWidget(card);
+    divider->setAttribute(Qt::WA_StyledBackground);
+    divider->setFixedHeight(1);
+    divider->setStyleSheet(QStringLiteral("background: #DDDDDD;"));
     column->addWidget(divider);
 
     auto* body = new QWidget(card);
-    body->setObjectName("generalPropertyEditor");
+    body->setObjectName(kEditorBodyName);
     auto* bodyColumn = new QVBoxLayout(body);
     bodyColumn->setContentsMargins(0, 8, 0, 0);
-    auto* field = new QLineEdit(editorText(editor), body);
-    field->setObjectName("generalPropertyEditorField");
-    field->setStyleSheet(QStringLiteral("QLineEdit { color: black; background: white; border: "
-                                        "none; border-bottom: 1px solid #888888; font-size: "
-                                        "18px; padding: 6px 0; }"));
-    field->setMinimumHeight(ui_kit::kTouchTarget);
-    field->selectAll();
-    bodyColumn->addWidget(field);
-    const bool narrow = editor.kind == EditorKind::string || editor.kind == EditorKind::integer ||
-                        editor.kind == EditorKind::floating;
-    body->setFixedWidth(narrow ? 200 : 260);
-    auto* buttons = new QHBoxLayout();
-    auto* cancel = dialogButton(Texts::cancel, "generalPropertyEditorCancel", body);
-    auto* ok = dialogButton(Texts::ok, "generalPropertyEditorOk", body);
-    buttons->addWidget(cancel);
-    buttons->addStretch(1);
-    buttons->addWidget(ok);
-    bodyColumn->addLayout(buttons);
     column->addWidget(body, 0, Qt::AlignHCenter);
     auto* busy = new ui_kit::BusyOverlay(body);
 
-    ui_kit::OverlayDialog* dialog = ui_kit::OverlayDialog::open(screen->window(), card, false);
-    const QPointer<ui_kit::OverlayDialog> guard(dialog);
-    field->setFocus();
-    QObject::connect(cancel, &QPushButton::clicked, dialog, [guard] {
-        if (guard)
-            guard->cancel();
-    });
-    const auto confirm = [guard, field, busy, editor, write] {
-        if (!guard || busy->isBusy())
-            return;
-        const auto model = readEditorText(editor, field->text());
-        if (!model)
-            return;
-        busy->setBusy(true);
-        common::runDetached(
-            [](QPointer<ui_kit::OverlayDialog> guard, QPointer<ui_kit::BusyOverlay> busy,
-               std::function<QCoro::Task<>(common::Json)> write,
-               common::Json value) -> QCoro::Task<> {
-                co_await write(std::move(value));
-                if (busy)
-                    busy->setBusy(false);
-                // A rejected write closes the dialog too.
-                if (guard)
-                    guard->finish(QVariant(true));
-            }(guard, busy, write, writeFormOf(model)),
-            [](const std::exception_ptr& error) {
-                qWarning().noquote() << dialogText(common::describeException(error));
-            });
+    auto dialog = std::make_shared<QPointer<ui_kit::OverlayDialog>>();
+    // A std::function: a lambda's type kept in the coroutine frame would
+    // have internal linkage for g++.
+    const std::function<void()> close = [dialog] {
+        if (*dialog)
+            (*dialog)->finish(QVariant(true));
     };
-    QObject::connect(ok, &QPushButton::clicked, dialog, confirm);
-    QObject::connect(field, &QLineEdit::returnPressed, dialog, confirm);
-    co_await dialog->result();
-}
-
-std::optional<common::Json> parseArgument(const QString& text, const QString& type)
-{
-    const QString trimmed = text.trimmed();
-    if (type == QLatin1String("integer")) {
-        if (const auto value = common::parseIntegerText(trimmed.toStdString()))
-            return common::Json(*value);
-        return std::nullopt;
+    const QPointer<ui_kit::BusyOverlay> busyGuard(busy);
+    QWidget* editorWidget =
+        makeEditor(editor, body, [close, busyGuard, write](bridge::DaqTypePtr value) {
+            if (!value) {
+                close();
+                return;
+            }
+            if (!busyGuard || busyGuard->isBusy())
+                return;
+            busyGuard->setBusy(true);
+            common::runDetached(
+                [](QPointer<ui_kit::BusyOverlay> busy, std::function<void()> close,
+                   std::function<QCoro::Task<>(common::Json)> write,
+                   common::Json value) -> QCoro::Task<> {
+                    co_await write(std::move(value));
+                    if (busy)
+                        busy->setBusy(false);
+                    // A rejected write closes the dialog too.
+                    close();
+                }(busyGuard, close, write, writeFormOf(value)),
+                [](const std::exception_ptr& error) {
+                    qWarning().noquote() << dialogText(common::describeException(error));
+                });
+        });
+    bodyColumn->addWidget(editorWidget);
+    switch (editor.kind) {
+    case EditorKind::string:
+    case EditorKind::integer:
+    case EditorKind::floating:
+        body->setFixedWidth(kScalarEditorWidth);
+        break;
+    case EditorKind::complexNumber:
+    case EditorKind::enumeration:
+        body->setFixedWidth(kWideEditorWidth);
+        body->setMaximumHeight(std::min(kWideEditorMaxHeight, host->height() - 280));
+        break;
+    default:
+        break;
     }
-    if (type == QLatin1String("float")) {
-        QString number = trimmed;
-        number.replace(QLatin1Char(','), QLatin1Char('.'));
-        if (const auto value = common::parseNumberText(number.toStdString()))
-            return common::Json(*value);
-        return std::nullopt;
+    if (editor.kind == EditorKind::enumeration) {
+        auto* cancel = dialogButton(Texts::cancel, kEditorCancelName, body);
+        QObject::connect(cancel, &QPushButton::clicked, body, close);
+        bodyColumn->addWidget(cancel, 0, Qt::AlignRight);
     }
-    if (type == QLatin1String("boolean")) {
-        if (trimmed.compare(QLatin1String("true"), Qt::CaseInsensitive) == 0)
-            return common::Json(true);
-        if (trimmed.compare(QLatin1String("false"), Qt::CaseInsensitive) == 0)
-            return common::Json(false);
-        return std::nullopt;
-    }
-    return common::Json(text.toStdString());
-}
-
-QString encodeArguments(const std::vector<common::Json>& values)
-{
-    if (values.empty())
-        return {};
-    if (values.size() == 1)
-        return dialogText(common::writeJson(values.front()));
-    auto list = common::Json::object();
-    list["__type"] = "List";
-    list["values"] = common::Json(values);
-    return dialogText(common::writeJson(list));
-}
-
-QCoro::Task<std::optional<std::vector<common::Json>>>
-askCallableArguments(QPointer<QWidget>, QString, bridge::CallableArgumentList,
-                     instruments::ProcedureArguments)
-{
-    // The arguments dialog of the property editors.
-    co_return std::nullopt;
+    *dialog = ui_kit::OverlayDialog::open(host, card, false);
+    co_await (*dialog)->result();
 }
 
 } // namespace widget_settings::detail

@@ -13,6 +13,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QWidget>
 #include <functional>
 #include <optional>
@@ -34,6 +35,14 @@ enum class EditorKind
     ratio,
     complexNumber,
 };
+
+inline constexpr char kEditorDialogName[] = "generalPropertyEditorDialog";
+inline constexpr char kEditorTitleName[] = "generalPropertyEditorTitle";
+inline constexpr char kEditorBodyName[] = "generalPropertyEditor";
+inline constexpr char kEditorCancelName[] = "generalPropertyEditorCancel";
+inline constexpr int kScalarEditorWidth = 200;
+inline constexpr int kWideEditorWidth = 260;
+inline constexpr int kWideEditorMaxHeight = 300;
 
 // What the edit dialog shows.
 struct EditorSpec
@@ -76,15 +85,10 @@ common::Json writeFormOf(const bridge::DaqTypePtr& model);
 QCoro::Task<> openEditorDialog(QPointer<QWidget> screen, QString displayName, EditorSpec spec,
                                std::function<QCoro::Task<>(common::Json)> write);
 
-// The stored argument text in its type: "integer", "float" ("," taken for
-// "."), "boolean" (true or false in any case), else the text.
-std::optional<common::Json> parseArgument(const QString& text, const QString& type);
-// "" for none, the JSON of one value, or a list of all.
-QString encodeArguments(const std::vector<common::Json>& values);
-// The arguments dialog; nothing when cancelled.
-QCoro::Task<std::optional<std::vector<common::Json>>>
-askCallableArguments(QPointer<QWidget> screen, QString title,
-                     bridge::CallableArgumentList arguments,
-                     instruments::ProcedureArguments stored);
+// A function's answer: a short one is handed back (shown in the result
+// dialog only when asked), a long or structured one is shown and not.
+QCoro::Task<std::optional<std::string>> presentFunctionResult(QPointer<QWidget> screen,
+                                                              QString displayName, QVariant raw,
+                                                              bool showResultDialog);
 
 } // namespace widget_settings::detail

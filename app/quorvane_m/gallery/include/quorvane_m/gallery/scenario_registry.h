@@ -82,6 +82,8 @@ void registerPropertyPickerScenarios(ScenarioRegistry& registry);
 // The device file browser, the SFTP login and the setup saving questions.
 void registerSetupsScenarios(ScenarioRegistry& registry);
 // Every screen component's scenarios.
+// The general-property instrument's edit and result dialogs.
+void registerGeneralPropertyScenarios(ScenarioRegistry& registry);
 void registerAllScenarios(ScenarioRegistry& registry);
 
 } // namespace gallery

@@ -208,6 +208,31 @@ struct AppLocalizations
     static inline const QString useOnlyLettersDigits = "Use only letters, digits, _ - and .";
     static inline const QString nameCannotBeDot = "A name cannot be \".\" or \"..\"";
     static inline const QString nameCannotContain = "A name cannot contain / \\ : * ? \" < > |";
+    // The value editors, the container editors, the edit dialogs and the
+    // callable arguments.
+    static inline const QString valueRequired = "Please enter a value!";
+    static inline const QString notAValidInteger = "Not a valid integer!";
+    static inline const QString notAValidDouble = "Not a valid double!";
+    static inline const QString notAValidNumber = "Not a valid number!";
+    static inline const QString notAValidFloat = "Not a valid float!";
+    static inline const QString notAValidBoolean = "Not a valid boolean!";
+    static inline const QString duplicateKey = "Duplicate key!";
+    static inline const QString suggestedValues = "Suggested values";
+    static inline const QString numerator = "Numerator";
+    static inline const QString denominator = "Denominator";
+    static inline const QString real = "Real";
+    static inline const QString imaginary = "Imaginary";
+    static inline const QString elementType = "Element type";
+    static inline const QString keyType = "Key type";
+    static inline const QString valueType = "Value type";
+    static inline const QString kindInteger = "Integer";
+    static inline const QString kindFloat = "Float";
+    static inline const QString kindString = "String";
+    static inline const QString kindBoolean = "Boolean";
+    static inline const QString key = "Key";
+    static inline const QString value = "Value";
+    static inline const QString close = "Close";
+    static inline const QString runCaps = "RUN";
 
     // Messages with values. Where a name is quoted, it stands between two
     // straight double-quote characters.

@@ -14,8 +14,10 @@
 
 #include "quorvane/general_property/general_property_widget.h"
 #include "quorvane/general_property/property_binding.h"
+#include "quorvanem/bridge/tree_node.h"
 #include "quorvanem/common/json.h"
 
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -73,6 +75,12 @@ QCoro::Task<> writePropertyValue(QWidget* screen, instruments::PropertyBinding b
 namespace detail {
 // The last "."-separated segment of the path in display words.
 QString propertyDisplayName(const std::string& bindingPath);
+// The edit dialog of a property by its type, as the edit callback opens it
+// (for the gallery): the value the editor reports goes to `write` under the
+// busy layer. A "bool", "proc" or "func" property opens nothing.
+QCoro::Task<> openPropertyEditorDialog(QPointer<QWidget> screen, bridge::NodeProperty property,
+                                       QString shownText,
+                                       std::function<QCoro::Task<>(common::Json)> write);
 } // namespace detail
 
 } // namespace widget_settings
