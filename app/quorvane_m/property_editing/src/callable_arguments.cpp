@@ -277,7 +277,6 @@ showCallableArgumentsDialog(QPointer<QWidget> screen, QString callableName,
         co_return std::nullopt;
     QWidget* host = screen->window();
     auto* card = new QWidget(host);
-    card->hide();
     detail::styleDialogCard(card, kCallableArgumentsDialogName);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 16, 20, 12);

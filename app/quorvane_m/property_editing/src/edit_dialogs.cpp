@@ -94,7 +94,6 @@ DialogFrame openFrame(QWidget* screen, const DialogLook& look)
     DialogFrame frame;
     frame.host = screen->window();
     frame.card = new QWidget(frame.host);
-    frame.card->hide();
     detail::styleDialogCard(frame.card, QStringLiteral("propertyEditDialog"));
     frame.column = new QVBoxLayout(frame.card);
     frame.column->setContentsMargins(20, 16, 20, 12);

@@ -255,6 +255,7 @@ TEST_F(EditDialogsTest, OnlyTheDismissibleDialogsCloseOnATapOutside)
 {
     const auto tapOutside = [this] {
         ASSERT_NE(overlay(), nullptr);
+        EXPECT_TRUE(overlay()->content()->isVisible()) << "the card shows over the scrim";
         QTest::mouseClick(overlay(), Qt::LeftButton, {}, QPoint(5, 5));
     };
     const auto list =
