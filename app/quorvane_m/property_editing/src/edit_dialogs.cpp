@@ -10,6 +10,7 @@
 #include "quorvane_m/property_editing/value_editors.h"
 
 #include <QDebug>
+#include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <quorvane_m/connection/opendaq_repository.h>
@@ -124,6 +125,24 @@ struct DialogState
     bool writing = false;
 
     bool open() const { return overlay && !overlay->isFinished(); }
+    // The editor covered while the write or call runs.
+    void begin()
+    {
+        writing = true;
+        if (busy)
+            busy->setBusy(true);
+    }
+    // Uncovered again; false when the dialog was closed meanwhile, which
+    // drops the outcome without a notice.
+    bool end()
+    {
+        writing = false;
+        if (!open())
+            return false;
+        if (busy)
+            busy->setBusy(false);
+        return true;
+    }
     void close(std::optional<Answer> value)
     {
         answer = std::move(value);
@@ -159,17 +178,11 @@ template <typename Answer>
 QCoro::Task<> writeConfirmed(std::shared_ptr<DialogState<Answer>> state, DialogTarget target,
                              QString text, Answer value, ErrorBar errorBar, bool logRaised)
 {
-    state->writing = true;
-    if (state->busy)
-        state->busy->setBusy(true);
+    state->begin();
     const auto result = co_await guardedWrite(target.services.setProperty, target.path, target.name,
                                               text, logRaised);
-    state->writing = false;
-    // Closed meanwhile: the outcome is dropped, without a notice.
-    if (!state->open())
+    if (!state->end())
         co_return;
-    if (state->busy)
-        state->busy->setBusy(false);
     if (writeAccepted(result)) {
         state->close(std::move(value));
         co_return;
@@ -477,8 +490,8 @@ PropertyList::structDialog(QWidget* screen, bridge::NodeProperty property,
                            bridge::TreeNode component, std::optional<QString> namePrefix,
                            PropertyListServices repository)
 {
-    const auto value =
-        readValue(property, [&] { return bridge::DaqStruct::fromMap(decodedText(property.value)); });
+    const auto value = readValue(
+        property, [&] { return bridge::DaqStruct::fromMap(decodedText(property.value)); });
     if (!value)
         co_return std::nullopt;
     co_return co_await valueDialog<bridge::DaqStruct>(
@@ -516,8 +529,8 @@ struct CallOutcome
     QString raised;
 };
 
-QCoro::Task<CallOutcome> guardedCallableRun(PropertyListServices::Call call, QString path, QString name,
-                                     QString arguments)
+QCoro::Task<CallOutcome> guardedCallableRun(PropertyListServices::Call call, QString path,
+                                            QString name, QString arguments)
 {
     CallOutcome outcome;
     try {
@@ -534,16 +547,11 @@ using CallState = DialogState<QVariant>;
 QCoro::Task<> runFunctionCall(std::shared_ptr<CallState> state, DialogTarget target,
                               QString arguments)
 {
-    state->writing = true;
-    if (state->busy)
-        state->busy->setBusy(true);
-    const CallOutcome outcome =
-        co_await guardedCallableRun(target.services.runFunction, target.path, target.name, arguments);
-    state->writing = false;
-    if (!state->open())
+    state->begin();
+    const CallOutcome outcome = co_await guardedCallableRun(target.services.runFunction,
+                                                            target.path, target.name, arguments);
+    if (!state->end())
         co_return;
-    if (state->busy)
-        state->busy->setBusy(false);
     const auto* ok =
         outcome.result ? std::get_if<connection::PropertyWriteOk>(&*outcome.result) : nullptr;
     if (ok) {
@@ -557,16 +565,11 @@ QCoro::Task<> runFunctionCall(std::shared_ptr<CallState> state, DialogTarget tar
 QCoro::Task<> runProcedureCall(std::shared_ptr<CallState> state, DialogTarget target,
                                QString arguments)
 {
-    state->writing = true;
-    if (state->busy)
-        state->busy->setBusy(true);
-    const CallOutcome outcome =
-        co_await guardedCallableRun(target.services.runProcedure, target.path, target.name, arguments);
-    state->writing = false;
-    if (!state->open())
+    state->begin();
+    const CallOutcome outcome = co_await guardedCallableRun(target.services.runProcedure,
+                                                            target.path, target.name, arguments);
+    if (!state->end())
         co_return;
-    if (state->busy)
-        state->busy->setBusy(false);
     if (!outcome.result) {
         qWarning().noquote() << outcome.raised;
         showNotice(state->notices, Texts::errorExecutingProcedureWith(outcome.raised),

@@ -2,6 +2,7 @@
 // on its manual clock, QV-1001 connected, the dialogs' own widgets. What a
 // dialog writes is read back from the device.
 
+#include "dialog_window.h"
 #include "quorvane_m/property_editing/callable_arguments.h"
 #include "quorvane_m/property_editing/container_editors.h"
 #include "quorvane_m/property_editing/property_list.h"
@@ -81,7 +82,7 @@ DialogRoadBench& dialogBench()
     return *dialogBenchSlot();
 }
 
-class EditDialogsRoadTest : public ::testing::Test
+class EditDialogsRoadTest : public testing::DialogWindowTest
 {
 public:
     static void SetUpTestSuite() { ui_kit::applyDarkTheme(*qApp); }
@@ -90,10 +91,8 @@ public:
     {
         ASSERT_TRUE(dialogBench().started);
         ASSERT_FALSE(dialogBench().deviceId.isEmpty());
-        m_window.resize(800, 700);
-        m_window.show();
+        DialogWindowTest::SetUp();
     }
-    void TearDown() override { testing_support::drainEvents(); }
 
     QString ai3() const { return dialogBench().deviceId + "/IO/AI3"; }
     // Read afresh; a read during the mirror's resync after a change may come
@@ -118,18 +117,6 @@ public:
     {
         return PropertyListServices::of(dialogBench().repository, dialogBench().devices);
     }
-    ui_kit::ModalOverlay* overlay()
-    {
-        for (auto* open : m_window.findChildren<ui_kit::ModalOverlay*>())
-            if (!open->isFinished())
-                return open;
-        return nullptr;
-    }
-    template <typename T>
-    T* inDialog(const QString& name = {})
-    {
-        return overlay() ? overlay()->findChild<T*>(name) : nullptr;
-    }
     void typeAndEnter(const QString& field, const QString& text)
     {
         auto* edit = inDialog<QLineEdit>(field);
@@ -137,28 +124,10 @@ public:
         edit->setText(text);
         QTest::keyClick(edit, Qt::Key_Return);
     }
-    // Opens a dialog, lets `act` work it and waits for its answer.
-    template <typename T>
-    std::optional<T> run(QCoro::Task<std::optional<T>> task, const std::function<void()>& act)
-    {
-        std::optional<std::optional<T>> out;
-        common::runDetached(
-            [](QCoro::Task<std::optional<T>> task,
-               std::optional<std::optional<T>>& out) -> QCoro::Task<> {
-                out.emplace(co_await std::move(task));
-            }(std::move(task), out),
-            {});
-        act();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return out.has_value(); }, 20000));
-        return out.value_or(std::nullopt);
-    }
-    ui_kit::NoticeHost& notices() { return *ui_kit::NoticeHost::of(&m_window); }
     void restore(const QString& id, const QString& name, const QString& text)
     {
         dialogBench().run(dialogBench().repository.setProperty(devicePath(id), name, text));
     }
-
-    QWidget m_window;
 };
 
 TEST_F(EditDialogsRoadTest, AQuotedTextAFloatAndAnIntegerAreWrittenAndReadBack)

@@ -1,6 +1,7 @@
 // The edit dialogs over a scriptable device: what they write, when they close,
 // what they answer and which notice they leave.
 
+#include "dialog_window.h"
 #include "quorvane_m/property_editing/callable_arguments.h"
 #include "quorvane_m/property_editing/container_editors.h"
 #include "quorvane_m/property_editing/property_list.h"
@@ -79,32 +80,13 @@ bridge::TreeNode channel()
     return bridge::TreeNode("/quorvanem/Dev/QV-1001/IO/AI3");
 }
 
-class EditDialogsTest : public ::testing::Test
+class EditDialogsTest : public property_editing::testing::DialogWindowTest
 {
 public:
-    void SetUp() override
-    {
-        m_window.resize(800, 700);
-        m_window.show();
-    }
-    void TearDown() override { testing_support::drainEvents(); }
-
-    ui_kit::ModalOverlay* overlay()
-    {
-        for (auto* open : m_window.findChildren<ui_kit::ModalOverlay*>())
-            if (!open->isFinished())
-                return open;
-        return nullptr;
-    }
     QString title()
     {
         auto* label = overlay() ? overlay()->findChild<QLabel*>("dialogTitle") : nullptr;
         return label ? label->text() : QString();
-    }
-    template <typename T>
-    T* inDialog(const QString& name = {})
-    {
-        return overlay() ? overlay()->findChild<T*>(name) : nullptr;
     }
     void clickIn(const char* name)
     {
@@ -112,25 +94,7 @@ public:
         ASSERT_NE(button, nullptr) << name;
         button->click();
     }
-    // Runs a dialog to its end; `act` works the open dialog.
-    template <typename T>
-    std::optional<T> run(QCoro::Task<std::optional<T>> task, const std::function<void()>& act)
-    {
-        std::optional<std::optional<T>> out;
-        common::runDetached(
-            [](QCoro::Task<std::optional<T>> task,
-               std::optional<std::optional<T>>& out) -> QCoro::Task<> {
-                out.emplace(co_await std::move(task));
-            }(std::move(task), out),
-            {});
-        act();
-        EXPECT_TRUE(QTest::qWaitFor([&] { return out.has_value(); }, 5000));
-        return out.value_or(std::nullopt);
-    }
-    ui_kit::NoticeHost& notices() { return *ui_kit::NoticeHost::of(&m_window); }
-    QString noticeText() { return notices().isShowing() ? notices().text() : QString(); }
 
-    QWidget m_window;
     ScriptedDevice m_device;
 };
 
