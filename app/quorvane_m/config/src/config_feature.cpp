@@ -40,6 +40,12 @@ private:
     component::ComponentCubit m_cubit;
 };
 
+// The grid's own notice for a rejected write.
+property_editing::ErrorBar gridNotice()
+{
+    return {Texts::error, ui_kit::NoticeColor::red};
+}
+
 } // namespace
 
 ConfigGridEditors::ConfigGridEditors(connection::OpenDAQRepository& repository,
@@ -47,46 +53,87 @@ ConfigGridEditors::ConfigGridEditors(connection::OpenDAQRepository& repository,
     : m_repository(repository), m_signalsBloc(signalsBloc)
 {}
 
-QCoro::Task<std::optional<std::int64_t>> ConfigGridEditors::intDialog(component_grid::EditorTarget)
+QCoro::Task<std::optional<std::int64_t>>
+ConfigGridEditors::intDialog(component_grid::EditorTarget target)
 {
-    co_return std::nullopt;
+    const auto value = co_await property_editing::PropertyList::intDialog(
+        target.context, std::move(target.property), std::move(target.node), std::nullopt,
+        property_editing::PropertyListServices::callsOf(m_repository), gridNotice(),
+        std::move(target.suggestions));
+    if (!value)
+        co_return std::nullopt;
+    co_return value->value();
 }
 
-QCoro::Task<std::optional<double>> ConfigGridEditors::floatDialog(component_grid::EditorTarget)
+QCoro::Task<std::optional<double>>
+ConfigGridEditors::floatDialog(component_grid::EditorTarget target)
 {
-    co_return std::nullopt;
+    const auto value = co_await property_editing::PropertyList::floatDialog(
+        target.context, std::move(target.property), std::move(target.suggestions),
+        std::move(target.node), property_editing::PropertyListServices::callsOf(m_repository),
+        std::nullopt, gridNotice());
+    if (!value)
+        co_return std::nullopt;
+    co_return value->value();
 }
 
 QCoro::Task<std::optional<std::pair<QString, bool>>>
-ConfigGridEditors::stringDialog(component_grid::EditorTarget, bool)
+ConfigGridEditors::stringDialog(component_grid::EditorTarget target, bool showAutoIncrement)
 {
-    co_return std::nullopt;
+    const auto value = co_await property_editing::PropertyList::stringDialog(
+        target.context, std::move(target.property), std::move(target.node), std::nullopt,
+        property_editing::PropertyListServices::callsOf(m_repository), gridNotice(),
+        std::move(target.suggestions), showAutoIncrement);
+    if (!value)
+        co_return std::nullopt;
+    co_return std::pair(value->first.value(), value->second);
 }
 
 QCoro::Task<std::optional<common::Json>>
-ConfigGridEditors::structDialog(component_grid::EditorTarget)
+ConfigGridEditors::structDialog(component_grid::EditorTarget target)
 {
-    co_return std::nullopt;
+    const auto value = co_await property_editing::PropertyList::structDialog(
+        target.context, std::move(target.property), std::move(target.node), std::nullopt,
+        property_editing::PropertyListServices::callsOf(m_repository));
+    if (!value)
+        co_return std::nullopt;
+    co_return value->toMap();
 }
 
-QCoro::Task<std::optional<common::Json>> ConfigGridEditors::listDialog(component_grid::EditorTarget)
+QCoro::Task<std::optional<common::Json>>
+ConfigGridEditors::listDialog(component_grid::EditorTarget target)
 {
-    co_return std::nullopt;
+    const auto value = co_await property_editing::PropertyList::listDialog(
+        target.context, std::move(target.property), std::move(target.node), std::nullopt,
+        property_editing::PropertyListServices::callsOf(m_repository));
+    if (!value)
+        co_return std::nullopt;
+    co_return value->toSerializedMap();
 }
 
-QCoro::Task<std::optional<common::Json>> ConfigGridEditors::dictDialog(component_grid::EditorTarget)
+QCoro::Task<std::optional<common::Json>>
+ConfigGridEditors::dictDialog(component_grid::EditorTarget target)
 {
-    co_return std::nullopt;
+    const auto value = co_await property_editing::PropertyList::dictDialog(
+        target.context, std::move(target.property), std::move(target.node), std::nullopt,
+        property_editing::PropertyListServices::callsOf(m_repository));
+    if (!value)
+        co_return std::nullopt;
+    co_return value->toSerializedMap();
 }
 
-QCoro::Task<> ConfigGridEditors::funcDialog(component_grid::EditorTarget)
+QCoro::Task<> ConfigGridEditors::funcDialog(component_grid::EditorTarget target)
 {
-    co_return;
+    co_await property_editing::PropertyList::funcDialog(
+        target.context, std::move(target.property), std::move(target.node), std::nullopt,
+        property_editing::PropertyListServices::callsOf(m_repository));
 }
 
-QCoro::Task<> ConfigGridEditors::procDialog(component_grid::EditorTarget)
+QCoro::Task<> ConfigGridEditors::procDialog(component_grid::EditorTarget target)
 {
-    co_return;
+    co_await property_editing::PropertyList::procDialog(
+        target.context, std::move(target.property), std::move(target.node), std::nullopt,
+        property_editing::PropertyListServices::callsOf(m_repository));
 }
 
 QCoro::Task<std::optional<std::pair<QString, bool>>>

@@ -184,6 +184,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerDialogScenarios(registry);
     registerControlInstrumentScenarios(registry);
     registerPropertyEditingScenarios(registry);
+    registerPropertyEditorScenarios(registry);
     registerRecorderScenarios(registry);
     registerMapScenarios(registry);
     registerPropertyPickerScenarios(registry);

@@ -130,6 +130,14 @@ bridge::DaqTypePtr infoFieldValue(const QString& text, bridge::CoreType type)
     }
 }
 
+// Shows the message under its field, or hides it; true when there is none.
+bool showMessage(QLabel* label, const QString& message)
+{
+    label->setText(message);
+    label->setVisible(!message.isEmpty());
+    return message.isEmpty();
+}
+
 } // namespace
 
 std::optional<CallableArgumentValue> parseCallableArgument(const QString& text, const QString& type)
@@ -242,11 +250,9 @@ void CallableArgumentsForm::confirm()
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         if (!m_fields[i])
             continue;
-        const QString message =
-            argumentMessage(m_fields[i]->text(), m_arguments[qsizetype(i)].type);
-        m_messages[i]->setText(message);
-        m_messages[i]->setVisible(!message.isEmpty());
-        valid = valid && message.isEmpty();
+        valid = showMessage(m_messages[i],
+                            argumentMessage(m_fields[i]->text(), m_arguments[qsizetype(i)].type)) &&
+                valid;
     }
     if (!valid)
         return;
@@ -277,7 +283,6 @@ showCallableArgumentsDialog(QPointer<QWidget> screen, QString callableName,
         co_return std::nullopt;
     QWidget* host = screen->window();
     auto* card = new QWidget(host);
-    card->hide();
     detail::styleDialogCard(card, kCallableArgumentsDialogName);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 16, 20, 12);
@@ -350,10 +355,9 @@ void EditCallableInfoValue::run()
     const auto& arguments = m_callableInfo ? m_callableInfo->arguments() : none;
     bool valid = true;
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
-        const QString message = infoFieldMessage(m_fields[i]->text(), arguments[i]->type());
-        m_messages[i]->setText(message);
-        m_messages[i]->setVisible(!message.isEmpty());
-        valid = valid && message.isEmpty();
+        valid = showMessage(m_messages[i],
+                            infoFieldMessage(m_fields[i]->text(), arguments[i]->type())) &&
+                valid;
     }
     if (!valid)
         return;

@@ -972,7 +972,6 @@ QCoro::Task<bridge::DaqTypePtr> showNestedValueEditor(QPointer<QWidget> editor, 
         co_return bridge::DaqTypePtr();
     QWidget* host = editor->window();
     auto* card = new QWidget(host);
-    card->hide();
     detail::styleDialogCard(card, kNestedValueDialogName);
     auto* column = new QVBoxLayout(card);
     column->setContentsMargins(20, 16, 20, 12);

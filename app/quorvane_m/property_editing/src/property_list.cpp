@@ -356,16 +356,7 @@ QWidget* insetColumn(int left)
 PropertyListServices PropertyListServices::of(connection::OpenDAQRepository& repository,
                                               const connection::OpenDAQDeviceRepository& devices)
 {
-    PropertyListServices services;
-    services.setProperty = [&repository](QString path, QString name, QString value) {
-        return repository.setProperty(std::move(path), std::move(name), std::move(value));
-    };
-    services.runFunction = [&repository](QString path, QString name, QString arguments) {
-        return repository.runFunction(std::move(path), std::move(name), std::move(arguments));
-    };
-    services.runProcedure = [&repository](QString path, QString name, QString arguments) {
-        return repository.runProcedure(std::move(path), std::move(name), std::move(arguments));
-    };
+    PropertyListServices services = callsOf(repository);
     services.currentDevice = [&devices] {
         return devices.device();
     };

@@ -293,17 +293,7 @@ EditIntProperty::EditIntProperty(const bridge::DaqInteger& value,
     : ScalarValueEditor(parent), m_value(value), m_onConfirm(std::move(onConfirm))
 {
     setObjectName(QStringLiteral("EditIntProperty"));
-    std::vector<Choice> choices;
-    const QString unit = unitSymbolOf(m_value);
-    for (const auto& entry : selectionEntries(m_value.selectionValues())) {
-        const std::int64_t key = entry.key.is_number_integer() ? entry.key.get<std::int64_t>() : 0;
-        m_choiceValues.push_back(key);
-        choices.push_back({textFormOf(entry.value) + unit, key == m_value.value()});
-    }
-    buildBody(detail::integerFieldText(m_value.value()), choices, suggestedValues);
-    if (m_field.edit)
-        m_field.edit->setInputMethodHints(Qt::ImhDigitsOnly);
-    finishFrame();
+    build(suggestedValues, nullptr);
 }
 
 EditIntProperty::EditIntProperty(const bridge::DaqInteger& value,
@@ -312,15 +302,21 @@ EditIntProperty::EditIntProperty(const bridge::DaqInteger& value,
     : ScalarValueEditor(parent), m_value(value), m_onConfirm(std::move(onConfirm))
 {
     setObjectName(QStringLiteral("EditRangeProperty"));
+    build({}, range);
+}
+
+void EditIntProperty::build(const QStringList& suggestedValues, const shell::RangeModifiers* range)
+{
     std::vector<Choice> choices;
-    const shell::RangeModifiers modifiers = range ? *range : shell::RangeModifiers{};
+    const QString unit = unitSymbolOf(m_value);
     for (const auto& entry : selectionEntries(m_value.selectionValues())) {
         const std::int64_t key = entry.key.is_number_integer() ? entry.key.get<std::int64_t>() : 0;
         m_choiceValues.push_back(key);
-        choices.push_back({EditRangeProperty::choiceLabel(textFormOf(entry.value), modifiers),
+        const QString text = textFormOf(entry.value);
+        choices.push_back({range ? EditRangeProperty::choiceLabel(text, *range) : text + unit,
                            key == m_value.value()});
     }
-    buildBody(detail::integerFieldText(m_value.value()), choices, {});
+    buildBody(detail::integerFieldText(m_value.value()), choices, suggestedValues);
     if (m_field.edit)
         m_field.edit->setInputMethodHints(Qt::ImhDigitsOnly);
     finishFrame();

@@ -145,6 +145,7 @@ TEST(CallableArgumentsTest, TheDialogAnswersTheValuesOrNothing)
         auto* overlay = host.findChild<ui_kit::ModalOverlay*>();
         ASSERT_NE(overlay, nullptr);
         EXPECT_FALSE(overlay->isDismissible());
+        EXPECT_TRUE(overlay->content()->isVisible());
         auto* form = overlay->findChild<CallableArgumentsForm*>();
         ASSERT_NE(form, nullptr);
         if (accept)

@@ -265,6 +265,7 @@ TEST(ContainerEditorsTest, ARangeInADictionaryComesBackAsARangeWithItsIntegerLim
     tapNested(editor, QString(container_names::dictNested) + "0");
     auto* inner = nestedEditor<EditStructProperty>(host.window);
     ASSERT_NE(inner, nullptr);
+    EXPECT_TRUE(inner->isVisible());
     EXPECT_EQ(nestedTitle(host.window), "span");
     ASSERT_EQ(inner->rowCount(), 2);
     EXPECT_EQ(inner->valueField(inner->fieldRow("low"))->text(), "-10");

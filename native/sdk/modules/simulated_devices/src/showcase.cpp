@@ -4,12 +4,14 @@
 #include <coreobjects/property_ptr.h>
 #include <coretypes/function_ptr.h>
 #include <coretypes/type_ptrs.h>
+#include <string>
 
 namespace daq::sim {
 
 namespace {
 
 constexpr const char* pointTypeName = "ShowcasePoint";
+constexpr const char* couplingTypeName = "ShowcaseCoupling";
 
 void registerPointType(const ContextPtr& context)
 {
@@ -20,6 +22,16 @@ void registerPointType(const ContextPtr& context)
                              List<IType>({SimpleType(ctFloat), SimpleType(ctFloat)})));
 }
 
+// Registered, so that a written enumeration value reads back through the type manager.
+EnumerationTypePtr registerCouplingType(const ContextPtr& context)
+{
+    const auto types = context.getTypeManager();
+    auto coupling = EnumerationType(couplingTypeName, List<IString>({String("DC"), String("AC")}));
+    if (!types.hasType(couplingTypeName))
+        types.addType(coupling);
+    return coupling;
+}
+
 void addCallables(const PropertyObjectPtr& channel)
 {
     channel.addProperty(FunctionProperty("GetSerial", FunctionInfo(ctString, nullptr, true)));
@@ -28,6 +40,14 @@ void addCallables(const PropertyObjectPtr& channel)
         "Scale", FunctionInfo(ctFloat, List<IArgumentInfo>({ArgumentInfo("Factor", ctFloat)}))));
     channel.setPropertyValue("Scale", Function([](const BaseObjectPtr& factor) {
                                  return Floating(2.5 * static_cast<Float>(factor));
+                             }));
+    channel.addProperty(FunctionProperty(
+        "Describe", FunctionInfo(ctString, List<IArgumentInfo>({ArgumentInfo("Count", ctInt),
+                                                                ArgumentInfo("Loud", ctBool)}))));
+    channel.setPropertyValue("Describe",
+                             Function([](const BaseObjectPtr& count, const BaseObjectPtr& loud) {
+                                 return String(std::to_string(static_cast<Int>(count)) +
+                                               (loud.toBool() ? " loud" : " quiet"));
                              }));
     channel.addProperty(FunctionProperty("ResetPeak", ProcedureInfo()));
     channel.setPropertyValue("ResetPeak", Procedure([] {}));
@@ -75,11 +95,8 @@ void addShowcaseProperties(const ContextPtr& context, const PropertyObjectPtr& c
     channel.addProperty(PropertyBuilder("Impedance", ctComplexNumber)
                             .setDefaultValue(ComplexNumber(1.0, 2.5))
                             .build());
-    channel.addProperty(EnumerationProperty(
-        "Coupling",
-        EnumerationWithType(
-            EnumerationType("ShowcaseCoupling", List<IString>({String("DC"), String("AC")})),
-            "AC")));
+    channel.addProperty(
+        EnumerationProperty("Coupling", EnumerationWithType(registerCouplingType(context), "AC")));
     auto filter = PropertyObject();
     filter.addProperty(BoolProperty("Enabled", false));
     filter.addProperty(PropertyBuilder("Cutoff", ctFloat)

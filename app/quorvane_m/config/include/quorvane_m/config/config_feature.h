@@ -37,9 +37,9 @@ class SystemMonitorFeature;
 
 namespace config {
 
-// The grid's editors, pages and component watches. Until their editors
-// exist, the value and argument dialogs answer nothing; the colour picker,
-// the callable results and the const rule are the shared ones.
+// The grid's editors, pages and component watches: the property list's edit
+// dialogs (with the grid's own "Error" notice), the colour picker, the
+// callable results and the const rule.
 class ConfigGridEditors final : public component_grid::GridEditors
 {
 public:

@@ -73,6 +73,8 @@ void registerDialogScenarios(ScenarioRegistry& registry);
 void registerControlInstrumentScenarios(ScenarioRegistry& registry);
 // The property list and the results of device functions.
 void registerPropertyEditingScenarios(ScenarioRegistry& registry);
+// The value and container editors in their dialogs, and the callable arguments.
+void registerPropertyEditorScenarios(ScenarioRegistry& registry);
 // The recorder's live display: scrolling, paused, shared axis, error rows.
 void registerRecorderScenarios(ScenarioRegistry& registry);
 // The map instrument, the offline stores page and the region download page.

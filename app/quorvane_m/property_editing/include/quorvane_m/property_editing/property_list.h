@@ -8,13 +8,19 @@
 
 #include <QPointer>
 #include <QString>
+#include <QStringList>
+#include <QVariant>
 #include <QWidget>
 #include <functional>
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <quorvane_m/connection/opendaq_device.h>
 #include <quorvane_m/connection/property_write_result.h>
+#include <quorvane_m/shell/text_helpers.h>
+#include <quorvanem/bridge/daq_types.h>
 #include <quorvanem/bridge/tree_node.h>
+#include <quorvanem/ui_kit/notice_host.h>
+#include <utility>
 #include <vector>
 
 class QVBoxLayout;
@@ -40,6 +46,8 @@ struct PropertyListServices
 
     static PropertyListServices of(connection::OpenDAQRepository& repository,
                                    const connection::OpenDAQDeviceRepository& devices);
+    // The three calls alone, without a current device.
+    static PropertyListServices callsOf(connection::OpenDAQRepository& repository);
 };
 
 // Told the dotted name and the new record of an accepted change.
@@ -52,6 +60,13 @@ bool writeAccepted(const connection::PropertyWriteResult& result);
 // The component's global id without its first two "/" pieces.
 QString devicePath(const QString& globalId);
 
+// The notice a rejected write shows.
+struct ErrorBar
+{
+    QString text;
+    ui_kit::NoticeColor color = ui_kit::NoticeColor::red;
+};
+
 class PropertyList : public QWidget
 {
     Q_OBJECT
@@ -63,6 +78,59 @@ public:
     PropertyList(std::vector<bridge::NodeProperty> properties, bridge::TreeNode component,
                  PropertyListServices services, bool readOnly, ReplaceProperty onReplace = {},
                  RefreshProperties onRefresh = {}, QWidget* parent = nullptr);
+
+    // The red "Error setting the property" of every rejected write.
+    static ErrorBar errorSnackBar();
+
+    // The edit dialogs: each opens a modal dialog over `screen` with the
+    // editor of its kind, writes the confirmed value to `property` of
+    // `component` (named with `namePrefix` and a point when given) and
+    // completes when the dialog has closed, with the accepted value or
+    // nothing (cancelled, dismissed or rejected, the notice shown).
+    static QCoro::Task<std::optional<std::pair<bridge::DaqString, bool>>>
+    stringDialog(QWidget* screen, bridge::NodeProperty property, bridge::TreeNode component,
+                 std::optional<QString> namePrefix, PropertyListServices repository,
+                 ErrorBar errorBar, QStringList suggestedValues, bool showAutoIncrement = false);
+    static QCoro::Task<std::optional<bridge::DaqInteger>>
+    intDialog(QWidget* screen, bridge::NodeProperty property, bridge::TreeNode component,
+              std::optional<QString> namePrefix, PropertyListServices repository, ErrorBar errorBar,
+              QStringList suggestedValues);
+    static QCoro::Task<std::optional<bridge::DaqInteger>>
+    rangeDialog(QWidget* screen, bridge::NodeProperty property, shell::RangeModifiers modifiers,
+                bridge::TreeNode component, std::optional<QString> namePrefix,
+                PropertyListServices repository);
+    static QCoro::Task<std::optional<bridge::DaqFloat>>
+    floatDialog(QWidget* screen, bridge::NodeProperty property, QStringList suggestedValues,
+                bridge::TreeNode component, PropertyListServices repository,
+                std::optional<QString> namePrefix, ErrorBar errorBar);
+    static QCoro::Task<std::optional<bridge::DaqRatio>>
+    ratioDialog(QWidget* screen, bridge::NodeProperty property, bridge::TreeNode component,
+                std::optional<QString> namePrefix, PropertyListServices repository);
+    static QCoro::Task<std::optional<bridge::DaqEnumeration>>
+    enumSelectionValuesDialog(QWidget* screen, bridge::NodeProperty property,
+                              bridge::TreeNode component, std::optional<QString> namePrefix,
+                              PropertyListServices repository);
+    static QCoro::Task<std::optional<bridge::DaqComplexNumber>>
+    complexNumberDialog(QWidget* screen, bridge::NodeProperty property, bridge::TreeNode component,
+                        std::optional<QString> namePrefix, PropertyListServices repository);
+    static QCoro::Task<std::optional<bridge::DaqList>>
+    listDialog(QWidget* screen, bridge::NodeProperty property, bridge::TreeNode component,
+               std::optional<QString> namePrefix, PropertyListServices repository);
+    static QCoro::Task<std::optional<bridge::DaqDictionary>>
+    dictDialog(QWidget* screen, bridge::NodeProperty property, bridge::TreeNode component,
+               std::optional<QString> namePrefix, PropertyListServices repository);
+    static QCoro::Task<std::optional<bridge::DaqStruct>>
+    structDialog(QWidget* screen, bridge::NodeProperty property, bridge::TreeNode component,
+                 std::optional<QString> namePrefix, PropertyListServices repository);
+    // The function's returned value once it ran; its result is then shown
+    // under the converted name while `screen` is still there.
+    static QCoro::Task<std::optional<QVariant>>
+    funcDialog(QWidget* screen, bridge::NodeProperty property, bridge::TreeNode component,
+               std::optional<QString> namePrefix, PropertyListServices repository);
+    // Shows the outcome as a notice.
+    static QCoro::Task<> procDialog(QWidget* screen, bridge::NodeProperty property,
+                                    bridge::TreeNode component, std::optional<QString> namePrefix,
+                                    PropertyListServices repository);
 
     const std::vector<bridge::NodeProperty>& properties() const { return m_properties; }
     bool isReadOnly() const { return m_readOnly; }

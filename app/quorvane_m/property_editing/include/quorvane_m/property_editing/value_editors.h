@@ -163,6 +163,8 @@ protected:
                     QWidget* parent, const shell::RangeModifiers* range);
 
 private:
+    // Choices labelled with `range` when given, else by text and unit.
+    void build(const QStringList& suggestedValues, const shell::RangeModifiers* range);
     void choose(int index) override;
     void applySuggestion(const QString& trimmed) override;
 
