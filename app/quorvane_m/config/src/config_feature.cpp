@@ -5,6 +5,8 @@
 #include "quorvane_m/component/component_cubit.h"
 #include "quorvane_m/component_grid/component_grid.h"
 #include "quorvane_m/component_grid/component_grid_feature.h"
+#include "quorvane_m/config/channels_card.h"
+#include "quorvane_m/config/sub_devices_section.h"
 #include "quorvane_m/connection/connection_feature.h"
 #include "quorvane_m/property_editing/callable_result.h"
 #include "quorvane_m/property_editing/display_routines.h"
@@ -189,8 +191,8 @@ ConfigFeature::ConfigFeature(shell::QuorvaneMApp& app, connection::ConnectionFea
                       connection::OpenDAQRepository& repository, QWidget* parent) -> QWidget* {
         return new property_editing::PropertyList(
             {properties.begin(), properties.end()}, component,
-            property_editing::PropertyListServices::of(repository, connection.devices()), true,
-            {}, {}, parent);
+            property_editing::PropertyListServices::of(repository, connection.devices()), true, {},
+            {}, parent);
     };
     m_editors.setComponentPageMaker([this](const QString& componentId) -> QWidget* {
         return new component::ComponentPage(componentPageDeps(), {componentId, false, {}, {}});
@@ -226,6 +228,11 @@ ConfigPageDeps ConfigFeature::pageDependencies()
     deps.makeGrid = [this](QWidget* parent, const QString& id, bool disconnected, bool viewOnly) {
         return m_grid.createGrid(parent, id, disconnected, viewOnly, m_editors);
     };
+    deps.cards.channels = [](const TopologyContext& context, QWidget*) {
+        return ChannelsCard::build(context);
+    };
+    deps.cards.subDevices = &SubDevicesSection::build;
+    deps.cards.groupActions = &SubDevicesSection::addGroupActions;
     deps.calls.startSystemMonitor = [monitor = &m_systemMonitor] {
         monitor->cubit().start();
     };
