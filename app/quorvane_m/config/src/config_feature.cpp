@@ -184,6 +184,13 @@ ConfigFeature::ConfigFeature(shell::QuorvaneMApp& app, connection::ConnectionFea
                            std::nullopt},
                           parent);
     };
+    tab.makeBar = [this](QWidget* parent, const shell::NavigationTab::Shared& shared) {
+        return new ConfigHeader(headerDependencies(),
+                                std::dynamic_pointer_cast<ConfigStyleNotifier>(shared), parent);
+    };
+    tab.makeDrawerSection = [this](QWidget* parent, const shell::NavigationTab::Shared&) {
+        return new ConfigMenuItems(headerDependencies(), parent);
+    };
     app.registerTab(std::move(tab));
     // The device information and the descriptors show as read-only property lists.
     m_pageServices.makePropertyList =
@@ -233,6 +240,10 @@ ConfigPageDeps ConfigFeature::pageDependencies()
     };
     deps.cards.subDevices = &SubDevicesSection::build;
     deps.cards.groupActions = &SubDevicesSection::addGroupActions;
+    deps.readGroupSetup = [this](QWidget* screen) {
+        return m_setupsHooks.readGroupSetup ? m_setupsHooks.readGroupSetup(screen)
+                                            : GroupSetupCalls{};
+    };
     deps.calls.startSystemMonitor = [monitor = &m_systemMonitor] {
         monitor->cubit().start();
     };
@@ -279,6 +290,13 @@ component::ComponentStatusDeps ConfigFeature::componentStatusDeps()
         return new component::ComponentPage(componentPageDeps(), {componentId, false, {}, {}});
     };
     return deps;
+}
+
+ConfigHeaderDeps ConfigFeature::headerDependencies()
+{
+    return {m_connection.devices(), m_connection.connectBloc(), m_connection.status(), [this] {
+                return m_setupsHooks;
+            }};
 }
 
 ConfigPage* ConfigFeature::createPage(ConfigPageInputs inputs, QWidget* parent)

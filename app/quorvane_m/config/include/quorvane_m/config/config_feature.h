@@ -8,6 +8,7 @@
 #include "quorvane_m/component/component_status.h"
 #include "quorvane_m/component/device_components_bloc.h"
 #include "quorvane_m/component_grid/grid_services.h"
+#include "quorvane_m/config/config_header.h"
 #include "quorvane_m/config/config_page.h"
 #include "quorvane_m/config/config_style.h"
 
@@ -106,6 +107,11 @@ public:
     component::ComponentPageServices& componentPageServices() { return m_pageServices; }
     component::ComponentPageDeps componentPageDeps();
     component::ComponentStatusDeps componentStatusDeps();
+    // The setups feature's pieces in the header, the drawer and the group
+    // removal; read at each use, so they may come after the tab is built.
+    void setSetupsHooks(ConfigSetupsHooks hooks) { m_setupsHooks = std::move(hooks); }
+    // What the CONFIG tab's header and drawer section are given.
+    ConfigHeaderDeps headerDependencies();
 
 private:
     shell::QuorvaneMApp& m_app;
@@ -116,6 +122,7 @@ private:
     DeviceTreeRepository m_deviceTree;
     ConfigGridEditors m_editors;
     component::ComponentPageServices m_pageServices;
+    ConfigSetupsHooks m_setupsHooks;
 };
 
 } // namespace config

@@ -10,6 +10,7 @@
 #include "quorvane_m/component/device_components_bloc.h"
 #include "quorvane_m/component_grid/component_grid.h"
 #include "quorvane_m/config/config_style.h"
+#include "quorvane_m/config/setups_hooks.h"
 #include "quorvane_m/config/tree_request.h"
 #include "quorvane_m/connection/grouped_device_config_card.h"
 #include "quorvane_m/connection/opendaq_device.h"
@@ -102,15 +103,6 @@ struct TopologyCards
     std::function<void(const TopologyContext& context,
                        connection::GroupedDeviceConfigCard::Actions& actions)>
         groupActions;
-};
-
-// The group setup's routines, read from the screen when a member's removal
-// starts; a missing routine counts as a failure (or no setup to update).
-struct GroupSetupCalls
-{
-    std::function<QCoro::Task<bool>(QString serialNumber)> removeGroupMember;
-    std::function<QCoro::Task<std::optional<QString>>(QString serialNumber)>
-        removeMemberFromLoadedGroupSetup;
 };
 
 // The calls each drawing of a loaded structure makes, by the state holders
