@@ -39,8 +39,9 @@ QString failureText(const SftpFailure& failure)
 {
     if (const auto* general = std::get_if<SftpGeneralException>(&failure.exception))
         return general->message();
-    static const char* const kinds[] = {"authentication refused", "no such file",
-                                        "permission denied", "connection failed", "failed"};
+    static const char* const kinds[] = {
+        "authentication refused", "no such file", "permission denied",
+        "connection failed",      "failed",       "host key changed"};
     return QString::fromLatin1(kinds[failure.exception.index()]);
 }
 

@@ -46,6 +46,14 @@ struct AuthError : std::runtime_error
 {
     using std::runtime_error::runtime_error;
 };
+struct HostKeyChangedError : std::runtime_error
+{
+    HostKeyChangedError(const std::string& what, QString host, QString fingerprint)
+        : std::runtime_error(what), host(std::move(host)), fingerprint(std::move(fingerprint))
+    {}
+    QString host;
+    QString fingerprint;
+};
 struct StatusError : std::runtime_error
 {
     StatusError(int code, const std::string& what) : std::runtime_error(what), status(code) {}
@@ -229,9 +237,11 @@ public:
                 continue;
             if (parts[2] == type && parts[3] == keyText)
                 return;
-            throw std::runtime_error("the host key of " + utf8(host) + " port " +
-                                     std::to_string(port) +
-                                     " does not match the pinned key; new key " + fingerprint(key));
+            const std::string newKey = fingerprint(key);
+            throw HostKeyChangedError("the host key of " + utf8(host) + " port " +
+                                          std::to_string(port) +
+                                          " does not match the pinned key; new key " + newKey,
+                                      host, QString::fromStdString(newKey));
         }
         lines << QStringLiteral("%1 %2 %3 %4").arg(host).arg(port).arg(type, keyText);
         // Unpinned, every later key would pass: no connection without the pin.
@@ -570,6 +580,8 @@ SftpFailure mapped(const std::exception_ptr& error, const QString& path, const M
         std::rethrow_exception(error);
     } catch (const SocketError&) {
         return SftpFailure{SftpSocketException{}};
+    } catch (const HostKeyChangedError& changed) {
+        return SftpFailure{SftpHostKeyChangedException{changed.host, changed.fingerprint}};
     } catch (const AuthError&) {
         if (mapping.authAsGeneral)
             return SftpFailure{SftpGeneralException{error}};
@@ -984,6 +996,8 @@ std::optional<SftpFailure> SftpBatchConnection::open(const SftpSnapshot& login,
             throw;
         } catch (const SocketError&) {
             return SftpFailure{SftpSocketException{}};
+        } catch (const HostKeyChangedError& changed) {
+            return SftpFailure{SftpHostKeyChangedException{changed.host, changed.fingerprint}};
         } catch (const AuthError&) {
             return SftpFailure{SftpAuthException{}};
         } catch (...) {

@@ -142,11 +142,18 @@ TEST_F(SftpServer, AChangedHostKeyIsRefusedUntilForgotten)
             .toUtf8());
     pinned.close();
     const auto refused = wait(m_repository->browse(QStringLiteral("/"), false));
-    ASSERT_FALSE(isSuccess(refused));
-    const auto message = generalMessage(refused);
-    EXPECT_TRUE(message.contains(m_host)) << message.toStdString();
-    EXPECT_TRUE(message.contains(QString::number(m_port))) << message.toStdString();
-    EXPECT_TRUE(message.contains(QLatin1String("SHA256:"))) << message.toStdString();
+    // A refusal of its own kind, so that the operator can be asked to trust the new key.
+    ASSERT_TRUE(failedWith<SftpHostKeyChangedException>(refused));
+    const auto& changed =
+        std::get<SftpHostKeyChangedException>(std::get<SftpFailure>(refused).exception);
+    EXPECT_EQ(changed.host, m_host);
+    EXPECT_TRUE(changed.fingerprint.startsWith(QLatin1String("SHA256:")))
+        << changed.fingerprint.toStdString();
+    // Every operation refuses the same way, the batch too.
+    EXPECT_TRUE(
+        failedWith<SftpHostKeyChangedException>(wait(m_repository->download(QStringLiteral("x")))));
+    EXPECT_TRUE(failedWith<SftpHostKeyChangedException>(
+        wait(m_repository->downloadFilesBatch({}, {}, [] { return true; }))));
 
     EXPECT_TRUE(m_repository->forgetHostKey(m_host));
     EXPECT_TRUE(isSuccess(wait(m_repository->browse(QStringLiteral("/"), false))));

@@ -267,4 +267,92 @@ QString AppLocalizations::pleaseSelectAtLeastSignals(int count)
     return "Please select at least " + QString::number(count) + " signals!";
 }
 
+QString AppLocalizations::loadingWith(const QString& text)
+{
+    return "Loading " + text + " ...";
+}
+
+QString AppLocalizations::selectedCount(int count)
+{
+    return QString::number(count) + " selected";
+}
+
+QString AppLocalizations::fileSizeBytes(qint64 bytes)
+{
+    return "File size: " + QString::number(bytes) + "B";
+}
+
+QString AppLocalizations::deleteFolderMessage(const QString& name)
+{
+    return quoted(name) + " and all its contents will be permanently deleted.";
+}
+
+namespace {
+QString sftpItemCountText(int count)
+{
+    return QString::number(count) + (count < 2 ? " item" : " items");
+}
+} // namespace
+
+QString AppLocalizations::deleteItemsTitle(int count)
+{
+    return "Delete " + sftpItemCountText(count) + "?";
+}
+
+QString AppLocalizations::deleteItemsMessage(int count)
+{
+    return sftpItemCountText(count) + " will be permanently deleted.";
+}
+
+QString AppLocalizations::failedToDeleteItems(int count)
+{
+    return "Failed to delete " + sftpItemCountText(count) + "!";
+}
+
+QString AppLocalizations::downloadedTo(const QString& path)
+{
+    return "Downloaded to " + path;
+}
+
+QString AppLocalizations::saveFileTitle(const QString& name)
+{
+    return "Save " + name;
+}
+
+QString AppLocalizations::hostKeyChanged(const QString& host, const QString& fingerprint)
+{
+    return "Host key of " + host + " has changed (" + fingerprint + ") — connection refused";
+}
+
+QString AppLocalizations::trustNewHostKeyMessage(const QString& host)
+{
+    return "Only trust the new key if " + host + " was replaced or reinstalled.";
+}
+
+QString AppLocalizations::saveSetupFileFailed(const QString& name)
+{
+    return "Failed to save setup file for " + quoted(name);
+}
+
+QString AppLocalizations::saveSetupFailedWith(const QString& error)
+{
+    return "Failed to save setup: " + error;
+}
+
+QString AppLocalizations::setupsGroupNoOwnSerial(const QString& name, const QString& list)
+{
+    return "Saved " + quoted(name) + " — " + list +
+           " have no serial number of their own, so their configurations were not stored";
+}
+
+QString AppLocalizations::checkingMember(const QString& label)
+{
+    return "Checking " + label + " ...";
+}
+
+QString AppLocalizations::applyingToMember(const QString& label)
+{
+    return "Applying to " + label + " ...";
+}
+
 } // namespace shell

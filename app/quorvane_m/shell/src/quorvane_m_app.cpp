@@ -5,6 +5,7 @@
 #include "quorvane_alert/quorvane_alert.h"
 #include "quorvane_m/setups/opened_setup_files.h"
 #include "quorvane_m/setups/qms_repository.h"
+#include "quorvane_m/setups/sftp_bloc.h"
 #include "quorvane_m/setups/sftp_repository.h"
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/shell/error_log.h"
@@ -34,6 +35,8 @@ QuorvaneMApp::QuorvaneMApp(QStringList arguments, AppFolders folders,
       m_loadingCubit(std::make_unique<LoadingCubit>()), m_adsBloc(std::make_unique<AdsBloc>()),
       m_sftpRepository(std::make_unique<setups::SftpRepository>(setups::SftpRepositorySettings{
           QDir(m_folders.applicationSupport).filePath("sftp_known_hosts")})),
+      m_sftpBloc(std::make_unique<setups::SftpBloc>(
+          *m_sftpRepository, [](const std::exception_ptr& error) { logError(error); })),
       m_qmsRepository(std::make_unique<setups::QmsRepository>(*m_sftpRepository)),
       m_setupsFolderCubit(std::make_unique<SetupsFolderCubit>(
           m_localStorageRepository,
@@ -55,6 +58,10 @@ QuorvaneMApp::QuorvaneMApp(QStringList arguments, AppFolders folders,
         // An unreadable record starts the walkthrough afresh.
         logError(std::current_exception());
     }
+    // The SFTP settings and listing go with the device.
+    addMainPageHook([this](BottomNavigationPage& page) {
+        page.addDisconnectedHook([this] { m_sftpBloc->add(setups::SftpResetEvent{}); });
+    });
     addMainPageHook([this](BottomNavigationPage& page) {
         QObject::connect(m_openedSetupFiles.get(), &setups::OpenedSetupFiles::opened, &page,
                          [&page](const QString& path) { page.notifySetupFileOpened(path); });

@@ -21,6 +21,14 @@ struct SftpPermissionException
 };
 struct SftpSocketException
 {};
+// The device answered with another host key than the one pinned for it: no
+// connection is made until the operator trusts the new key.
+struct SftpHostKeyChangedException
+{
+    QString host;
+    // SHA-256 fingerprint of the key the device offers now.
+    QString fingerprint;
+};
 struct SftpGeneralException
 {
     std::exception_ptr cause;
@@ -30,7 +38,7 @@ struct SftpGeneralException
 
 using SftpException =
     std::variant<SftpAuthException, SftpNoSuchFileException, SftpPermissionException,
-                 SftpSocketException, SftpGeneralException>;
+                 SftpSocketException, SftpGeneralException, SftpHostKeyChangedException>;
 
 SftpGeneralException sftpGeneral(const QString& message);
 

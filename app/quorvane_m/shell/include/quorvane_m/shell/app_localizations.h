@@ -135,6 +135,58 @@ struct AppLocalizations
     static inline const QString functionResultCaption = "Function result";
     static inline const QString pickAColor = "Pick a color!";
     static inline const QString change = "Change";
+    // The device file browser, the SFTP login dialog and saving setups.
+    static inline const QString sftpTitle = "SFTP";
+    static inline const QString sftpLogin = "SFTP Login";
+    static inline const QString usernameCaps = "USERNAME";
+    static inline const QString passwordCaps = "PASSWORD";
+    static inline const QString pleaseEnterAUsername = "Please enter a username!";
+    static inline const QString pleaseEnterAPassword = "Please enter a password!";
+    static inline const QString useDefaultUser = "USE DEFAULT USER";
+    static inline const QString loginCaps = "LOGIN";
+    static inline const QString retryCaps = "RETRY";
+    static inline const QString notConnected = "Not connected";
+    static inline const QString sftpConnectionReset = "SFTP connection reset";
+    static inline const QString errorBrowsingDeviceFiles = "Error browsing device files";
+    static inline const QString checkingCredentials = "Checking credentials";
+    static inline const QString showHiddenFiles = "Show hidden files";
+    static inline const QString hideHiddenFiles = "Hide hidden files";
+    static inline const QString uploadCaps = "UPLOAD";
+    static inline const QString deleteSelected = "Delete selected";
+    static inline const QString deleteCaps = "DELETE";
+    static inline const QString downloadCaps = "DOWNLOAD";
+    static inline const QString deleteFolderTitle = "Delete folder?";
+    static inline const QString newFolder = "New Folder";
+    static inline const QString folderNameCaps = "FOLDER NAME";
+    static inline const QString createCaps = "CREATE";
+    static inline const QString failedToDelete = "Failed to delete!";
+    static inline const QString failedToUploadFile = "Failed to upload file!";
+    static inline const QString failedToSaveFile = "Failed to save the file";
+    static inline const QString trustNewKeyCaps = "TRUST NEW KEY";
+    static inline const QString trustNewHostKey = "Trust New Host Key";
+    static inline const QString trustCaps = "TRUST";
+    static inline const QString saveSetup = "Save setup";
+    static inline const QString saveViews = "Save Views";
+    static inline const QString saveViewsMessage =
+        "Do you want to include your current views in this setup?";
+    static inline const QString noCaps = "NO";
+    static inline const QString yesCaps = "YES";
+    static inline const QString clearLiveViews = "Clear Live Views";
+    static inline const QString clearLiveViewsMessage =
+        "The new configuration no longer has the signals the current live views were built on. "
+        "Clear the live views for this device too?";
+    static inline const QString dontAskMeAgain = "Don't ask me again";
+    static inline const QString keepCaps = "KEEP";
+    static inline const QString clearCaps = "CLEAR";
+    static inline const QString thereIsNoNamedSetupToSave = "There is no named setup to save";
+    static inline const QString sftpLoginFailed = "SFTP login failed";
+    static inline const QString setupContainsNoConfigurationData =
+        "This setup contains no configuration data";
+    static inline const QString useAtMost64Characters = "Use at most 64 characters";
+    static inline const QString spacesAreNotAllowed = "Spaces are not allowed";
+    static inline const QString useOnlyLettersDigits = "Use only letters, digits, _ - and .";
+    static inline const QString nameCannotBeDot = "A name cannot be \".\" or \"..\"";
+    static inline const QString nameCannotContain = "A name cannot contain / \\ : * ? \" < > |";
 
     // Messages with values. Where a name is quoted, it stands between two
     // straight double-quote characters.
@@ -195,6 +247,23 @@ struct AppLocalizations
     static QString setupGroupNotReachable(const QString& name, const QString& list);
     static QString openSetupWhileConnectedMessage(const QString& name, const QString& device);
     static QString pleaseSelectAtLeastSignals(int count);
+    // The device file browser and saving setups.
+    static QString loadingWith(const QString& text);
+    static QString selectedCount(int count);
+    static QString fileSizeBytes(qint64 bytes);
+    static QString deleteFolderMessage(const QString& name);
+    static QString deleteItemsTitle(int count);
+    static QString deleteItemsMessage(int count);
+    static QString failedToDeleteItems(int count);
+    static QString downloadedTo(const QString& path);
+    static QString saveFileTitle(const QString& name);
+    static QString hostKeyChanged(const QString& host, const QString& fingerprint);
+    static QString trustNewHostKeyMessage(const QString& host);
+    static QString saveSetupFileFailed(const QString& name);
+    static QString saveSetupFailedWith(const QString& error);
+    static QString setupsGroupNoOwnSerial(const QString& name, const QString& list);
+    static QString checkingMember(const QString& label);
+    static QString applyingToMember(const QString& label);
 };
 
 } // namespace shell

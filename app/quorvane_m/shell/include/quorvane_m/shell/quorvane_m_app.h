@@ -33,6 +33,7 @@ class BinaryMessenger;
 namespace setups {
 class OpenedSetupFiles;
 class QmsRepository;
+class SftpBloc;
 class SftpRepository;
 } // namespace setups
 namespace ui_kit {
@@ -75,6 +76,9 @@ public:
     // The device's files over SFTP, the setup store on it and in local
     // folders, the local setups folder, and setup files handed to the app.
     setups::SftpRepository& sftpRepository() { return *m_sftpRepository; }
+    // The file browser's state holder on that repository; every main page's
+    // disconnect resets it.
+    setups::SftpBloc& sftpBloc() { return *m_sftpBloc; }
     setups::QmsRepository& qmsRepository() { return *m_qmsRepository; }
     SetupsFolderCubit& setupsFolderCubit() { return *m_setupsFolderCubit; }
     setups::OpenedSetupFiles& openedSetupFiles() { return *m_openedSetupFiles; }
@@ -140,6 +144,7 @@ private:
     std::unique_ptr<LoadingCubit> m_loadingCubit;
     std::unique_ptr<AdsBloc> m_adsBloc;
     std::unique_ptr<setups::SftpRepository> m_sftpRepository;
+    std::unique_ptr<setups::SftpBloc> m_sftpBloc;
     std::unique_ptr<setups::QmsRepository> m_qmsRepository;
     std::unique_ptr<SetupsFolderCubit> m_setupsFolderCubit;
     // The map tile cache and OpenedSetupFiles (from the arguments) go last.

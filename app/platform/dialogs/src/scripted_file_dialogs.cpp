@@ -1,0 +1,38 @@
+#include "quorvane/platform/scripted_file_dialogs.h"
+
+namespace platform {
+
+std::optional<QString> ScriptedFileDialogs::next()
+{
+    if (m_answers.empty())
+        return std::nullopt;
+    auto answer = std::move(m_answers.front());
+    m_answers.pop_front();
+    return answer;
+}
+
+QCoro::Task<std::optional<QString>> ScriptedFileDialogs::pickFile(QWidget*, FileKind kind)
+{
+    m_requests.push_back({kind == FileKind::image ? Kind::image : Kind::file, {}, {}, {}});
+    co_return next();
+}
+
+QCoro::Task<std::optional<QString>> ScriptedFileDialogs::pickFolder(QWidget*, QString title)
+{
+    m_requests.push_back({Kind::folder, std::move(title), {}, {}});
+    co_return next();
+}
+
+QCoro::Task<SaveFileResult> ScriptedFileDialogs::saveFile(QWidget*, QString title,
+                                                          QString proposedName, QByteArray bytes)
+{
+    m_requests.push_back({Kind::save, std::move(title), std::move(proposedName), bytes});
+    const auto path = next();
+    if (!path)
+        co_return SaveFileResult{};
+    if (QString error = writeFileWhole(*path, bytes); !error.isEmpty())
+        co_return SaveFileResult{std::nullopt, std::move(error)};
+    co_return SaveFileResult{path, {}};
+}
+
+} // namespace platform
