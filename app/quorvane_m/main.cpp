@@ -1,6 +1,7 @@
 // The app's start: the error log and its handlers first, then the app object,
 // then the main window with its root stack on the navigation page.
 
+#include "quorvane/platform/file_dialogs.h"
 #include "quorvane/platform/host.h"
 #include "quorvane/platform/standard_folders.h"
 #include "quorvane_m/component_grid/component_grid_feature.h"
@@ -8,11 +9,15 @@
 #include "quorvane_m/connection/connect_page.h"
 #include "quorvane_m/connection/connection_feature.h"
 #include "quorvane_m/function_service/function_service.h"
+#include "quorvane_m/setups/group_setup_saver.h"
 #include "quorvane_m/setups/setup_connector.h"
+#include "quorvane_m/setups/sftp_bloc.h"
 #include "quorvane_m/setups/sftp_default_login.h"
+#include "quorvane_m/setups/sftp_page.h"
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/shell/error_log.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
+#include "quorvane_m/shell/setups_folder_cubit.h"
 #include "quorvane_m/shell/theme_announcer.h"
 #include "quorvane_m/signals/signals_feature.h"
 #include "quorvane_m/system_monitor/system_monitor_feature.h"
@@ -63,6 +68,35 @@ int quorvaneMMain(const platform::HostContext& host)
         *app, *connectionLayer, signalsLayer->pollMerger());
     const auto configLayer = config::ConfigFeature::install(*app, *connectionLayer, *signalsLayer,
                                                             *systemMonitor, *componentGrid);
+    platform::QtFileDialogs fileDialogs;
+    config::ConfigSetupsHooks setupsHooks;
+    // The save-setup button waits for the live views' source of views and thumbnails.
+    setupsHooks.checkSftpCredentials = [app = app.get()](const std::optional<QString>& host,
+                                                         int port) {
+        app->sftpBloc().add(setups::SftpCheckCredentialsEvent{host, port});
+    };
+    setupsHooks.makeSftpPage = [app = app.get(),
+                                &fileDialogs](const connection::OpenDAQDevice& device) -> QWidget* {
+        return new setups::SftpPage(device, app->sftpBloc(), fileDialogs);
+    };
+    setupsHooks.readGroupSetup = [app = app.get(), connection = connectionLayer.get()](QWidget*) {
+        const setups::GroupSetupDeps deps{
+            connection->repository(),
+            connection->devices(),
+            connection->discovery(),
+            app->qmsRepository(),
+            app->localStorageRepository(),
+            setups::groupSetupsRootOf(app->setupsFolderCubit().state().effectiveRoot())};
+        config::GroupSetupCalls calls;
+        calls.removeGroupMember = [deps](QString serial) {
+            return setups::removeGroupMember(deps, std::move(serial));
+        };
+        calls.removeMemberFromLoadedGroupSetup = [deps](QString serial) {
+            return setups::removeMemberFromLoadedGroupSetup(deps, std::move(serial));
+        };
+        return calls;
+    };
+    configLayer->setSetupsHooks(std::move(setupsHooks));
 
     QMainWindow window;
     window.setWindowTitle("QuorvaneM");
