@@ -227,6 +227,12 @@ void openSubDeviceDialog(const SubDeviceScope& scope, const QString& id, const Q
                                                    ui_kit::detail::DialogButtonKind::raised, card);
     auto* remove = ui_kit::detail::dialogButton(Texts::removeCaps,
                                                 ui_kit::detail::DialogButtonKind::raised, card);
+    // The kit's raised buttons draw no disabled look of their own.
+    for (QPushButton* button : {configure, remove})
+        button->setStyleSheet(
+            button->styleSheet() +
+            QStringLiteral(" QPushButton:disabled { background: %1; color: %2; }")
+                .arg(ui_kit::colors::disabledFill.name(), ui_kit::colors::disabledText.name()));
     configure->setEnabled(!scope.disconnected);
     remove->setEnabled(!scope.disconnected && !scope.locked && !scope.viewOnly);
     // The buttons follow a connection or lock change while the dialog is open.
