@@ -10,11 +10,16 @@
 #include "quorvane_m/function_service/function_service.h"
 #include "quorvane_m/live_views/live_views_feature.h"
 #include "quorvane_m/live_views/live_views_wiring.h"
+#include "quorvane_m/setups/group_setup_saver.h"
+#include "quorvane_m/setups/save_setup_button.h"
 #include "quorvane_m/setups/setup_connector.h"
+#include "quorvane_m/setups/sftp_bloc.h"
 #include "quorvane_m/setups/sftp_default_login.h"
+#include "quorvane_m/setups/sftp_page.h"
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/shell/error_log.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
+#include "quorvane_m/shell/setups_folder_cubit.h"
 #include "quorvane_m/shell/theme_announcer.h"
 #include "quorvane_m/signals/signals_feature.h"
 #include "quorvane_m/system_monitor/system_monitor_feature.h"
@@ -74,6 +79,42 @@ int quorvaneMMain(const platform::HostContext& host)
                                          signalsLayer->signalData(),
                                          &configLayer->deviceComponentsBloc()),
         live_views::propertyValuesOver(configLayer->propertyValueRepository()));
+    config::ConfigSetupsHooks setupsHooks;
+    setupsHooks.makeSaveSetupButton = [app = app.get(), connection = connectionLayer.get(),
+                                       views = &liveViews->cubit()](QWidget* parent) -> QWidget* {
+        return new setups::SaveSetupButton(
+            setups::SaveSetupButtonDependencies{connection->repository(), connection->devices(),
+                                                connection->locks(), connection->discovery(),
+                                                app->userRepository(), app->localStorageRepository(),
+                                                app->setupsFolderCubit(), app->sftpRepository(),
+                                                app->qmsRepository(), *views},
+            parent);
+    };
+    setupsHooks.checkSftpCredentials = [app = app.get()](const std::optional<QString>& host,
+                                                         int port) {
+        app->sftpBloc().add(setups::SftpCheckCredentialsEvent{host, port});
+    };
+    setupsHooks.makeSftpPage = [app = app.get()](const connection::OpenDAQDevice& device) -> QWidget* {
+        return new setups::SftpPage(device, app->sftpBloc(), app->fileDialogs());
+    };
+    setupsHooks.readGroupSetup = [app = app.get(), connection = connectionLayer.get()](QWidget*) {
+        const setups::GroupSetupDeps deps{
+            connection->repository(),
+            connection->devices(),
+            connection->discovery(),
+            app->qmsRepository(),
+            app->localStorageRepository(),
+            setups::groupSetupsRootOf(app->setupsFolderCubit().state().effectiveRoot())};
+        config::GroupSetupCalls calls;
+        calls.removeGroupMember = [deps](QString serial) {
+            return setups::removeGroupMember(deps, std::move(serial));
+        };
+        calls.removeMemberFromLoadedGroupSetup = [deps](QString serial) {
+            return setups::removeMemberFromLoadedGroupSetup(deps, std::move(serial));
+        };
+        return calls;
+    };
+    configLayer->setSetupsHooks(std::move(setupsHooks));
 
     QMainWindow window;
     window.setWindowTitle("QuorvaneM");

@@ -6,6 +6,8 @@
 #include "quorvane_m/component_grid/component_grid.h"
 #include "quorvane_m/component_grid/component_grid_feature.h"
 #include "quorvane_m/config/function_blocks_card.h"
+#include "quorvane_m/config/channels_card.h"
+#include "quorvane_m/config/sub_devices_section.h"
 #include "quorvane_m/connection/connection_feature.h"
 #include "quorvane_m/property_editing/callable_result.h"
 #include "quorvane_m/property_editing/display_routines.h"
@@ -231,6 +233,13 @@ ConfigFeature::ConfigFeature(shell::QuorvaneMApp& app, connection::ConnectionFea
                            std::nullopt},
                           parent);
     };
+    tab.makeBar = [this](QWidget* parent, const shell::NavigationTab::Shared& shared) {
+        return new ConfigHeader(headerDependencies(),
+                                std::dynamic_pointer_cast<ConfigStyleNotifier>(shared), parent);
+    };
+    tab.makeDrawerSection = [this](QWidget* parent, const shell::NavigationTab::Shared&) {
+        return new ConfigMenuItems(headerDependencies(), parent);
+    };
     app.registerTab(std::move(tab));
     // The device information and the descriptors show as read-only property lists.
     m_pageServices.makePropertyList =
@@ -276,6 +285,15 @@ ConfigPageDeps ConfigFeature::pageDependencies()
     deps.makeGrid = [this](QWidget* parent, const QString& id, bool disconnected, bool viewOnly) {
         return m_grid.createGrid(parent, id, disconnected, viewOnly, m_editors);
     };
+    deps.cards.channels = [](const TopologyContext& context, QWidget*) {
+        return ChannelsCard::build(context);
+    };
+    deps.cards.subDevices = &SubDevicesSection::build;
+    deps.cards.groupActions = &SubDevicesSection::addGroupActions;
+    deps.readGroupSetup = [this](QWidget* screen) {
+        return m_setupsHooks.readGroupSetup ? m_setupsHooks.readGroupSetup(screen)
+                                            : GroupSetupCalls{};
+    };
     deps.calls.startSystemMonitor = [monitor = &m_systemMonitor] {
         monitor->cubit().start();
     };
@@ -291,7 +309,7 @@ ConfigPageDeps ConfigFeature::pageDependencies()
     };
     deps.cards.deviceConfiguration = deviceConfigurationCardBuilder();
     deps.cards.configurationActions =
-        configurationActionsOpener({m_configuration, m_connection.repository(), m_fileDialogs});
+        configurationActionsOpener({m_configuration, m_connection.repository(), m_app.fileDialogs()});
     deps.cards.functionBlocks =
         functionBlocksCardBuilder([this] { return functionBlocksCardDeps(); });
     deps.panes.componentPage = [this](const ConfigPanePages::Component& request) -> QWidget* {
@@ -340,6 +358,13 @@ component::ComponentStatusDeps ConfigFeature::componentStatusDeps()
         return new component::ComponentPage(componentPageDeps(), {componentId, false, {}, {}});
     };
     return deps;
+}
+
+ConfigHeaderDeps ConfigFeature::headerDependencies()
+{
+    return {m_connection.devices(), m_connection.connectBloc(), m_connection.status(), [this] {
+                return m_setupsHooks;
+            }};
 }
 
 ConfigPage* ConfigFeature::createPage(ConfigPageInputs inputs, QWidget* parent)

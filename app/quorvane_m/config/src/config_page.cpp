@@ -151,7 +151,8 @@ ConfigPage::ConfigPage(ConfigPageDeps deps, ConfigPageInputs inputs, QWidget* pa
     // shared holders' request, the tree-changed subscription.
     m_style = m_inputs.style ? m_inputs.style : std::make_shared<ConfigStyleNotifier>();
     m_inactive = std::make_unique<signals_feature::InactiveAiSignalsCubit>(
-        signals_feature::aiChannelsQuery(m_deps.repository.facade()));
+        signals_feature::aiChannelsQuery(m_deps.repository.facade()),
+        m_deps.inactiveClock ? *m_deps.inactiveClock : signals_feature::SteadyClock::instance());
     m_deps.components.add(component::DeviceComponentsGetEvent{m_inputs.deviceId});
     connect(&m_deps.repository.facade(), &bridge::OpenDAQFlutter::onTreeChanged, this,
             [this](const bridge::DeviceStructure&) {
@@ -618,16 +619,6 @@ void ConfigPage::functionBlockTypesFetched()
 void ConfigPage::setLastTree(std::optional<bridge::TreeNode> tree)
 {
     m_lastTree = std::move(tree);
-    m_channelIds.clear();
-    if (!m_lastTree)
-        return;
-    std::function<void(const bridge::TreeNode&)> walk = [&](const bridge::TreeNode& node) {
-        if (node.interfaceType == QLatin1String("IChannel"))
-            m_channelIds.insert(node.globalId);
-        for (const bridge::TreeNode& child : node.children)
-            walk(child);
-    };
-    walk(*m_lastTree);
 }
 
 QWidget* ConfigPage::componentPaneOrPlaceholder(const QString& id)

@@ -179,6 +179,11 @@ QWidget* TopologyList::slotContent(const QString& key) const
 void TopologyList::fill(const QString& key, QWidget* content)
 {
     QWidget* place = m_slots.at(key);
+    // A card that its builder keeps across drawings stays in its place.
+    if (content && content == slotContent(key)) {
+        place->setVisible(true);
+        return;
+    }
     while (QLayoutItem* item = place->layout()->takeAt(0)) {
         if (QWidget* old = item->widget()) {
             old->hide();
@@ -243,6 +248,8 @@ QWidget* TopologyList::deviceCard(const TopologyContext& context)
             page->openMemberPage({member.deviceId, member.parentId, member.title,
                                   member.serialNumber, nullptr, member.parentName});
         };
+        if (deps.cards.groupActions)
+            deps.cards.groupActions(context, actions);
         QWidget* statusTile = deps.cards.componentStatusTile
                                   ? deps.cards.componentStatusTile(context, nullptr)
                                   : nullptr;

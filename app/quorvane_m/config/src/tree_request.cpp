@@ -6,13 +6,18 @@ namespace config {
 
 namespace {
 QCoro::Task<> settle(QCoro::Task<bridge::TreeNode> read,
-                     std::shared_ptr<bridge::detail::Completion<bridge::TreeNode>> result)
+                     std::shared_ptr<bridge::detail::Completion<bridge::TreeNode>> result,
+                     std::shared_ptr<std::optional<bridge::TreeNode>> kept)
 {
+    std::optional<bridge::TreeNode> tree;
     try {
-        result->complete(co_await std::move(read));
+        tree = co_await std::move(read);
     } catch (...) {
         result->fail(std::current_exception());
+        co_return;
     }
+    *kept = *tree;
+    result->complete(std::move(*tree));
 }
 
 QCoro::Task<bridge::TreeNode>
@@ -26,7 +31,7 @@ std::shared_ptr<TreeRequest> TreeRequest::start(QCoro::Task<bridge::TreeNode> re
 {
     std::shared_ptr<TreeRequest> request(new TreeRequest());
     // settle() ends every outcome in the result itself.
-    common::runDetached(settle(std::move(read), request->m_result), {});
+    common::runDetached(settle(std::move(read), request->m_result, request->m_tree), {});
     return request;
 }
 

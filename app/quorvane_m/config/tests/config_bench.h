@@ -12,10 +12,13 @@
 #include <quorvane_m/component/device_components_bloc.h>
 #include <quorvane_m/component_grid/component_grid.h>
 #include <quorvane_m/component_grid/grid_services.h>
+#include <quorvane_m/config/channels_card.h>
 #include <quorvane_m/config/config_feature.h>
 #include <quorvane_m/config/config_page.h>
+#include <quorvane_m/config/sub_devices_section.h>
 #include <quorvane_m/connection/testing/connection_bench.h>
 #include <quorvane_m/shell/user_repository.h>
+#include <quorvane_m/signals/monotonic_clock.h>
 #include <quorvane_m/signals/poll_merger.h>
 #include <quorvane_m/signals/signals_bloc.h>
 #include <quorvane_m/signals/signals_feature.h>
@@ -23,6 +26,7 @@
 namespace config::testing {
 
 inline const QString kQuenby = QStringLiteral("daq.nd://127.0.0.1:7420");
+inline const QString kGateway = QStringLiteral("daq.nd://127.0.0.1:7422");
 
 struct ConfigBench : connection::testing::ConnectionBench
 {
@@ -37,6 +41,7 @@ struct ConfigBench : connection::testing::ConnectionBench
     signals_feature::SignalsBloc signalsBloc{
         [this]() { return signals_feature::loadCatalogue(repository); }, signalStore};
     ConfigGridEditors editors{repository, signalsBloc};
+    signals_feature::ManualMonotonicClock monotonic{clock};
     // "L", "S", "F" or "I" per state of the structure holder.
     QStringList componentStates;
     QObject listener;
@@ -66,6 +71,20 @@ struct ConfigBench : connection::testing::ConnectionBench
             return new component_grid::ComponentGrid(std::move(gridDeps), id, disconnected,
                                                      viewOnly, parent);
         };
+        return made;
+    }
+
+    // With the channels card, the sub-devices section and the group actions,
+    // and the warnings' five-second rule on the manual clock.
+    ConfigPageDeps withCards()
+    {
+        ConfigPageDeps made = deps();
+        made.cards.channels = [](const TopologyContext& context, QWidget*) {
+            return ChannelsCard::build(context);
+        };
+        made.cards.subDevices = &SubDevicesSection::build;
+        made.cards.groupActions = &SubDevicesSection::addGroupActions;
+        made.inactiveClock = &monotonic;
         return made;
     }
 

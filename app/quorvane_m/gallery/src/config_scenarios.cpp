@@ -290,6 +290,11 @@ void registerConfigCardScenarios(ScenarioRegistry& registry)
 void registerConfigScenarios(ScenarioRegistry& registry)
 {
     registerConfigCardScenarios(registry);
+void registerConfigSectionScenarios(ScenarioRegistry& registry);
+
+void registerConfigScenarios(ScenarioRegistry& registry)
+{
+    registerConfigSectionScenarios(registry);
     registry.add("config_page_799", [] { return topology(799); });
     registry.add("config_page_800", [] { return topology(800); });
     registry.add("config_page_1600", [] { return topology(1600); });

@@ -9,6 +9,7 @@
 #include "quorvane_m/component/component_status.h"
 #include "quorvane_m/component/device_components_bloc.h"
 #include "quorvane_m/component_grid/grid_services.h"
+#include "quorvane_m/config/config_header.h"
 #include "quorvane_m/config/config_page.h"
 #include "quorvane_m/config/config_style.h"
 #include "quorvane_m/config/configuration_transfer.h"
@@ -102,7 +103,7 @@ public:
 
     component::DeviceComponentsBloc& deviceComponentsBloc() { return m_components; }
     DeviceConfigurationBloc& deviceConfigurationBloc() { return m_configuration; }
-    platform::FileDialogs& fileDialogs() { return m_fileDialogs; }
+    platform::FileDialogs& fileDialogs() { return m_app.fileDialogs(); }
     // The live values of the general-property instruments, for the run.
     property_values::PropertyValueRepository& propertyValueRepository() { return m_propertyValues; }
     DeviceTreeRepository& deviceTreeRepository() { return m_deviceTree; }
@@ -117,6 +118,11 @@ public:
     component::ComponentStatusDeps componentStatusDeps();
     // The function blocks card's services.
     FunctionBlocksCardDeps functionBlocksCardDeps();
+    // The setups feature's pieces in the header, the drawer and the group
+    // removal; read at each use, so they may come after the tab is built.
+    void setSetupsHooks(ConfigSetupsHooks hooks) { m_setupsHooks = std::move(hooks); }
+    // What the CONFIG tab's header and drawer section are given.
+    ConfigHeaderDeps headerDependencies();
 
 private:
     shell::QuorvaneMApp& m_app;
@@ -125,11 +131,11 @@ private:
     component_grid::ComponentGridFeature& m_grid;
     component::DeviceComponentsBloc m_components;
     DeviceConfigurationBloc m_configuration;
-    platform::QtFileDialogs m_fileDialogs;
     property_values::PropertyValueRepository m_propertyValues;
     DeviceTreeRepository m_deviceTree;
     ConfigGridEditors m_editors;
     component::ComponentPageServices m_pageServices;
+    ConfigSetupsHooks m_setupsHooks;
 };
 
 } // namespace config

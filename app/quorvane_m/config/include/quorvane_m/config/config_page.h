@@ -10,7 +10,9 @@
 #include "quorvane_m/component/device_components_bloc.h"
 #include "quorvane_m/component_grid/component_grid.h"
 #include "quorvane_m/config/config_style.h"
+#include "quorvane_m/config/setups_hooks.h"
 #include "quorvane_m/config/tree_request.h"
+#include "quorvane_m/connection/grouped_device_config_card.h"
 #include "quorvane_m/connection/opendaq_device.h"
 #include "quorvanem/bridge/daq_types.h"
 #include "quorvanem/bridge/tree_node.h"
@@ -25,6 +27,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <qcoro/qcorotask.h>
 
 class QLabel;
 class QStackedWidget;
@@ -45,7 +48,8 @@ class UserRepository;
 } // namespace shell
 namespace signals_feature {
 class InactiveAiSignalsCubit;
-}
+class MonotonicClock;
+} // namespace signals_feature
 
 namespace config {
 
@@ -95,6 +99,10 @@ struct TopologyCards
     CardBuilder functionBlocks;
     // The device card's three-dot action.
     std::function<void(const TopologyContext& context, QWidget* from)> configurationActions;
+    // The grouped card's add and removal actions (those the rights allow).
+    std::function<void(const TopologyContext& context,
+                       connection::GroupedDeviceConfigCard::Actions& actions)>
+        groupActions;
 };
 
 // The calls each drawing of a loaded structure makes, by the state holders
@@ -153,6 +161,9 @@ struct ConfigPageDeps
     shell::LocalStorageRepository& storage;
     shell::UserRepository& users;
     common::Clock& clock;
+    // The five-second rule of the page's inactive-signal warnings; the steady
+    // clock when none is given.
+    signals_feature::MonotonicClock* inactiveClock = nullptr;
     // The channel grid of the id (empty: the local root device).
     std::function<component_grid::ComponentGrid*(QWidget* parent, const QString& id,
                                                  bool disconnected, bool viewOnly)>
@@ -160,6 +171,7 @@ struct ConfigPageDeps
     TopologyCards cards;
     TopologyCalls calls;
     ConfigPanePages panes;
+    std::function<GroupSetupCalls(QWidget* screen)> readGroupSetup;
 };
 
 struct ConfigPageInputs
@@ -242,6 +254,10 @@ public:
     // The channels card's tree, once it has one.
     void setLastTree(std::optional<bridge::TreeNode> tree);
     const std::optional<bridge::TreeNode>& lastTree() const { return m_lastTree; }
+    // The global ids of the channels the channels card grouped last.
+    void setChannelIds(QSet<QString> ids) { m_channelIds = std::move(ids); }
+    // Draws the list again from the structure on screen, asking the device nothing.
+    void redrawList() { drawList(false); }
 
     // The state the drawing reads.
     const QString& resolvedId() const { return m_resolvedId; }

@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <memory>
+#include <optional>
 #include <qcoro/qcorotask.h>
 
 namespace config {
@@ -20,6 +21,8 @@ public:
     static std::shared_ptr<TreeRequest> start(QCoro::Task<bridge::TreeNode> read);
 
     bool isPending() const { return !m_result->isCompleted(); }
+    // The tree once the read has succeeded; null while pending or after a failure.
+    const bridge::TreeNode* tree() const { return m_tree->has_value() ? &**m_tree : nullptr; }
     // The tree, or the read's error, once it has ended.
     QCoro::Task<bridge::TreeNode> wait() const;
 
@@ -28,6 +31,8 @@ private:
 
     std::shared_ptr<bridge::detail::Completion<bridge::TreeNode>> m_result =
         std::make_shared<bridge::detail::Completion<bridge::TreeNode>>();
+    std::shared_ptr<std::optional<bridge::TreeNode>> m_tree =
+        std::make_shared<std::optional<bridge::TreeNode>>();
 };
 
 // The id, "|", then "<channel id>=<channel name>" per channel in the map's

@@ -95,6 +95,17 @@ struct AppLocalizations
         "Here you can see all the function blocks currently on the device. If there is a plus "
         "button on the right side you can also add new ones.";
     static inline const QString configTab = "CONFIG";
+    // The configuration header, its drawer section, the sub-devices and group members.
+    static inline const QString configCaption = "Config";
+    static inline const QString deviceFiles = "Device Files";
+    static inline const QString subDevices = "Sub-devices";
+    static inline const QString addSubDevice = "Add sub-device";
+    static inline const QString configureCaps = "CONFIGURE";
+    static inline const QString removeCaps = "REMOVE";
+    static inline const QString removeFromGroup = "REMOVE FROM GROUP";
+    // The spelling is the system's own.
+    static inline const QString successfulyRemovedASubDevice = "Successfuly removed a sub device";
+    static inline const QString failedToRemoveASubDevice = "Failed to remove a sub device";
     // The common dialogs (the kit holds them, since it sits below the shell) and the
     // vector scope's signal assignment.
     static inline const QString confirmCaps = ui_kit::dialog_texts::confirmCaps;
