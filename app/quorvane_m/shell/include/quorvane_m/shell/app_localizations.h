@@ -124,6 +124,14 @@ struct AppLocalizations
     static inline const QString functionResultCaption = "Function result";
     static inline const QString pickAColor = "Pick a color!";
     static inline const QString change = "Change";
+    // The component views.
+    static inline const QString inputPorts = "INPUT PORTS";
+    static inline const QString configurationCaps = "CONFIGURATION";
+    static inline const QString propertiesCaps = "PROPERTIES";
+    static inline const QString outputSignals = "OUTPUT SIGNALS";
+    static inline const QString configureCaps = "CONFIGURE";
+    static inline const QString removeCaps = "REMOVE";
+    static inline const QString displayDuration = "Display duration:";
 
     // Messages with values. Where a name is quoted, it stands between two
     // straight double-quote characters.
