@@ -131,6 +131,7 @@ FBSignalList::FBSignalList(FBSignalListDeps deps, FBSignalListInputs inputs, QWi
             });
             line->addWidget(remove);
         }
+        rows->addWidget(row);
     }
     rows->addStretch(1);
     m_list->setWidget(content);

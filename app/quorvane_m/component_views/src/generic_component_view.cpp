@@ -200,7 +200,6 @@ GenericComponentView::GenericComponentView(GenericComponentViewDeps deps,
     m_banner->setAttribute(Qt::WA_StyledBackground);
     auto* bannerRow = new QHBoxLayout(m_banner);
     bannerRow->setContentsMargins(16, 10, 16, 10);
-    bannerRow->addStretch(1);
     m_bannerIcon = new QLabel(m_banner);
     m_bannerIcon->setFont(ui_kit::iconFont(24));
     bannerRow->addWidget(m_bannerIcon);
@@ -208,8 +207,9 @@ GenericComponentView::GenericComponentView(GenericComponentViewDeps deps,
     m_bannerText->setObjectName("ComponentStatusBannerText");
     m_bannerText->setAlignment(Qt::AlignCenter);
     m_bannerText->setWordWrap(true);
-    bannerRow->addWidget(m_bannerText, 0);
-    bannerRow->addStretch(1);
+    bannerRow->addWidget(m_bannerText, 1);
+    // As wide as the icon, so that the text is centred on the page.
+    bannerRow->addSpacing(24);
     m_banner->setMaximumHeight(0);
     m_banner->hide();
     m_bannerAnimation = new QPropertyAnimation(m_banner, "maximumHeight", this);

@@ -427,6 +427,14 @@ TEST_F(ComponentViewsTest, SignalListRowsPlaceholderAndHeights)
 
     const auto faulty = list({"Dev/A/IO/AI/AI0/Sig/AI0", "Dev/A1/IO/AI/Ch1/Sig/ai1"}, false,
                              {{"/quorvanem/Dev/A/IO/AI/AI0/Sig/AI0", {"Overload", "No sync"}}});
+    faulty->resize(800, 300);
+    faulty->show();
+    QApplication::processEvents();
+    const auto* firstRow = faulty->findChild<QWidget*>("signal_row_Dev/A/IO/AI/AI0/Sig/AI0");
+    ASSERT_NE(firstRow, nullptr);
+    EXPECT_EQ(firstRow->height(), FBSignalList::kRowHeight);
+    EXPECT_GT(firstRow->width(), 600)
+        << firstRow->parentWidget()->width() << " " << firstRow->parentWidget()->height();
     EXPECT_EQ(faulty->rows().at(0).name, "AI0");
     EXPECT_EQ(faulty->rows().at(1).name, "Ch1");
     const auto* fault = faulty->findChild<QLabel*>("SignalRowFaults");

@@ -186,6 +186,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerPropertyEditingScenarios(registry);
     registerRecorderScenarios(registry);
     registerMapScenarios(registry);
+    registerComponentViewScenarios(registry);
 }
 
 } // namespace gallery

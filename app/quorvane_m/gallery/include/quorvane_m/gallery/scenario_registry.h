@@ -76,6 +76,9 @@ void registerRecorderScenarios(ScenarioRegistry& registry);
 // The map instrument, the offline stores page and the region download page.
 void registerMapScenarios(ScenarioRegistry& registry);
 // Every screen component's scenarios.
+// The component views: the generic view and the function block signal list.
+void registerComponentViewScenarios(ScenarioRegistry& registry);
+
 void registerAllScenarios(ScenarioRegistry& registry);
 
 } // namespace gallery
