@@ -515,3 +515,50 @@ TEST_F(ComponentViewsTest, SignalListReportsTheDifference)
 
 } // namespace
 } // namespace component_views
+
+namespace component_views {
+namespace {
+
+TEST_F(ComponentViewsTest, ALateCatalogueEntryRestartsTheScopeOnce)
+{
+    OutputSignalScopeInputs inputs;
+    inputs.componentId = "/quorvanem/Dev/QV/FB/late";
+    inputs.signalId = "Dev/QV/FB/late/Sig/out";
+    inputs.signalNode = node("/quorvanem/Dev/QV/FB/late/Sig/out", "ISignal", "out");
+    inputs.scopeable = true;
+    inputs.componentName = "late";
+    OutputSignalScope scope(
+        {bench().repository, bench().signalStore, bench().signalsBloc, bench().hub, {}}, inputs);
+    scope.resize(700, 400);
+    scope.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scope.hasRedrawTimer(); }, 5000));
+    EXPECT_TRUE(scope.recorder()->knownSignals.empty()) << "unknown when it started";
+    bench().signalsBloc.add(signals_feature::ClearFilterSignalsByUsedEvent{});
+    QTest::qWait(50);
+    EXPECT_EQ(scope.restarts(), 0) << "still unknown";
+
+    bench().signalStore.addAllSignals({signalInfo("Dev/QV/FB/late/Sig/out", "out")});
+    bench().signalsBloc.add(signals_feature::ClearFilterSignalsByUsedEvent{});
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            return scope.recorder() && !scope.recorder()->knownSignals.empty() &&
+                   scope.hasRedrawTimer();
+        },
+        5000));
+    bench().signalsBloc.add(signals_feature::ClearFilterSignalsByUsedEvent{});
+    QTest::qWait(50);
+    EXPECT_EQ(scope.restarts(), 1) << "once";
+
+    // No longer scopeable: the reconciliation stops it; scopeable again: it runs.
+    inputs.scopeable = false;
+    scope.setInputs(inputs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scope.isRunning(); }, 5000));
+    EXPECT_TRUE(scope.expandButton()->isHidden());
+    inputs.scopeable = true;
+    scope.setInputs(inputs);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scope.hasRedrawTimer(); }, 5000));
+    EXPECT_EQ(scope.widgetId(), "config_scope_/quorvanem/Dev/QV/FB/late_Dev/QV/FB/late/Sig/out");
+}
+
+} // namespace
+} // namespace component_views
