@@ -353,6 +353,7 @@ void OutputSignalScope::stop()
         m_chartChannel.reset();
     }
     m_recorder.reset();
+    m_drawnData.reset();
     if (!m_disposed)
         refreshHeader();
 }
@@ -449,12 +450,25 @@ void OutputSignalScope::redrawTick()
     if (m_disposed)
         return;
     if (m_chartChannel && !m_chartChannel->isClosed()) {
-        if (auto config = chartConfig())
-            m_chart->setConfig(std::move(*config));
         chart::ChartData data = m_recorder && m_recorder->chartData
                                     ? m_recorder->chartData
                                     : std::make_shared<const chart::ChartDataMap>();
-        m_chartChannel->add(std::move(data));
+        const std::int64_t span = m_recorder ? m_recorder->displayWindow : 0;
+        const auto limits = m_recorder && m_recorder->singleYAxisProperties
+                                ? m_recorder->singleYAxisProperties->limits
+                                : instruments::YAxisProperties::Limits{};
+        // Published maps never change, so an unchanged map, window and range
+        // leave the chart as it is drawn.
+        const bool same = m_recorder && m_drawnData && m_drawnData == m_recorder->chartData &&
+                          span == m_drawnSpan && limits == m_drawnLimits;
+        if (!same) {
+            if (auto config = chartConfig())
+                m_chart->setConfig(std::move(*config));
+            m_drawnData = m_recorder ? m_recorder->chartData : nullptr;
+            m_drawnSpan = span;
+            m_drawnLimits = limits;
+            m_chartChannel->add(std::move(data));
+        }
     }
     ++m_redraws;
 }

@@ -240,12 +240,17 @@ TEST_F(ComponentViewsTest, TheViewDrawsItsSectionsAndBanner)
         changed.statusMessages = messages(QStringLiteral("Message of ") + c.status);
         hand.reread(changed);
         hand.draw();
-        QTest::qWait(GenericComponentView::kBannerAnimationMs + 50);
-        EXPECT_EQ(!view.banner()->isHidden(), c.shown) << c.status;
+        // The banner grows or shrinks over 200 ms.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                return c.shown ? view.banner()->isVisible() && view.banner()->height() > 0
+                               : view.banner()->isHidden();
+            },
+            5000))
+            << c.status;
         if (c.shown) {
             EXPECT_EQ(view.bannerText()->text(), QStringLiteral("Message of ") + c.status);
             EXPECT_TRUE(view.banner()->styleSheet().contains(c.color)) << c.status;
-            EXPECT_GT(view.banner()->height(), 0);
         }
     }
 

@@ -159,6 +159,10 @@ private:
     std::unique_ptr<chart::ChartDataController> m_chartChannel;
     std::unique_ptr<QTimer> m_timer;
     std::int64_t m_redraws = 0;
+    // What the chart was last given.
+    chart::ChartData m_drawnData;
+    std::int64_t m_drawnSpan = 0;
+    instruments::YAxisProperties::Limits m_drawnLimits;
     int m_restarts = 0;
     QMetaObject::Connection m_valueConnection;
     QPointer<LatestValueSlot> m_boundSlot;
