@@ -598,7 +598,11 @@ void OutputSignalScope::refreshValue(const bridge::LatestSignalValue& value)
     if (!structure) {
         const QString text = latestValueText(value);
         m_valueLabel->setToolTip(text);
-        m_valueLabel->setText(m_valueLabel->fontMetrics().elidedText(text, Qt::ElideRight, 260));
+        // The style sheet's font decides the width; the row must not squeeze the value.
+        m_valueLabel->ensurePolished();
+        const QString shown = m_valueLabel->fontMetrics().elidedText(text, Qt::ElideRight, 260);
+        m_valueLabel->setText(shown);
+        m_valueLabel->setMinimumWidth(m_valueLabel->fontMetrics().horizontalAdvance(shown) + 4);
     }
 }
 
