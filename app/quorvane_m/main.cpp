@@ -4,6 +4,7 @@
 #include "quorvane/platform/host.h"
 #include "quorvane/platform/standard_folders.h"
 #include "quorvane_m/component_grid/component_grid_feature.h"
+#include "quorvane_m/component_views/component_views_feature.h"
 #include "quorvane_m/config/config_feature.h"
 #include "quorvane_m/connection/connect_page.h"
 #include "quorvane_m/connection/connection_feature.h"
@@ -115,6 +116,30 @@ int quorvaneMMain(const platform::HostContext& host)
         return calls;
     };
     configLayer->setSetupsHooks(std::move(setupsHooks));
+    // The generic view is every component page's body; its child pages push
+    // onto the stack that holds it.
+    component_views::GenericComponentViewDeps viewDeps{connectionLayer->repository(),
+                                                       connectionLayer->devices(),
+                                                       connectionLayer->signalsRepository(),
+                                                       signalsLayer->signalsBloc(),
+                                                       signalsLayer->pollMerger(),
+                                                       signalsLayer->signalData(),
+                                                       &app->adsBloc()};
+    viewDeps.openComponentPage = [config = configLayer.get()](QWidget* context,
+                                                              const QString& componentId,
+                                                              const QString& parentName) {
+        auto* stack = context ? ui_kit::NavigationStack::of(context) : nullptr;
+        if (!stack)
+            return;
+        common::runDetached(
+            [](QCoro::Task<QVariant> closing) -> QCoro::Task<> {
+                co_await std::move(closing);
+            }(stack->push(new component::ComponentPage(config->componentPageDeps(),
+                                                       {componentId, false, {}, parentName}))),
+            [](const std::exception_ptr& error) { shell::logError(error); });
+    };
+    const auto componentViews = component_views::ComponentViewsFeature::install(
+        configLayer->componentPageServices(), std::move(viewDeps));
 
     QMainWindow window;
     window.setWindowTitle("QuorvaneM");

@@ -940,8 +940,8 @@ QCoro::Task<> ComponentGrid::editInputPort(DataGridCell cell)
     const auto chosen = co_await m_deps.editors.chooseSignal(this);
     if (!self || !chosen || chosen->empty())
         co_return;
-    const QString signalId =
-        inputSignalGlobalId(cell.componentId, QString::fromStdString(chosen->front().id));
+    // The catalogue id: the bridge finds it below the root as it is.
+    const QString signalId = QString::fromStdString(chosen->front().id);
     co_await calls.assignInputPort(0, cell.componentId, signalId);
 }
 

@@ -191,13 +191,6 @@ QString relativeId(const QString& globalId)
     return parts.mid(2).join(QLatin1Char('/'));
 }
 
-QString inputSignalGlobalId(const QString& componentId, const QString& signalId)
-{
-    const QStringList parts = componentId.split(QLatin1Char('/'));
-    const QString root = parts.size() > 1 ? parts.at(1) : QString();
-    return QLatin1Char('/') + root + QLatin1Char('/') + signalId;
-}
-
 QString rowKey(const DataGridRow& row)
 {
     return row.size() > 1 ? row[1].componentId : QString();

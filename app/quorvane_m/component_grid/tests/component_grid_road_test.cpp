@@ -386,8 +386,12 @@ TEST_F(ComponentGridRoadTest, AnOutputsInputPortConnectsAndDisconnectsAndCounter
     };
     const auto connected = portSignals();
     ASSERT_EQ(connected.size(), 1u) << "the bench's port holds the signal";
+    // The catalogue id goes to the bridge as it is, the form the component views send too.
+    EXPECT_TRUE(b.calls.calls.contains("assign " + port->componentId + " " +
+                                       QString::fromStdString(analog->id)))
+        << b.calls.calls.join(";").toStdString();
     EXPECT_EQ(connected.front().globalId,
-              inputSignalGlobalId(port->componentId, QString::fromStdString(analog->id)));
+              QStringLiteral("/quorvanem/") + QString::fromStdString(analog->id));
 
     choose(*grid, ComponentTag::digitalOut);
     auto removal = grid->tapCell(0, columnOf(*grid, "InputSignal"));

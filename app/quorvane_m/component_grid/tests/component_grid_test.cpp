@@ -181,7 +181,7 @@ TEST_F(ComponentGridTest, TagSwitchesRestartTheValuesAndShowTheOtherTables)
     testing_support::grabWidgetToPng(*grid, "component_grid_can");
 }
 
-TEST_F(ComponentGridTest, InputPortsConnectTheChosenSignalsGlobalId)
+TEST_F(ComponentGridTest, InputPortsConnectTheChosenSignalsCatalogueId)
 {
     auto grid = makeGrid();
     grid->chooseTag(ComponentTag::digitalOut);
@@ -193,7 +193,7 @@ TEST_F(ComponentGridTest, InputPortsConnectTheChosenSignalsGlobalId)
     editors.signalAnswer = std::vector<common::SignalInfo>{chosen};
     tap(*grid, 0, "InputSignal");
     EXPECT_EQ(calls.calls.filter("assign"),
-              QStringList({"assign 0 /quorvanem/Dev/IO/DO0 /quorvanem/Dev/IO/AI0/Sig/AI0"}));
+              QStringList({"assign 0 /quorvanem/Dev/IO/DO0 Dev/IO/AI0/Sig/AI0"}));
     EXPECT_EQ(text(*grid, 1, "InputSignal"), "AI0");
 
     // A connected port asks first; "OK" disconnects it.

@@ -282,8 +282,6 @@ TEST(GridCellsTest, TitlesColoursAndIds)
     EXPECT_EQ(colorText(QColor(255, 0, 0)), "#FF0000");
     EXPECT_EQ(colorText(QColor(0x33, 0x66, 0xcc)), "#3366CC");
     EXPECT_EQ(relativeId("/quorvanem/Dev/AI1"), "Dev/AI1");
-    EXPECT_EQ(inputSignalGlobalId("/quorvanem/Dev/IO/DO0", "Dev/IO/AI0/Sig/AI0"),
-              "/quorvanem/Dev/IO/AI0/Sig/AI0");
     EXPECT_EQ(headerCheck(0, 3), HeaderCheck::unchecked);
     EXPECT_EQ(headerCheck(3, 3), HeaderCheck::checked);
     EXPECT_EQ(headerCheck(1, 3), HeaderCheck::partial);

@@ -190,6 +190,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerPropertyPickerScenarios(registry);
     registerSetupsScenarios(registry);
     registerGeneralPropertyScenarios(registry);
+    registerComponentViewScenarios(registry);
 }
 
 } // namespace gallery

@@ -36,9 +36,6 @@ std::vector<QColor> generateDistinctColors(const QColor& base, int count);
 
 // /root/Dev/AI1 -> Dev/AI1.
 QString relativeId(const QString& globalId);
-// The global id of a chosen signal for an input port of the component:
-// "/", the root segment of the component's id, "/", the signal's catalogue id.
-QString inputSignalGlobalId(const QString& componentId, const QString& signalId);
 
 // The component id of the row's second cell; empty for a shorter row.
 QString rowKey(const DataGridRow& row);

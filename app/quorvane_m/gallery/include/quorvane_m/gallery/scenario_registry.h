@@ -86,6 +86,9 @@ void registerSetupsScenarios(ScenarioRegistry& registry);
 // Every screen component's scenarios.
 // The general-property instrument's edit and result dialogs.
 void registerGeneralPropertyScenarios(ScenarioRegistry& registry);
+// The component views: the generic view and the function block signal list.
+void registerComponentViewScenarios(ScenarioRegistry& registry);
+
 void registerAllScenarios(ScenarioRegistry& registry);
 
 } // namespace gallery

@@ -164,8 +164,6 @@ struct AppLocalizations
     static inline const QString addANewFunctionBlock = "Add a new function block";
     static inline const QString deleteOrConfigureFunctionBlock =
         "Delete or configure function block";
-    static inline const QString configureCaps = "CONFIGURE";
-    static inline const QString removeCaps = "REMOVE";
     static inline const QString failedToRemoveFunctionBlock = "Failed to remove function block";
     // The device file browser, the SFTP login dialog and saving setups.
     static inline const QString sftpTitle = "SFTP";
@@ -244,6 +242,12 @@ struct AppLocalizations
     static inline const QString value = "Value";
     static inline const QString close = "Close";
     static inline const QString runCaps = "RUN";
+    // The component views.
+    static inline const QString inputPorts = "INPUT PORTS";
+    static inline const QString configurationCaps = "CONFIGURATION";
+    static inline const QString propertiesCaps = "PROPERTIES";
+    static inline const QString outputSignals = "OUTPUT SIGNALS";
+    static inline const QString displayDuration = "Display duration:";
 
     // Messages with values. Where a name is quoted, it stands between two
     // straight double-quote characters.

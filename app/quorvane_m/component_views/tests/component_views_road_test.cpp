@@ -1,0 +1,259 @@
+// The component views end to end: the real bridge, plug-in and simulated
+// bench on its manual clock, the component page with the generic view as its
+// body, and the live data hub feeding the scopes.
+
+#include "views_bench.h"
+
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QToolButton>
+#include <quorvane/chart/chart_config.h>
+#include <quorvane/testing/widget_grab.h>
+#include <quorvane_m/component/component_page.h>
+#include <quorvane_m/component_views/component_views_feature.h>
+#include <quorvanem/bridge/fetch_data.h>
+#include <quorvanem/bridge/testing/sim_module.h>
+#include <quorvanem/common/async.h>
+#include <quorvanem/ui_kit/navigation_stack.h>
+#include <quorvanem/ui_kit/theme.h>
+
+namespace component_views {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::bench;
+
+const auto* const g_roadEnvironment =
+    ::testing::AddGlobalTestEnvironment(new testing::ViewsBenchEnvironment);
+
+class ComponentViewsRoadTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ui_kit::applyDarkTheme(*qApp); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(bench().started);
+        if (!bench().connectBloc.isConnected())
+            bench().connectQuenby();
+        ASSERT_TRUE(bench().connectBloc.isConnected());
+        ASSERT_FALSE(bench().signalStore.signalList().empty());
+        m_feature = std::make_unique<ComponentViewsFeature>(bench().deps());
+        m_root = std::make_unique<ui_kit::NavigationStack>(new QLabel("base"));
+        m_root->resize(1000, 760);
+        m_root->show();
+    }
+
+    void TearDown() override
+    {
+        m_root.reset();
+        m_feature.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    component::ComponentPage* open(const QString& id)
+    {
+        auto& b = bench();
+        component::ComponentPageDeps deps{b.repository, b.devices, b.connectBloc, b.discoveryBloc,
+                                          b.status,     b.locks,   b.clock};
+        deps.services.makeBody = [this](const component::ComponentBodyInputs& inputs,
+                                        QWidget* parent) {
+            return m_feature->makeBody(inputs, parent);
+        };
+        auto* page = new component::ComponentPage(deps, {id, false, {}, {}});
+        m_root->replaceAll(page);
+        EXPECT_TRUE(
+            QTest::qWaitFor([page] { return page->cubit().component().has_value(); }, 20000));
+        return page;
+    }
+
+    static GenericComponentView* viewOf(component::ComponentPage* page)
+    {
+        return page->findChild<GenericComponentView*>();
+    }
+
+    static QString channelId(const QString& name)
+    {
+        QString found;
+        EXPECT_TRUE(bench().run([](QString name, QString& found) -> QCoro::Task<> {
+            const auto structure =
+                co_await bench().repository.getDeviceChannelsAndFunctionBlocks({});
+            for (const auto& [id, channel] : structure.channels)
+                if (channel == name)
+                    found = id;
+        }(name, found)));
+        return found;
+    }
+
+    // Advances the bench while the loop runs, until `done`.
+    static bool advanceUntil(const std::function<bool()>& done)
+    {
+        return QTest::qWaitFor(
+            [&done] {
+                bridge_test::advanceBenchClock(50ms);
+                bench().clock.advance(100ms);
+                return done();
+            },
+            20000);
+    }
+
+    std::unique_ptr<ComponentViewsFeature> m_feature;
+    std::unique_ptr<ui_kit::NavigationStack> m_root;
+};
+
+TEST_F(ComponentViewsRoadTest, AChannelsScopesFillAndStopOutOfSight)
+{
+    const QString ai0 = channelId("AI0");
+    ASSERT_FALSE(ai0.isEmpty());
+    auto* page = open(ai0);
+    auto* view = viewOf(page);
+    ASSERT_NE(view, nullptr);
+    const auto& node = *page->cubit().component();
+    ASSERT_FALSE(node.outputSignals.empty());
+    const QString signalId = bridge::stripFirstPathSegment(node.outputSignals.front().globalId);
+    const auto info = bench().signalStore.getSignalById(signalId.toStdString());
+    ASSERT_TRUE(info);
+    OutputSignalScope* scope = view->scope(signalId);
+    ASSERT_NE(scope, nullptr);
+    EXPECT_TRUE(view->sectionTitles().contains("OUTPUT SIGNALS"));
+    EXPECT_EQ(scope->widgetId(), scopeWidgetId(ai0, signalId));
+
+    ASSERT_TRUE(advanceUntil([scope] { return scope->isRunning() && scope->hasRedrawTimer(); }));
+    EXPECT_TRUE(view->liveValues().isPolling());
+    ASSERT_TRUE(advanceUntil([scope, signalId] {
+        const auto* model = scope->recorder();
+        return model && model->chartData && model->chartData->count(signalId) &&
+               !scope->valueLabel()->text().isEmpty();
+    }));
+    // 5 decimals and the unit.
+    const QString value = scope->valueLabel()->text();
+    const QString unit = QString::fromStdString(info->unit);
+    EXPECT_TRUE(unit.isEmpty() || value.endsWith(QLatin1Char(' ') + unit)) << value.toStdString();
+    const QString number = unit.isEmpty() ? value : value.chopped(unit.size() + 1);
+    ASSERT_GE(number.indexOf(QLatin1Char('.')), 0) << value.toStdString();
+    EXPECT_EQ(number.size() - number.indexOf(QLatin1Char('.')) - 1, 5) << value.toStdString();
+    EXPECT_FALSE(scope->chartBlock()->isHidden());
+    EXPECT_EQ(scope->chartBlock()->height(), OutputSignalScope::kChartHeight);
+
+    // "10s" widens the chart at once: -10.00s to 0.00s.
+    scope->chooseWindow("10s");
+    const auto config = scope->chartConfig();
+    ASSERT_TRUE(config);
+    const auto& time = config->xAxisProperties;
+    EXPECT_EQ(time.divisions, 5);
+    EXPECT_EQ(time.label(*time.min, 100), "-10.00s");
+    EXPECT_EQ(time.label(*time.max, 100), "0.00s");
+    EXPECT_EQ(config->chartType, chart::ChartType::singleAxis);
+    testing_support::grabWidgetToPng(*page, "component_views_channel_road");
+
+    // Collapsed: withdrawn from the hub; expanded again: subscribed anew.
+    scope->toggle();
+    EXPECT_FALSE(scope->isRunning());
+    EXPECT_FALSE(scope->hasRedrawTimer());
+    EXPECT_TRUE(scope->chartBlock()->isHidden());
+    const auto polled = [&] {
+        const auto ids = bench().hub.polledSignals();
+        return std::find(ids.begin(), ids.end(), signalId.toStdString()) != ids.end();
+    };
+    EXPECT_FALSE(polled());
+    scope->toggle();
+    ASSERT_TRUE(advanceUntil([scope] { return scope->hasRedrawTimer(); }));
+    EXPECT_TRUE(polled());
+    EXPECT_EQ(scope->recorder()->displayWindow, 10000000) << "the window chosen";
+
+    // Out of sight (another page on top): no requests; back: polling again.
+    auto* cover = new QLabel("cover");
+    common::runDetached(
+        [](QCoro::Task<QVariant> closing) -> QCoro::Task<> {
+            co_await std::move(closing);
+        }(m_root->push(cover)),
+        [](const std::exception_ptr&) {});
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return !view->isViewVisible() && !scope->isRunning(); }, 5000));
+    EXPECT_FALSE(view->liveValues().isPolling());
+    EXPECT_FALSE(polled());
+    bench().requests.clear();
+    QTest::qWait(200);
+    for (const auto& request : bench().requests)
+        EXPECT_EQ(std::find(request.begin(), request.end(), signalId.toStdString()), request.end());
+    m_root->pop();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->liveValues().isPolling(); }, 5000));
+    ASSERT_TRUE(advanceUntil([scope] { return scope->hasRedrawTimer(); }));
+}
+
+TEST_F(ComponentViewsRoadTest, ABlocksPortTakesASignalAndItsScopeRenamesTheSignal)
+{
+    QString device;
+    QString block;
+    ASSERT_TRUE(bench().run([](QString& device, QString& block) -> QCoro::Task<> {
+        const auto structure = co_await bench().repository.getDeviceChannelsAndFunctionBlocks({});
+        device = structure.device.begin()->first;
+        block = co_await bench().repository.addFunctionBlock(
+            device, QStringLiteral("RefFBModuleStatistics"));
+    }(device, block)));
+    ASSERT_FALSE(block.isEmpty());
+    const QString ai0 = channelId("AI0");
+    std::optional<common::SignalInfo> analog;
+    for (const auto& entry : bench().signalStore.signalList())
+        if (QString::fromStdString(entry.id).startsWith(bridge::stripFirstPathSegment(ai0)) &&
+            entry.delta >= 1)
+            analog = entry;
+    ASSERT_TRUE(analog);
+
+    auto* page = open(block);
+    auto* view = viewOf(page);
+    ASSERT_NE(view, nullptr);
+    EXPECT_TRUE(view->sectionTitles().contains("INPUT PORTS"));
+    bench().pickerAnswer = SignalInfos{*analog};
+    ASSERT_TRUE(bench().run(view->tapInputPort(0)));
+    ASSERT_EQ(bench().pickerCalls.back().maximum, 1);
+    bridge::TreeNode read;
+    ASSERT_TRUE(bench().run([](QString id, bridge::TreeNode& read) -> QCoro::Task<> {
+        read = co_await bench().repository.getComponent(id);
+    }(block, read)));
+    ASSERT_FALSE(read.inputPorts.empty());
+    ASSERT_FALSE(read.inputPorts.front().children.empty()) << "the bench's port holds AI0";
+    EXPECT_EQ(read.inputPorts.front().children.front().globalId,
+              QStringLiteral("/quorvanem/") + QString::fromStdString(analog->id));
+    // The page follows the tree change and the row shows the signal.
+    ASSERT_TRUE(advanceUntil([view] {
+        auto* row = view->findChild<QWidget*>(QStringLiteral("InputPort:") +
+                                              view->cubit()->component()->inputPorts.front().name);
+        const auto* title = row ? row->findChild<QLabel*>("RowTitle") : nullptr;
+        return title && title->text().contains(QStringLiteral("\u2190"));
+    }));
+
+    // A rename through a scope's edit icon reaches the device.
+    const auto& node = *view->cubit()->component();
+    ASSERT_FALSE(node.outputSignals.empty());
+    const auto signal = node.outputSignals.front();
+    auto* scope = view->scope(bridge::stripFirstPathSegment(signal.globalId));
+    ASSERT_NE(scope, nullptr);
+    scope->editButton()->click();
+    QLineEdit* field = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return (field = m_root->window()->findChild<QLineEdit*>("AttributeDialogField")); },
+        5000));
+    field->setText("Renamed output");
+    m_root->window()->findChild<QPushButton*>("AttributeDialogOk")->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            bridge::TreeNode again;
+            bench().run([](QString id, bridge::TreeNode& again) -> QCoro::Task<> {
+                again = co_await bench().repository.getComponent(id);
+            }(signal.globalId, again));
+            return again.name == "Renamed output";
+        },
+        20000));
+    // The dialog closes after its settle time.
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !m_root->window()->findChild<QLineEdit*>("AttributeDialogField"); }, 10000));
+
+    ASSERT_TRUE(bench().run([](QString device, QString block) -> QCoro::Task<> {
+        co_await bench().repository.removeFunctionBlock(device, block);
+    }(device, block)));
+}
+
+} // namespace
+} // namespace component_views
