@@ -243,6 +243,10 @@ def main():
     parser.add_argument("--port-file", required=True)
     parser.add_argument("--port", type=int, default=0)
     args = parser.parse_args()
+    # Every connection has a thread of its own, and one test's answers must not wait
+    # for another test's tile being drawn: a thread waiting for the interpreter lock
+    # gets it after this long (5 ms by default, paid at each read and write).
+    sys.setswitchinterval(0.0005)
     server = ThreadingHTTPServer(("127.0.0.1", args.port), Handler)
     server.daemon_threads = True
     temporary = args.port_file + ".tmp"

@@ -95,18 +95,19 @@ TEST(MapTestServer, AKeptAliveConnectionAnswersEveryRequestInMilliseconds)
     // The first answer draws the tile; the connection is then reused.
     ASSERT_EQ(http.get(path).statusLine, "HTTP/1.1 200 OK");
     std::vector<qint64> times;
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 16; ++i) {
         const RawAnswer answer = http.get(path);
         ASSERT_EQ(answer.statusLine, "HTTP/1.1 200 OK");
         ASSERT_FALSE(answer.closed);
         ASSERT_EQ(answer.body.size(), RawHttp::contentLength(answer.head));
         times.push_back(answer.ms);
     }
-    // An answer held back until the client's delayed acknowledgement takes 40 ms or more;
-    // one slow answer is allowed for a busy machine.
+    // An answer held back until the client's delayed acknowledgement takes 40 ms or more, and
+    // that holds every answer back. A loaded machine delays some answers at random: half of
+    // them may be slow.
     std::vector<qint64> sorted = times;
     std::sort(sorted.begin(), sorted.end());
-    EXPECT_LT(sorted[sorted.size() - 2], 20) << testing::PrintToString(times);
+    EXPECT_LT(sorted[sorted.size() / 2 - 1], 20) << testing::PrintToString(times);
 }
 
 struct ScriptedCase

@@ -10,6 +10,7 @@
 #include "quorvanem/ui_kit/modal_overlay.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 #include "quorvanem/ui_kit/notice_host.h"
+#include "quorvanem/ui_kit/notification_dialogs.h"
 
 #include <QDir>
 #include <QJsonArray>
@@ -122,7 +123,7 @@ protected:
             data.push_back({QByteArray(100 + x, 'x'), x, 0});
         map_test::await(cache.writeManyTiles(5, data, 0, name));
     }
-    QWidget* confirmCard() const { return window->findChild<QWidget*>("confirmCard"); }
+    QWidget* confirmCard() const { return window->findChild<QWidget*>(ui_kit::kDialogCardName); }
     // Answers the open question: a button's text, or "" for a tap beside it.
     void answer(const QString& button)
     {

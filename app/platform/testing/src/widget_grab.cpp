@@ -16,7 +16,7 @@ QImage grabWidget(QWidget& widget, int width, int height)
     return widget.grab().toImage();
 }
 
-QString grabWidgetToPng(QWidget& widget, const QString& name, int width, int height)
+QString savePng(const QImage& picture, const QString& name)
 {
     const QString folder = qEnvironmentVariableIsSet("QUORVANEM_GRAB_DIR")
                                ? qEnvironmentVariable("QUORVANEM_GRAB_DIR")
@@ -24,7 +24,12 @@ QString grabWidgetToPng(QWidget& widget, const QString& name, int width, int hei
     if (!QDir().mkpath(folder))
         return {};
     const QString path = QDir(folder).filePath(name + ".png");
-    return grabWidget(widget, width, height).save(path, "PNG") ? path : QString();
+    return picture.save(path, "PNG") ? path : QString();
+}
+
+QString grabWidgetToPng(QWidget& widget, const QString& name, int width, int height)
+{
+    return savePng(grabWidget(widget, width, height), name);
 }
 
 void drainEvents()

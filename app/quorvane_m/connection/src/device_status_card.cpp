@@ -14,10 +14,12 @@
 #include "quorvanem/ui_kit/title_card.h"
 
 #include <QDebug>
+#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPointer>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace connection {
 
@@ -28,6 +30,83 @@ QLabel* cardText(const QString& text, QWidget* parent)
     label->setStyleSheet("color: white; font-size: 15px; background: transparent");
     return label;
 }
+
+// A name and its toggle side by side, as the window's other name/value rows, while the card
+// is wide enough for both; else the toggle goes under its name. A narrow column (the CONFIG
+// tab's master column of a wide window) then neither clips the card nor scrolls sideways.
+class DeviceToggleTile : public QWidget
+{
+public:
+    DeviceToggleTile(QWidget* title, QWidget* toggle)
+        : m_title(title), m_toggle(toggle), m_grid(new QGridLayout(this))
+    {
+        setObjectName("DeviceToggleTile");
+        m_title->setParent(this);
+        m_toggle->setParent(this);
+        m_grid->setSpacing(0);
+        // The tile's minimum is its stacked one (minimumSizeHint), not the side-by-side one.
+        m_grid->setSizeConstraint(QLayout::SetNoConstraint);
+        setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+        arrange(true);
+    }
+
+    bool isSideBySide() const { return m_sideBySide; }
+
+    QSize minimumSizeHint() const override
+    {
+        const int content =
+            std::max(m_title->minimumSizeHint().width(), m_toggle->minimumSizeHint().width());
+        return {kSideMargin + content,
+                m_title->sizeHint().height() + m_toggle->sizeHint().height() + 4};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        arrange(ui_kit::PropertyListTile::isWideWindow(window()->width()) &&
+                width() >= sideBySideWidth());
+    }
+
+private:
+    static constexpr int kSideMargin = 20;
+
+    int sideBySideWidth() const
+    {
+        return 2 * kSideMargin + m_title->minimumSizeHint().width() +
+               m_toggle->minimumSizeHint().width();
+    }
+
+    void arrange(bool sideBySide)
+    {
+        if (m_arranged && sideBySide == m_sideBySide)
+            return;
+        m_arranged = true;
+        m_sideBySide = sideBySide;
+        m_grid->removeWidget(m_title);
+        m_grid->removeWidget(m_toggle);
+        m_grid->setColumnStretch(1, 0);
+        if (sideBySide) {
+            m_grid->setContentsMargins(kSideMargin, 5, kSideMargin, 5);
+            m_grid->addWidget(m_title, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
+            m_grid->addWidget(m_toggle, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
+            m_grid->setColumnStretch(0, 1);
+            m_grid->setColumnStretch(1, 1);
+        } else {
+            m_grid->setContentsMargins(kSideMargin, 2, 0, 2);
+            m_grid->addWidget(m_title, 0, 0, Qt::AlignLeft);
+            m_grid->addWidget(m_toggle, 1, 0, Qt::AlignLeft);
+            m_grid->setColumnStretch(0, 1);
+        }
+        updateGeometry();
+    }
+
+    QWidget* m_title;
+    QWidget* m_toggle;
+    QGridLayout* m_grid;
+    bool m_arranged = false;
+    bool m_sideBySide = true;
+};
 
 QString syncName(bridge::SyncError error, bridge::SyncTracking tracking)
 {
@@ -96,8 +175,8 @@ DeviceStatusCard::DeviceStatusCard(Dependencies dependencies, QString deviceId, 
     modeLayout->addWidget(m_modeToggle);
     rows->addWidget(new ui_kit::PropertyListTile(cardText("Status", nullptr), m_status));
     rows->addWidget(new ui_kit::PropertyListTile(cardText("Sync", nullptr), m_sync));
-    rows->addWidget(new ui_kit::PropertyListTile(cardText("Lock", nullptr), m_lock));
-    rows->addWidget(new ui_kit::PropertyListTile(cardText("Operation mode", nullptr), modeRow));
+    rows->addWidget(new DeviceToggleTile(cardText("Lock", nullptr), m_lock));
+    rows->addWidget(new DeviceToggleTile(cardText("Operation mode", nullptr), modeRow));
     auto* title = cardText("Device status", nullptr);
     title->setStyleSheet("color: white; font-size: 17px; font-weight: bold; padding: 12px 16px;"
                          " background: transparent");

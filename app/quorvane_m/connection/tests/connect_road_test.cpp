@@ -496,6 +496,43 @@ TEST_F(ConnectRoadTest, TheStatusCardChangesTheOperationModeAndARefusalShowsARed
         value(b.repository.changeDeviceOperationMode(id, bridge::OperationMode::operation)));
 }
 
+// The CONFIG tab's master column of a 1280 pixel window is 422 wide: the card fits it whole,
+// its toggles under their names where they do not fit beside them.
+TEST_F(ConnectRoadTest, TheStatusCardFitsANarrowColumnOfAWideWindow)
+{
+    Bench& b = bench();
+    run(b.connectBloc.add(connectTo(quenby)));
+    ASSERT_TRUE(b.connectBloc.isConnected()) << failureOf(b.connectBloc).toStdString();
+    const QString id = *b.devices.device()->id;
+    for (const int column : {422, 700}) {
+        QWidget window;
+        window.resize(1280, 800);
+        auto* card =
+            new DeviceStatusCard({b.repository, b.devices, b.locks, b.status}, id, &window);
+        card->setGeometry(0, 0, column, 400);
+        window.show();
+        auto* toggle = card->operationModeToggle();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toggle->selectedIndex() >= 0; }, 5000));
+        QCoreApplication::processEvents();
+        EXPECT_LE(card->minimumSizeHint().width(), column) << column;
+        for (const QWidget* shown :
+             {static_cast<QWidget*>(card->lockToggle()), static_cast<QWidget*>(toggle)}) {
+            EXPECT_LE(shown->mapTo(card, QPoint(shown->width(), 0)).x(), column) << column;
+            EXPECT_GE(shown->width(), shown->minimumSizeHint().width()) << column;
+        }
+        // Beside its name where there is room, else under it.
+        const QLabel* name = nullptr;
+        for (const QLabel* label : card->findChildren<QLabel*>())
+            if (label->text() == "Operation mode")
+                name = label;
+        ASSERT_NE(name, nullptr);
+        const int nameBottom = name->mapTo(card, QPoint(0, name->height())).y();
+        EXPECT_EQ(toggle->mapTo(card, QPoint()).y() >= nameBottom, column < 700) << column;
+        testing_support::grabWidgetToPng(*card,
+                                         QStringLiteral("device_status_card_%1px").arg(column));
+    }
+}
+
 TEST_F(ConnectRoadTest, ALostConnectionLowersTheFlagUntilItRecovers)
 {
     Bench& b = bench();

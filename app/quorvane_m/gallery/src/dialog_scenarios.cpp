@@ -1,3 +1,5 @@
+#include "quorvane/map/offline_maps_texts.h"
+#include "quorvane/map/offline_stores_widget.h"
 #include "quorvane_m/gallery/scenario_registry.h"
 #include "quorvane_m/widget_settings/vector_scope_roles.h"
 #include "quorvanem/ui_kit/notification_dialogs.h"
@@ -60,6 +62,14 @@ void registerDialogScenarios(ScenarioRegistry& registry)
         leaveOpen(ui_kit::showConfirmationNotification(
             page.get(), "DELETE IMAGE?", {},
             "Widgets using this image will no longer display it!"));
+        return page;
+    });
+    registry.add("dialog_confirmation_destructive", [] {
+        // The offline maps' question before everything goes.
+        auto page = dialogBackdrop("Offline maps");
+        leaveOpen(map::confirmDestructive(page.get(), map::offline_texts::deleteAllTitle,
+                                          map::offline_texts::deleteAllText,
+                                          map::offline_texts::deleteAll));
         return page;
     });
     registry.add("dialog_text_input", [] {

@@ -4,12 +4,11 @@
 
 #include "quorvane/testing/widget_grab.h"
 #include "quorvane_m/gallery/scenario_registry.h"
+#include "quorvane_m/gallery/settle.h"
 #include "quorvanem/ui_kit/theme.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QEventLoop>
-#include <QTimer>
 #include <cstdio>
 
 int main(int argc, char** argv)
@@ -45,15 +44,12 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "No scenario named \"%s\"\n", qPrintable(parser.value(scenario)));
         return 2;
     }
+    const gallery::PendingTimers before;
     std::unique_ptr<QWidget> screen = (*build)();
     const int w = parser.value(width).toInt();
     const int h = parser.value(height).toInt();
     testing_support::grabWidget(*screen, w, h);
-    // Lets timers, starts and animations of the screen settle.
-    QEventLoop settle;
-    QTimer::singleShot(gallery::kSettleMs, &settle, &QEventLoop::quit);
-    settle.exec();
-    const QImage picture = screen->grab().toImage();
+    const QImage picture = gallery::settledPicture(*screen, before);
     // The screen goes while the loop still runs, so that whoever awaits its pages gets an answer.
     screen.reset();
     testing_support::drainEvents();

@@ -9,6 +9,8 @@
 #include <QPainter>
 #include <QTemporaryDir>
 #include <cmath>
+#include <map>
+#include <tuple>
 
 namespace gallery {
 
@@ -23,6 +25,32 @@ public:
     }
     QCoro::Task<std::optional<QString>> askOpenPath(QWidget*) override { co_return std::nullopt; }
 };
+
+// A tile showing "z/x/y", drawn once per gallery process: the download pages
+// each fill a cache with the same 256 tiles.
+QByteArray labelledTile(int z, std::int64_t x, std::int64_t y)
+{
+    static std::map<std::tuple<int, std::int64_t, std::int64_t>, QByteArray> drawn;
+    QByteArray& bytes = drawn[{z, x, y}];
+    if (!bytes.isEmpty())
+        return bytes;
+    QImage image(256, 256, QImage::Format_RGB32);
+    image.fill(((x + y) % 2) ? QColor(0xFFDCE3D5) : QColor(0xFFE8EDE1));
+    QPainter painter(&image);
+    painter.setPen(QPen(QColor(0xFF9AA58F), 1));
+    painter.drawRect(0, 0, 255, 255);
+    painter.setPen(QColor(0xFF5D6B52));
+    QFont font = painter.font();
+    font.setPixelSize(22);
+    painter.setFont(font);
+    painter.drawText(image.rect(), Qt::AlignCenter,
+                     QStringLiteral("%1/%2/%3").arg(z).arg(x).arg(y));
+    painter.end();
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    return bytes;
+}
 
 // A tile cache of its own for a scenario, gone with the screen that uses it.
 class MapWorld : public QObject
@@ -45,25 +73,8 @@ public:
         const std::int64_t last = (std::int64_t{1} << z) - 1;
         std::vector<map::TileData> tiles;
         for (std::int64_t x = std::max<std::int64_t>(0, x0); x <= std::min(last, x1); ++x)
-            for (std::int64_t y = std::max<std::int64_t>(0, y0); y <= std::min(last, y1); ++y) {
-                QImage image(256, 256, QImage::Format_RGB32);
-                image.fill(((x + y) % 2) ? QColor(0xFFDCE3D5) : QColor(0xFFE8EDE1));
-                QPainter painter(&image);
-                painter.setPen(QPen(QColor(0xFF9AA58F), 1));
-                painter.drawRect(0, 0, 255, 255);
-                painter.setPen(QColor(0xFF5D6B52));
-                QFont font = painter.font();
-                font.setPixelSize(22);
-                painter.setFont(font);
-                painter.drawText(image.rect(), Qt::AlignCenter,
-                                 QStringLiteral("%1/%2/%3").arg(z).arg(x).arg(y));
-                painter.end();
-                QByteArray bytes;
-                QBuffer buffer(&bytes);
-                buffer.open(QIODevice::WriteOnly);
-                image.save(&buffer, "PNG");
-                tiles.push_back({bytes, x, y});
-            }
+            for (std::int64_t y = std::max<std::int64_t>(0, y0); y <= std::min(last, y1); ++y)
+                tiles.push_back({labelledTile(z, x, y), x, y});
         // The cache's SQL is synchronous: this has ended when it returns.
         common::runDetached(cache.writeManyTiles(z, std::move(tiles), 0, QStringLiteral("gallery")),
                             nullptr);

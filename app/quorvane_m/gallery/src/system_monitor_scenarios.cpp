@@ -42,12 +42,10 @@ void addSystemMonitorBlock(GalleryBench& b)
         } catch (...) {
         }
     }(b, device->id.value_or(QString())));
-    GalleryBench::waitFor(
-        [&b] {
-            GalleryBench::settle(b.signalsBloc.handle(signals_feature::GetSignalsEvent{}));
-            return !system_monitor::systemMonitorSignalIds(b.signalStore).isEmpty();
-        },
-        std::chrono::seconds(5));
+    GalleryBench::waitFor([&b] {
+        GalleryBench::settle(b.signalsBloc.handle(signals_feature::GetSignalsEvent{}));
+        return !system_monitor::systemMonitorSignalIds(b.signalStore).isEmpty();
+    });
 }
 
 // The row's holder over the bench, with QV-1001's stored selection read.
@@ -70,13 +68,35 @@ void selectMonitorEntries(SystemMonitorRowCubit& cubit)
         if (id.endsWith("/CPU_AVE") || id.endsWith("/MemUsed") || id.endsWith("/MemFree"))
             selection.addSignalId(id);
     }
-    GalleryBench::settle([](SystemMonitorRowCubit& holder) -> QCoro::Task<> {
-        const bridge::SystemStoringStatus status =
-            co_await holder.systemMonitorRowRepository().storingStatus();
-        const auto blocks = system_monitor::storingBlocksOf(status);
-        if (!blocks.empty())
-            holder.systemMonitorRowRepository().addStoringId(blocks.begin()->first);
-    }(cubit));
+    // A busy bench can fail a storing request: asked again until one answers with a block.
+    GalleryBench::waitFor([&cubit] {
+        GalleryBench::settle([](SystemMonitorRowCubit& holder) -> QCoro::Task<> {
+            const bridge::SystemStoringStatus status =
+                co_await holder.systemMonitorRowRepository().storingStatus();
+            const auto blocks = system_monitor::storingBlocksOf(status);
+            if (!blocks.empty())
+                holder.systemMonitorRowRepository().addStoringId(blocks.begin()->first);
+        }(cubit));
+        return !cubit.systemMonitorRowRepository().storingIds.empty();
+    });
+}
+
+// Whether the row shows a value for every chosen signal and a status for every chosen
+// storing block. The first answers can come before the new block's signals have a value,
+// or fail on a busy bench; the row asks again every second.
+bool showsEveryChoice(const system_monitor::MonitorRow& row, SystemMonitorRowCubit& cubit)
+{
+    std::size_t values = 0;
+    std::size_t statuses = 0;
+    for (const auto& item : row.items()) {
+        if (std::holds_alternative<system_monitor::MonitorValueEntry>(item))
+            ++values;
+        else if (const auto* storing = std::get_if<system_monitor::MonitorStorageEntry>(&item);
+                 storing && storing->status != bridge::StoringStatus::unavailable)
+            ++statuses;
+    }
+    const auto& repository = cubit.systemMonitorRowRepository();
+    return values == repository.signalIds.size() && statuses == repository.storingIds.size();
 }
 
 } // namespace
@@ -88,9 +108,11 @@ void registerSystemMonitorScenarios(ScenarioRegistry& registry)
         selectMonitorEntries(*cubit);
         auto holder = galleryFrame(1000, 140);
         auto* column = new QVBoxLayout(holder.get());
-        column->addWidget(new system_monitor::MonitorRow(*cubit, {}, holder.get()));
+        auto* row = new system_monitor::MonitorRow(*cubit, {}, holder.get());
+        column->addWidget(row);
         column->addStretch(1);
         GalleryBench::settle(cubit->systemMonitorRowRepository().tick());
+        GalleryBench::waitFor([row, &cubit] { return showsEveryChoice(*row, *cubit); });
         // Made last among the holder's children, so it goes after the row.
         cubit.release()->setParent(holder.get());
         return holder;
@@ -113,8 +135,7 @@ void registerSystemMonitorScenarios(ScenarioRegistry& registry)
         page->setSystemMonitorSignals(std::move(monitorSignals));
         // The push's answer is awaited by nobody; its task goes with the stack.
         new PushedPage(stack->push(page), stack.get());
-        GalleryBench::waitFor([page] { return page->storingAnswer().has_value(); },
-                              std::chrono::seconds(5));
+        GalleryBench::waitFor([page] { return page->storingAnswer().has_value(); });
         cubit.release()->setParent(stack.get());
         return stack;
     });

@@ -1,8 +1,12 @@
 #include "quorvane/testing/widget_grab.h"
 #include "quorvane_m/gallery/scenario_registry.h"
+#include "quorvane_m/gallery/settle.h"
 
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QImage>
 #include <QProcess>
-#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -17,24 +21,38 @@ bool isPlain(const QImage& image)
     return true;
 }
 
-TEST(GalleryTest, EveryScenarioRendersAPicture)
+// The scenarios run in a few processes (CTest entries of their own), so that a parallel run
+// overlaps them with other tests. Neighbours by name stay together: they build on the same
+// connections and pages.
+constexpr int kScenarioShards = 4;
+
+class GalleryScenarios : public testing::TestWithParam<int>
+{};
+
+TEST_P(GalleryScenarios, EveryScenarioRendersAPicture)
 {
     gallery::ScenarioRegistry registry;
     gallery::registerAllScenarios(registry);
-    ASSERT_FALSE(registry.names().isEmpty());
-    for (const QString& name : registry.names()) {
+    const QStringList names = registry.names();
+    ASSERT_GE(names.size(), kScenarioShards);
+    const qsizetype from = names.size() * GetParam() / kScenarioShards;
+    const qsizetype to = names.size() * (GetParam() + 1) / kScenarioShards;
+    for (const QString& name : names.mid(from, to - from)) {
+        const gallery::PendingTimers before;
         auto screen = (*registry.find(name))();
         ASSERT_NE(screen, nullptr) << name.toStdString();
         testing_support::grabWidget(*screen);
-        QTest::qWait(gallery::kSettleMs);
-        const QImage picture = testing_support::grabWidget(*screen);
+        const QImage picture = gallery::settledPicture(*screen, before);
         ASSERT_FALSE(picture.isNull()) << name.toStdString();
         EXPECT_FALSE(isPlain(picture)) << name.toStdString();
-        testing_support::grabWidgetToPng(*screen, "gallery_" + name);
+        EXPECT_FALSE(testing_support::savePng(picture, "gallery_" + name).isEmpty())
+            << name.toStdString();
         screen.reset();
         testing_support::drainEvents();
     }
 }
+
+INSTANTIATE_TEST_SUITE_P(Shards, GalleryScenarios, testing::Range(0, kScenarioShards));
 
 TEST(GalleryTest, TheExecutableListsAndRendersAScenario)
 {

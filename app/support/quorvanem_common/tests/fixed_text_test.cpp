@@ -1,9 +1,8 @@
-#include <quorvanem/common/fixed_text.h>
-
 #include <algorithm>
 #include <cmath>
 #include <gtest/gtest.h>
 #include <limits>
+#include <quorvanem/common/fixed_text.h>
 #include <random>
 #include <string>
 #include <vector>
@@ -66,23 +65,36 @@ std::string exactFixed(double value, int decimals)
     std::vector<int> digits;
     for (char c : std::to_string(mantissa))
         digits.push_back(c - '0');
-    const auto multiply = [&digits](int factor) {
-        int carry = 0;
+    // The carry stays below `factor`, so a digit times it plus the carry fits.
+    const auto multiply = [&digits](long long factor) {
+        long long carry = 0;
         for (auto it = digits.rbegin(); it != digits.rend(); ++it) {
-            const int d = *it * factor + carry;
-            *it = d % 10;
+            const long long d = *it * factor + carry;
+            *it = static_cast<int>(d % 10);
             carry = d / 10;
         }
         while (carry > 0) {
-            digits.insert(digits.begin(), carry % 10);
+            digits.insert(digits.begin(), static_cast<int>(carry % 10));
             carry /= 10;
         }
     };
+    // Many powers at a time: one pass per power was most of the test's time.
     int scale = 0;
-    for (; exponent > 0; --exponent)
-        multiply(2);
-    for (; exponent < 0; ++exponent, ++scale)
-        multiply(5); // m / 2^k = m * 5^k / 10^k
+    while (exponent > 0) {
+        const int step = std::min(exponent, 30);
+        multiply(1LL << step);
+        exponent -= step;
+    }
+    while (exponent < 0) {
+        // m / 2^k = m * 5^k / 10^k
+        const int step = std::min(-exponent, 13);
+        long long power = 1;
+        for (int k = 0; k < step; ++k)
+            power *= 5;
+        multiply(power);
+        exponent += step;
+        scale += step;
+    }
     while (static_cast<int>(digits.size()) <= scale)
         digits.insert(digits.begin(), 0);
     // Keep `decimals` fraction digits; look at the rest.

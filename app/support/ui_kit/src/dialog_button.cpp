@@ -6,17 +6,30 @@
 
 namespace ui_kit {
 
-QPushButton* dialogButton(const QString& text, const QString& name, QWidget* parent)
+QPushButton* dialogButton(const QString& text, const QString& name, QWidget* parent,
+                          DialogButtonKind kind, int sidePadding)
 {
     auto* button = new QPushButton(text, parent);
     button->setObjectName(name);
-    button->setFlat(true);
     button->setMinimumHeight(kTouchTarget);
     button->setCursor(Qt::PointingHandCursor);
+    // The return key of a dialog's field never presses a button of it.
+    button->setAutoDefault(false);
+    if (kind == DialogButtonKind::raised) {
+        button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; "
+                                             "border: none; border-radius: 4px; font-size: 15px; "
+                                             "font-weight: 600; padding: 0 %2px; }")
+                                  .arg(colors::primary.name())
+                                  .arg(sidePadding));
+        return button;
+    }
+    button->setFlat(true);
+    const QColor color = kind == DialogButtonKind::destructive ? colors::red : colors::primary;
     button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; "
                                          "border: none; font-size: 15px; font-weight: 600; "
-                                         "padding: 0 16px; }")
-                              .arg(colors::primary.name()));
+                                         "padding: 0 %2px; }")
+                              .arg(color.name())
+                              .arg(sidePadding));
     return button;
 }
 

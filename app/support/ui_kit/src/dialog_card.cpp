@@ -164,8 +164,10 @@ DialogCard::DialogCard(const QString& title, QWidget* parent) : QWidget(parent)
 
 void DialogCard::addCancelAndConfirm(std::function<void()> onConfirm)
 {
-    auto* cancel = dialogButton(dialog_texts::cancel, DialogButtonKind::flat, this);
-    auto* confirm = dialogButton(dialog_texts::confirmCaps, DialogButtonKind::flat, this);
+    auto* cancel = dialogButton(dialog_texts::cancel, dialog_texts::cancel, this,
+                                DialogButtonKind::flat, kCardFlatButtonPadding);
+    auto* confirm = dialogButton(dialog_texts::confirmCaps, dialog_texts::confirmCaps, this,
+                                 DialogButtonKind::flat, kCardFlatButtonPadding);
     connect(cancel, &QPushButton::clicked, this, [this] { emit closeRequested(QVariant()); });
     connect(confirm, &QPushButton::clicked, this, std::move(onConfirm));
     m_buttons->addWidget(cancel);
@@ -200,29 +202,6 @@ ModalOverlay* openDialogCard(QWidget* screen, DialogCard* card, DialogPlacement 
     if (screen != screen->window())
         QObject::connect(screen, &QObject::destroyed, overlay, [overlay] { overlay->cancel(); });
     return overlay;
-}
-
-QPushButton* dialogButton(const QString& text, DialogButtonKind kind, QWidget* parent)
-{
-    auto* button = new QPushButton(text, parent);
-    button->setObjectName(text);
-    button->setMinimumHeight(kTouchTarget);
-    button->setCursor(Qt::PointingHandCursor);
-    button->setAutoDefault(false);
-    const QString primary = colors::primary.name();
-    if (kind == DialogButtonKind::raised) {
-        button->setStyleSheet(QStringLiteral("QPushButton { color: white; background: %1; "
-                                             "border: none; border-radius: 4px; font-size: 15px; "
-                                             "font-weight: 600; padding: 0 16px; }")
-                                  .arg(primary));
-    } else {
-        button->setFlat(true);
-        button->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; "
-                                             "border: none; font-size: 15px; font-weight: 600; "
-                                             "padding: 0 12px; }")
-                                  .arg(primary));
-    }
-    return button;
 }
 
 QString dialogLabelStyle(int fontSize)

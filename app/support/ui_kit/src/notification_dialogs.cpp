@@ -15,12 +15,11 @@ namespace ui_kit {
 
 namespace {
 
-using detail::DialogButtonKind;
 using detail::DialogCard;
 using detail::DialogPlacement;
 
 DialogCard* confirmationCard(const QString& title, const QString& message,
-                             std::function<void()> onConfirm)
+                             std::function<void()> onConfirm, const ConfirmationButtons& texts)
 {
     auto* card = new DialogCard(title);
     auto* text = new QLabel(message, card);
@@ -29,8 +28,11 @@ DialogCard* confirmationCard(const QString& title, const QString& message,
     text->setAlignment(Qt::AlignCenter);
     text->setStyleSheet(detail::dialogLabelStyle(20));
     card->body()->addWidget(text);
-    auto* confirm = detail::dialogButton(dialog_texts::confirmCaps, DialogButtonKind::flat, card);
-    auto* cancel = detail::dialogButton(dialog_texts::cancelCaps, DialogButtonKind::raised, card);
+    auto* confirm =
+        dialogButton(texts.confirm, texts.confirm, card,
+                     texts.destructive ? DialogButtonKind::destructive : DialogButtonKind::flat,
+                     detail::kCardFlatButtonPadding);
+    auto* cancel = dialogButton(texts.cancel, texts.cancel, card, DialogButtonKind::raised);
     QObject::connect(confirm, &QPushButton::clicked, card,
                      [card, onConfirm = std::move(onConfirm)] {
                          if (onConfirm)
@@ -48,12 +50,14 @@ DialogCard* confirmationCard(const QString& title, const QString& message,
 } // namespace
 
 QCoro::Task<> showConfirmationNotification(QPointer<QWidget> screen, QString title,
-                                           std::function<void()> onConfirm, QString message)
+                                           std::function<void()> onConfirm, QString message,
+                                           ConfirmationButtons buttons)
 {
     if (!screen)
         co_return;
     auto* overlay = detail::openDialogCard(
-        screen, confirmationCard(title, message, std::move(onConfirm)), DialogPlacement::centred);
+        screen, confirmationCard(title, message, std::move(onConfirm), buttons),
+        DialogPlacement::centred);
     co_await overlay->result();
 }
 
@@ -87,10 +91,10 @@ QCoro::Task<std::optional<QString>> showRadioListDialog(QPointer<QWidget> screen
     co_return answer.toString();
 }
 
-QCoro::Task<bool> showOptionsNotification(QPointer<QWidget> screen, QString title,
-                                          QStringList options,
-                                          std::function<void(const QString&)> onSelected,
-                                          std::optional<QString> selectedLabel)
+QCoro::Task<std::optional<bool>>
+showOptionsNotification(QPointer<QWidget> screen, QString title, QStringList options,
+                        std::function<void(const QString&)> onSelected,
+                        std::optional<QString> selectedLabel)
 {
     std::vector<RadioOption> rows;
     rows.reserve(options.size());
@@ -99,7 +103,7 @@ QCoro::Task<bool> showOptionsNotification(QPointer<QWidget> screen, QString titl
     const std::optional<QString> chosen =
         co_await showRadioListDialog(screen, title, std::move(rows), selectedLabel, {});
     if (!chosen)
-        co_return false;
+        co_return std::nullopt;
     if (onSelected)
         onSelected(*chosen);
     co_return true;

@@ -134,7 +134,8 @@ RadioListCard::RadioListCard(const QString& title, const std::vector<RadioOption
     body()->addWidget(m_list, 0, Qt::AlignHCenter);
     onWindowSize(QSize(0, kWindowAllowance + kMaxListHeight));
 
-    auto* cancel = dialogButton(look.cancelText, DialogButtonKind::flat, this);
+    auto* cancel = dialogButton(look.cancelText, look.cancelText, this, DialogButtonKind::flat,
+                                kCardFlatButtonPadding);
     connect(cancel, &QPushButton::clicked, this, [this] { emit closeRequested(QVariant()); });
     if (!look.cancelAtStart)
         buttons()->addStretch(1);

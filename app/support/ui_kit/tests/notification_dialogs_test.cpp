@@ -146,6 +146,38 @@ TEST(ConfirmationTest, ButtonsReadConfirmThenCancelAtTheEnd)
     window.tapOutside();
 }
 
+TEST(ConfirmationTest, ADestructiveOneShowsItsTextsAndARedConfirmingButton)
+{
+    DialogWindow window;
+    int calls = 0;
+    bool ended = false;
+    auto task = recordEnd(showConfirmationNotification(window.screen, "Delete all maps?",
+                                                       [&] { ++calls; }, "Every region goes.",
+                                                       {"Delete all", "Cancel", true}),
+                          &ended);
+    settleDialogs();
+    auto* confirm = window.card()->findChild<QPushButton*>("Delete all");
+    auto* cancel = window.card()->findChild<QPushButton*>("Cancel");
+    ASSERT_TRUE(confirm && cancel);
+    EXPECT_EQ(confirm->text(), "Delete all");
+    EXPECT_EQ(cancel->text(), "Cancel");
+    EXPECT_LT(confirm->x(), cancel->x());
+    EXPECT_TRUE(confirm->isFlat());
+    EXPECT_FALSE(cancel->isFlat());
+    // The confirming text is drawn in red.
+    const QImage face = confirm->grab().toImage();
+    bool red = false;
+    for (int y = 0; y < face.height() && !red; ++y)
+        for (int x = 0; x < face.width() && !red; ++x) {
+            const QColor pixel = face.pixelColor(x, y);
+            red = pixel.red() > 180 && pixel.green() < 110 && pixel.blue() < 110;
+        }
+    EXPECT_TRUE(red);
+    window.press("Delete all");
+    ASSERT_TRUE(waitForEnd(ended));
+    EXPECT_EQ(calls, 1);
+}
+
 // --- Text input -----------------------------------------------------------
 
 TEST(TextInputTest, ARejectedTextKeepsTheDialogOpenAndTheControllerUnchanged)
@@ -350,7 +382,8 @@ TEST(OptionsTest, ChoosingARowCallsBackWithItsLabelAndAnswersTrue)
     DialogWindow window;
     std::vector<QString> chosen;
     bool ended = false;
-    std::optional<bool> result;
+    // The dialog's answer once it ended.
+    std::optional<std::optional<bool>> result;
     auto task = recordEnd(showOptionsNotification(
                               window.screen, "INDICATOR", {"NONE", "CHEVRON"},
                               [&](const QString& label) { chosen.push_back(label); }, "CHEVRON"),
@@ -365,16 +398,17 @@ TEST(OptionsTest, ChoosingARowCallsBackWithItsLabelAndAnswersTrue)
     QTest::mouseClick(none, Qt::LeftButton);
     ASSERT_TRUE(waitForEnd(ended));
     EXPECT_EQ(chosen, std::vector<QString>{"NONE"});
-    EXPECT_EQ(result, std::optional<bool>(true));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, std::optional<bool>(true));
 }
 
-TEST(OptionsTest, CancelAndATapOutsideAnswerFalseWithoutACall)
+TEST(OptionsTest, CancelAndATapOutsideAnswerNothingWithoutACall)
 {
     for (const QString way : {"Cancel", "outside"}) {
         DialogWindow window;
         int calls = 0;
         bool ended = false;
-        std::optional<bool> result;
+        std::optional<std::optional<bool>> result;
         auto task = recordEnd(showOptionsNotification(window.screen, "INDICATOR", {"NONE"},
                                                       [&](const QString&) { ++calls; }),
                               &ended, &result);
@@ -387,7 +421,8 @@ TEST(OptionsTest, CancelAndATapOutsideAnswerFalseWithoutACall)
         else
             window.press(way);
         ASSERT_TRUE(waitForEnd(ended));
-        EXPECT_EQ(result, std::optional<bool>(false)) << way.toStdString();
+        ASSERT_TRUE(result.has_value());
+        EXPECT_EQ(*result, std::nullopt) << way.toStdString();
         EXPECT_EQ(calls, 0);
     }
 }
@@ -396,13 +431,14 @@ TEST(OptionsTest, TheDialogClosesWhenItsScreenGoes)
 {
     DialogWindow window;
     bool ended = false;
-    std::optional<bool> result;
+    std::optional<std::optional<bool>> result;
     auto task = recordEnd(showOptionsNotification(window.screen, "INDICATOR", {"NONE"}, {}), &ended,
                           &result);
     settleDialogs();
     delete window.screen;
     ASSERT_TRUE(waitForEnd(ended));
-    EXPECT_EQ(result, std::optional<bool>(false));
+    ASSERT_TRUE(result.has_value());
+    EXPECT_EQ(*result, std::nullopt);
 }
 
 // --- Number of lines ------------------------------------------------------

@@ -11,6 +11,10 @@ namespace testing_support {
 // renders it offscreen and returns the picture.
 QImage grabWidget(QWidget& widget, int width = 0, int height = 0);
 
+// Writes `picture` as "<name>.png" into $QUORVANEM_GRAB_DIR (default: "grabs"
+// in the working folder) and returns the file path, or an empty text on failure.
+QString savePng(const QImage& picture, const QString& name);
+
 // Writes the grab as "<name>.png" into $QUORVANEM_GRAB_DIR (default: "grabs" in
 // the working folder) and returns the file path, or an empty text on failure.
 QString grabWidgetToPng(QWidget& widget, const QString& name, int width = 0, int height = 0);

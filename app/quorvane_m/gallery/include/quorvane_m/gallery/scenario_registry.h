@@ -13,8 +13,8 @@
 
 namespace gallery {
 
-// How long a screen gets to settle before it is grabbed (walkthrough steps
-// animate over 500 ms).
+// How long a screen gets to settle at most before it is grabbed (walkthrough
+// steps animate over 500 ms); see settle.h.
 inline constexpr int kSettleMs = 700;
 
 // Builds the screen of a scenario in its named state; the widget is owned by

@@ -53,10 +53,20 @@ struct TextInputOptions
     std::optional<int> maxLength;
 };
 
+// The buttons of a confirmation: their texts (and names), and whether the
+// confirming one is red, for an action that destroys something.
+struct ConfirmationButtons
+{
+    QString confirm = dialog_texts::confirmCaps;
+    QString cancel = dialog_texts::cancelCaps;
+    bool destructive = false;
+};
+
 // Title, message, "CONFIRM" (calls `onConfirm`, then closes) and "CANCEL".
 // A tap outside closes it like "CANCEL".
 QCoro::Task<> showConfirmationNotification(QPointer<QWidget> screen, QString title,
-                                           std::function<void()> onConfirm, QString message);
+                                           std::function<void()> onConfirm, QString message,
+                                           ConfirmationButtons buttons = {});
 
 // One field on a copy of the controller's text, all of it selected. "CONFIRM"
 // or the done key: when the validator passes, the copy goes into the
@@ -68,11 +78,11 @@ QCoro::Task<> showTextInputNotification(QPointer<QWidget> screen, QString title,
                                         TextInputOptions options = {});
 
 // A radio list of the labels, `selectedLabel` marked. True when a label was
-// chosen (after `onSelected` got it); false for "Cancel" or a tap outside.
-QCoro::Task<bool> showOptionsNotification(QPointer<QWidget> screen, QString title,
-                                          QStringList options,
-                                          std::function<void(const QString&)> onSelected,
-                                          std::optional<QString> selectedLabel = {});
+// chosen (after `onSelected` got it); nothing for "Cancel" or a tap outside.
+QCoro::Task<std::optional<bool>>
+showOptionsNotification(QPointer<QWidget> screen, QString title, QStringList options,
+                        std::function<void(const QString&)> onSelected,
+                        std::optional<QString> selectedLabel = {});
 
 // "NUMBER OF LINES": a field bound directly to the controller with the presets
 // below it. A preset goes to `onSelected` unvalidated; "CONFIRM" sends the

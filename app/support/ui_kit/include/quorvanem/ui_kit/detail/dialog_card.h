@@ -4,6 +4,8 @@
 // divider, a body that scrolls when the window is too short, and a button
 // row; and the frame that places it over the window.
 
+#include "quorvanem/ui_kit/dialog_button.h"
+
 #include <QRect>
 #include <QSize>
 #include <QString>
@@ -71,14 +73,8 @@ private:
 // close request finishes it, and so does the screen going away.
 ModalOverlay* openDialogCard(QWidget* screen, DialogCard* card, DialogPlacement placement);
 
-enum class DialogButtonKind
-{
-    flat,
-    raised,
-};
-
-// A button named after its text.
-QPushButton* dialogButton(const QString& text, DialogButtonKind kind, QWidget* parent);
+// The side padding of the cards' flat buttons (raised ones keep kDialogButtonPadding).
+inline constexpr int kCardFlatButtonPadding = 12;
 
 // Style sheets of the card's contents.
 QString dialogLabelStyle(int fontSize);
