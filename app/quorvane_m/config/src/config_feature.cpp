@@ -208,6 +208,11 @@ ConfigGridEditors::makeComponentWatch(QString componentId)
     return std::make_unique<CubitWatch>(m_repository, std::move(componentId));
 }
 
+platform::FileDialogs& ConfigFeature::fileDialogs()
+{
+    return m_app.fileDialogs();
+}
+
 ConfigFeature::ConfigFeature(shell::QuorvaneMApp& app, connection::ConnectionFeature& connection,
                              signals_feature::SignalsFeature& signalsLayer,
                              system_monitor::SystemMonitorFeature& systemMonitor,

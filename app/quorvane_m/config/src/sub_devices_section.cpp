@@ -10,6 +10,7 @@
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvanem/ui_kit/collapsible_section.h"
 #include "quorvanem/ui_kit/detail/dialog_card.h"
+#include "quorvanem/ui_kit/dialog_button.h"
 #include "quorvanem/ui_kit/modal_overlay.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 #include "quorvanem/ui_kit/notice_host.h"
@@ -223,10 +224,10 @@ void openSubDeviceDialog(const SubDeviceScope& scope, const QString& id, const Q
     if (!scope.page)
         return;
     auto* card = new ui_kit::detail::DialogCard(name);
-    auto* configure = ui_kit::detail::dialogButton(Texts::configureCaps,
-                                                   ui_kit::detail::DialogButtonKind::raised, card);
-    auto* remove = ui_kit::detail::dialogButton(Texts::removeCaps,
-                                                ui_kit::detail::DialogButtonKind::raised, card);
+    auto* configure = ui_kit::dialogButton(Texts::configureCaps, Texts::configureCaps, card,
+                                           ui_kit::DialogButtonKind::raised);
+    auto* remove = ui_kit::dialogButton(Texts::removeCaps, Texts::removeCaps, card,
+                                        ui_kit::DialogButtonKind::raised);
     // The kit's raised buttons draw no disabled look of their own.
     for (QPushButton* button : {configure, remove})
         button->setStyleSheet(

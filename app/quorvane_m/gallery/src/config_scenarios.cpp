@@ -287,13 +287,11 @@ void registerConfigCardScenarios(ScenarioRegistry& registry)
     }
 }
 
-void registerConfigScenarios(ScenarioRegistry& registry)
-{
-    registerConfigCardScenarios(registry);
 void registerConfigSectionScenarios(ScenarioRegistry& registry);
 
 void registerConfigScenarios(ScenarioRegistry& registry)
 {
+    registerConfigCardScenarios(registry);
     registerConfigSectionScenarios(registry);
     registry.add("config_page_799", [] { return topology(799); });
     registry.add("config_page_800", [] { return topology(800); });

@@ -103,7 +103,7 @@ public:
 
     component::DeviceComponentsBloc& deviceComponentsBloc() { return m_components; }
     DeviceConfigurationBloc& deviceConfigurationBloc() { return m_configuration; }
-    platform::FileDialogs& fileDialogs() { return m_app.fileDialogs(); }
+    platform::FileDialogs& fileDialogs();
     // The live values of the general-property instruments, for the run.
     property_values::PropertyValueRepository& propertyValueRepository() { return m_propertyValues; }
     DeviceTreeRepository& deviceTreeRepository() { return m_deviceTree; }
