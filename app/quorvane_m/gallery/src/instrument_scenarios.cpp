@@ -2,6 +2,7 @@
 #include "quorvane/instruments/legend.h"
 #include "quorvane/instruments/widget_card.h"
 #include "quorvane_m/gallery/scenario_registry.h"
+#include "quorvanem/ui_kit/theme.h"
 
 #include <QGridLayout>
 #include <QLabel>

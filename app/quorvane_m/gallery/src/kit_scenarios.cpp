@@ -187,6 +187,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerRecorderScenarios(registry);
     registerMapScenarios(registry);
     registerPropertyPickerScenarios(registry);
+    registerFunctionBlockScenarios(registry);
 }
 
 } // namespace gallery

@@ -14,6 +14,8 @@
 #include "quorvane_m/config/configuration_transfer.h"
 #include "quorvane_m/config/device_configuration_bloc.h"
 #include "quorvane_m/config/function_blocks_card.h"
+#include "quorvane_m/function_blocks/function_block_cubit.h"
+#include "quorvane_m/function_blocks/select_function_block_page.h"
 
 #include <memory>
 
@@ -114,6 +116,14 @@ public:
     component::ComponentStatusDeps componentStatusDeps();
     // The function blocks card's services.
     FunctionBlocksCardDeps functionBlocksCardDeps();
+    // The app's one store and holder of function block types.
+    function_blocks::FunctionBlockRepository& functionBlockRepository()
+    {
+        return m_functionBlockTypes;
+    }
+    function_blocks::FunctionBlockCubit& functionBlockCubit() { return m_functionBlocks; }
+    // What the selection and loading pages are given.
+    function_blocks::FunctionBlockPageDeps functionBlockPageDeps();
 
 private:
     shell::QuorvaneMApp& m_app;
@@ -125,6 +135,8 @@ private:
     platform::QtFileDialogs m_fileDialogs;
     DeviceTreeRepository m_deviceTree;
     ConfigGridEditors m_editors;
+    function_blocks::FunctionBlockRepository m_functionBlockTypes;
+    function_blocks::FunctionBlockCubit m_functionBlocks;
     component::ComponentPageServices m_pageServices;
 };
 

@@ -79,6 +79,7 @@ void registerRecorderScenarios(ScenarioRegistry& registry);
 void registerMapScenarios(ScenarioRegistry& registry);
 // The property picker at its start, with hits and with none.
 void registerPropertyPickerScenarios(ScenarioRegistry& registry);
+void registerFunctionBlockScenarios(ScenarioRegistry& registry);
 // Every screen component's scenarios.
 void registerAllScenarios(ScenarioRegistry& registry);
 
