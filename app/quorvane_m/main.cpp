@@ -8,6 +8,7 @@
 #include "quorvane_m/config/config_feature.h"
 #include "quorvane_m/connection/connect_page.h"
 #include "quorvane_m/connection/connection_feature.h"
+#include "quorvane_m/function_blocks/select_function_block_page.h"
 #include "quorvane_m/function_service/function_service.h"
 #include "quorvane_m/live_views/live_views_feature.h"
 #include "quorvane_m/live_views/live_views_wiring.h"
@@ -137,6 +138,26 @@ int quorvaneMMain(const platform::HostContext& host)
             }(stack->push(new component::ComponentPage(config->componentPageDeps(),
                                                        {componentId, false, {}, parentName}))),
             [](const std::exception_ptr& error) { shell::logError(error); });
+    };
+    // The pages that add a block under a component end when they are closed.
+    const auto pushAndWait = [](QWidget* context, QWidget* page) -> QCoro::Task<> {
+        auto* stack = context ? ui_kit::NavigationStack::of(context) : nullptr;
+        if (!stack) {
+            delete page;
+            co_return;
+        }
+        co_await stack->push(page);
+    };
+    viewDeps.openSelectFunctionBlockPage = [config = configLayer.get(),
+                                            pushAndWait](QWidget* context, QString parentId) {
+        return pushAndWait(context, new function_blocks::SelectFunctionBlockPage(
+                                        config->functionBlockPageDeps(), std::move(parentId)));
+    };
+    viewDeps.openLoadingFunctionBlockPage = [config = configLayer.get(), pushAndWait](
+                                                QWidget* context, QString parentId, QString typeId) {
+        return pushAndWait(context, new function_blocks::LoadingFunctionBlockPage(
+                                        config->functionBlockPageDeps(), std::move(parentId),
+                                        std::move(typeId)));
     };
     const auto componentViews = component_views::ComponentViewsFeature::install(
         configLayer->componentPageServices(), std::move(viewDeps));

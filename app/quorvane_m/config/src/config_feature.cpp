@@ -25,6 +25,11 @@ namespace config {
 
 namespace {
 
+void logFeatureErrors(const std::exception_ptr& error)
+{
+    shell::logError(error);
+}
+
 // Announces each successful refetch of its component.
 class CubitWatch final : public component_grid::ComponentWatch
 {
@@ -220,7 +225,8 @@ ConfigFeature::ConfigFeature(shell::QuorvaneMApp& app, connection::ConnectionFea
     : m_app(app), m_connection(connection), m_systemMonitor(systemMonitor), m_grid(grid),
       m_components(connection.repository()), m_configuration(connection.repository()),
       m_propertyValues(connection.repository(), connection.devices()),
-      m_editors(connection.repository(), signalsLayer.signalsBloc())
+      m_editors(connection.repository(), signalsLayer.signalsBloc()),
+      m_functionBlockTypes(connection.repository()), m_functionBlocks(m_functionBlockTypes)
 {
     shell::NavigationTab tab;
     tab.page = shell::QvmNavigationPage::config;
@@ -262,6 +268,7 @@ ConfigFeature::ConfigFeature(shell::QuorvaneMApp& app, connection::ConnectionFea
 
 ConfigFeature::~ConfigFeature()
 {
+    m_functionBlocks.close();
     m_configuration.close();
     m_components.close();
 }
@@ -298,6 +305,30 @@ ConfigPageDeps ConfigFeature::pageDependencies()
     deps.readGroupSetup = [this](QWidget* screen) {
         return m_setupsHooks.readGroupSetup ? m_setupsHooks.readGroupSetup(screen)
                                             : GroupSetupCalls{};
+    };
+    deps.calls.fetchFunctionBlockTypes = [cubit = &m_functionBlocks](const QString& id) {
+        common::runDetached(cubit->get(id), logFeatureErrors);
+    };
+    deps.calls.heldFunctionBlockTypes =
+        [repository = &m_functionBlockTypes](
+            const QString& id) -> std::optional<bridge::DaqFunctionBlockTypeList> {
+        if (const auto* held = repository->typesOf(id))
+            return *held;
+        return std::nullopt;
+    };
+    deps.calls.watchFunctionBlockTypes =
+        [cubit = &m_functionBlocks](QObject* context, std::function<void()> fetched) {
+            cubit->listen(context, [fetched = std::move(fetched)](
+                                       const function_blocks::FunctionBlockState& state) {
+                if (std::holds_alternative<function_blocks::FunctionBlockGetSuccessState>(state) ||
+                    std::holds_alternative<function_blocks::FunctionBlockGetFailureState>(state))
+                    fetched();
+            });
+        };
+    deps.panes.functionBlockPicker =
+        [this](const QString& parentId, std::function<void(const QString&)> onAdded) -> QWidget* {
+        return new function_blocks::SelectFunctionBlockPage(functionBlockPageDeps(), parentId,
+                                                            std::move(onAdded), true);
     };
     deps.calls.startSystemMonitor = [monitor = &m_systemMonitor] {
         monitor->cubit().start();
@@ -338,7 +369,17 @@ FunctionBlocksCardDeps ConfigFeature::functionBlocksCardDeps()
     deps.makeComponentPage = [this](const QString& blockId, const QString& parentName) -> QWidget* {
         return new component::ComponentPage(componentPageDeps(), {blockId, false, {}, parentName});
     };
+    deps.makeSelectFunctionBlockPage = [this](const QString& parentId) -> QWidget* {
+        return new function_blocks::SelectFunctionBlockPage(functionBlockPageDeps(), parentId);
+    };
     return deps;
+}
+
+function_blocks::FunctionBlockPageDeps ConfigFeature::functionBlockPageDeps()
+{
+    return {m_functionBlocks, &m_app.adsBloc(), [this](const QString& blockId) -> QWidget* {
+                return new component::ComponentPage(componentPageDeps(), {blockId, false, {}, {}});
+            }};
 }
 
 component::ComponentPageDeps ConfigFeature::componentPageDeps()

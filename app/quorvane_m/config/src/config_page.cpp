@@ -154,6 +154,8 @@ ConfigPage::ConfigPage(ConfigPageDeps deps, ConfigPageInputs inputs, QWidget* pa
         signals_feature::aiChannelsQuery(m_deps.repository.facade()),
         m_deps.inactiveClock ? *m_deps.inactiveClock : signals_feature::SteadyClock::instance());
     m_deps.components.add(component::DeviceComponentsGetEvent{m_inputs.deviceId});
+    if (m_deps.calls.watchFunctionBlockTypes)
+        m_deps.calls.watchFunctionBlockTypes(this, [this] { functionBlockTypesFetched(); });
     connect(&m_deps.repository.facade(), &bridge::OpenDAQFlutter::onTreeChanged, this,
             [this](const bridge::DeviceStructure&) {
                 if (!m_refresher) {

@@ -191,6 +191,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerSetupsScenarios(registry);
     registerGeneralPropertyScenarios(registry);
     registerComponentViewScenarios(registry);
+    registerFunctionBlockScenarios(registry);
 }
 
 } // namespace gallery

@@ -16,6 +16,8 @@
 #include "quorvane_m/config/device_configuration_bloc.h"
 #include "quorvane_m/config/function_blocks_card.h"
 #include "quorvane_m/property_values/property_value_repository.h"
+#include "quorvane_m/function_blocks/function_block_cubit.h"
+#include "quorvane_m/function_blocks/select_function_block_page.h"
 
 #include <memory>
 
@@ -123,6 +125,14 @@ public:
     void setSetupsHooks(ConfigSetupsHooks hooks) { m_setupsHooks = std::move(hooks); }
     // What the CONFIG tab's header and drawer section are given.
     ConfigHeaderDeps headerDependencies();
+    // The app's one store and holder of function block types.
+    function_blocks::FunctionBlockRepository& functionBlockRepository()
+    {
+        return m_functionBlockTypes;
+    }
+    function_blocks::FunctionBlockCubit& functionBlockCubit() { return m_functionBlocks; }
+    // What the selection and loading pages are given.
+    function_blocks::FunctionBlockPageDeps functionBlockPageDeps();
 
 private:
     shell::QuorvaneMApp& m_app;
@@ -134,6 +144,8 @@ private:
     property_values::PropertyValueRepository m_propertyValues;
     DeviceTreeRepository m_deviceTree;
     ConfigGridEditors m_editors;
+    function_blocks::FunctionBlockRepository m_functionBlockTypes;
+    function_blocks::FunctionBlockCubit m_functionBlocks;
     component::ComponentPageServices m_pageServices;
     ConfigSetupsHooks m_setupsHooks;
 };

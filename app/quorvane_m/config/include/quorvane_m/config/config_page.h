@@ -114,6 +114,8 @@ struct TopologyCalls
     // The types last stored for the id; nothing when none are held.
     std::function<std::optional<bridge::DaqFunctionBlockTypeList>(const QString& resolvedId)>
         heldFunctionBlockTypes;
+    // Calls `fetched` after every answered type fetch while `context` lives.
+    std::function<void(QObject* context, std::function<void()> fetched)> watchFunctionBlockTypes;
     std::function<void()> startSystemMonitor;
     std::function<void(const QString& resolvedId)> startXcp;
 };

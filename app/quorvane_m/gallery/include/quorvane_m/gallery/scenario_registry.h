@@ -83,6 +83,7 @@ void registerMapScenarios(ScenarioRegistry& registry);
 void registerPropertyPickerScenarios(ScenarioRegistry& registry);
 // The device file browser, the SFTP login and the setup saving questions.
 void registerSetupsScenarios(ScenarioRegistry& registry);
+void registerFunctionBlockScenarios(ScenarioRegistry& registry);
 // Every screen component's scenarios.
 // The general-property instrument's edit and result dialogs.
 void registerGeneralPropertyScenarios(ScenarioRegistry& registry);

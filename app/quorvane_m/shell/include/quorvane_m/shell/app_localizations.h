@@ -148,6 +148,10 @@ struct AppLocalizations
     static inline const QString unsupportedPropertyType =
         "Only string, integer, float, boolean, list, dictionary, struct, enumeration, ratio, "
         "complex, procedure and function properties are supported";
+    // The function block selection.
+    static inline const QString selectAFunctionBlock = "Select a function block";
+    static inline const QString searchFunctionBlocksHint = "Search function blocks...";
+    static inline const QString failedToCreateFunctionBlock = "Failed to create function block!";
     // The device configuration transfer and the CONFIG tile.
     static inline const QString uploadConfigCaps = "UPLOAD CONFIG";
     static inline const QString downloadConfigCaps = "DOWNLOAD CONFIG";
