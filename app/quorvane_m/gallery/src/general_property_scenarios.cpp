@@ -1,6 +1,7 @@
 // The general-property instrument's edit dialogs, one per value type, one
 // writing under its busy layer, and a function's result dialog.
 #include "quorvane_m/gallery/scenario_registry.h"
+#include "quorvane_m/gallery/settle.h"
 #include "quorvane_m/property_editing/callable_result.h"
 #include "quorvane_m/property_editing/value_editors.h"
 #include "quorvane_m/widget_settings/general_property_callbacks.h"
@@ -45,10 +46,7 @@ bridge::NodeProperty typed(QString name, QString type, QString value, QString se
 // A write that stays out, so that the busy layer shows.
 QCoro::Task<> slowWrite(common::Json)
 {
-    QTimer timer;
-    timer.setSingleShot(true);
-    timer.start(std::chrono::minutes(1));
-    co_await timer;
+    co_await heldCall();
 }
 
 } // namespace

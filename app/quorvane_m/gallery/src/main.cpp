@@ -53,6 +53,8 @@ int main(int argc, char** argv)
     // The screen goes while the loop still runs, so that whoever awaits its pages gets an answer.
     screen.reset();
     testing_support::drainEvents();
+    gallery::releaseHeldCalls();
+    testing_support::drainEvents();
     if (picture.isNull() || !picture.save(parser.value(out), "PNG")) {
         std::fprintf(stderr, "Could not write %s\n", qPrintable(parser.value(out)));
         return 1;

@@ -2,6 +2,7 @@
 // dialog and the embedded argument form, over a still device.
 
 #include "quorvane_m/gallery/scenario_registry.h"
+#include "quorvane_m/gallery/settle.h"
 #include "quorvane_m/property_editing/callable_arguments.h"
 #include "quorvane_m/property_editing/container_editors.h"
 #include "quorvane_m/property_editing/property_list.h"
@@ -29,14 +30,14 @@ bridge::NodeProperty editedProperty(QString name, QString value, QString type,
                                 std::move(selection), std::move(unit));
 }
 
-// Accepts every write; a held device answers only after a minute.
+// Accepts every write; a held device answers only when the gallery releases it.
 property_editing::PropertyListServices stillDevice(bool held = false)
 {
     property_editing::PropertyListServices services;
     const auto answer = [held](QString, QString,
                                QString) -> QCoro::Task<connection::PropertyWriteResult> {
         if (held)
-            co_await QCoro::sleepFor(60s);
+            co_await heldCall();
         co_return connection::PropertyWriteOk{true};
     };
     services.setProperty = answer;

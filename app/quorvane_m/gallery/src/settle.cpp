@@ -1,5 +1,4 @@
 #include "quorvane_m/gallery/settle.h"
-
 #include "quorvane_m/gallery/scenario_registry.h"
 
 #include <QAbstractAnimation>
@@ -8,6 +7,7 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
+#include <utility>
 #include <QWidget>
 #include <algorithm>
 
@@ -105,6 +105,38 @@ QImage settledPicture(QWidget& screen, const PendingTimers& before)
     }
     runEventsFor(std::max(0, kSettleMs - int(elapsed.elapsed())));
     return screen.grab().toImage();
+}
+
+namespace {
+
+std::vector<std::coroutine_handle<>>& heldCalls()
+{
+    static std::vector<std::coroutine_handle<>> waiting;
+    return waiting;
+}
+
+struct HeldCall
+{
+    bool await_ready() const noexcept { return false; }
+    void await_suspend(std::coroutine_handle<> caller) { heldCalls().push_back(caller); }
+    void await_resume() const noexcept {}
+};
+
+} // namespace
+
+QCoro::Task<> heldCall()
+{
+    co_await HeldCall{};
+}
+
+void releaseHeldCalls()
+{
+    // A resumed call may hold a new one.
+    while (!heldCalls().empty()) {
+        const auto waiting = std::exchange(heldCalls(), {});
+        for (const auto caller : waiting)
+            caller.resume();
+    }
 }
 
 } // namespace gallery

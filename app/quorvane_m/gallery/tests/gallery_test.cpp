@@ -50,6 +50,8 @@ TEST_P(GalleryScenarios, EveryScenarioRendersAPicture)
         screen.reset();
         testing_support::drainEvents();
     }
+    gallery::releaseHeldCalls();
+    testing_support::drainEvents();
 }
 
 INSTANTIATE_TEST_SUITE_P(Shards, GalleryScenarios, testing::Range(0, kScenarioShards));

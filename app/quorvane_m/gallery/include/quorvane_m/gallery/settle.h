@@ -9,6 +9,8 @@
 #include <QImage>
 #include <QObject>
 #include <QPointer>
+#include <coroutine>
+#include <qcoro/qcorotask.h>
 #include <vector>
 
 class QWidget;
@@ -32,5 +34,11 @@ private:
 // Runs the event loop until the shown `screen` holds still (see above) and
 // returns its picture.
 QImage settledPicture(QWidget& screen, const PendingTimers& before);
+
+// A device call that stays out, so that a busy layer shows; it ends only at
+// releaseHeldCalls, which a process runs before it ends, so that no waiting
+// coroutine outlives it.
+QCoro::Task<> heldCall();
+void releaseHeldCalls();
 
 } // namespace gallery
