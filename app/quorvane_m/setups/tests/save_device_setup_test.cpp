@@ -8,10 +8,8 @@
 #include "sftp_server_fixture.h"
 #include "zip_fixture.h"
 
-#include <QDirIterator>
 #include <QPushButton>
 #include <QTest>
-#include <map>
 
 namespace setups::testing {
 namespace {
@@ -83,24 +81,6 @@ protected:
     }
 
     ui_kit::NoticeHost& notices() { return *ui_kit::NoticeHost::of(&m_window); }
-
-    // Every file below `root` with its bytes, and every folder (with no bytes).
-    static std::map<QString, QByteArray> treeOf(const QString& root)
-    {
-        std::map<QString, QByteArray> tree;
-        QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
-                        QDirIterator::Subdirectories);
-        while (it.hasNext()) {
-            const QString path = it.next();
-            QFile file(path);
-            const QString key = path.mid(root.size());
-            if (it.fileInfo().isDir())
-                tree[key + QLatin1Char('/')] = {};
-            else if (file.open(QIODevice::ReadOnly))
-                tree[key] = file.readAll();
-        }
-        return tree;
-    }
 
     // The device's own folder of "<name>.json" configurations.
     static QString deviceFolder()
