@@ -82,6 +82,24 @@ protected:
 
     ui_kit::NoticeHost& notices() { return *ui_kit::NoticeHost::of(&m_window); }
 
+    // The device's own folder of "<name>.json" configurations.
+    static QString deviceFolder()
+    {
+        return qEnvironmentVariable("QUORVANEM_BENCH_FOLDER") + QStringLiteral("/QV-1001");
+    }
+
+    static bool setLocked(bool locked)
+    {
+        bool done = false;
+        const QString id = s_bench->devices.device()->id.value_or(QString());
+        EXPECT_TRUE(runToEnd(
+            [](QString id, bool locked, bool& done) -> QCoro::Task<> {
+                done = co_await s_bench->repository.setDeviceLock(id, locked);
+            }(id, locked, done),
+            std::chrono::seconds(10)));
+        return done;
+    }
+
     static inline connection::testing::ConnectionBench* s_bench = nullptr;
     std::unique_ptr<QmsRepository> m_qms;
     NoViews m_views;
@@ -115,6 +133,25 @@ TEST_F(SaveDeviceSetup, TheArchiveCarriesTheConfigurationFileAndNoViewsOnNo)
         files[entry.name] = entry.data;
     EXPECT_EQ(files["config.json"], config);
     EXPECT_EQ(files["views.json"], QByteArray("[]"));
+}
+
+TEST_F(SaveDeviceSetup, ALockedDeviceRefusesSaveAndNoTreeChanges)
+{
+    makeDir(QStringLiteral("configurations/Lab_3"));
+    makeFile(QStringLiteral("configurations/Lab_3.json"), "{\"values\":{}}\n");
+    makeFile(QStringLiteral("configurations/Lab_3/Lab_3.qms"), "previous archive");
+    const auto served = treeOf(local({}));
+    const auto own = treeOf(deviceFolder());
+    ASSERT_TRUE(setLocked(true));
+    const auto result = save(QStringLiteral("Lab_3"), nullptr);
+    EXPECT_TRUE(setLocked(false));
+    EXPECT_EQ(result, std::optional<bool>(false));
+    EXPECT_EQ(notices().text(), "Failed to save setup \"Lab_3\"");
+    EXPECT_EQ(notices().color(), ui_kit::NoticeColor::red);
+    EXPECT_EQ(m_window.findChild<QWidget*>(kSaveViewsQuestionName), nullptr);
+    EXPECT_EQ(treeOf(local({})), served);
+    EXPECT_EQ(treeOf(deviceFolder()), own);
+    EXPECT_FALSE(QFile::exists(deviceFolder() + QStringLiteral("/Lab_3.json")));
 }
 
 } // namespace

@@ -6,10 +6,12 @@
 #include "quorvane_m/setups/sftp_repository.h"
 
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QUuid>
 #include <gtest/gtest.h>
+#include <map>
 #include <memory>
 #include <netinet/in.h>
 #include <pwd.h>
@@ -53,6 +55,24 @@ QString generalMessage(const SftpResult<T>& result)
     const auto* general =
         failure ? std::get_if<SftpGeneralException>(&failure->exception) : nullptr;
     return general ? general->message() : QString();
+}
+
+// Every file below `root` with its bytes, and every folder (with no bytes).
+inline std::map<QString, QByteArray> treeOf(const QString& root)
+{
+    std::map<QString, QByteArray> tree;
+    QDirIterator it(root, QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot,
+                    QDirIterator::Subdirectories | QDirIterator::FollowSymlinks);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        QFile file(path);
+        const QString key = path.mid(root.size());
+        if (it.fileInfo().isDir())
+            tree[key + QLatin1Char('/')] = {};
+        else if (file.open(QIODevice::ReadOnly))
+            tree[key] = file.readAll();
+    }
+    return tree;
 }
 
 class SftpServer : public ::testing::Test
