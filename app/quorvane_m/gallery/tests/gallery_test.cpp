@@ -7,6 +7,7 @@
 #include <QFile>
 #include <QImage>
 #include <QProcess>
+#include <QTemporaryDir>
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,8 +68,10 @@ TEST(GalleryTest, TheExecutableListsAndRendersAScenario)
     EXPECT_TRUE(listed.contains("kit_notice_red"));
     EXPECT_TRUE(listed.contains("system_monitor_row"));
 
-    const QString out = QDir::temp().filePath("quorvanem_gallery_test.png");
-    QFile::remove(out);
+    // A folder of its own: runs of other checkouts share the system's temporary folder.
+    const QTemporaryDir folder;
+    ASSERT_TRUE(folder.isValid());
+    const QString out = folder.filePath("quorvanem_gallery_test.png");
     QProcess render;
     render.start(program,
                  {"--scenario", "kit_busy_row", "--width", "640", "--height", "360", "--out", out});
