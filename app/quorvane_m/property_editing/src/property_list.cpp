@@ -252,9 +252,11 @@ private:
 class CallableRow final : public QWidget
 {
 public:
-    CallableRow(const bridge::NodeProperty& property, RowTarget target, bool disabled)
+    CallableRow(const bridge::NodeProperty& property, RowTarget target, bool disabled,
+                std::function<QCoro::Task<>()> withArguments)
         : m_function(property.valueType == QLatin1String("func")), m_target(std::move(target)),
-          m_title(shell::convertPascalCase(property.name))
+          m_title(shell::convertPascalCase(property.name)),
+          m_withArguments(std::move(withArguments))
     {
         setObjectName("propertyCallableRow");
         m_arguments = argumentCount(property.value);
@@ -290,9 +292,11 @@ private:
 
     QCoro::Task<> run()
     {
-        // The argument dialogs are not part of the list yet.
-        if (m_arguments > 0)
+        if (m_arguments > 0) {
+            if (m_withArguments)
+                co_await m_withArguments();
             co_return;
+        }
         QPointer<CallableRow> self(this);
         const RowTarget target = m_target;
         m_busy->setBusy(true);
@@ -330,6 +334,7 @@ private:
     bool m_function;
     RowTarget m_target;
     QString m_title;
+    std::function<QCoro::Task<>()> m_withArguments;
     int m_arguments = 0;
     ui_kit::BusyOverlay* m_busy = nullptr;
 };
@@ -339,6 +344,38 @@ QWidget* plainRow(const QString& name, const QString& text, bool dimmed, bool on
 {
     return new ui_kit::PropertyListTile(nameLabel(name, dimmed), valueLabel(text, oneLine, dimmed),
                                         std::move(tap));
+}
+
+// The texts of a property's suggested values; none when they do not read.
+QStringList suggestedValueTexts(const bridge::NodeProperty& property)
+{
+    if (property.suggestedValues.isEmpty())
+        return {};
+    try {
+        const auto list =
+            bridge::DaqList::fromMap(common::parseJson(property.suggestedValues.toStdString()));
+        QStringList texts;
+        for (const auto& item : list->items())
+            texts.append(item ? QString::fromStdString(item->toString()) : QString());
+        return texts;
+    } catch (...) {
+        return {};
+    }
+}
+
+QString listEntryJson(const common::Json& map)
+{
+    return QString::fromStdString(common::writeJson(map));
+}
+
+// Runs a row action while the list is there to show it.
+template <typename Action>
+std::function<void()> rowAction(PropertyList* list, Action action)
+{
+    return [list = QPointer<PropertyList>(list), action = std::move(action)] {
+        if (list)
+            startRowTask(action(*list));
+    };
 }
 
 QWidget* insetColumn(int left)
@@ -468,9 +505,16 @@ QWidget* PropertyList::valueRow(const bridge::NodeProperty& property, const QStr
 {
     const bool range = amplifierRangeApplies(property, manufacturer, m_component.localId);
     const auto display = propertyDisplayText(property, m_properties, range);
-    // Value dialogs are not part of the list yet: a value row has no tap action.
     const bool dimmed = rowDisabled(property) || !display.readable;
-    return plainRow(shell::convertPascalCase(property.name), display.text, dimmed, false);
+    const bool inert = property.valueType == QLatin1String("binary") ||
+                       property.valueType == QLatin1String("undefined");
+    std::function<void()> tap;
+    if (!dimmed && !inert)
+        tap = rowAction(this, [property, modifiers = display.range](PropertyList& list) {
+            return list.editValue(property, modifiers);
+        });
+    return plainRow(shell::convertPascalCase(property.name), display.text, dimmed, false,
+                    std::move(tap));
 }
 
 QWidget* PropertyList::switchRow(const bridge::NodeProperty& property)
@@ -502,7 +546,10 @@ QWidget* PropertyList::callableRow(const bridge::NodeProperty& property)
     const bool disabled = m_readOnly && !isConstCallable(property);
     return new CallableRow(
         property, {m_services, devicePath(m_component.globalId), fullName(property), {}, {}},
-        disabled);
+        disabled, [self = QPointer<PropertyList>(this), property]() -> QCoro::Task<> {
+            if (self)
+                co_await self->runWithArguments(property);
+        });
 }
 
 QWidget* PropertyList::objectSection(const bridge::NodeProperty& property)
@@ -530,9 +577,12 @@ QWidget* PropertyList::structSection(const bridge::NodeProperty& property)
     }
     const bool disabled = rowDisabled(property);
     auto* body = insetColumn(m_indent == 0 ? kNestedIndent : m_indent);
-    // The struct dialog is not part of the list yet: the field rows have no tap action.
     for (const auto& [field, value] : fields)
-        body->layout()->addWidget(plainRow(field, value, disabled, true));
+        body->layout()->addWidget(plainRow(
+            field, value, disabled, true,
+            disabled ? std::function<void()>{} : rowAction(this, [property](PropertyList& list) {
+                return list.editStruct(property);
+            })));
     return new ui_kit::CollapsibleSection(
         m_component.globalId + "#" + fullName(property),
         ui_kit::CollapsibleSection::titleLabel(title, QColor(sectionTitleStyle(m_readOnly)), 15),
@@ -551,18 +601,114 @@ QWidget* PropertyList::dictionarySection(const bridge::NodeProperty& property)
     }
     const bool disabled = rowDisabled(property);
     auto* body = insetColumn(m_indent == 0 ? kNestedIndent : m_indent);
-    // The dictionary dialog is not part of the list yet: the rows have no tap action.
+    const auto tap =
+        disabled ? std::function<void()>{} : rowAction(this, [property](PropertyList& list) {
+            return list.editDictionary(property);
+        });
     if (entries.empty()) {
-        body->layout()->addWidget(
-            new ui_kit::PropertyListTile(nameLabel(Texts::add, disabled),
-                                         endAligned(iconLabel(QStringLiteral("add"), disabled))));
+        body->layout()->addWidget(new ui_kit::PropertyListTile(
+            nameLabel(Texts::add, disabled), endAligned(iconLabel(QStringLiteral("add"), disabled)),
+            tap));
     }
     for (const auto& [key, value] : entries)
-        body->layout()->addWidget(plainRow(key, value, disabled, true));
+        body->layout()->addWidget(plainRow(key, value, disabled, true, tap));
     return new ui_kit::CollapsibleSection(
         m_component.globalId + "#" + fullName(property),
         ui_kit::CollapsibleSection::titleLabel(title, QColor(sectionTitleStyle(m_readOnly)), 15),
         body, true);
+}
+
+std::optional<QString> PropertyList::dialogPrefix() const
+{
+    if (m_namePrefix.isEmpty())
+        return std::nullopt;
+    return m_namePrefix;
+}
+
+QCoro::Task<> PropertyList::editValue(bridge::NodeProperty property,
+                                      std::optional<shell::RangeModifiers> range)
+{
+    QPointer<PropertyList> self(this);
+    const QString type = property.valueType;
+    const auto prefix = dialogPrefix();
+    bool accepted = false;
+    std::optional<QString> replacement;
+    if (type == QLatin1String("string")) {
+        const auto result =
+            co_await stringDialog(this, property, m_component, prefix, m_services, errorSnackBar(),
+                                  suggestedValueTexts(property), false);
+        if (result) {
+            accepted = true;
+            replacement = result->first.value();
+        }
+    } else if (type == QLatin1String("int") && range) {
+        accepted = (co_await rangeDialog(this, property, *range, m_component, prefix, m_services))
+                       .has_value();
+    } else if (type == QLatin1String("int")) {
+        accepted = (co_await intDialog(this, property, m_component, prefix, m_services,
+                                       errorSnackBar(), suggestedValueTexts(property)))
+                       .has_value();
+    } else if (type == QLatin1String("float")) {
+        accepted = (co_await floatDialog(this, property, suggestedValueTexts(property), m_component,
+                                         m_services, prefix, errorSnackBar()))
+                       .has_value();
+    } else if (type == QLatin1String("ratio")) {
+        if (const auto result =
+                co_await ratioDialog(this, property, m_component, prefix, m_services)) {
+            accepted = true;
+            replacement = listEntryJson(result->toMap());
+        }
+    } else if (type == QLatin1String("enum")) {
+        if (const auto result = co_await enumSelectionValuesDialog(this, property, m_component,
+                                                                   prefix, m_services)) {
+            accepted = true;
+            replacement = listEntryJson(result->toMap());
+        }
+    } else if (type == QLatin1String("complex")) {
+        if (const auto result =
+                co_await complexNumberDialog(this, property, m_component, prefix, m_services)) {
+            accepted = true;
+            replacement = listEntryJson(result->toMap());
+        }
+    } else if (type == QLatin1String("list")) {
+        if (const auto result =
+                co_await listDialog(this, property, m_component, prefix, m_services)) {
+            accepted = true;
+            replacement = listEntryJson(result->toSerializedMap());
+        }
+    }
+    if (!accepted || !self)
+        co_return;
+    if (replacement)
+        replace(fullName(property), property.copyWith(*replacement));
+    if (m_onRefresh)
+        co_await m_onRefresh();
+}
+
+QCoro::Task<> PropertyList::editStruct(bridge::NodeProperty property)
+{
+    QPointer<PropertyList> self(this);
+    const auto result =
+        co_await structDialog(this, property, m_component, dialogPrefix(), m_services);
+    if (result && self)
+        replace(fullName(property), property.copyWith(listEntryJson(result->toMap())));
+}
+
+QCoro::Task<> PropertyList::editDictionary(bridge::NodeProperty property)
+{
+    QPointer<PropertyList> self(this);
+    const auto result =
+        co_await dictDialog(this, property, m_component, dialogPrefix(), m_services);
+    if (result && self)
+        replace(fullName(property), property.copyWith(listEntryJson(result->toSerializedMap())));
+}
+
+QCoro::Task<> PropertyList::runWithArguments(bridge::NodeProperty property)
+{
+    if (property.valueType == QLatin1String("func"))
+        co_await funcDialog(this, property, m_component, dialogPrefix(), m_services);
+    else
+        co_await procDialog(this, property, m_component, dialogPrefix(), m_services);
 }
 
 } // namespace property_editing

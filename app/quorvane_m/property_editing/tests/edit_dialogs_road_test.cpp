@@ -8,10 +8,12 @@
 #include "quorvane_m/property_editing/property_list.h"
 #include "quorvane_m/property_editing/value_editors.h"
 
+#include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTest>
+#include <algorithm>
 #include <gtest/gtest.h>
 #include <quorvane/testing/run_to_end.h>
 #include <quorvane/testing/widget_grab.h>
@@ -21,6 +23,7 @@
 #include <quorvanem/common/utf8.h>
 #include <quorvanem/ui_kit/modal_overlay.h>
 #include <quorvanem/ui_kit/notice_host.h>
+#include <quorvanem/ui_kit/property_list_tile.h>
 #include <quorvanem/ui_kit/theme.h>
 
 namespace property_editing {
@@ -277,6 +280,75 @@ TEST_F(EditDialogsRoadTest, AWriteRefusedOnALockedDeviceShowsTheNoticeAndAnswers
     EXPECT_EQ(notices().text(), "Error setting the property");
     EXPECT_EQ(property(b.deviceId, "SampleRate").value, rate.value);
     ASSERT_TRUE(b.run(b.repository.setDeviceLock(b.deviceId, false)));
+}
+
+// The list's rows open the dialogs: a tap on a value row edits it, the
+// accepted integer runs the refresh, a string's entry takes the new text, and
+// a cancelled dialog changes nothing.
+TEST_F(EditDialogsRoadTest, TappedListRowsOpenTheirDialogs)
+{
+    const QString device = dialogBench().deviceId;
+    const auto rate = property(device, "SampleRate");
+    const auto module = property(ai3(), "ModuleName");
+    int refreshes = 0;
+    const auto refresh = [&refreshes]() -> QCoro::Task<> {
+        ++refreshes;
+        co_return;
+    };
+    const auto tap = [](PropertyList& list, const QString& title) {
+        for (auto* tile : list.findChildren<ui_kit::PropertyListTile*>()) {
+            auto* label = qobject_cast<QLabel*>(tile->title());
+            if (label && label->text() == title) {
+                QTest::mouseClick(tile, Qt::LeftButton, {}, QPoint(5, 5));
+                return true;
+            }
+        }
+        return false;
+    };
+    const auto waitForField = [this] {
+        return QTest::qWaitFor([this] { return inDialog<QLineEdit>(editor_names::field); }, 5000);
+    };
+
+    auto* deviceList = new PropertyList(dialogBench().component(device).properties,
+                                        dialogBench().component(device), services(), false, {},
+                                        refresh, &m_window);
+    deviceList->resize(700, 600);
+    deviceList->show();
+    ASSERT_TRUE(tap(*deviceList, "Sample rate"));
+    ASSERT_TRUE(waitForField());
+    typeAndEnter(editor_names::field, "9");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes == 1; }, 10000));
+    EXPECT_EQ(property(device, "SampleRate").value, "9");
+
+    ASSERT_TRUE(tap(*deviceList, "Sample rate"));
+    ASSERT_TRUE(waitForField());
+    auto* cancel = inDialog<QPushButton>(editor_names::cancel);
+    ASSERT_NE(cancel, nullptr);
+    cancel->click();
+    ASSERT_TRUE(QTest::qWaitFor([this] { return overlay() == nullptr; }, 5000));
+    QTest::qWait(50);
+    EXPECT_EQ(refreshes, 1);
+    delete deviceList;
+
+    auto* channelList =
+        new PropertyList(dialogBench().component(ai3()).properties, dialogBench().component(ai3()),
+                         services(), false, {}, refresh, &m_window);
+    channelList->resize(700, 600);
+    channelList->show();
+    ASSERT_TRUE(tap(*channelList, "Module name"));
+    ASSERT_TRUE(waitForField());
+    typeAndEnter(editor_names::field, "Rowed");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes == 2; }, 10000));
+    const auto entry =
+        std::find_if(channelList->properties().begin(), channelList->properties().end(),
+                     [](const auto& p) { return p.name == "ModuleName"; });
+    ASSERT_NE(entry, channelList->properties().end());
+    EXPECT_EQ(entry->value, "Rowed");
+    EXPECT_EQ(property(ai3(), "ModuleName").value, "Rowed");
+    delete channelList;
+
+    restore(device, "SampleRate", rate.value);
+    restore(ai3(), "ModuleName", "\"" + module.value + "\"");
 }
 
 } // namespace

@@ -160,6 +160,14 @@ private:
     QString fullName(const bridge::NodeProperty& property) const;
     bool rowDisabled(const bridge::NodeProperty& property) const;
     void replace(const QString& name, const bridge::NodeProperty& replacement);
+    std::optional<QString> dialogPrefix() const;
+    // The row actions: the dialog of the property's kind, then the entry's
+    // replacement and the refresh the kind asks for.
+    QCoro::Task<> editValue(bridge::NodeProperty property,
+                            std::optional<shell::RangeModifiers> range);
+    QCoro::Task<> editStruct(bridge::NodeProperty property);
+    QCoro::Task<> editDictionary(bridge::NodeProperty property);
+    QCoro::Task<> runWithArguments(bridge::NodeProperty property);
 
     std::vector<bridge::NodeProperty> m_properties;
     bridge::TreeNode m_component;
