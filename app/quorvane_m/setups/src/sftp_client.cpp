@@ -341,8 +341,10 @@ public:
         m_socket.watch = &watch;
         watch.watch(fd);
         // A server that accepts but never greets is as good as absent.
+        // The stall watch has the same deadline and may shut the socket first.
         pollfd greeting{fd, POLLIN, 0};
-        if (poll(&greeting, 1, static_cast<int>(settings.timeout.count())) <= 0)
+        if (poll(&greeting, 1, static_cast<int>(settings.timeout.count())) <= 0 ||
+            watch.stalled())
             throw SocketError("the server did not answer");
         m_session.reset(ssh_new());
         if (!m_session)
@@ -573,6 +575,18 @@ SftpFailure stallFailure(const StallWatch& watch)
         SftpGeneralException{std::make_exception_ptr(std::runtime_error(watch.message()))}};
 }
 
+// No connection or no greeting: never a stall, even when the stall watch fired first.
+bool isSocketError(const std::exception_ptr& error)
+{
+    try {
+        std::rethrow_exception(error);
+    } catch (const SocketError&) {
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // Maps a failure inside a connection to the repository's kinds.
 SftpFailure mapped(const std::exception_ptr& error, const QString& path, const Mapping& mapping)
 {
@@ -615,7 +629,7 @@ SftpResult<T> run(const SftpSnapshot& login, const SftpClientSettings& settings,
     }
     if (!error)
         return SftpSuccess<T>{std::move(*value)};
-    if (watch.stalled())
+    if (watch.stalled() && !isSocketError(error))
         return stallFailure(watch);
     return mapped(error, path, mapping);
 }
@@ -990,7 +1004,7 @@ std::optional<SftpFailure> SftpBatchConnection::open(const SftpSnapshot& login,
     try {
         m_state->connection.emplace(login, settings, m_state->watch);
     } catch (...) {
-        if (m_state->watch.stalled())
+        if (m_state->watch.stalled() && !isSocketError(std::current_exception()))
             return stallFailure(m_state->watch);
         try {
             throw;
