@@ -589,8 +589,8 @@ TEST(RecorderFrames, TheTickerRunsOnlyWhileSubscribed)
     int frames = 0;
     const int token = ticker.subscribe([&] { ++frames; });
     EXPECT_TRUE(ticker.isRunning());
-    QTest::qWait(60);
-    EXPECT_GE(frames, 1);
+    // Waits for the frame rather than a fixed time: a loaded machine runs timers late.
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames >= 1; }, 5000));
     ticker.unsubscribe(token);
     EXPECT_FALSE(ticker.isRunning());
 
@@ -599,9 +599,8 @@ TEST(RecorderFrames, TheTickerRunsOnlyWhileSubscribed)
     int shots = 0;
     ticker.afterNextFrame(&context, [&] { ++shots; });
     EXPECT_TRUE(ticker.isRunning());
-    QTest::qWait(60);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ticker.isRunning(); }, 5000));
     EXPECT_EQ(shots, 1);
-    EXPECT_FALSE(ticker.isRunning());
 }
 
 TEST(RecorderFrames, ShotsRunOnceAfterTheFramesCallbacks)

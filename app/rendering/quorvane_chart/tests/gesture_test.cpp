@@ -121,6 +121,12 @@ protected:
     }
 
     static void waitPast(int ms) { QTest::qWait(ms * 3); }
+    // A loaded machine can run the gesture timer late, so a fixed wait alone is not enough.
+    template <typename Condition>
+    static bool waitUntil(Condition condition)
+    {
+        return QTest::qWaitFor(condition, 5000);
+    }
 
     Reports reports;
     ChartDataController controller;
@@ -162,6 +168,7 @@ TEST_F(ChartGestures, TapOnAStripEndsTheScaleWithBlankDetails)
     mouse(strip, QEvent::MouseButtonPress, {50, 10}, Qt::LeftButton);
     mouse(strip, QEvent::MouseButtonRelease, {50, 10}, Qt::NoButton);
     EXPECT_TRUE(reports.events.empty()); // waits for a second tap
+    ASSERT_TRUE(waitUntil([this] { return !reports.events.empty(); }));
     waitPast(kShortTimeout);
     ASSERT_EQ(reports.events, (std::vector<QString>{"x:end"}));
     EXPECT_EQ(reports.ends[0].velocity, QPointF());
@@ -211,8 +218,7 @@ TEST_F(ChartGestures, LongPressShowsTheCursorAndReportsValuesAtThePlotsWidth)
     QWidget* plot = child("plot");
     ASSERT_EQ(plot->width(), 1200);
     mouse(plot, QEvent::MouseButtonPress, {300, 50}, Qt::LeftButton);
-    waitPast(kShortTimeout);
-    EXPECT_TRUE(overlay->isVisible());
+    ASSERT_TRUE(waitUntil([this] { return overlay->isVisible(); }));
     EXPECT_EQ(overlay->geometry().right(), plot->width() - 1);
     EXPECT_EQ(overlay->parentWidget(), plot);
     mouse(plot, QEvent::MouseMove, {600, 50}, Qt::LeftButton);

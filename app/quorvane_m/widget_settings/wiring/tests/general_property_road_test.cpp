@@ -303,11 +303,9 @@ TEST_F(GeneralPropertyRoad, TheEditorDialogWritesUnderTheBusyLayerAndCloses)
         editor->choose(0);
     });
     EXPECT_TRUE(closed());
-    // The client's type manager may not know the device's enumeration type; a
-    // refusal must then show, never pass silently.
-    EXPECT_TRUE(r.value(r.ai3(), "Coupling").contains("\"DC\"") ||
-                notice() == "Device rejected the value")
+    EXPECT_TRUE(r.value(r.ai3(), "Coupling").contains("\"DC\""))
         << r.value(r.ai3(), "Coupling").toStdString();
+    EXPECT_EQ(notice(), "");
 
     // A rejected write shows the notice and closes the dialog too.
     auto name = createPropertyEditCallback(attribute("/root/Nowhere/X", "Name"), {}, r.deps());
