@@ -102,7 +102,7 @@ start_sftp_server() {
   local password
   password=$(od -An -N12 -tx1 /dev/urandom | tr -d ' \n')
   useradd --no-create-home --home-dir / --shell /usr/sbin/nologin "$user"
-  echo "$user:$password" | chpasswd
+  echo "$user:$password" | chpasswd -c SHA512 -s 1000
   mkdir -p "$root/data" "$root/small"
   chown "$user:" "$root/data"
   if ! mount -t tmpfs -o size=256k,mode=0755 quorvanem-small "$root/small"; then

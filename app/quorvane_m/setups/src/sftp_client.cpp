@@ -199,6 +199,10 @@ int connectTcp(const SftpSnapshot& login, std::chrono::milliseconds timeout)
         }
         if (error == 0) {
             fcntl(fd, F_SETFL, fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+            // SFTP's small requests would otherwise wait for the peer's delayed ack at every
+            // round trip (about 40 ms each).
+            const int noDelay = 1;
+            setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &noDelay, sizeof noDelay);
             return fd;
         }
         lastError = std::strerror(error);
