@@ -87,6 +87,14 @@ ConfigurationNameField::ConfigurationNameField(QWidget* parent) : QWidget(parent
     m_scroll->setWidget(m_rows);
     m_scroll->verticalScrollBar()->setFocusPolicy(Qt::NoFocus);
     m_panel = new detail::AnchoredPanel(this, m_scroll, kListMaxHeight, true);
+    // A press beside the field and its list ends the typing, as leaving the field does.
+    m_panel->opener = this;
+    m_panel->onOutsidePress = [this] {
+        if (m_edit->hasFocus())
+            m_edit->clearFocus();
+        else
+            showList(false);
+    };
 
     connect(m_edit, &QLineEdit::textChanged, this, [this](const QString& text) {
         // The hint is italic; a name is not.

@@ -62,6 +62,9 @@ QCoro::Task<std::optional<QString>> askConfigurationName(QPointer<QWidget> scree
     auto* cancel =
         ui_kit::dialogButton(AppLocalizations::cancelCaps, AppLocalizations::cancelCaps, card);
     auto* save = ui_kit::dialogButton(AppLocalizations::saveCaps, AppLocalizations::saveCaps, card);
+    // Dimmed while the name does not pass.
+    save->setStyleSheet(save->styleSheet() + QStringLiteral(" QPushButton:disabled { color: %1; }")
+                                                 .arg(ui_kit::colors::disabledText.name()));
     save->setEnabled(false);
     buttons->addWidget(cancel);
     buttons->addWidget(save);

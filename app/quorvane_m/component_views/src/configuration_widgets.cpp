@@ -48,6 +48,13 @@ void AnchoredPanel::popUp()
     raise();
 }
 
+void AnchoredPanel::hideEvent(QHideEvent* event)
+{
+    // Hidden, it watches nothing.
+    follow(false);
+    QFrame::hideEvent(event);
+}
+
 void AnchoredPanel::place()
 {
     if (!m_anchor || !parentWidget())

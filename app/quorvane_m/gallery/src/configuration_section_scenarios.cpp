@@ -20,8 +20,10 @@
 
 #include <QDir>
 #include <QFile>
+#include <QLabel>
 #include <QLineEdit>
 #include <QTemporaryDir>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace gallery {
@@ -165,12 +167,15 @@ void registerConfigurationSectionScenarios(ScenarioRegistry& registry)
                  [] { return std::make_unique<SectionScene>(640, 200, true); });
     registry.add("configuration_section_options", [] {
         auto scene = std::make_unique<SectionScene>(640, 480, false);
-        scene->section().nameField()->open();
+        // Once shown: the list opens under the field where it is drawn.
+        QTimer::singleShot(50, scene.get(),
+                           [section = &scene->section()] { section->nameField()->open(); });
         return scene;
     });
     registry.add("configuration_section_save_menu", [] {
         auto scene = std::make_unique<SectionScene>(640, 400, false);
-        scene->section().saveButton()->openMenu();
+        QTimer::singleShot(50, scene.get(),
+                           [section = &scene->section()] { section->saveButton()->openMenu(); });
         return scene;
     });
     addNameDialogScene(registry, "configuration_name_dialog_empty", QString());
