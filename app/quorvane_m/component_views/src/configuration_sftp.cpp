@@ -72,11 +72,13 @@ const setups::SftpException* sftpFailureOf(const setups::SftpResult<T>& result)
 
 QCoro::Task<std::optional<connection::OpenDAQDevice>> ConfigurationSection::destinationDevice()
 {
+    // The repository outlives the section; the section may be gone after the wait.
+    connection::OpenDAQDeviceRepository& devices = m_deps.devices;
     auto member = co_await setups::resolveGroupMemberByComponentId(
-        m_inputs.componentId, m_deps.devices, m_deps.discovery, m_deps.daq);
+        m_inputs.componentId, devices, m_deps.discovery, m_deps.daq);
     if (member)
         co_return member;
-    co_return m_deps.devices.device();
+    co_return devices.device();
 }
 
 QCoro::Task<bool> ConfigurationSection::retargetStoredConfiguration(QString name)

@@ -53,6 +53,7 @@ protected:
         ASSERT_TRUE(std::holds_alternative<connection::PropertyWriteOk>(b.call("New")));
         b.users.setCurrentUser(std::nullopt);
         b.views.loaded.clear();
+        b.views.current.clear();
         m_sftp = std::make_unique<setups::SftpRepository>(
             m_served.settings(), setups::SftpDefaultLogin{m_served.user(), m_served.password()});
         m_qms = std::make_unique<setups::QmsRepository>(*m_sftp, m_served.remote());
@@ -228,6 +229,23 @@ TEST_F(ConfigurationSectionRoad, WithoutARunningNameSaveIsSaveAsAndEnterOnNoMatc
     ASSERT_TRUE(waitForChild(m_window, kQuestion));
     EXPECT_TRUE(questionText().startsWith("New Configuration|Start a new configuration?"));
     ASSERT_TRUE(answerCard(m_window, kQuestion, "CANCEL"));
+}
+
+TEST_F(ConfigurationSectionRoad, NewStartsAnUnnamedConfigurationAndMayClearTheViews)
+{
+    SectionBench& b = sectionBench();
+    m_served.makeFile("configurations/alpha.json", configurationOf("QV-1001"));
+    ASSERT_TRUE(std::holds_alternative<connection::PropertyWriteOk>(
+        b.call("Load", QStringLiteral("\"alpha\""))));
+    b.views.current = {common::parseJson(R"({"areas":[{"flex":1,"data":{}}]})")};
+    auto& section = open();
+    ASSERT_EQ(section.runningName(), std::optional<QString>("alpha"));
+    section.newButton()->click();
+    ASSERT_TRUE(answerCard(m_window, kQuestion, "CREATE"));
+    ASSERT_TRUE(answerCard(m_window, setups::kClearLiveViewsQuestionName, "CLEAR"));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_cleared == 1; }, 10000));
+    EXPECT_EQ(section.runningName(), std::nullopt);
+    EXPECT_EQ(section.names(), QStringList{"alpha"});
 }
 
 TEST_F(ConfigurationSectionRoad, ARefusedSaveTellsTheOperatorAndKeepsTheNames)
