@@ -74,8 +74,8 @@ QCoro::Task<std::optional<connection::OpenDAQDevice>> ConfigurationSection::dest
 {
     // The repository outlives the section; the section may be gone after the wait.
     connection::OpenDAQDeviceRepository& devices = m_deps.devices;
-    auto member = co_await setups::resolveGroupMemberByComponentId(
-        m_inputs.componentId, devices, m_deps.discovery, m_deps.daq);
+    auto member = co_await setups::resolveGroupMemberByComponentId(m_inputs.componentId, devices,
+                                                                   m_deps.discovery, m_deps.daq);
     if (member)
         co_return member;
     co_return devices.device();
