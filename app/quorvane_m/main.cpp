@@ -5,6 +5,7 @@
 #include "quorvane/platform/standard_folders.h"
 #include "quorvane_m/component_grid/component_grid_feature.h"
 #include "quorvane_m/component_views/component_views_feature.h"
+#include "quorvane_m/component_views/configuration_section.h"
 #include "quorvane_m/config/config_feature.h"
 #include "quorvane_m/connection/connect_page.h"
 #include "quorvane_m/connection/connection_feature.h"
@@ -158,6 +159,27 @@ int quorvaneMMain(const platform::HostContext& host)
         return pushAndWait(context, new function_blocks::LoadingFunctionBlockPage(
                                         config->functionBlockPageDeps(), std::move(parentId),
                                         std::move(typeId)));
+    };
+    // The configuration section of a device's page: its device calls, the setups'
+    // SFTP store and file dialogs, and the live views it offers and clears.
+    viewDeps.makeConfigurationSection =
+        [app = app.get(), connection = connectionLayer.get(), config = configLayer.get(),
+         views = liveViews.get()](const component_views::ConfigurationSectionInputs& inputs,
+                                  QWidget* parent) -> QWidget* {
+        live_views::ViewsCubit& cubit = views->cubit();
+        component_views::ConfigurationSectionDeps deps{connection->repository(),
+                                                       connection->devices(),
+                                                       connection->discovery(),
+                                                       config->deviceComponentsBloc(),
+                                                       app->sftpRepository(),
+                                                       app->qmsRepository(),
+                                                       app->userRepository(),
+                                                       app->localStorageRepository(),
+                                                       app->fileDialogs(),
+                                                       cubit,
+                                                       [&cubit] { return cubit.clearAllViews(); },
+                                                       views->viewRebuild()};
+        return new component_views::ConfigurationSection(std::move(deps), inputs, parent);
     };
     const auto componentViews = component_views::ComponentViewsFeature::install(
         configLayer->componentPageServices(), std::move(viewDeps));

@@ -1,5 +1,6 @@
 #include "quorvane_m/component_views/generic_component_view.h"
 
+#include "quorvane_m/component_views/configuration_section.h"
 #include "quorvane_m/connection/opendaq_device_repository.h"
 #include "quorvane_m/connection/opendaq_repository.h"
 #include "quorvane_m/property_editing/property_list.h"
@@ -373,6 +374,10 @@ void GenericComponentView::redraw()
                     return sectionTile(title, children, trailing);
                 }};
             m_configurationSection = m_deps.makeConfigurationSection(inputs, m_content);
+        } else if (auto* section =
+                       qobject_cast<ConfigurationSection*>(m_configurationSection.data())) {
+            // The section lives across drawings; a lock or a lost connection reaches it here.
+            section->setReadOnly(m_disconnected || m_readOnly);
         }
         if (m_configurationSection)
             order.push_back(m_configurationSection);

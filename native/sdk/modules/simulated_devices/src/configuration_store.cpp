@@ -82,13 +82,18 @@ void ConfigurationStore::save(const std::string& requested)
     const auto name = requested.empty() ? m_state->currentConfiguration() : requested;
     if (name.empty())
         throw InvalidParameterException("No configuration is current; a name is required.");
+    writeFileAtomically(fileOf(name), runningRecord());
+    m_state->setCurrentConfiguration(name);
+}
+
+std::string ConfigurationStore::runningRecord() const
+{
     nlohmann::ordered_json record;
     record["serialNumber"] = m_state->spec().serialNumber;
     record["values"] = nlohmann::ordered_json::object();
     for (const auto& [path, value] : m_state->values())
         record["values"][path] = value;
-    writeFileAtomically(fileOf(name), record.dump(2));
-    m_state->setCurrentConfiguration(name);
+    return record.dump(2);
 }
 
 void ConfigurationStore::load(const std::string& requested)
@@ -154,7 +159,7 @@ std::string ConfigurationStore::current() const
 
 std::string ConfigurationStore::retrieve(const std::string& name) const
 {
-    return readFile(fileOf(name));
+    return name.empty() ? runningRecord() : readFile(fileOf(name));
 }
 
 PropertyObjectPtr createConfigurationObject(const std::shared_ptr<ConfigurationStore>& store)
@@ -192,7 +197,9 @@ PropertyObjectPtr createConfigurationObject(const std::shared_ptr<ConfigurationS
         Function([use] { return BaseObjectPtr(String(use()->current())); }));
     add("Retrieve", FunctionInfo(ctString, nameArgs(), true),
         Function([use](const BaseObjectPtr& name) {
-            return BaseObjectPtr(String(use()->retrieve(nameArgument(name))));
+            // Without a name: the running configuration, as Save would write it.
+            return BaseObjectPtr(
+                String(use()->retrieve(name.assigned() ? nameArgument(name) : std::string())));
         }));
     return object;
 }

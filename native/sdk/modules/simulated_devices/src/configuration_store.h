@@ -30,10 +30,13 @@ public:
     std::vector<std::string> names() const;
     // The current name, with "*" when values changed since it was saved or loaded.
     std::string current() const;
+    // A stored configuration's text; for the empty name, the running one's.
     std::string retrieve(const std::string& name) const;
 
 private:
     std::filesystem::path fileOf(const std::string& name) const;
+    // What Save writes: the serial number and the running values.
+    std::string runningRecord() const;
     void refuseWhenLocked() const;
 
     std::shared_ptr<DeviceState> m_state;

@@ -139,6 +139,12 @@ TEST_F(MakerDevices, ConfigurationFunctionsOverFilesInTheDeviceFolder)
               (std::vector<std::string>{"fast", "slow"}));
     EXPECT_NE(call(device, "Retrieve", String("slow")).toString().find("\"Gain\": 8.0"),
               std::string::npos);
+    // Without a name: the running configuration, with the device's serial number.
+    device.setPropertyValue("Gain", Floating(6.0));
+    const auto running = call(device, "Retrieve").toString();
+    EXPECT_NE(running.find("\"Gain\": 6.0"), std::string::npos) << running;
+    EXPECT_NE(running.find("\"serialNumber\": \"QV-1001\""), std::string::npos) << running;
+    EXPECT_EQ(call(device, "GetCurrentConfiguration").toString(), "slow*");
     call(device, "Load", String("fast"));
     EXPECT_EQ(device.getPropertyValue("Gain").asPtr<IFloat>().getValue(), 4.0);
     call(device, "New");

@@ -89,6 +89,8 @@ void registerFunctionBlockScenarios(ScenarioRegistry& registry);
 void registerGeneralPropertyScenarios(ScenarioRegistry& registry);
 // The component views: the generic view and the function block signal list.
 void registerComponentViewScenarios(ScenarioRegistry& registry);
+// The configuration section of a device's page and its name dialog.
+void registerConfigurationSectionScenarios(ScenarioRegistry& registry);
 
 void registerAllScenarios(ScenarioRegistry& registry);
 

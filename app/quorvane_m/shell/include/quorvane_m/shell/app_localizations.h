@@ -252,6 +252,32 @@ struct AppLocalizations
     static inline const QString propertiesCaps = "PROPERTIES";
     static inline const QString outputSignals = "OUTPUT SIGNALS";
     static inline const QString displayDuration = "Display duration:";
+    // The configuration section of a device's page and its transfers over SFTP.
+    static inline const QString unnamedConfiguration = "Unnamed configuration";
+    static inline const QString newConfigurationEntry = "New configuration…";
+    static inline const QString uploadConfigurationEntry = "Upload configuration…";
+    static inline const QString saveCaps = "SAVE";
+    static inline const QString newCaps = "NEW";
+    static inline const QString loadCaps = "LOAD";
+    static inline const QString saveItem = "Save";
+    static inline const QString saveAsItem = "Save As…";
+    static inline const QString exportItem = "Export…";
+    static inline const QString loadConfigurationTitle = "Load Configuration";
+    static inline const QString newConfigurationTitle = "New Configuration";
+    static inline const QString newConfigurationMessage =
+        "Start a new configuration? This resets the device and discards any unsaved changes to "
+        "the current configuration.";
+    static inline const QString saveConfigurationTitle = "Save Configuration";
+    static inline const QString overwriteConfigurationTitle = "Overwrite Configuration";
+    static inline const QString saveConfigurationAsTitle = "Save Configuration As";
+    static inline const QString configurationNameLabel = "Configuration name";
+    static inline const QString pleaseEnterAConfigurationName =
+        "Please enter a configuration name!";
+    static inline const QString configurationActionFailed = "Configuration action failed";
+    static inline const QString adaptedConfigurationNotWritten =
+        "Could not write the adapted configuration to the device — loading the original";
+    static inline const QString errorUploadingConfigurationToDevice =
+        "Error uploading configuration to device";
 
     // Messages with values. Where a name is quoted, it stands between two
     // straight double-quote characters.
