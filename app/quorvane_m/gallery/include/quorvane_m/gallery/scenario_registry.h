@@ -89,6 +89,8 @@ void registerFunctionBlockScenarios(ScenarioRegistry& registry);
 void registerGeneralPropertyScenarios(ScenarioRegistry& registry);
 // The component views: the generic view and the function block signal list.
 void registerComponentViewScenarios(ScenarioRegistry& registry);
+// The math and storing views, the storing and XCP cards and the loading page.
+void registerProcessingViewScenarios(ScenarioRegistry& registry);
 
 void registerAllScenarios(ScenarioRegistry& registry);
 
