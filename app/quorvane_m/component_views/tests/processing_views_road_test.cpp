@@ -43,6 +43,11 @@ protected:
         if (!bench().connectBloc.isConnected())
             bench().connectQuenby();
         ASSERT_TRUE(bench().connectBloc.isConnected());
+        // Other suites of the process may have emptied the catalogue.
+        if (bench().signalStore.signalList().empty())
+            ASSERT_TRUE(bench().run([]() -> QCoro::Task<> {
+                co_await bench().repository.getSignals({});
+            }()));
         ASSERT_FALSE(bench().signalStore.signalList().empty());
         m_generic = std::make_unique<ComponentViewsFeature>(bench().deps());
         ProcessingViewDeps deps{bench().deps()};
@@ -254,7 +259,10 @@ TEST_F(ProcessingViewsRoadTest, StoringValuesComeByTheOutputsFullIds)
     block.name = "Hand";
     block.outputSignals = {real};
     component::ComponentCubit cubit(
-        [block](QString) -> QCoro::Task<bridge::TreeNode> { co_return block; },
+        [block](QString) -> QCoro::Task<bridge::TreeNode> {
+            bridge::TreeNode copy = block;
+            co_return copy;
+        },
         bench().repository.facade(), block.globalId, bench().clock);
     ASSERT_TRUE(bench().run(cubit.get()));
     const bridge::DaqFunctionBlockTypeList types;

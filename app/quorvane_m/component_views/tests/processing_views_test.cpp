@@ -179,7 +179,12 @@ struct HandBody
 
     explicit HandBody(bridge::TreeNode component)
         : shown(std::make_shared<bridge::TreeNode>(std::move(component))),
-          cubit([shown = shown](QString) -> QCoro::Task<bridge::TreeNode> { co_return *shown; },
+          cubit(
+              [shown = shown](QString) -> QCoro::Task<bridge::TreeNode> {
+                  // A copy: the shown component stays for the next read.
+                  bridge::TreeNode copy = *shown;
+                  co_return copy;
+              },
                 bench().repository.facade(), shown->globalId, bench().clock)
     {
         EXPECT_TRUE(bench().run(cubit.get()));
@@ -351,6 +356,7 @@ TEST_F(ProcessingViewsTest, TheChangeAddsAChildPerNewSignalAndRemovesTheDroppedO
                   std::make_shared<bridge::DaqFunctionBlockType>("Other", "B", ""),
                   std::make_shared<bridge::DaqFunctionBlockType>("Third", "C", "")};
     auto& view = hand.draw();
+
     ProgressLog progress(view.loading());
     const int refreshes = view.signalRefreshes();
     // ai10 is already assigned; ai1 goes.

@@ -144,7 +144,11 @@ class ProcessingScene : public QWidget
 {
 public:
     explicit ProcessingScene(bridge::TreeNode node)
-        : m_cubit([node](QString) -> QCoro::Task<bridge::TreeNode> { co_return node; },
+        : m_cubit(
+              [node](QString) -> QCoro::Task<bridge::TreeNode> {
+                  bridge::TreeNode copy = node;
+                  co_return copy;
+              },
                   bench().repository.facade(), node.globalId)
     {
         setObjectName("GalleryPage");
