@@ -92,6 +92,7 @@ TEST_F(StatusCardsRoadTest, QuenbysStoringAndXcpBlocksAreListedUntilADisconnect)
     ASSERT_TRUE(run(connection->connectBloc().add(event)));
     ASSERT_TRUE(connection->connectBloc().isConnected());
 
+    app->appSettingsRepository().walkthrough.enabled = false;
     auto* page = feature->createPage({{}, {}, std::nullopt, std::nullopt,
                                       std::make_shared<ConfigStyleNotifier>(), std::nullopt},
                                      nullptr);
@@ -108,12 +109,22 @@ TEST_F(StatusCardsRoadTest, QuenbysStoringAndXcpBlocksAreListedUntilADisconnect)
     auto xcpCard = [list] {
         return qobject_cast<storing_xcp::XcpCard*>(list->slotContent(TopologyList::kXcpSlot));
     };
+    // Of QV-1001's two recording blocks the status reports the one whose type
+    // name is "QNStoringVrk"; a block added later joins it.
     ASSERT_TRUE(waitUntil([&] { return storingCard() && storingCard()->hasContent(); }));
     EXPECT_FALSE(list->slot(TopologyList::kStoringSlot)->isHidden());
-    EXPECT_EQ(storingCard()->shownBlocks().size(), 2);
+    EXPECT_EQ(storingCard()->shownBlocks().size(), 1);
+    QString added;
+    ASSERT_TRUE(run([](connection::OpenDAQRepository& repository, QString device,
+                       QString& added) -> QCoro::Task<> {
+        added = co_await repository.addFunctionBlock(device, QStringLiteral("QNStoringVrk"));
+    }(connection->repository(), page->resolvedId(), added)));
+    ASSERT_FALSE(added.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return storingCard()->shownBlocks().size() == 2; }));
+    EXPECT_EQ(names(storingCard(), "StoringBlockStatus").size(), 2);
     for (const auto& status : names(storingCard(), "StoringBlockStatus"))
         EXPECT_NE(status, "Unknown Storing Status");
-    EXPECT_EQ(names(storingCard(), "StoringBlockStatus").size(), 2);
+    EXPECT_EQ(names(storingCard(), "StoringBlockFilename").size(), 2);
 
     ASSERT_TRUE(waitUntil([&] { return xcpCard() && xcpCard()->hasContent(); }));
     ASSERT_TRUE(xcpCard()->shownStatus());
@@ -125,9 +136,11 @@ TEST_F(StatusCardsRoadTest, QuenbysStoringAndXcpBlocksAreListedUntilADisconnect)
     ASSERT_TRUE(run(connection->connectBloc().add(connection::DisconnectEvent{})));
     EXPECT_FALSE(feature->xcpStatusBloc().deviceId());
     EXPECT_TRUE(feature->xcpStatusRepository().functionBlockIds().empty());
-    // A tick now asks nothing.
-    feature->xcpStatusRepository().tick();
-    EXPECT_FALSE(feature->xcpStatusRepository().isQueryPending());
+    // Once a query still out has answered, a tick asks nothing.
+    auto& xcp = feature->xcpStatusRepository();
+    ASSERT_TRUE(waitUntil([&xcp] { return !xcp.isQueryPending(); }));
+    xcp.tick();
+    EXPECT_FALSE(xcp.isQueryPending());
 }
 
 } // namespace
