@@ -103,7 +103,8 @@ bridge::TreeNode statisticsScene()
     const QStringList signalIds = analogIds(2);
     int n = 0;
     for (const auto& signal : signalIds) {
-        auto channel = sceneNode(id + "/FB/Channel" + QString::number(++n), "IFunctionBlock",
+        ++n;
+        auto channel = sceneNode(id + "/FB/Channel" + QString::number(n), "IFunctionBlock",
                                  "Statistics channel " + QString::number(n));
         channel.inputPorts = {connectedPort(channel.globalId, "Input", signal)};
         channel.outputSignals = {sceneNode("/quorvanem/" + signal, "ISignal", "Avg")};
