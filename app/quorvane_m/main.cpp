@@ -165,10 +165,10 @@ int quorvaneMMain(const platform::HostContext& host)
     // The math and storing blocks' bodies over the generic one, and the types
     // each component page offers, from the app's one store of them.
     auto& pageServices = configLayer->componentPageServices();
-    pageServices.fetchFunctionBlockTypes = [types = &configLayer->functionBlockRepository()](
-                                               QString componentId) {
-        return types->fetchDeviceFunctionBlock(std::move(componentId));
-    };
+    pageServices.fetchFunctionBlockTypes =
+        [types = &configLayer->functionBlockRepository()](QString componentId) {
+            return types->fetchDeviceFunctionBlock(std::move(componentId));
+        };
     pageServices.heldFunctionBlockTypes =
         [types = &configLayer->functionBlockRepository()](
             const QString& componentId) -> std::optional<bridge::DaqFunctionBlockTypeList> {

@@ -206,7 +206,7 @@ OutputSignalScope* QuorvaneMathComponentView::scope(const QString& signalId) con
 QWidget* QuorvaneMathComponentView::inputPortRow(int index) const
 {
     return index >= 0 && std::size_t(index) < m_portRows.size() ? m_portRows[std::size_t(index)]
-                                                                 : nullptr;
+                                                                : nullptr;
 }
 
 void QuorvaneMathComponentView::redraw()
@@ -289,15 +289,15 @@ QWidget* QuorvaneMathComponentView::buildUpper(const bridge::TreeNode& node)
     };
     listInputs.readOnly = readOnly;
     listInputs.storingMode = false;
-    auto* list = new FBSignalList(
-        {m_deps.views.catalogue, m_deps.views.signalsBloc,
-         [self](QWidget* context, const signals_page::SignalsPageOptions& options)
-             -> QCoro::Task<std::optional<SignalInfos>> {
-             if (!self)
-                 co_return std::nullopt;
-             co_return co_await self->pick(context, options);
-         }},
-        std::move(listInputs), upper);
+    auto* list =
+        new FBSignalList({m_deps.views.catalogue, m_deps.views.signalsBloc,
+                          [self](QWidget* context, const signals_page::SignalsPageOptions& options)
+                              -> QCoro::Task<std::optional<SignalInfos>> {
+                              if (!self)
+                                  co_return std::nullopt;
+                              co_return co_await self->pick(context, options);
+                          }},
+                         std::move(listInputs), upper);
     m_signalList = list;
     auto* listBox = new QWidget(upper);
     auto* listLine = new QVBoxLayout(listBox);
@@ -310,8 +310,7 @@ QWidget* QuorvaneMathComponentView::buildUpper(const bridge::TreeNode& node)
     QPointer<component::ComponentCubit> cubit = m_cubit;
     column->addWidget(new property_editing::PropertyList(
         node.properties, node,
-        property_editing::PropertyListServices::of(m_deps.views.repository,
-                                                   m_deps.views.devices),
+        property_editing::PropertyListServices::of(m_deps.views.repository, m_deps.views.devices),
         readOnly,
         [cubit](const QString& name, const bridge::NodeProperty& replacement) {
             if (cubit)
@@ -556,8 +555,8 @@ void QuorvaneMathComponentView::endAction(const std::exception_ptr& failure)
     m_loading.stopLoading();
     refreshSignals();
     if (failure) {
-        qDebug().noquote() << QStringLiteral("Math view action failed: %1")
-                                  .arg(shell::describeError(failure));
+        qDebug().noquote()
+            << QStringLiteral("Math view action failed: %1").arg(shell::describeError(failure));
         showActionError(m_deps, this, shell::describeError(failure));
     }
 }
@@ -573,12 +572,11 @@ QCoro::Task<> QuorvaneMathComponentView::tapInputPort(int index)
     const ProcessingCalls calls = m_calls;
     if (!port.children.empty()) {
         const QString title = shell::AppLocalizations::removeInputPort(port.children.front().name);
-        const bool confirmed =
-            m_deps.views.confirm
-                ? co_await m_deps.views.confirm(this, title)
-                : co_await ui_kit::askQuestion(this, title, QString(),
-                                               shell::AppLocalizations::cancel,
-                                               shell::AppLocalizations::ok);
+        const bool confirmed = m_deps.views.confirm
+                                   ? co_await m_deps.views.confirm(this, title)
+                                   : co_await ui_kit::askQuestion(this, title, QString(),
+                                                                  shell::AppLocalizations::cancel,
+                                                                  shell::AppLocalizations::ok);
         if (!confirmed || !self)
             co_return;
         std::exception_ptr failure;

@@ -10,8 +10,8 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QKeyEvent>
-#include <QMouseEvent>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPropertyAnimation>
 #include <QScrollArea>
@@ -180,8 +180,7 @@ void ComponentStatusBanner::showFor(const bridge::TreeNode& node)
     if (shown) {
         m_warning = *status == QLatin1String("Warning");
         const QString fg = m_warning ? QStringLiteral("black") : QStringLiteral("white");
-        const QString bg =
-            m_warning ? ui_kit::colors::orange.name() : ui_kit::colors::red.name();
+        const QString bg = m_warning ? ui_kit::colors::orange.name() : ui_kit::colors::red.name();
         m_box->setStyleSheet(QStringLiteral("#ComponentStatusBannerBox { background: %1; "
                                             "border-radius: 4px; }")
                                  .arg(bg));
@@ -242,8 +241,7 @@ void ProgressCover::follow(shell::LoadingCubit& loading)
                           std::holds_alternative<shell::LoadingStepState>(state);
     m_fraction.reset();
     if (const auto* step = std::get_if<shell::LoadingStepState>(&state))
-        m_fraction = step->total > 0 ? std::clamp(double(step->step) / step->total, 0.0, 1.0)
-                                     : 1.0;
+        m_fraction = step->total > 0 ? std::clamp(double(step->step) / step->total, 0.0, 1.0) : 1.0;
     if (covering && !m_fraction)
         m_spin->start();
     else

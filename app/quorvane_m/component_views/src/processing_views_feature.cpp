@@ -16,13 +16,12 @@ component::FunctionBlockType processingKind(const component::ComponentBodyInputs
 } // namespace detail
 
 std::unique_ptr<ProcessingViewsFeature>
-ProcessingViewsFeature::install(component::ComponentPageServices& services,
-                                ProcessingViewDeps deps)
+ProcessingViewsFeature::install(component::ComponentPageServices& services, ProcessingViewDeps deps)
 {
     auto feature = std::make_unique<ProcessingViewsFeature>(std::move(deps));
-    services.makeBody = [made = feature.get(), earlier = services.makeBody](
-                            const component::ComponentBodyInputs& inputs,
-                            QWidget* parent) -> QWidget* {
+    services.makeBody = [made = feature.get(),
+                         earlier = services.makeBody](const component::ComponentBodyInputs& inputs,
+                                                      QWidget* parent) -> QWidget* {
         if (QWidget* body = made->makeBody(inputs, parent))
             return body;
         return earlier ? earlier(inputs, parent) : nullptr;

@@ -299,15 +299,15 @@ QWidget* QuorvaneStoringComponentView::buildContent(const bridge::TreeNode& node
     };
     listInputs.readOnly = readOnly;
     listInputs.storingMode = true;
-    auto* list = new FBSignalList(
-        {m_deps.views.catalogue, m_deps.views.signalsBloc,
-         [self](QWidget* context, const signals_page::SignalsPageOptions& options)
-             -> QCoro::Task<std::optional<SignalInfos>> {
-             if (!self)
-                 co_return std::nullopt;
-             co_return co_await self->pick(context, options);
-         }},
-        std::move(listInputs), content);
+    auto* list =
+        new FBSignalList({m_deps.views.catalogue, m_deps.views.signalsBloc,
+                          [self](QWidget* context, const signals_page::SignalsPageOptions& options)
+                              -> QCoro::Task<std::optional<SignalInfos>> {
+                              if (!self)
+                                  co_return std::nullopt;
+                              co_return co_await self->pick(context, options);
+                          }},
+                         std::move(listInputs), content);
     m_signalList = list;
     auto* listBox = new QWidget(content);
     auto* listLine = new QVBoxLayout(listBox);
@@ -320,8 +320,7 @@ QWidget* QuorvaneStoringComponentView::buildContent(const bridge::TreeNode& node
     QPointer<component::ComponentCubit> cubit = m_cubit;
     column->addWidget(new property_editing::PropertyList(
         node.properties, node,
-        property_editing::PropertyListServices::of(m_deps.views.repository,
-                                                   m_deps.views.devices),
+        property_editing::PropertyListServices::of(m_deps.views.repository, m_deps.views.devices),
         readOnly,
         [cubit](const QString& name, const bridge::NodeProperty& replacement) {
             if (cubit)
@@ -614,10 +613,9 @@ void QuorvaneStoringComponentView::tapOutputSignal(const QString& signalGlobalId
     if (m_disconnected || m_locked || !m_cubit || !m_cubit->component())
         return;
     const auto& signals_ = m_cubit->component()->outputSignals;
-    const auto found = std::find_if(signals_.begin(), signals_.end(),
-                                    [&](const bridge::TreeNode& s) {
-                                        return s.globalId == signalGlobalId;
-                                    });
+    const auto found =
+        std::find_if(signals_.begin(), signals_.end(),
+                     [&](const bridge::TreeNode& s) { return s.globalId == signalGlobalId; });
     if (found == signals_.end())
         return;
     if (m_deps.renameSignal) {
@@ -781,8 +779,8 @@ void QuorvaneStoringComponentView::endAction(const std::exception_ptr& failure)
     m_loading.stopLoading();
     if (!failure)
         return;
-    qDebug().noquote() << QStringLiteral("Storing view action failed: %1")
-                              .arg(shell::describeError(failure));
+    qDebug().noquote()
+        << QStringLiteral("Storing view action failed: %1").arg(shell::describeError(failure));
     m_deps.views.signalsBloc.add(signals_feature::GetSignalsEvent{});
     showActionError(m_deps, this, shell::describeError(failure));
 }

@@ -266,14 +266,10 @@ TEST_F(ProcessingViewsRoadTest, StoringValuesComeByTheOutputsFullIds)
         bench().repository.facade(), block.globalId, bench().clock);
     ASSERT_TRUE(bench().run(cubit.get()));
     const bridge::DaqFunctionBlockTypeList types;
-    const component::ComponentBodyInputs inputs{component::FunctionBlockType::storing,
-                                                cubit,
-                                                false,
-                                                false,
-                                                block.globalId,
-                                                types,
-                                                nullptr};
-    auto* view = static_cast<QuorvaneStoringComponentView*>(m_processing->makeBody(inputs, nullptr));
+    const component::ComponentBodyInputs inputs{
+        component::FunctionBlockType::storing, cubit, false, false, block.globalId, types, nullptr};
+    auto* view =
+        static_cast<QuorvaneStoringComponentView*>(m_processing->makeBody(inputs, nullptr));
     m_root->replaceAll(view);
     EXPECT_EQ(view->polledIds(), QStringList({signalId}));
     auto* field = view->outputRow(signalId)->findChild<StoringValueField*>();

@@ -15,6 +15,7 @@
 #include <quorvane_m/component_views/math_component_view.h>
 #include <quorvane_m/component_views/processing_views_feature.h>
 #include <quorvane_m/component_views/storing_component_view.h>
+#include <quorvane_m/signals_page/signals_page.h>
 #include <quorvanem/common/async.h>
 #include <quorvanem/ui_kit/modal_overlay.h>
 #include <quorvanem/ui_kit/theme.h>
@@ -78,9 +79,10 @@ std::shared_ptr<const bridge::DaqDictionary> entries(const QString& key, bridge:
 
 void markStatus(bridge::TreeNode& target, const QString& status, const QString& message)
 {
-    target.statuses = entries("ComponentStatus", std::make_shared<bridge::DaqEnumeration>(
-                                                   bridge::DaqEnumeration::Enumerators{}, status,
-                                                   "ComponentStatusType"));
+    target.statuses =
+        entries("ComponentStatus",
+                std::make_shared<bridge::DaqEnumeration>(bridge::DaqEnumeration::Enumerators{},
+                                                         status, "ComponentStatusType"));
     target.statusMessages =
         entries("ComponentStatus", std::make_shared<bridge::DaqString>(message));
 }
@@ -175,6 +177,10 @@ struct HandBody
     bridge::DaqFunctionBlockTypeList types;
     ScriptedCalls scripted;
     QStringList notices;
+    // The signal list's picker; empty: the bench's.
+    std::function<QCoro::Task<std::optional<SignalInfos>>(QWidget*,
+                                                          const signals_page::SignalsPageOptions&)>
+        picker;
     std::unique_ptr<View> view;
 
     explicit HandBody(bridge::TreeNode component)
@@ -185,7 +191,7 @@ struct HandBody
                   bridge::TreeNode copy = *shown;
                   co_return copy;
               },
-                bench().repository.facade(), shown->globalId, bench().clock)
+              bench().repository.facade(), shown->globalId, bench().clock)
     {
         EXPECT_TRUE(bench().run(cubit.get()));
     }
@@ -198,7 +204,11 @@ struct HandBody
     ProcessingViewDeps deps()
     {
         ProcessingViewDeps made{bench().deps(), scripted.calls(), &bench().clock};
-        made.showError = [this](QWidget*, const QString& text) { notices << text; };
+        made.showError = [this](QWidget*, const QString& text) {
+            notices << text;
+        };
+        if (picker)
+            made.views.pickSignals = picker;
         return made;
     }
 
@@ -330,13 +340,12 @@ TEST_F(ProcessingViewsTest, TheMathPortsStayUsableWhileLockedNotWhileDisconnecte
         bool portIcon;
         bool listEditable;
     };
-    for (const Case& c : {Case{"editable", false, false, true, true},
-                          Case{"locked", false, true, true, false},
-                          Case{"disconnected", true, false, false, false}}) {
+    for (const Case& c :
+         {Case{"editable", false, false, true, true}, Case{"locked", false, true, true, false},
+          Case{"disconnected", true, false, false, false}}) {
         auto& view = hand.draw(c.disconnected, c.locked);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        EXPECT_EQ(view.inputPortRow(0)->findChild<QWidget*>("InputPortIcon") != nullptr,
-                  c.portIcon)
+        EXPECT_EQ(view.inputPortRow(0)->findChild<QWidget*>("InputPortIcon") != nullptr, c.portIcon)
             << c.what;
         EXPECT_EQ(view.signalList()->addButton() != nullptr, c.listEditable) << c.what;
     }
@@ -360,8 +369,9 @@ TEST_F(ProcessingViewsTest, TheChangeAddsAChildPerNewSignalAndRemovesTheDroppedO
     ProgressLog progress(view.loading());
     const int refreshes = view.signalRefreshes();
     // ai10 is already assigned; ai1 goes.
-    EXPECT_TRUE(bench().run(view.change({signalOf(aiSignal(2)), signalOf(aiSignal(10)), signalOf(aiSignal(3))},
-                                        {signalOf(aiSignal(1))})));
+    EXPECT_TRUE(bench().run(
+        view.change({signalOf(aiSignal(2)), signalOf(aiSignal(10)), signalOf(aiSignal(3))},
+                    {signalOf(aiSignal(1))})));
     EXPECT_EQ(hand.scripted.log,
               QStringList({"add QNStatistics_1 QNStatisticsChannel", "assign 0 New1 ai2",
                            "add QNStatistics_1 QNStatisticsChannel", "assign 0 New2 ai3",
@@ -370,6 +380,28 @@ TEST_F(ProcessingViewsTest, TheChangeAddsAChildPerNewSignalAndRemovesTheDroppedO
     EXPECT_FALSE(view.cover()->isCovering());
     EXPECT_EQ(view.signalRefreshes(), refreshes + 1);
     EXPECT_TRUE(hand.notices.isEmpty());
+}
+
+TEST_F(ProcessingViewsTest, AChoiceMadeWhileTheViewRedrawsIsKept)
+{
+    HandBody<QuorvaneMathComponentView> hand(mathBlock({}));
+    hand.types = {std::make_shared<bridge::DaqFunctionBlockType>("T", "T", "")};
+    common::ManualClock gate;
+    hand.picker = [&gate](QWidget*, const signals_page::SignalsPageOptions&)
+        -> QCoro::Task<std::optional<SignalInfos>> {
+        co_await gate.sleep(1s);
+        std::optional<SignalInfos> chosen = SignalInfos{signalOf(aiSignal(4))};
+        co_return chosen;
+    };
+    auto& view = hand.draw();
+    common::runDetached(view.signalList()->addSignals(), failOnError);
+    // The tree changes while the operator picks: the view draws again.
+    hand.reread(mathBlock({}));
+    hand.draw();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    gate.advance(1s);
+    testing_support::drainEvents();
+    EXPECT_EQ(hand.scripted.log, QStringList({"add QNStatistics_1 T", "assign 0 New1 ai4"}));
 }
 
 TEST_F(ProcessingViewsTest, WithoutOfferedTypesNothingIsAddedAndTheRemovalsStillRun)
@@ -392,8 +424,8 @@ TEST_F(ProcessingViewsTest, AnActionThatFailsMidwayStopsClosesTheCoverAndSaysWhy
         auto& view = hand.draw();
         ProgressLog progress(view.loading());
         const int refreshes = view.signalRefreshes();
-        EXPECT_TRUE(bench().run(view.change({signalOf(aiSignal(2)), signalOf(aiSignal(3))},
-                                            {signalOf(aiSignal(1))})));
+        EXPECT_TRUE(bench().run(
+            view.change({signalOf(aiSignal(2)), signalOf(aiSignal(3))}, {signalOf(aiSignal(1))})));
         EXPECT_EQ(hand.scripted.log.size(), 4) << hand.scripted.log.join(", ").toStdString();
         EXPECT_EQ(progress.states, QStringList({"start", "step 1/3", "end"}));
         EXPECT_FALSE(view.cover()->isCovering());
@@ -409,7 +441,8 @@ TEST_F(ProcessingViewsTest, AnActionThatFailsMidwayStopsClosesTheCoverAndSaysWhy
         bool ended = false;
         common::runDetached(
             [](QuorvaneStoringComponentView& view, bool& ended) -> QCoro::Task<> {
-                co_await view.apply({signalOf(aiSignal(5))}, {signalOf(aiSignal(1)), signalOf(aiSignal(2))});
+                co_await view.apply({signalOf(aiSignal(5))},
+                                    {signalOf(aiSignal(1)), signalOf(aiSignal(2))});
                 ended = true;
             }(view, ended),
             failOnError);
@@ -430,11 +463,13 @@ TEST_F(ProcessingViewsTest, AppliedSignalsLandOnFreePortsAfterTheRemovalsTheDevi
         QStringList log;
     };
     const std::vector<Case> cases{
-        {"both removed", {},
+        {"both removed",
+         {},
          {"removePort 0 QNStoringVrk_1", "removePort 0 QNStoringVrk_1",
           "assign 1 QNStoringVrk_1 ai5", "assign 2 QNStoringVrk_1 ai6"}},
         // The refused port stays, so the next signal's port keeps its index.
-        {"first refused", {"0"},
+        {"first refused",
+         {"0"},
          {"removePort 0 QNStoringVrk_1", "removePort 1 QNStoringVrk_1",
           "assign 2 QNStoringVrk_1 ai5", "assign 3 QNStoringVrk_1 ai6"}}};
     for (const auto& c : cases) {
@@ -497,7 +532,8 @@ TEST_F(ProcessingViewsTest, TheStoringViewPollsItsOutputsOnlyWhileVisible)
     block.functionBlocks = {nested};
     HandBody<QuorvaneStoringComponentView> hand(block);
     hand.scripted.values = bridge::LatestSignalValueMap{
-        {out.globalId, {QStringLiteral("V"), QVariant(1.5), bridge::LatestSignalValueType::floating}}};
+        {out.globalId,
+         {QStringLiteral("V"), QVariant(1.5), bridge::LatestSignalValueType::floating}}};
     auto& view = hand.draw();
     EXPECT_EQ(view.polledIds(), QStringList({out.globalId})) << "a domain signal is not polled";
     EXPECT_EQ(view.headerTitles(), QStringList({"FUNCTION BLOCKS", "OUTPUT SIGNALS"}));
@@ -524,7 +560,8 @@ TEST_F(ProcessingViewsTest, TheStoringViewPollsItsOutputsOnlyWhileVisible)
 TEST_F(ProcessingViewsTest, NestedBlocksOpenOnATapAndGoByTheirLocalId)
 {
     auto block = storingBlock({});
-    block.functionBlocks = {handNode(block.globalId + "/FB/StoringTrigger", "IFunctionBlock", "Trigger")};
+    block.functionBlocks = {
+        handNode(block.globalId + "/FB/StoringTrigger", "IFunctionBlock", "Trigger")};
     HandBody<QuorvaneStoringComponentView> hand(block);
     hand.types = {std::make_shared<bridge::DaqFunctionBlockType>("A", "A", "")};
     auto& view = hand.draw();
@@ -558,17 +595,25 @@ TEST_F(ProcessingViewsTest, TheBodyFollowsTheHeldComponentThroughARefetch)
     QWidget parent;
     const bridge::DaqFunctionBlockTypeList types;
     // The page draws a refetch as generic; the held component is still the block.
-    const component::ComponentBodyInputs refetching{
-        component::FunctionBlockType::generic, hand.cubit, false, false, hand.shown->globalId,
-        types, nullptr};
+    const component::ComponentBodyInputs refetching{component::FunctionBlockType::generic,
+                                                    hand.cubit,
+                                                    false,
+                                                    false,
+                                                    hand.shown->globalId,
+                                                    types,
+                                                    nullptr};
     auto* first = feature.makeBody(refetching, &parent);
     ASSERT_NE(qobject_cast<QuorvaneMathComponentView*>(first), nullptr);
     EXPECT_EQ(feature.makeBody(refetching, &parent), first);
 
     HandBody<QuorvaneMathComponentView> channel(handNode(kRoot + "/IO/AI/AI0", "IChannel"));
-    const component::ComponentBodyInputs other{
-        component::FunctionBlockType::generic, channel.cubit, false, false,
-        channel.shown->globalId, types, nullptr};
+    const component::ComponentBodyInputs other{component::FunctionBlockType::generic,
+                                               channel.cubit,
+                                               false,
+                                               false,
+                                               channel.shown->globalId,
+                                               types,
+                                               nullptr};
     EXPECT_EQ(feature.makeBody(other, &parent), nullptr);
 }
 

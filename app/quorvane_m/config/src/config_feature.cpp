@@ -5,10 +5,9 @@
 #include "quorvane_m/component/component_cubit.h"
 #include "quorvane_m/component_grid/component_grid.h"
 #include "quorvane_m/component_grid/component_grid_feature.h"
-#include "quorvane_m/config/function_blocks_card.h"
 #include "quorvane_m/config/channels_card.h"
+#include "quorvane_m/config/function_blocks_card.h"
 #include "quorvane_m/config/sub_devices_section.h"
-#include "status_cards.h"
 #include "quorvane_m/connection/connection_feature.h"
 #include "quorvane_m/property_editing/callable_result.h"
 #include "quorvane_m/property_editing/display_routines.h"
@@ -21,6 +20,7 @@
 #include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/color_picker_dialog.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
+#include "status_cards.h"
 
 namespace config {
 
@@ -410,8 +410,8 @@ void ConfigFeature::pushComponentPage(QWidget* context, const QString& component
     common::runDetached(
         [](QCoro::Task<QVariant> closing) -> QCoro::Task<> {
             co_await std::move(closing);
-        }(stack->push(
-            new component::ComponentPage(componentPageDeps(), {componentId, false, {}, {}}))),
+        }(stack->push(new component::ComponentPage(componentPageDeps(),
+                                                   {componentId, false, {}, {}}))),
         logFeatureErrors);
 }
 

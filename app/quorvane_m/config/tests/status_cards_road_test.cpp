@@ -34,10 +34,13 @@ bool waitUntil(const std::function<bool()>& done)
     return QTest::qWaitFor(done, 20000);
 }
 
-QStringList names(const QWidget* card, const char* objectName)
+// The texts of the rows shown now (rows replaced a moment ago may linger).
+QStringList names(const QWidget* list, const char* objectName)
 {
     QStringList found;
-    for (const auto* label : card->findChildren<QLabel*>(objectName))
+    if (!list)
+        return found;
+    for (const auto* label : list->findChildren<QLabel*>(objectName))
         found << label->toolTip();
     return found;
 }
@@ -51,8 +54,8 @@ protected:
     {
         ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
         ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
-        app = shell::buildQuorvaneMApp({}, {folder.filePath("documents"),
-                                            folder.filePath("support")});
+        app = shell::buildQuorvaneMApp({},
+                                       {folder.filePath("documents"), folder.filePath("support")});
         connection = connection::ConnectionFeature::install(*app);
         signalsLayer = signals_feature::SignalsFeature::install(*app, *connection);
         monitor = system_monitor::SystemMonitorFeature::install(*app, *connection);
@@ -93,9 +96,9 @@ TEST_F(StatusCardsRoadTest, QuenbysStoringAndXcpBlocksAreListedUntilADisconnect)
     ASSERT_TRUE(connection->connectBloc().isConnected());
 
     app->appSettingsRepository().walkthrough.enabled = false;
-    auto* page = feature->createPage({{}, {}, std::nullopt, std::nullopt,
-                                      std::make_shared<ConfigStyleNotifier>(), std::nullopt},
-                                     nullptr);
+    auto* page = feature->createPage(
+        {{}, {}, std::nullopt, std::nullopt, std::make_shared<ConfigStyleNotifier>(), std::nullopt},
+        nullptr);
     root = std::make_unique<ui_kit::NavigationStack>(page);
     root->resize(1280, 900);
     root->show();
@@ -121,15 +124,15 @@ TEST_F(StatusCardsRoadTest, QuenbysStoringAndXcpBlocksAreListedUntilADisconnect)
     }(connection->repository(), page->resolvedId(), added)));
     ASSERT_FALSE(added.isEmpty());
     ASSERT_TRUE(waitUntil([&] { return storingCard()->shownBlocks().size() == 2; }));
-    EXPECT_EQ(names(storingCard(), "StoringBlockStatus").size(), 2);
-    for (const auto& status : names(storingCard(), "StoringBlockStatus"))
+    EXPECT_EQ(names(storingCard()->list(), "StoringBlockStatus").size(), 2);
+    for (const auto& status : names(storingCard()->list(), "StoringBlockStatus"))
         EXPECT_NE(status, "Unknown Storing Status");
-    EXPECT_EQ(names(storingCard(), "StoringBlockFilename").size(), 2);
+    EXPECT_EQ(names(storingCard()->list(), "StoringBlockFilename").size(), 2);
 
     ASSERT_TRUE(waitUntil([&] { return xcpCard() && xcpCard()->hasContent(); }));
     ASSERT_TRUE(xcpCard()->shownStatus());
     EXPECT_EQ(xcpCard()->shownStatus()->xcpStoringStatusList.size(), 3);
-    EXPECT_EQ(names(xcpCard(), "XcpBlockName").size(), 3);
+    EXPECT_EQ(names(xcpCard()->list(), "XcpBlockName").size(), 3);
     EXPECT_EQ(feature->xcpStatusRepository().functionBlockIds().size(), 3u);
     testing_support::grabWidgetToPng(*root, "config_status_cards_1280");
 

@@ -150,7 +150,7 @@ public:
                   bridge::TreeNode copy = node;
                   co_return copy;
               },
-                  bench().repository.facade(), node.globalId)
+              bench().repository.facade(), node.globalId)
     {
         setObjectName("GalleryPage");
         setStyleSheet("#GalleryPage { background: #121212; }");
@@ -188,9 +188,8 @@ private:
 std::unique_ptr<QWidget> mathScene()
 {
     connectQuenbyForViews();
-    auto scene =
-        std::make_unique<ProcessingScene<component_views::QuorvaneMathComponentView>>(
-            statisticsScene());
+    auto scene = std::make_unique<ProcessingScene<component_views::QuorvaneMathComponentView>>(
+        statisticsScene());
     auto& loading = scene->view()->loading();
     loading.startLoading(2);
     loading.stepLoading(1);
@@ -219,8 +218,8 @@ public:
     CardsScene()
         : m_store(m_dir.filePath("preferences.json")), m_storage(m_store),
           m_monitor(
-              [](QStringList, QStringList)
-                  -> QCoro::Task<std::optional<bridge::LatestSignalValueMap>> {
+              [](QStringList,
+                 QStringList) -> QCoro::Task<std::optional<bridge::LatestSignalValueMap>> {
                   co_return std::nullopt;
               },
               []() -> QCoro::Task<bridge::SystemStoringStatus> {
@@ -249,10 +248,16 @@ public:
                   const QString device = QStringLiteral("/quorvanem/Dev/QV-1001/FB/");
                   bridge::XcpStatus status;
                   status.xcpStoringStatusList = {
-                      {"5555", "192.0.2.10", "XCP slave", device + "QNXcpSlave_1",
+                      {"5555",
+                       "192.0.2.10",
+                       "XCP slave",
+                       device + "QNXcpSlave_1",
                        {{true}, {true}, {false}}},
                       {"", "", "XCP slave (no transport)", device + "QNXcpSlave_2", {}},
-                      {"5556", "fe80::1%eth0", "XCP slave (UDP)", device + "QNXcpSlave_3",
+                      {"5556",
+                       "fe80::1%eth0",
+                       "XCP slave (UDP)",
+                       device + "QNXcpSlave_3",
                        {{true}}}};
                   co_return status;
               },
@@ -264,7 +269,8 @@ public:
         auto* column = new QVBoxLayout(this);
         column->setContentsMargins(10, 10, 10, 10);
         column->setSpacing(10);
-        const auto open = [](QWidget*, const QString&) {};
+        const auto open = [](QWidget*, const QString&) {
+        };
         column->addWidget(
             new storing_xcp::StoringCard(m_monitor, "/quorvanem/Dev/QV-1001", open, this));
         column->addWidget(new storing_xcp::XcpCard(m_xcp, open, this));

@@ -120,7 +120,8 @@ StoringCard::StoringCard(system_monitor::SystemMonitorRowCubit& cubit, QString d
                 std::get_if<system_monitor::SystemMonitorRowStoringDataAddedState>(&state))
             onStoring(storing->status);
     });
-    if (const auto* storing = cubit.stateAs<system_monitor::SystemMonitorRowStoringDataAddedState>())
+    if (const auto* storing =
+            cubit.stateAs<system_monitor::SystemMonitorRowStoringDataAddedState>())
         onStoring(storing->status);
     else
         rebuild();
@@ -154,9 +155,8 @@ void StoringCard::rebuild()
         if (self && self->m_openBlockPage)
             self->m_openBlockPage(self, blockId);
     });
-    m_content = new ui_kit::TitleCard(detail::cardTitle(QStringLiteral("save"),
-                                                        Texts::storing.toUpper()),
-                                      m_list, this);
+    m_content = new ui_kit::TitleCard(
+        detail::cardTitle(QStringLiteral("save"), Texts::storing.toUpper()), m_list, this);
     layout()->setContentsMargins(0, 0, 0, 20);
     layout()->addWidget(m_content);
     if (isVisible())

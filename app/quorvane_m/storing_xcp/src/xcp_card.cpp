@@ -56,8 +56,8 @@ XcpStatusListTile::XcpStatusListTile(bridge::XcpStatus status,
         name->setStyleSheet(QStringLiteral(
             "color: white; font-size: 18px; font-weight: 600; background: transparent"));
         headLine->addWidget(name, 1);
-        headLine->addWidget(detail::darkBadge(block.name, QStringLiteral("XcpBlockBadge"), head),
-                            0, Qt::AlignRight | Qt::AlignVCenter);
+        headLine->addWidget(detail::darkBadge(block.name, QStringLiteral("XcpBlockBadge"), head), 0,
+                            Qt::AlignRight | Qt::AlignVCenter);
         lines->addWidget(head);
 
         auto* channels = detail::valueText(QString::number(detail::connectedChannels(block)));

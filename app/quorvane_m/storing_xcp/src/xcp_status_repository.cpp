@@ -21,8 +21,8 @@ void reportXcpFailure(const std::exception_ptr& error, bool firstOfSpell)
     if (firstOfSpell)
         shell::logError(error);
     else
-        qDebug().noquote() << QStringLiteral("XCP status query failed again: %1")
-                                  .arg(shell::describeError(error));
+        qDebug().noquote()
+            << QStringLiteral("XCP status query failed again: %1").arg(shell::describeError(error));
 }
 
 } // namespace
@@ -75,13 +75,14 @@ XcpStatusRepository::getXcpFunctionBlockIdListFromDeviceList(DeviceIds deviceIds
                 found.insert(id);
         } catch (...) {
             qDebug().noquote() << QStringLiteral("getDeviceXcpFunctionBlockIdList(%1) failed: %2")
-                                      .arg(deviceId, shell::describeError(std::current_exception()));
+                                      .arg(deviceId,
+                                           shell::describeError(std::current_exception()));
         }
-        qDebug().noquote()
-            << QStringLiteral("[perf] XcpStatusRepository.getDeviceXcpFunctionBlockIdList "
-                              "device=%1 took %2ms")
-                   .arg(deviceId)
-                   .arg(one.elapsed());
+        qDebug().noquote() << QStringLiteral(
+                                  "[perf] XcpStatusRepository.getDeviceXcpFunctionBlockIdList "
+                                  "device=%1 took %2ms")
+                                  .arg(deviceId)
+                                  .arg(one.elapsed());
         qCDebug(lcXcpTrace).noquote() << QStringLiteral("end getDeviceXcpFunctionBlockIdList");
         if (!self)
             co_return found;
@@ -130,7 +131,8 @@ QCoro::Task<> XcpStatusRepository::query(bridge::FunctionBlockIdSet ids)
     } catch (...) {
         failure = std::current_exception();
     }
-    qCDebug(lcXcpTrace).noquote() << QStringLiteral("end XcpStatusRepository.getXcpStatusFromFbList");
+    qCDebug(lcXcpTrace).noquote() << QStringLiteral(
+        "end XcpStatusRepository.getXcpStatusFromFbList");
     if (!self)
         co_return;
     m_queryPending = false;

@@ -28,8 +28,7 @@ using bridge::StoringStatus;
 bridge::FunctionBlockStoringStatus block(const QString& id, const QString& name,
                                          StoringStatus status, std::int64_t channels = 2)
 {
-    return {id, name, "recording.qdat", "/data/recordings", status, channels,
-            id.section('/', -1)};
+    return {id, name, "recording.qdat", "/data/recordings", status, channels, id.section('/', -1)};
 }
 
 void click(QWidget* widget)
@@ -40,10 +39,13 @@ void click(QWidget* widget)
     QTest::mouseRelease(widget, Qt::LeftButton, {}, centre);
 }
 
-QStringList texts(const QWidget* widget, const char* name)
+// The texts of the rows shown now.
+QStringList texts(const QWidget* list, const char* name)
 {
     QStringList found;
-    for (const auto* label : widget->findChildren<QLabel*>(name))
+    if (!list)
+        return found;
+    for (const auto* label : list->findChildren<QLabel*>(name))
         found << label->toolTip();
     return found;
 }
@@ -51,8 +53,9 @@ QStringList texts(const QWidget* widget, const char* name)
 TEST(StoringStatusLabelTest, NamesEveryStatusAndAnyOtherValue)
 {
     const std::vector<std::pair<int, QString>> cases{
-        {0, "Unavailable"},        {1, "Available"},         {2, "Not Storing"},
-        {3, "Continuous"},         {4, "Waiting for Trigger"}, {5, "Writing to File"},
+        {0, "Unavailable"},           {1, "Available"},
+        {2, "Not Storing"},           {3, "Continuous"},
+        {4, "Waiting for Trigger"},   {5, "Writing to File"},
         {9, "Unknown Storing Status"}};
     for (const auto& [value, text] : cases)
         EXPECT_EQ(storingStatusLabel(static_cast<StoringStatus>(value)), text) << value;
@@ -128,7 +131,9 @@ protected:
     XcpStatusBloc xcpBloc{xcpRepository};
     QObject listener;
     std::vector<QString> opened;
-    OpenBlockPage open = [this](QWidget*, const QString& id) { opened.push_back(id); };
+    OpenBlockPage open = [this](QWidget*, const QString& id) {
+        opened.push_back(id);
+    };
 };
 
 TEST_F(StatusCardsTest, TheStoringCardListsItsDevicesBlocksAndHidesWithoutThem)
@@ -146,11 +151,11 @@ TEST_F(StatusCardsTest, TheStoringCardListsItsDevicesBlocksAndHidesWithoutThem)
     ASSERT_TRUE(card.hasContent());
     EXPECT_FALSE(card.property(kEmptyCardProperty).toBool());
     ASSERT_EQ(card.shownBlocks().size(), 2);
-    EXPECT_EQ(texts(&card, "StoringBlockName"), QStringList({"Store A", "Store B"}));
-    EXPECT_EQ(texts(&card, "StoringBlockStatus"),
+    EXPECT_EQ(texts(card.list(), "StoringBlockName"), QStringList({"Store A", "Store B"}));
+    EXPECT_EQ(texts(card.list(), "StoringBlockStatus"),
               QStringList({"Writing to File", "Waiting for Trigger"}));
-    EXPECT_EQ(texts(&card, "StoringBlockChannels"), QStringList({"3", "2"}));
-    EXPECT_EQ(texts(&card, "StoringBlockFilename"),
+    EXPECT_EQ(texts(card.list(), "StoringBlockChannels"), QStringList({"3", "2"}));
+    EXPECT_EQ(texts(card.list(), "StoringBlockFilename"),
               QStringList({"recording.qdat", "recording.qdat"}));
     EXPECT_EQ(card.findChild<QLabel*>("StatusCardTitleText")->text(), "STORING");
     testing_support::grabWidgetToPng(card, "storing_card_480");
@@ -175,7 +180,7 @@ TEST_F(StatusCardsTest, TheStoringCardReadsOnlyStoringStates)
     // Value states of the same holder leave the card as it is.
     cubit.start();
     EXPECT_TRUE(card.hasContent());
-    EXPECT_EQ(texts(&card, "StoringBlockStatus"), QStringList({"Not Storing"}));
+    EXPECT_EQ(texts(card.list(), "StoringBlockStatus"), QStringList({"Not Storing"}));
 }
 
 TEST_F(StatusCardsTest, TheXcpCardShowsPolledAnswersAndHidesOnAResolution)
@@ -185,8 +190,8 @@ TEST_F(StatusCardsTest, TheXcpCardShowsPolledAnswersAndHidesOnAResolution)
     card.show();
     EXPECT_FALSE(card.hasContent());
 
-    bridge::XcpStoringStatus slave{"5555", "192.0.2.7", "XCP slave", "/quorvanem/Dev1/FB/Xcp1",
-                                   {{true}, {false}, {true}}};
+    bridge::XcpStoringStatus slave{
+        "5555", "192.0.2.7", "XCP slave", "/quorvanem/Dev1/FB/Xcp1", {{true}, {false}, {true}}};
     xcpAnswer.xcpStoringStatusList = {slave};
     xcpBloc.add(XcpStatusStartFetchEvent{});
     EXPECT_TRUE(testing_support::runToEnd(xcpBloc.resolve("/quorvanem/Dev1"), 5s));
@@ -194,11 +199,11 @@ TEST_F(StatusCardsTest, TheXcpCardShowsPolledAnswersAndHidesOnAResolution)
     testing_support::drainEvents();
     ASSERT_TRUE(card.hasContent());
     EXPECT_FALSE(card.property(kEmptyCardProperty).toBool());
-    EXPECT_EQ(texts(&card, "XcpBlockName"), QStringList({"XCP slave"}));
-    EXPECT_EQ(texts(&card, "XcpBlockBadge"), QStringList({"XCP slave"}));
-    EXPECT_EQ(texts(&card, "XcpBlockChannels"), QStringList({"2"}));
-    EXPECT_EQ(texts(&card, "XcpBlockIp"), QStringList({"192.0.2.7"}));
-    EXPECT_EQ(texts(&card, "XcpBlockPort"), QStringList({"5555"}));
+    EXPECT_EQ(texts(card.list(), "XcpBlockName"), QStringList({"XCP slave"}));
+    EXPECT_EQ(texts(card.list(), "XcpBlockBadge"), QStringList({"XCP slave"}));
+    EXPECT_EQ(texts(card.list(), "XcpBlockChannels"), QStringList({"2"}));
+    EXPECT_EQ(texts(card.list(), "XcpBlockIp"), QStringList({"192.0.2.7"}));
+    EXPECT_EQ(texts(card.list(), "XcpBlockPort"), QStringList({"5555"}));
     testing_support::grabWidgetToPng(card, "xcp_card_480");
     click(card.list()->blockRows("/quorvanem/Dev1/FB/Xcp1"));
     EXPECT_EQ(opened, std::vector<QString>({"/quorvanem/Dev1/FB/Xcp1"}));

@@ -87,7 +87,7 @@ struct ScriptedXcp
 
 QString stateName(const XcpStatusState& state)
 {
-    static const char* names[] = {"initial", "idsLoading", "idsSuccess",
+    static const char* names[] = {"initial",    "idsLoading",  "idsSuccess",
                                   "startFetch", "dataLoading", "data"};
     return names[state.index()];
 }

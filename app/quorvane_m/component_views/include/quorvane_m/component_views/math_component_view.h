@@ -45,8 +45,7 @@ class QuorvaneMathComponentView : public QWidget
 public:
     static constexpr int kRefreshSecondDelayMs = 600;
 
-    QuorvaneMathComponentView(ProcessingViewDeps deps,
-                              const component::ComponentBodyInputs& inputs,
+    QuorvaneMathComponentView(ProcessingViewDeps deps, const component::ComponentBodyInputs& inputs,
                               QWidget* parent = nullptr);
     ~QuorvaneMathComponentView() override;
 

@@ -29,8 +29,8 @@ public:
     explicit ProcessingViewsFeature(ProcessingViewDeps deps) : m_deps(std::move(deps)) {}
 
     // Wraps the services' body.
-    static std::unique_ptr<ProcessingViewsFeature> install(component::ComponentPageServices& services,
-                                                           ProcessingViewDeps deps);
+    static std::unique_ptr<ProcessingViewsFeature>
+    install(component::ComponentPageServices& services, ProcessingViewDeps deps);
 
     ProcessingViewDeps& deps() { return m_deps; }
     // The math or storing view for one drawing; null for any other component.

@@ -15,9 +15,9 @@
 #include "quorvane_m/config/configuration_transfer.h"
 #include "quorvane_m/config/device_configuration_bloc.h"
 #include "quorvane_m/config/function_blocks_card.h"
-#include "quorvane_m/property_values/property_value_repository.h"
 #include "quorvane_m/function_blocks/function_block_cubit.h"
 #include "quorvane_m/function_blocks/select_function_block_page.h"
+#include "quorvane_m/property_values/property_value_repository.h"
 #include "quorvane_m/storing_xcp/xcp_status_bloc.h"
 #include "quorvane_m/storing_xcp/xcp_status_repository.h"
 

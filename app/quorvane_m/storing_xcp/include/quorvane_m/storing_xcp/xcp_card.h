@@ -27,8 +27,7 @@ class XcpStatusListTile : public QWidget
     Q_OBJECT
 
 public:
-    XcpStatusListTile(bridge::XcpStatus status,
-                      std::function<void(const QString& blockId)> onTap,
+    XcpStatusListTile(bridge::XcpStatus status, std::function<void(const QString& blockId)> onTap,
                       QWidget* parent = nullptr);
 
     QWidget* blockRows(const QString& blockId) const;

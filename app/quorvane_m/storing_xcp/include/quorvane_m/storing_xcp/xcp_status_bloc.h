@@ -26,9 +26,8 @@ struct XcpStatusDataEvent
 {
     bridge::XcpStatus status;
 };
-using XcpStatusEvent =
-    std::variant<XcpStatusGetFbIdsFromDeviceIdListEvent, XcpStatusStartFetchEvent,
-                 XcpStatusDataEvent>;
+using XcpStatusEvent = std::variant<XcpStatusGetFbIdsFromDeviceIdListEvent,
+                                    XcpStatusStartFetchEvent, XcpStatusDataEvent>;
 
 struct XcpStatusInitialState
 {};
