@@ -6,6 +6,7 @@
 #include "quorvane_m/component_grid/component_grid_feature.h"
 #include "quorvane_m/component_views/component_views_feature.h"
 #include "quorvane_m/component_views/configuration_section.h"
+#include "quorvane_m/component_views/processing_views_feature.h"
 #include "quorvane_m/config/config_feature.h"
 #include "quorvane_m/connection/connect_page.h"
 #include "quorvane_m/connection/connection_feature.h"
@@ -183,6 +184,22 @@ int quorvaneMMain(const platform::HostContext& host)
     };
     const auto componentViews = component_views::ComponentViewsFeature::install(
         configLayer->componentPageServices(), std::move(viewDeps));
+    // The math and storing blocks' bodies over the generic one, and the types
+    // each component page offers, from the app's one store of them.
+    auto& pageServices = configLayer->componentPageServices();
+    pageServices.fetchFunctionBlockTypes =
+        [types = &configLayer->functionBlockRepository()](QString componentId) {
+            return types->fetchDeviceFunctionBlock(std::move(componentId));
+        };
+    pageServices.heldFunctionBlockTypes =
+        [types = &configLayer->functionBlockRepository()](
+            const QString& componentId) -> std::optional<bridge::DaqFunctionBlockTypeList> {
+        if (const auto* held = types->typesOf(componentId))
+            return *held;
+        return std::nullopt;
+    };
+    const auto processingViews = component_views::ProcessingViewsFeature::install(
+        pageServices, component_views::ProcessingViewDeps{componentViews->deps()});
 
     QMainWindow window;
     window.setWindowTitle("QuorvaneM");

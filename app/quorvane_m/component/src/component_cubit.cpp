@@ -71,6 +71,13 @@ void ComponentCubit::replaceProperty(const QString& dottedName,
     }
 }
 
+void ComponentCubit::dropInputPort(std::size_t index)
+{
+    if (m_component && index < m_component->inputPorts.size())
+        m_component->inputPorts.erase(m_component->inputPorts.begin() +
+                                      static_cast<std::ptrdiff_t>(index));
+}
+
 void ComponentCubit::update()
 {
     m_pending = true;

@@ -5,8 +5,8 @@
 #include "quorvane_m/component/component_cubit.h"
 #include "quorvane_m/component_grid/component_grid.h"
 #include "quorvane_m/component_grid/component_grid_feature.h"
-#include "quorvane_m/config/function_blocks_card.h"
 #include "quorvane_m/config/channels_card.h"
+#include "quorvane_m/config/function_blocks_card.h"
 #include "quorvane_m/config/sub_devices_section.h"
 #include "quorvane_m/connection/connection_feature.h"
 #include "quorvane_m/property_editing/callable_result.h"
@@ -20,6 +20,7 @@
 #include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/color_picker_dialog.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
+#include "status_cards.h"
 
 namespace config {
 
@@ -226,7 +227,10 @@ ConfigFeature::ConfigFeature(shell::QuorvaneMApp& app, connection::ConnectionFea
       m_components(connection.repository()), m_configuration(connection.repository()),
       m_propertyValues(connection.repository(), connection.devices()),
       m_editors(connection.repository(), signalsLayer.signalsBloc()),
-      m_functionBlockTypes(connection.repository()), m_functionBlocks(m_functionBlockTypes)
+      m_functionBlockTypes(connection.repository()), m_functionBlocks(m_functionBlockTypes),
+      m_xcpRepository(connection.repository().facade().deviceXcpFunctionBlockIdListFunction(),
+                      connection.repository().facade().xcpStatusListFunction()),
+      m_xcpStatus(m_xcpRepository)
 {
     shell::NavigationTab tab;
     tab.page = shell::QvmNavigationPage::config;
@@ -264,10 +268,16 @@ ConfigFeature::ConfigFeature(shell::QuorvaneMApp& app, connection::ConnectionFea
     m_editors.setComponentPageMaker([this](const QString& componentId) -> QWidget* {
         return new component::ComponentPage(componentPageDeps(), {componentId, false, {}, {}});
     });
+    // Without a device the XCP poll idles, and the next device resolves afresh.
+    connection.connectBloc().listen(&m_xcpStatus, [this](const connection::ConnectState& state) {
+        if (std::holds_alternative<connection::DisconnectSuccessState>(state))
+            m_xcpStatus.clear();
+    });
 }
 
 ConfigFeature::~ConfigFeature()
 {
+    m_xcpStatus.close();
     m_functionBlocks.close();
     m_configuration.close();
     m_components.close();
@@ -333,6 +343,16 @@ ConfigPageDeps ConfigFeature::pageDependencies()
     deps.calls.startSystemMonitor = [monitor = &m_systemMonitor] {
         monitor->cubit().start();
     };
+    // The storing and XCP cards, and the XCP resolution of each loaded structure.
+    deps.calls.startXcp = [bloc = &m_xcpStatus](const QString& resolvedId) {
+        bloc->add(storing_xcp::XcpStatusGetFbIdsFromDeviceIdListEvent{resolvedId});
+        bloc->add(storing_xcp::XcpStatusStartFetchEvent{});
+    };
+    const auto openBlock = [this](QWidget* context, const QString& blockId) {
+        pushComponentPage(context, blockId);
+    };
+    deps.cards.storing = storingCardBuilder(m_systemMonitor.cubit(), openBlock);
+    deps.cards.xcp = xcpCardBuilder(m_xcpStatus, openBlock);
     deps.cards.componentStatusTile = [this](const TopologyContext& context, QWidget* parent) {
         const QPointer<ConfigPage> page(&context.page);
         return new component::ComponentStatusTile(
@@ -380,6 +400,19 @@ function_blocks::FunctionBlockPageDeps ConfigFeature::functionBlockPageDeps()
     return {m_functionBlocks, &m_app.adsBloc(), [this](const QString& blockId) -> QWidget* {
                 return new component::ComponentPage(componentPageDeps(), {blockId, false, {}, {}});
             }};
+}
+
+void ConfigFeature::pushComponentPage(QWidget* context, const QString& componentId)
+{
+    auto* stack = context ? ui_kit::NavigationStack::of(context) : nullptr;
+    if (!stack)
+        return;
+    common::runDetached(
+        [](QCoro::Task<QVariant> closing) -> QCoro::Task<> {
+            co_await std::move(closing);
+        }(stack->push(new component::ComponentPage(componentPageDeps(),
+                                                   {componentId, false, {}, {}}))),
+        logFeatureErrors);
 }
 
 component::ComponentPageDeps ConfigFeature::componentPageDeps()

@@ -12,6 +12,7 @@
 #include "quorvanem/ui_kit/theme.h"
 #include "quorvanem/ui_kit/title_card.h"
 
+#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -181,22 +182,45 @@ void TopologyList::fill(const QString& key, QWidget* content)
     QWidget* place = m_slots.at(key);
     // A card that its builder keeps across drawings stays in its place.
     if (content && content == slotContent(key)) {
-        place->setVisible(true);
+        place->setVisible(!content->property(kEmptyCard).toBool());
         return;
     }
     while (QLayoutItem* item = place->layout()->takeAt(0)) {
         if (QWidget* old = item->widget()) {
+            old->removeEventFilter(this);
             old->hide();
             old->deleteLater();
         }
         delete item;
     }
+    // A card with nothing to show says so, and its place (with the gap
+    // around it) goes until it has something again.
     if (content) {
         content->setParent(place);
         place->layout()->addWidget(content);
         content->show();
+        content->installEventFilter(this);
     }
-    place->setVisible(content != nullptr);
+    place->setVisible(content != nullptr && !content->property(kEmptyCard).toBool());
+}
+
+bool TopologyList::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::DynamicPropertyChange &&
+        static_cast<QDynamicPropertyChangeEvent*>(event)->propertyName() == kEmptyCard)
+        if (auto* content = qobject_cast<QWidget*>(watched))
+            if (QWidget* place = content->parentWidget();
+                place && slotContent(keyOf(place)) == content)
+                place->setVisible(!content->property(kEmptyCard).toBool());
+    return QWidget::eventFilter(watched, event);
+}
+
+QString TopologyList::keyOf(const QWidget* place) const
+{
+    for (const auto& [name, slot] : m_slots)
+        if (slot == place)
+            return name;
+    return {};
 }
 
 void TopologyList::showStructure(const TopologyContext& given)

@@ -193,6 +193,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerComponentViewScenarios(registry);
     registerFunctionBlockScenarios(registry);
     registerConfigurationSectionScenarios(registry);
+    registerProcessingViewScenarios(registry);
 }
 
 } // namespace gallery

@@ -80,6 +80,10 @@ public:
     // Puts an accepted value into the component read last, found by its
     // dotted name, without emitting: the next drawing shows it.
     void replaceProperty(const QString& dottedName, const bridge::NodeProperty& replacement);
+    // Drops an input port that the device removed from the component read
+    // last, without emitting, so later port indexes match the device's until
+    // the next read.
+    void dropInputPort(std::size_t index);
 
 protected:
     void onClose() override;

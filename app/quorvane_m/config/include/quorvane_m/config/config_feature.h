@@ -15,9 +15,11 @@
 #include "quorvane_m/config/configuration_transfer.h"
 #include "quorvane_m/config/device_configuration_bloc.h"
 #include "quorvane_m/config/function_blocks_card.h"
-#include "quorvane_m/property_values/property_value_repository.h"
 #include "quorvane_m/function_blocks/function_block_cubit.h"
 #include "quorvane_m/function_blocks/select_function_block_page.h"
+#include "quorvane_m/property_values/property_value_repository.h"
+#include "quorvane_m/storing_xcp/xcp_status_bloc.h"
+#include "quorvane_m/storing_xcp/xcp_status_repository.h"
 
 #include <memory>
 
@@ -133,6 +135,11 @@ public:
     function_blocks::FunctionBlockCubit& functionBlockCubit() { return m_functionBlocks; }
     // What the selection and loading pages are given.
     function_blocks::FunctionBlockPageDeps functionBlockPageDeps();
+    // The app's one poll of XCP status and its holder; a disconnect clears them.
+    storing_xcp::XcpStatusRepository& xcpStatusRepository() { return m_xcpRepository; }
+    storing_xcp::XcpStatusBloc& xcpStatusBloc() { return m_xcpStatus; }
+    // Pushes the full component page of a block over `context`.
+    void pushComponentPage(QWidget* context, const QString& componentId);
 
 private:
     shell::QuorvaneMApp& m_app;
@@ -146,6 +153,8 @@ private:
     ConfigGridEditors m_editors;
     function_blocks::FunctionBlockRepository m_functionBlockTypes;
     function_blocks::FunctionBlockCubit m_functionBlocks;
+    storing_xcp::XcpStatusRepository m_xcpRepository;
+    storing_xcp::XcpStatusBloc m_xcpStatus;
     component::ComponentPageServices m_pageServices;
     ConfigSetupsHooks m_setupsHooks;
 };

@@ -36,6 +36,9 @@ public:
     static constexpr const char* kToggleSlot = "toggle";
     static constexpr const char* kChannelsSlot = "channels";
     static constexpr const char* kFunctionBlocksSlot = "functionBlocks";
+    // The dynamic property of a card that has nothing to show: while it is
+    // true the card's place is hidden.
+    static constexpr const char* kEmptyCard = "topologyEmpty";
 
     explicit TopologyList(ConfigPage& page, QWidget* parent = nullptr);
 
@@ -55,8 +58,12 @@ public:
     QWidget* loadingBox() const { return m_loading; }
     QWidget* failureBox() const { return m_failure; }
 
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
 private:
     void fill(const QString& key, QWidget* content);
+    QString keyOf(const QWidget* place) const;
     QWidget* deviceCard(const TopologyContext& context);
     QWidget* syncRow(const TopologyContext& context);
     QWidget* toggle(const TopologyContext& context);

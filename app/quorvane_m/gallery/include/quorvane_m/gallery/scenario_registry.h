@@ -91,6 +91,8 @@ void registerGeneralPropertyScenarios(ScenarioRegistry& registry);
 void registerComponentViewScenarios(ScenarioRegistry& registry);
 // The configuration section of a device's page and its name dialog.
 void registerConfigurationSectionScenarios(ScenarioRegistry& registry);
+// The math and storing views, the storing and XCP cards and the loading page.
+void registerProcessingViewScenarios(ScenarioRegistry& registry);
 
 void registerAllScenarios(ScenarioRegistry& registry);
 

@@ -278,6 +278,21 @@ struct AppLocalizations
         "Could not write the adapted configuration to the device — loading the original";
     static inline const QString errorUploadingConfigurationToDevice =
         "Error uploading configuration to device";
+    // The storing and XCP cards.
+    static inline const QString storing = "Storing";
+    static inline const QString xcp = "XCP";
+    static inline const QString numberOfChannels = "Number of channels";
+    static inline const QString filename = "Filename";
+    static inline const QString location = "Location";
+    static inline const QString ip = "IP";
+    static inline const QString port = "Port";
+    static inline const QString storingUnavailable = "Unavailable";
+    static inline const QString storingAvailable = "Available";
+    static inline const QString storingNotStoring = "Not Storing";
+    static inline const QString storingContinuous = "Continuous";
+    static inline const QString storingWaitingForTrigger = "Waiting for Trigger";
+    static inline const QString storingWritingToFile = "Writing to File";
+    static inline const QString unknownStoringStatus = "Unknown Storing Status";
 
     // Messages with values. Where a name is quoted, it stands between two
     // straight double-quote characters.

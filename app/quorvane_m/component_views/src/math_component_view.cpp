@@ -1,0 +1,613 @@
+#include "quorvane_m/component_views/math_component_view.h"
+
+#include "quorvane_m/connection/opendaq_device_repository.h"
+#include "quorvane_m/connection/opendaq_repository.h"
+#include "quorvane_m/property_editing/property_list.h"
+#include "quorvane_m/shell/app_localizations.h"
+#include "quorvane_m/shell/error_log.h"
+#include "quorvane_m/signals/inactive_signals_warning_icon.h"
+#include "quorvane_m/signals/signals_bloc.h"
+#include "quorvane_m/signals/signals_repository.h"
+#include "quorvane_m/signals_page/signals_page.h"
+#include "quorvanem/bridge/fetch_data.h"
+#include "quorvanem/common/async.h"
+#include "quorvanem/ui_kit/navigation_stack.h"
+#include "quorvanem/ui_kit/question_card.h"
+#include "quorvanem/ui_kit/theme.h"
+#include "quorvanem/ui_kit/visibility_watcher.h"
+
+#include <QDebug>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QToolButton>
+#include <QVBoxLayout>
+#include <set>
+
+namespace component_views {
+
+namespace {
+
+void logMathViewError(const std::exception_ptr& error)
+{
+    shell::logError(error);
+}
+
+// An input port row: a tap anywhere on it acts, unless it is inert.
+class MathPortRow final : public QWidget
+{
+public:
+    MathPortRow(std::function<void()> onTap, QWidget* parent)
+        : QWidget(parent), m_onTap(std::move(onTap))
+    {
+        setAttribute(Qt::WA_StyledBackground);
+        setMinimumHeight(ui_kit::kTouchTarget + 8);
+        if (m_onTap)
+            setCursor(Qt::PointingHandCursor);
+    }
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->pos()))
+            m_onTap();
+    }
+
+private:
+    std::function<void()> m_onTap;
+};
+
+// The block's own output signals, then those of each child block and,
+// depth first, of the children's children; a signal met twice keeps its
+// first place.
+void collectOutputSignals(const bridge::TreeNode& node, std::vector<bridge::TreeNode>& into,
+                          std::set<QString>& seen)
+{
+    for (const auto& signal : node.outputSignals)
+        if (seen.insert(bridge::stripFirstPathSegment(signal.globalId)).second)
+            into.push_back(signal);
+    for (const auto& child : detail::childBlocks(node))
+        collectOutputSignals(child, into, seen);
+}
+
+} // namespace
+
+QuorvaneMathComponentView::QuorvaneMathComponentView(ProcessingViewDeps deps,
+                                                     const component::ComponentBodyInputs& inputs,
+                                                     QWidget* parent)
+    : QWidget(parent), m_deps(std::move(deps)), m_calls(m_deps.calls.over(m_deps.views.repository)),
+      m_componentId(inputs.componentId)
+{
+    setObjectName("QuorvaneMathComponentView");
+    auto& views = m_deps.views;
+    m_live = std::make_unique<LiveSignalValues>(
+        LiveSignalValuesDeps{views.repository.facade(), views.merger, views.catalogue,
+                             [devices = &views.devices] {
+                                 return devices->device().has_value();
+                             }},
+        QStringLiteral("visibility_math_%1#%2")
+            .arg(m_componentId)
+            .arg(quintptr(this), 0, 16)
+            .toStdString(),
+        true);
+
+    auto* column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    m_banner = new ComponentStatusBanner(this);
+    column->addWidget(m_banner);
+    m_scroll = new QScrollArea(this);
+    m_scroll->setObjectName("MathComponentViewScroll");
+    m_scroll->setWidgetResizable(true);
+    m_scroll->setFrameShape(QFrame::NoFrame);
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_content = new QWidget();
+    m_content->setObjectName("MathComponentViewContent");
+    m_column = new QVBoxLayout(m_content);
+    m_column->setContentsMargins(0, 8, 0, 8);
+    m_column->setSpacing(8);
+
+    m_outputs = new QWidget(m_content);
+    m_outputs->setObjectName("MathOutputSignals");
+    auto* outputs = new QVBoxLayout(m_outputs);
+    outputs->setContentsMargins(0, 0, 0, 0);
+    outputs->setSpacing(0);
+    outputs->addWidget(plainSectionHeader(shell::AppLocalizations::outputSignals));
+    auto* scopes = new QWidget(m_outputs);
+    scopes->setObjectName("OutputSignalScopes");
+    m_scopeColumn = new QVBoxLayout(scopes);
+    m_scopeColumn->setContentsMargins(0, 0, 0, 0);
+    m_scopeColumn->setSpacing(0);
+    outputs->addWidget(scopes);
+    m_outputs->hide();
+    m_column->addWidget(m_outputs);
+
+    m_detailsHolder = new QWidget(m_content);
+    m_detailsHolder->setObjectName("MathComponentViewDetails");
+    // The scopes' redraws stay out of the details.
+    m_detailsHolder->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    auto* details = new QVBoxLayout(m_detailsHolder);
+    details->setContentsMargins(0, 0, 0, 0);
+    m_detailsHolder->hide();
+    m_column->addWidget(m_detailsHolder);
+    m_column->addStretch(1);
+    m_scroll->setWidget(m_content);
+    column->addWidget(m_scroll, 1);
+
+    m_cover = new ProgressCover(this, m_loading);
+    new ViewportFit(this);
+    m_watcher = new ui_kit::VisibilityWatcher(
+        this, QStringLiteral("visibility_math_") + m_componentId, [this](double fraction) {
+            QTimer::singleShot(0, this, [this, fraction] { onVisibilityChanged(fraction); });
+        });
+    views.signalsBloc.listen(this, [this](const signals_feature::SignalsState& state) {
+        if (std::holds_alternative<signals_feature::SignalsGetSuccessState>(state))
+            redraw();
+    });
+    setInputs(inputs);
+}
+
+QuorvaneMathComponentView::~QuorvaneMathComponentView()
+{
+    // The scopes withdraw from the hub as they go, before the values close.
+    for (auto& [id, scope] : m_scopes)
+        delete scope.data();
+    m_scopes.clear();
+    m_live.reset();
+}
+
+void QuorvaneMathComponentView::setInputs(const component::ComponentBodyInputs& inputs)
+{
+    m_cubit = &inputs.cubit;
+    m_disconnected = inputs.disconnected;
+    m_locked = inputs.readOnly;
+    m_types = inputs.functionBlockTypes;
+    if (m_details && m_details != inputs.details)
+        m_details->deleteLater();
+    m_details = inputs.details;
+    if (m_details) {
+        m_details->setParent(m_detailsHolder);
+        m_detailsHolder->layout()->addWidget(m_details);
+        m_details->show();
+    }
+    redraw();
+}
+
+void QuorvaneMathComponentView::onVisibilityChanged(double fraction)
+{
+    const bool visible = fraction > 0.0;
+    if (visible == m_visible)
+        return;
+    m_visible = visible;
+    if (!visible)
+        m_live->stopPolling();
+    redraw();
+}
+
+QStringList QuorvaneMathComponentView::headerTitles() const
+{
+    QStringList titles;
+    if (m_upper)
+        for (auto* header : m_upper->findChildren<QWidget*>("PlainSectionHeader"))
+            titles << header->accessibleName();
+    if (!m_outputs->isHidden())
+        titles << shell::AppLocalizations::outputSignals;
+    return titles;
+}
+
+OutputSignalScope* QuorvaneMathComponentView::scope(const QString& signalId) const
+{
+    const auto found = m_scopes.find(signalId);
+    return found == m_scopes.end() ? nullptr : found->second.data();
+}
+
+QWidget* QuorvaneMathComponentView::inputPortRow(int index) const
+{
+    return index >= 0 && std::size_t(index) < m_portRows.size() ? m_portRows[std::size_t(index)]
+                                                                : nullptr;
+}
+
+void QuorvaneMathComponentView::redraw()
+{
+    const bridge::TreeNode* node =
+        m_cubit && m_cubit->component() ? &*m_cubit->component() : nullptr;
+    if (!node) {
+        m_banner->clear();
+        delete m_upper.data();
+        m_portRows.clear();
+        for (auto& [id, scope] : m_scopes)
+            delete scope.data();
+        m_scopes.clear();
+        m_outputs->hide();
+        m_detailsHolder->hide();
+        m_live->setCurrentIds({});
+        return;
+    }
+    m_banner->showFor(*node);
+
+    const auto children = detail::childBlocks(*node);
+    m_assigned.clear();
+    for (const auto& child : children)
+        m_assigned << detail::connectedSignalIds(child.inputPorts);
+    m_faults = detail::faultMessages(children);
+
+    // While the signal list's picker is open, its list stays as it is.
+    if (m_picking) {
+        m_redrawAfterPick = true;
+    } else {
+        if (m_upper) {
+            m_upper->hide();
+            m_upper->deleteLater();
+        }
+        m_upper = buildUpper(*node);
+        m_column->insertWidget(0, m_upper);
+        m_upper->show();
+    }
+
+    outputScopes(*node);
+    m_detailsHolder->setVisible(bool(m_details));
+
+    // One reload per spell of missing or faulty output signals.
+    bool problem = false;
+    for (const QString& id : m_live->currentIds()) {
+        const auto* info = m_deps.views.catalogue.findSignal(id.toStdString());
+        if (!info || info->status != common::SignalInfoStatus::ok)
+            problem = true;
+    }
+    if (!problem) {
+        m_latch = false;
+    } else if (!m_latch && !signals_feature::componentSubtreeHasError(*node)) {
+        m_latch = true;
+        refreshSignals();
+    }
+    if (m_visible && !m_live->currentIds().isEmpty())
+        m_live->startPolling();
+}
+
+QWidget* QuorvaneMathComponentView::buildUpper(const bridge::TreeNode& node)
+{
+    auto* upper = new QWidget(m_content);
+    upper->setObjectName("MathComponentViewUpper");
+    auto* column = new QVBoxLayout(upper);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(8);
+
+    const bool readOnly = m_disconnected || m_locked;
+    FBSignalListInputs listInputs;
+    listInputs.assignedIds = m_assigned;
+    listInputs.faults = m_faults;
+    const QPointer<QuorvaneMathComponentView> self(this);
+    listInputs.onRemove = [self](const common::SignalInfo& signal) {
+        if (self)
+            common::runDetached(self->removeSignal(signal), logMathViewError);
+    };
+    listInputs.onChange = [self](const SignalInfos& added, const SignalInfos& removed) {
+        if (self)
+            common::runDetached(self->change(added, removed), logMathViewError);
+    };
+    listInputs.readOnly = readOnly;
+    listInputs.storingMode = false;
+    auto* list =
+        new FBSignalList({m_deps.views.catalogue, m_deps.views.signalsBloc,
+                          [self](QWidget* context, const signals_page::SignalsPageOptions& options)
+                              -> QCoro::Task<std::optional<SignalInfos>> {
+                              if (!self)
+                                  co_return std::nullopt;
+                              co_return co_await self->pick(context, options);
+                          }},
+                         std::move(listInputs), upper);
+    m_signalList = list;
+    auto* listBox = new QWidget(upper);
+    auto* listLine = new QVBoxLayout(listBox);
+    listLine->setContentsMargins(10, 0, 10, 0);
+    listLine->addWidget(list);
+    column->addWidget(listBox);
+
+    if (!node.properties.empty())
+        column->addWidget(plainSectionHeader(shell::AppLocalizations::propertiesCaps));
+    QPointer<component::ComponentCubit> cubit = m_cubit;
+    column->addWidget(new property_editing::PropertyList(
+        node.properties, node,
+        property_editing::PropertyListServices::of(m_deps.views.repository, m_deps.views.devices),
+        readOnly,
+        [cubit](const QString& name, const bridge::NodeProperty& replacement) {
+            if (cubit)
+                cubit->replaceProperty(name, replacement);
+        },
+        [cubit]() -> QCoro::Task<> {
+            if (cubit)
+                co_await cubit->getComponent();
+        },
+        upper));
+
+    m_portRows.clear();
+    if (!node.inputPorts.empty()) {
+        column->addWidget(plainSectionHeader(shell::AppLocalizations::inputPorts));
+        column->addWidget(inputPortRows(node));
+    }
+    return upper;
+}
+
+QWidget* QuorvaneMathComponentView::inputPortRows(const bridge::TreeNode& node)
+{
+    auto* rows = new QWidget();
+    auto* column = new QVBoxLayout(rows);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    // The block's own ports stay usable while locked; only a lost connection
+    // makes them inert.
+    const bool inert = m_disconnected;
+    for (std::size_t i = 0; i < node.inputPorts.size(); ++i) {
+        const auto& port = node.inputPorts[i];
+        const bool connected = !port.children.empty();
+        const QPointer<QuorvaneMathComponentView> self(this);
+        auto tap = [self, index = int(i)] {
+            if (self)
+                common::runDetached(self->tapInputPort(index), logMathViewError);
+        };
+        auto* row = new MathPortRow(inert ? std::function<void()>() : tap, rows);
+        row->setObjectName(QStringLiteral("InputPort:") + port.name);
+        auto* line = new QHBoxLayout(row);
+        line->setContentsMargins(16, 4, 8, 4);
+        QString title = port.name;
+        if (connected)
+            title += QStringLiteral("  \u2190  ") + port.children.front().name;
+        auto* label = new QLabel(title, row);
+        label->setObjectName("RowTitle");
+        label->setWordWrap(true);
+        label->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; background: transparent")
+                                 .arg(m_disconnected ? ui_kit::colors::hint.name(QColor::HexArgb)
+                                                     : QStringLiteral("white")));
+        line->addWidget(label, 1);
+        if (!inert) {
+            auto* icon = new QToolButton(row);
+            icon->setObjectName("InputPortIcon");
+            icon->setText(connected ? QStringLiteral("remove_circle")
+                                    : QStringLiteral("add_circle"));
+            icon->setFont(ui_kit::iconFont(26));
+            icon->setAutoRaise(true);
+            icon->setFixedSize(ui_kit::kTouchTarget, ui_kit::kTouchTarget);
+            icon->setStyleSheet(
+                QStringLiteral("QToolButton { color: white; background: transparent; "
+                               "border: none; }"));
+            connect(icon, &QToolButton::clicked, this, tap);
+            line->addWidget(icon);
+        }
+        column->addWidget(row);
+        m_portRows.emplace_back(row);
+    }
+    return rows;
+}
+
+void QuorvaneMathComponentView::outputScopes(const bridge::TreeNode& node)
+{
+    std::vector<bridge::TreeNode> signalNodes;
+    std::set<QString> seen;
+    collectOutputSignals(node, signalNodes, seen);
+    QStringList ids;
+    for (const auto& signal : signalNodes) {
+        const QString id = bridge::stripFirstPathSegment(signal.globalId);
+        m_live->slotFor(id);
+        ids << id;
+    }
+    m_live->setCurrentIds(ids);
+    if (ids.isEmpty()) {
+        for (auto& [id, scope] : m_scopes)
+            delete scope.data();
+        m_scopes.clear();
+        m_outputs->hide();
+        return;
+    }
+    auto& views = m_deps.views;
+    std::map<QString, QPointer<OutputSignalScope>> kept;
+    std::vector<OutputSignalScope*> inOrder;
+    auto* box = m_scopeColumn->parentWidget();
+    for (const auto& signal : signalNodes) {
+        const QString id = bridge::stripFirstPathSegment(signal.globalId);
+        const auto* info = views.catalogue.findSignal(id.toStdString());
+        OutputSignalScopeInputs inputs{m_componentId,
+                                       id,
+                                       signal,
+                                       m_live->slotFor(id),
+                                       m_locked,
+                                       m_disconnected,
+                                       detail::isScopeable(info),
+                                       node.name};
+        OutputSignalScope* scope = nullptr;
+        const auto found = m_scopes.find(id);
+        if (found != m_scopes.end() && found->second) {
+            scope = found->second;
+            scope->setInputs(std::move(inputs));
+        } else {
+            scope = new OutputSignalScope({views.repository, views.catalogue, views.signalsBloc,
+                                           views.signalData, views.openComponentPage},
+                                          std::move(inputs), box);
+        }
+        kept.emplace(id, scope);
+        inOrder.push_back(scope);
+    }
+    for (auto& [id, scope] : m_scopes)
+        if (scope && !kept.count(id))
+            delete scope.data();
+    m_scopes = std::move(kept);
+    for (auto* scope : inOrder)
+        m_scopeColumn->removeWidget(scope);
+    for (auto* scope : inOrder) {
+        m_scopeColumn->addWidget(scope);
+        scope->show();
+    }
+    m_outputs->show();
+}
+
+void QuorvaneMathComponentView::refreshSignals()
+{
+    ++m_refreshes;
+    m_deps.views.signalsBloc.add(signals_feature::GetSignalsEvent{});
+    QTimer::singleShot(kRefreshSecondDelayMs, this, [this] {
+        m_deps.views.signalsBloc.add(signals_feature::GetSignalsEvent{});
+    });
+}
+
+QCoro::Task<std::optional<SignalInfos>>
+QuorvaneMathComponentView::pick(QWidget* context, signals_page::SignalsPageOptions options)
+{
+    const QPointer<QuorvaneMathComponentView> self(this);
+    m_picking = true;
+    std::optional<SignalInfos> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await openSignalPicker(m_deps.views, context, std::move(options));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self) {
+        m_picking = false;
+        // The list hands the answer on before the deferred drawing replaces it.
+        if (m_redrawAfterPick) {
+            m_redrawAfterPick = false;
+            QTimer::singleShot(0, this, [this] { redraw(); });
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return answer;
+}
+
+QCoro::Task<> QuorvaneMathComponentView::change(SignalInfos added, SignalInfos removed)
+{
+    const QPointer<QuorvaneMathComponentView> self(this);
+    const ProcessingCalls calls = m_calls;
+    const QString componentId = m_componentId;
+    const QString typeId =
+        m_types.isEmpty() || !m_types.front() ? QString() : m_types.front()->id();
+    m_loading.startLoading(int(added.size() + removed.size()));
+    int step = 1;
+    bool noType = false;
+    std::exception_ptr failure;
+    try {
+        for (const auto& signal : added) {
+            const QString signalId = QString::fromStdString(signal.id);
+            if (m_assigned.contains(signalId))
+                continue;
+            // Nothing to add a child of: the removals still run.
+            if (typeId.isEmpty()) {
+                noType = true;
+                m_loading.stepLoading(step++);
+                continue;
+            }
+            const QString blockId = co_await calls.addFunctionBlock(componentId, typeId);
+            if (!self)
+                co_return;
+            if (!blockId.isEmpty()) {
+                co_await calls.assignInputPort(0, blockId, signalId);
+                if (!self)
+                    co_return;
+            }
+            m_loading.stepLoading(step++);
+        }
+        for (const auto& signal : removed) {
+            const QString signalId = QString::fromStdString(signal.id);
+            const auto child = m_cubit && m_cubit->component()
+                                   ? detail::childBlockOfSignal(*m_cubit->component(), signalId)
+                                   : std::nullopt;
+            if (child) {
+                co_await calls.removeFunctionBlock(componentId, child->localId);
+                if (!self)
+                    co_return;
+            }
+            m_loading.stepLoading(step++);
+        }
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    endAction(failure);
+    if (noType)
+        showActionError(m_deps, this, shell::AppLocalizations::failedToCreateFunctionBlock);
+}
+
+QCoro::Task<> QuorvaneMathComponentView::removeSignal(common::SignalInfo signal)
+{
+    const QPointer<QuorvaneMathComponentView> self(this);
+    const ProcessingCalls calls = m_calls;
+    const QString signalId = QString::fromStdString(signal.id);
+    const auto child = m_cubit && m_cubit->component()
+                           ? detail::childBlockOfSignal(*m_cubit->component(), signalId)
+                           : std::nullopt;
+    m_loading.startLoading(1);
+    std::exception_ptr failure;
+    try {
+        if (child)
+            co_await calls.removeFunctionBlock(m_componentId, child->localId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (!self)
+        co_return;
+    endAction(failure);
+}
+
+void QuorvaneMathComponentView::endAction(const std::exception_ptr& failure)
+{
+    m_loading.stopLoading();
+    refreshSignals();
+    if (failure) {
+        qDebug().noquote()
+            << QStringLiteral("Math view action failed: %1").arg(shell::describeError(failure));
+        showActionError(m_deps, this, shell::describeError(failure));
+    }
+}
+
+QCoro::Task<> QuorvaneMathComponentView::tapInputPort(int index)
+{
+    const QPointer<QuorvaneMathComponentView> self(this);
+    if (m_disconnected || !m_cubit || !m_cubit->component() || index < 0 ||
+        std::size_t(index) >= m_cubit->component()->inputPorts.size())
+        co_return;
+    const QString componentId = m_cubit->component()->globalId;
+    const bridge::TreeNode port = m_cubit->component()->inputPorts[std::size_t(index)];
+    const ProcessingCalls calls = m_calls;
+    if (!port.children.empty()) {
+        const QString title = shell::AppLocalizations::removeInputPort(port.children.front().name);
+        const bool confirmed = m_deps.views.confirm
+                                   ? co_await m_deps.views.confirm(this, title)
+                                   : co_await ui_kit::askQuestion(this, title, QString(),
+                                                                  shell::AppLocalizations::cancel,
+                                                                  shell::AppLocalizations::ok);
+        if (!confirmed || !self)
+            co_return;
+        std::exception_ptr failure;
+        try {
+            co_await calls.removeInputPort(index, componentId);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+        if (self)
+            refreshSignals();
+        if (failure)
+            std::rethrow_exception(failure);
+        co_return;
+    }
+    signals_page::SignalsPageOptions options;
+    options.maximum = 1;
+    const auto chosen = co_await openSignalPicker(m_deps.views, this, options);
+    if (!self || !chosen || chosen->empty())
+        co_return;
+    // The catalogue id: the bridge finds it below the root as it is.
+    const QString signalId = QString::fromStdString(chosen->front().id);
+    std::exception_ptr failure;
+    try {
+        co_await calls.assignInputPort(index, componentId, signalId);
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (self)
+        refreshSignals();
+    if (failure)
+        std::rethrow_exception(failure);
+}
+
+} // namespace component_views

@@ -1,0 +1,150 @@
+// The storing and XCP cards in the configuration page of the running app's
+// layers, over the real bridge, plug-in and simulated bench: QV-1001's two
+// storing blocks with their status and its three XCP slave blocks, each card
+// in its place after the device card, and no XCP ids left to poll once the
+// device is disconnected.
+
+#include <QApplication>
+#include <QLabel>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <quorvane/testing/run_to_end.h>
+#include <quorvane/testing/widget_grab.h>
+#include <quorvane_m/component_grid/component_grid_feature.h>
+#include <quorvane_m/config/config_feature.h>
+#include <quorvane_m/config/config_page.h>
+#include <quorvane_m/config/topology_list.h>
+#include <quorvane_m/connection/connection_feature.h>
+#include <quorvane_m/shell/quorvane_m_app.h>
+#include <quorvane_m/signals/signals_feature.h>
+#include <quorvane_m/storing_xcp/storing_card.h>
+#include <quorvane_m/storing_xcp/xcp_card.h>
+#include <quorvane_m/system_monitor/system_monitor_feature.h>
+#include <quorvanem/ui_kit/navigation_stack.h>
+#include <quorvanem/ui_kit/theme.h>
+
+namespace config {
+namespace {
+
+using namespace std::chrono_literals;
+
+bool waitUntil(const std::function<bool()>& done)
+{
+    return QTest::qWaitFor(done, 20000);
+}
+
+// The texts of the rows shown now (rows replaced a moment ago may linger).
+QStringList names(const QWidget* list, const char* objectName)
+{
+    QStringList found;
+    if (!list)
+        return found;
+    for (const auto* label : list->findChildren<QLabel*>(objectName))
+        found << label->toolTip();
+    return found;
+}
+
+class StatusCardsRoadTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ui_kit::applyDarkTheme(*qApp); }
+
+    StatusCardsRoadTest()
+    {
+        ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
+        ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
+        app = shell::buildQuorvaneMApp({},
+                                       {folder.filePath("documents"), folder.filePath("support")});
+        connection = connection::ConnectionFeature::install(*app);
+        signalsLayer = signals_feature::SignalsFeature::install(*app, *connection);
+        monitor = system_monitor::SystemMonitorFeature::install(*app, *connection);
+        grid = component_grid::ComponentGridFeature::install(*app, *connection,
+                                                             signalsLayer->pollMerger());
+        feature = ConfigFeature::install(*app, *connection, *signalsLayer, *monitor, *grid);
+    }
+    ~StatusCardsRoadTest() override
+    {
+        root.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        feature.reset();
+        grid.reset();
+        monitor.reset();
+        signalsLayer.reset();
+        connection.reset();
+        app.reset();
+    }
+
+    bool run(QCoro::Task<> task) { return testing_support::runToEnd(std::move(task), 30s); }
+
+    QTemporaryDir folder;
+    std::unique_ptr<shell::QuorvaneMApp> app;
+    std::unique_ptr<connection::ConnectionFeature> connection;
+    std::unique_ptr<signals_feature::SignalsFeature> signalsLayer;
+    std::unique_ptr<system_monitor::SystemMonitorFeature> monitor;
+    std::unique_ptr<component_grid::ComponentGridFeature> grid;
+    std::unique_ptr<ConfigFeature> feature;
+    std::unique_ptr<ui_kit::NavigationStack> root;
+};
+
+TEST_F(StatusCardsRoadTest, QuenbysStoringAndXcpBlocksAreListedUntilADisconnect)
+{
+    ASSERT_TRUE(run(connection->repository().ready()));
+    connection::ConnectToDeviceEvent event;
+    event.connectionString = QStringLiteral("daq.nd://127.0.0.1:7420");
+    ASSERT_TRUE(run(connection->connectBloc().add(event)));
+    ASSERT_TRUE(connection->connectBloc().isConnected());
+
+    app->appSettingsRepository().walkthrough.enabled = false;
+    auto* page = feature->createPage(
+        {{}, {}, std::nullopt, std::nullopt, std::make_shared<ConfigStyleNotifier>(), std::nullopt},
+        nullptr);
+    root = std::make_unique<ui_kit::NavigationStack>(page);
+    root->resize(1280, 900);
+    root->show();
+    TopologyList* list = page->topologyList();
+    ASSERT_TRUE(waitUntil([list] { return list->isListShown(); }));
+
+    auto storingCard = [list] {
+        return qobject_cast<storing_xcp::StoringCard*>(
+            list->slotContent(TopologyList::kStoringSlot));
+    };
+    auto xcpCard = [list] {
+        return qobject_cast<storing_xcp::XcpCard*>(list->slotContent(TopologyList::kXcpSlot));
+    };
+    // Of QV-1001's two recording blocks the status reports the one whose type
+    // name is "QNStoringVrk"; a block added later joins it.
+    ASSERT_TRUE(waitUntil([&] { return storingCard() && storingCard()->hasContent(); }));
+    EXPECT_FALSE(list->slot(TopologyList::kStoringSlot)->isHidden());
+    EXPECT_EQ(storingCard()->shownBlocks().size(), 1);
+    QString added;
+    ASSERT_TRUE(run([](connection::OpenDAQRepository& repository, QString device,
+                       QString& added) -> QCoro::Task<> {
+        added = co_await repository.addFunctionBlock(device, QStringLiteral("QNStoringVrk"));
+    }(connection->repository(), page->resolvedId(), added)));
+    ASSERT_FALSE(added.isEmpty());
+    ASSERT_TRUE(waitUntil([&] { return storingCard()->shownBlocks().size() == 2; }));
+    EXPECT_EQ(names(storingCard()->list(), "StoringBlockStatus").size(), 2);
+    for (const auto& status : names(storingCard()->list(), "StoringBlockStatus"))
+        EXPECT_NE(status, "Unknown Storing Status");
+    EXPECT_EQ(names(storingCard()->list(), "StoringBlockFilename").size(), 2);
+
+    ASSERT_TRUE(waitUntil([&] { return xcpCard() && xcpCard()->hasContent(); }));
+    ASSERT_TRUE(xcpCard()->shownStatus());
+    EXPECT_EQ(xcpCard()->shownStatus()->xcpStoringStatusList.size(), 3);
+    EXPECT_EQ(names(xcpCard()->list(), "XcpBlockName").size(), 3);
+    EXPECT_EQ(feature->xcpStatusRepository().functionBlockIds().size(), 3u);
+    testing_support::grabWidgetToPng(*root, "config_status_cards_1280");
+
+    ASSERT_TRUE(run(connection->connectBloc().add(connection::DisconnectEvent{})));
+    EXPECT_FALSE(feature->xcpStatusBloc().deviceId());
+    EXPECT_TRUE(feature->xcpStatusRepository().functionBlockIds().empty());
+    // Once a query still out has answered, a tick asks nothing.
+    auto& xcp = feature->xcpStatusRepository();
+    ASSERT_TRUE(waitUntil([&xcp] { return !xcp.isQueryPending(); }));
+    xcp.tick();
+    EXPECT_FALSE(xcp.isQueryPending());
+}
+
+} // namespace
+} // namespace config
