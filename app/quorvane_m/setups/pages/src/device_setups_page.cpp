@@ -201,6 +201,8 @@ DeviceSetupsPage::DeviceSetupsPage(DeviceSetupsPageDeps deps, DeviceSetupsInputs
 
 DeviceSetupsPage::~DeviceSetupsPage()
 {
+    // The touch recognizer is registered for the viewport; it goes with it.
+    QScroller::ungrabGesture(m_scroll->viewport());
     for (const auto& subscription : m_subscriptions)
         disconnect(subscription);
     if (m_configRefresher)

@@ -187,15 +187,22 @@ protected:
             field->setText(name);
     }
 
-    void press(const QString& text)
+    // Presses the newest visible button of that text, once `beside` (a button
+    // of the same question) shows too.
+    void press(const QString& text, const QString& beside = {})
     {
         QPushButton* found = nullptr;
+        const auto shown = [&](const QString& name) {
+            QPushButton* newest = nullptr;
+            for (auto* button : m_window.findChildren<QPushButton*>(name))
+                if (button->isVisible() && button->isEnabled())
+                    newest = button;
+            return newest;
+        };
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
-                for (auto* button : m_window.findChildren<QPushButton*>(text))
-                    if (button->isVisible() && button->isEnabled())
-                        found = button;
-                return found != nullptr;
+                found = shown(text);
+                return found && (beside.isEmpty() || shown(beside));
             },
             20000))
             << "no button " << text.toStdString();
@@ -209,6 +216,7 @@ protected:
         return QStringLiteral("configurations/") + relative;
     }
 
+    // Locks or unlocks QV-1001, and lets the lock poll (on the manual clock) see it.
     static bool setLocked(bool locked)
     {
         bool done = false;
@@ -218,6 +226,12 @@ protected:
                 done = co_await s_bench->repository.setDeviceLock(id, locked);
             }(id, locked, done),
             std::chrono::seconds(10)));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                s_bench->clock.advance(std::chrono::milliseconds(1000));
+                return s_bench->devices.isDeviceLocked(id) == locked;
+            },
+            10000));
         return done;
     }
 
@@ -528,6 +542,37 @@ TEST_F(DeviceSetupsBench, ThreeSavedNamesWithinTheDelayGiveOneRefresh)
     s_bench->clock.advance(std::chrono::milliseconds(1000));
     QCoreApplication::processEvents();
     EXPECT_EQ(refreshed.count(), 1);
+}
+
+TEST_F(DeviceSetupsBench, ALoadFromAnotherDeviceIsRepointedFirstAndAnotherModelAsksFirst)
+{
+    makeFile(served("Sibling.json"),
+             R"({"serialNumber":"QV-1009","name":"Quenby","manufacturer":"Quorvane",)"
+             R"("values":{"Dev/QV-1009/SampleRate":5}})");
+    const QByteArray foreign = R"({"serialNumber":"QV-1002","name":"Vantor",)"
+                               R"("manufacturer":"Quorvane","values":{"Dev/QV-1002/SampleRate":9}})";
+    makeFile(served("Other.json"), foreign);
+    auto& page = open();
+    // The sync gave both an archive, so the views are offered after the Load.
+    runAnswering(page.openSetup("Sibling"), {"LOAD", "KEEP CURRENT"});
+    const QByteArray repointed = readLocal(served("Sibling.json"));
+    EXPECT_TRUE(repointed.contains("QV-1001")) << repointed.toStdString();
+    EXPECT_FALSE(repointed.contains("QV-1009")) << repointed.toStdString();
+    EXPECT_EQ(page.state().activeConfiguration, std::optional<QString>("Sibling"));
+
+    // Another model: "Different Device" first; CANCEL loads nothing.
+    runWith(page.openSetup("Other"), [&] {
+        press("LOAD");
+        press("CANCEL", "LOAD ANYWAY");
+    });
+    EXPECT_EQ(readLocal(served("Other.json")), foreign);
+    EXPECT_EQ(page.state().activeConfiguration, std::optional<QString>("Sibling"));
+    runWith(page.openSetup("Other"), [&] {
+        press("LOAD");
+        press("LOAD ANYWAY");
+        press("KEEP CURRENT");
+    });
+    EXPECT_EQ(page.state().activeConfiguration, std::optional<QString>("Other"));
 }
 
 } // namespace
