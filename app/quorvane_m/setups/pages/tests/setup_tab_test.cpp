@@ -1,5 +1,5 @@
-// The SETUPS tab over the real bridge, plug-in and bench's gateway QV-GW01
-// with its members, on the manual clock.
+// The SETUPS tab over the real bridge, plug-in and bench: a group of QV-1001
+// and QV-1002, on the manual clock.
 
 #include "quorvane/platform/scripted_file_dialogs.h"
 #include "quorvane/testing/run_to_end.h"
@@ -42,13 +42,16 @@ protected:
     {
         ASSERT_TRUE(s_bench->started);
         if (!s_bench->devices.device()) {
-            ASSERT_TRUE(runToEnd(s_bench->connectBloc.add([] {
-                connection::ConnectToDeviceEvent event;
-                event.device = s_bench->discovery.findBySerialNumber("QV-GW01");
-                event.connectionString = event.device->deviceConnectionString.value_or(QString());
-                return event;
-            }()),
-                                 std::chrono::seconds(30)));
+            // A group of the Quenby and the Vantor, stored on the local root device.
+            ASSERT_TRUE(runToEnd(
+                [](connection::OpenDAQRepository& repository) -> QCoro::Task<> {
+                    co_await repository.createMultidevice("TabGroup", {"QV-1001", "QV-1002"});
+                }(s_bench->repository),
+                std::chrono::seconds(30)));
+            connection::ConnectToDeviceEvent event;
+            event.connectionString = "TabGroup";
+            event.grouped = true;
+            ASSERT_TRUE(runToEnd(s_bench->connectBloc.add(event), std::chrono::seconds(30)));
         }
         ASSERT_TRUE(s_bench->devices.device());
         ASSERT_TRUE(s_bench->devices.device()->isGroupedDevice);
@@ -116,11 +119,11 @@ TEST_F(SetupTab, TheMembersArePolledWhileCurrentAndTheFirstConnectedOneIsShown)
     page.setCurrentPage(true);
     ASSERT_TRUE(QTest::qWaitFor([&] { return page.members().has_value(); }, 20000));
     ASSERT_FALSE(page.members()->empty());
-    EXPECT_EQ(page.members()->front().serialNumber, "QV-GW01");
-    EXPECT_EQ(page.selectedSerial(), std::optional<QString>("QV-GW01"));
+    EXPECT_EQ(page.members()->front().serialNumber, "QV-1001");
+    EXPECT_EQ(page.selectedSerial(), std::optional<QString>("QV-1001"));
     ASSERT_TRUE(page.setupsPage());
-    EXPECT_EQ(page.pageKey(), "setup-QV-GW01");
-    EXPECT_EQ(m_inputs.back().groupMemberSerial, std::optional<QString>("QV-GW01"));
+    EXPECT_EQ(page.pageKey(), "setup-QV-1001");
+    EXPECT_EQ(m_inputs.back().groupMemberSerial, std::optional<QString>("QV-1001"));
     EXPECT_TRUE(m_window.findChild<QWidget*>(SetupPage::kStripName));
 
     // A poll every 2 s while current, none while another tab is.
