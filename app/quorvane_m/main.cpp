@@ -112,10 +112,12 @@ int quorvaneMMain(const platform::HostContext& host)
     // structure read again after a load.
     setupsLayer->setLiveViews({&liveViews->cubit(), liveViews->viewRebuild(),
                                [views = &liveViews->cubit()] { return views->clearAllViews(); },
-                               [views = &liveViews->cubit()] { return views->clearThumbnails(); }});
+                               [views = &liveViews->cubit()] {
+                                   return views->clearThumbnails();
+                               }});
     setupsLayer->setDeviceStructureReload([config = configLayer.get()] {
-        config->deviceComponentsBloc().add(component::DeviceComponentsGetEvent{
-            config->deviceComponentsBloc().currentDeviceId()});
+        config->deviceComponentsBloc().add(
+            component::DeviceComponentsGetEvent{config->deviceComponentsBloc().currentDeviceId()});
     });
     // The generic view is every component page's body; its child pages push
     // onto the stack that holds it.

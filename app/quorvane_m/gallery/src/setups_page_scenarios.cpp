@@ -11,6 +11,7 @@
 #include "quorvane_m/gallery/scenario_registry.h"
 #include "quorvane_m/setups/device_setups_page.h"
 #include "quorvane_m/setups/setup_page.h"
+#include "quorvane_m/setups/setup_tile.h"
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/shell/local_storage_repository.h"
 #include "quorvane_m/shell/setups_folder_cubit.h"
@@ -20,10 +21,12 @@
 
 #include <QBuffer>
 #include <QPainter>
+#include <QPainterPath>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <cmath>
 
 namespace gallery {
 
@@ -108,7 +111,8 @@ public:
     connection::OpenDAQDevice device(bool grouped = false) const
     {
         connection::OpenDAQDevice device;
-        device.id = grouped ? QStringLiteral("/quorvanem") : QStringLiteral("/quorvanem/Dev/QV-1001");
+        device.id =
+            grouped ? QStringLiteral("/quorvanem") : QStringLiteral("/quorvanem/Dev/QV-1001");
         device.deviceName = grouped ? QStringLiteral("Gateway") : QStringLiteral("Quenby Q8");
         device.deviceSerialNumber = grouped ? QStringLiteral("QV-GW01") : QStringLiteral("QV-1001");
         device.deviceIpv4 = QStringLiteral("127.0.0.1");
@@ -118,17 +122,30 @@ public:
 
     DeviceSetupsPageDeps deps()
     {
-        return {m_repository, m_devices, m_locks,  m_discovery,
-                m_storage,    m_folder,  m_users,  m_sftp,
-                m_qms,        m_views,   [](const common::Json& view) { return view; },
-                m_dialogs,    {},        {},     {},
-                {},           nullptr};
+        return {m_repository,
+                m_devices,
+                m_locks,
+                m_discovery,
+                m_storage,
+                m_folder,
+                m_users,
+                m_sftp,
+                m_qms,
+                m_views,
+                [](const common::Json& view) { return view; },
+                m_dialogs,
+                {},
+                {},
+                {},
+                {},
+                nullptr};
     }
 
     DeviceSetupsPage& page(DeviceSetupsState state, bool grouped = false)
     {
         const auto shown = device(grouped);
-        m_page = new DeviceSetupsPage(deps(), {shown, *shown.id, std::nullopt, std::nullopt}, this, false);
+        m_page = new DeviceSetupsPage(deps(), {shown, *shown.id, std::nullopt, std::nullopt}, this,
+                                      false);
         m_page->present(std::move(state));
         m_column->addWidget(m_page);
         return *m_page;
@@ -138,10 +155,13 @@ public:
                    bool groupSelected)
     {
         m_devices.setDevice(device(true));
-        SetupPageDeps tabDeps{m_devices, m_qms, {}, nullptr,
+        SetupPageDeps tabDeps{m_devices,
+                              m_qms,
+                              {},
+                              nullptr,
                               [this](DeviceSetupsInputs inputs, QWidget* parent) {
-                                  auto* page =
-                                      new DeviceSetupsPage(deps(), std::move(inputs), parent, false);
+                                  auto* page = new DeviceSetupsPage(deps(), std::move(inputs),
+                                                                    parent, false);
                                   page->present(sampleState(6));
                                   return page;
                               },
@@ -154,16 +174,16 @@ public:
 
     static DeviceSetupsState sampleState(int count)
     {
-        static const QStringList names{"Lab_1",       "Vibration_test", "Thermal_soak",
-                                       "Production",  "Night_run",      "Calibration",
-                                       "Road_trip",   "Bench_check",    "Long_term_monitoring"};
+        static const QStringList names{"Lab_1",      "Vibration_test", "Thermal_soak",
+                                       "Production", "Night_run",      "Calibration",
+                                       "Road_trip",  "Bench_check",    "Long_term_monitoring"};
         DeviceSetupsState state;
         state.sftpConnected = true;
         for (int i = 0; i < count && i < names.size(); ++i) {
             if (i % 3 != 2)
                 state.deviceSetups << names[i];
             state.configurations << names[i];
-            if (i % 4 == 1)
+            if (i % 4 == 1 && i != 5)
                 continue;
             if (i == 3) {
                 state.thumbnails.insert(names[i], sampleIcon());
@@ -192,7 +212,9 @@ private:
     connection::OpenDAQDeviceRepository m_devices{m_repository, m_clock};
     connection::DeviceLockCubit m_locks{m_devices};
     connection::DiscoveryRepository m_discovery{m_storage};
-    shell::SetupsFolderCubit m_folder{m_storage, [this] { return m_folderDir.path(); }};
+    shell::SetupsFolderCubit m_folder{m_storage, [this] {
+                                          return m_folderDir.path();
+                                      }};
     shell::UserRepository m_users;
     SftpRepository m_sftp{SftpRepositorySettings{}};
     QmsRepository m_qms{m_sftp};
@@ -241,8 +263,8 @@ void registerSetupsPageScenarios(ScenarioRegistry& registry)
         auto scene = std::make_unique<SetupsPageScene>(800, 520);
         auto state = SetupsPageScene::sampleState(2);
         state.sftpConnected = false;
-        state.hostKeyRefusal =
-            SftpHostKeyChangedException{"127.0.0.1", "SHA256:Xq2Vb0c7mJ2i0ZQy8dEw4mJt0a9rP3yqzZkq1B7cU5E"};
+        state.hostKeyRefusal = SftpHostKeyChangedException{
+            "127.0.0.1", "SHA256:Xq2Vb0c7mJ2i0ZQy8dEw4mJt0a9rP3yqzZkq1B7cU5E"};
         scene->page(std::move(state));
         return scene;
     });
@@ -280,6 +302,7 @@ void registerSetupsPageScenarios(ScenarioRegistry& registry)
         auto scene = std::make_unique<SetupsPageScene>(900, 560);
         auto state = SetupsPageScene::sampleState(5);
         state.sftpEnabled = false;
+        state.sftpConnected = false;
         state.activeConfiguration.reset();
         scene->page(std::move(state), true);
         return scene;

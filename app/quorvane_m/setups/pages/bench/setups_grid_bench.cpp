@@ -77,7 +77,9 @@ struct Scene
     connection::OpenDAQDeviceRepository devices{repository, clock};
     connection::DeviceLockCubit locks{devices};
     connection::DiscoveryRepository discovery{storage};
-    shell::SetupsFolderCubit setupsFolder{storage, [this] { return folder.path(); }};
+    shell::SetupsFolderCubit setupsFolder{storage, [this] {
+                                              return folder.path();
+                                          }};
     shell::UserRepository users;
     setups::SftpRepository sftp{setups::SftpRepositorySettings{}};
     setups::QmsRepository qms{sftp};
@@ -89,15 +91,29 @@ struct Scene
 
     Scene()
     {
-        setups::DeviceSetupsPageDeps deps{repository, devices, locks, discovery, storage,
-                                          setupsFolder, users, sftp, qms, views,
-                                          [](const common::Json& view) { return view; }, dialogs,
-                                          {}, {}, {}, {}, nullptr};
+        setups::DeviceSetupsPageDeps deps{repository,
+                                          devices,
+                                          locks,
+                                          discovery,
+                                          storage,
+                                          setupsFolder,
+                                          users,
+                                          sftp,
+                                          qms,
+                                          views,
+                                          [](const common::Json& view) { return view; },
+                                          dialogs,
+                                          {},
+                                          {},
+                                          {},
+                                          {},
+                                          nullptr};
         connection::OpenDAQDevice device;
         device.id = QStringLiteral("/bench/Dev/QV-1001");
         device.deviceSerialNumber = QStringLiteral("QV-1001");
         page = std::make_unique<setups::DeviceSetupsPage>(
-            deps, setups::DeviceSetupsInputs{device, *device.id, std::nullopt, std::nullopt}, nullptr, false);
+            deps, setups::DeviceSetupsInputs{device, *device.id, std::nullopt, std::nullopt},
+            nullptr, false);
         setups::DeviceSetupsState state;
         state.sftpConnected = true;
         for (int i = 0; i < kEntries; ++i) {
@@ -115,7 +131,10 @@ struct Scene
             QCoreApplication::processEvents();
     }
 
-    QString nameOf(int index) const { return QStringLiteral("Setup_%1").arg(index, 3, 10, QLatin1Char('0')); }
+    QString nameOf(int index) const
+    {
+        return QStringLiteral("Setup_%1").arg(index, 3, 10, QLatin1Char('0'));
+    }
 };
 
 void BM_PictureAgainstOneTileRepaint(benchmark::State& state)

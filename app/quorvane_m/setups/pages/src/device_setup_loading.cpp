@@ -3,6 +3,7 @@
 // (retargeting, storing the archive and its configuration, the Load, the
 // views question), and loading the views of a device setup.
 
+#include "quorvane/platform/file_dialogs.h"
 #include "quorvane_m/connection/opendaq_repository.h"
 #include "quorvane_m/setups/config_device_retarget.h"
 #include "quorvane_m/setups/device_setups_page.h"
@@ -11,7 +12,6 @@
 #include "quorvane_m/setups/qms_views_loader.h"
 #include "quorvane_m/setups/setup_question.h"
 #include "quorvane_m/shell/app_localizations.h"
-#include "quorvane/platform/file_dialogs.h"
 #include "quorvanem/common/async.h"
 
 #include <QDebug>
@@ -81,9 +81,8 @@ QString DeviceSetupsPage::qmsFailureText(const SftpFailure& failure, const QStri
 
 QString DeviceSetupsPage::configFailureText(const SftpFailure& failure) const
 {
-    return configFailureMessage(
-        failure.exception,
-        shell::AppLocalizations::setupConfigurationNotWritten);
+    return configFailureMessage(failure.exception,
+                                shell::AppLocalizations::setupConfigurationNotWritten);
 }
 
 std::optional<QString> DeviceSetupsPage::parseFailureText(const SftpFailure& failure) const
@@ -108,8 +107,8 @@ QCoro::Task<std::pair<bool, bool>> DeviceSetupsPage::retargetDeviceConfig(QStrin
                                        failureCause(std::get<SftpFailure>(downloaded)));
         co_return std::pair{false, true};
     }
-    const auto resolved = co_await resolveConfigForDevice(
-        this, unwrapConfigJsonText(text->value), m_inputs.device, m_deps.subdevices, true);
+    const auto resolved = co_await resolveConfigForDevice(this, unwrapConfigJsonText(text->value),
+                                                          m_inputs.device, m_deps.subdevices, true);
     if (!self || !resolved)
         co_return std::pair{false, false};
     if (resolved->changed) {
@@ -138,8 +137,7 @@ QCoro::Task<> DeviceSetupsPage::storeRepointedQms(QString name, QByteArray bytes
         qDebug().noquote() << "DeviceSetupsPage: could not write the adapted " +
                                   quotedName(name + QStringLiteral(".qms")) + ": " +
                                   failureCause(*refused);
-        notice(shell::AppLocalizations::adaptedArchiveNotStored,
-               ui_kit::NoticeColor::orange);
+        notice(shell::AppLocalizations::adaptedArchiveNotStored, ui_kit::NoticeColor::orange);
     }
 }
 
@@ -147,8 +145,7 @@ QCoro::Task<> DeviceSetupsPage::loadSetup(QString name, bool hasArchive, bool sf
 {
     QPointer<DeviceSetupsPage> self(this);
     const bool load = co_await askSetupQuestion(
-        this, shell::AppLocalizations::loadSetup,
-        shell::AppLocalizations::loadSetupMessage(name),
+        this, shell::AppLocalizations::loadSetup, shell::AppLocalizations::loadSetupMessage(name),
         AppLocalizations::cancelCaps, shell::AppLocalizations::loadCaps);
     if (!self || !load)
         co_return;
@@ -169,9 +166,9 @@ QCoro::Task<> DeviceSetupsPage::loadSetup(QString name, bool hasArchive, bool sf
             modelConfirmed = confirmed;
         }
         m_deps.qms.forgetConfigurationDeleted(name);
-        const auto loaded = co_await m_deps.daq.runProcedure(
-            functionPath(), QStringLiteral("Configuration.Load"),
-            quotedConfigurationArgument(name));
+        const auto loaded =
+            co_await m_deps.daq.runProcedure(functionPath(), QStringLiteral("Configuration.Load"),
+                                             quotedConfigurationArgument(name));
         if (!self)
             co_return;
         if (const auto* refused = std::get_if<connection::PropertyWriteFailed>(&loaded)) {
@@ -280,8 +277,7 @@ QCoro::Task<bool> DeviceSetupsPage::applySetupToDevice(QString name, QmsRepointe
     if (!self)
         co_return false;
     const auto* writeFailure = std::get_if<SftpFailure>(&written);
-    qDebug().noquote() << "DeviceSetupsPage: apply " + quotedName(name) +
-                              " — <name>.json upload " +
+    qDebug().noquote() << "DeviceSetupsPage: apply " + quotedName(name) + " — <name>.json upload " +
                               (writeFailure ? "failed: " + failureCause(*writeFailure)
                                             : QStringLiteral("ok"));
     if (writeFailure) {
@@ -295,7 +291,8 @@ QCoro::Task<bool> DeviceSetupsPage::applySetupToDevice(QString name, QmsRepointe
         co_return false;
     if (const auto* refused = std::get_if<connection::PropertyWriteFailed>(&loaded)) {
         qDebug().noquote() << "DeviceSetupsPage: Configuration.Load failed: " + refused->message;
-        notice(shell::AppLocalizations::deviceRejectedTheSetupConfiguration, ui_kit::NoticeColor::red);
+        notice(shell::AppLocalizations::deviceRejectedTheSetupConfiguration,
+               ui_kit::NoticeColor::red);
         co_return true;
     }
     qDebug().noquote() << "DeviceSetupsPage: apply " + quotedName(name) +
@@ -351,9 +348,10 @@ QCoro::Task<> DeviceSetupsPage::uploadQms(bool sftpEnabled)
         // Never more than an archive may hold: a larger file is no setup archive.
         const std::int64_t cap = QmsLimits{}.maxTotalBytes;
         const QByteArray bytes = file.read(cap + 1);
-        const auto invalid = bytes.size() > cap ? std::optional<QString>(QStringLiteral(
-                                                      "Invalid file — not a valid .qms archive"))
-                                                : validateQmsBytes(bytes);
+        const auto invalid =
+            bytes.size() > cap
+                ? std::optional<QString>(QStringLiteral("Invalid file — not a valid .qms archive"))
+                : validateQmsBytes(bytes);
         if (invalid) {
             changeState([](auto& state) { state.loading = false; });
             notice(*invalid, ui_kit::NoticeColor::red);
@@ -385,7 +383,8 @@ QCoro::Task<> DeviceSetupsPage::uploadQms(bool sftpEnabled)
         qDebug().noquote() << "DeviceSetupsPage: Upload QMS failed: " + describe(failure);
         if (self) {
             changeState([](auto& state) { state.loading = false; });
-            notice(parseText ? *parseText : shell::AppLocalizations::failedToUploadWith(describe(failure)),
+            notice(parseText ? *parseText
+                             : shell::AppLocalizations::failedToUploadWith(describe(failure)),
                    ui_kit::NoticeColor::red);
         }
         co_return;

@@ -2,6 +2,7 @@
 // loading it: save, create, rename, delete, set and remove the icon, and
 // download the archive to a file.
 
+#include "quorvane/platform/file_dialogs.h"
 #include "quorvane_m/connection/opendaq_repository.h"
 #include "quorvane_m/setups/device_setups_page.h"
 #include "quorvane_m/setups/qms_archive.h"
@@ -9,7 +10,6 @@
 #include "quorvane_m/setups/setup_name_dialogs.h"
 #include "quorvane_m/setups/setup_question.h"
 #include "quorvane_m/shell/app_localizations.h"
-#include "quorvane/platform/file_dialogs.h"
 #include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/question_card.h"
 
@@ -44,7 +44,9 @@ QCoro::Task<> DeviceSetupsPage::saveSetup(QString name, bool sftpEnabled)
     std::optional<QByteArray> icon;
     if (m_state.withIcon.contains(name) && m_state.thumbnails.contains(name))
         icon = m_state.thumbnails.value(name);
-    SetupIconLoader loader = [icon]() -> QCoro::Task<std::optional<QByteArray>> { co_return icon; };
+    SetupIconLoader loader = [icon]() -> QCoro::Task<std::optional<QByteArray>> {
+        co_return icon;
+    };
     m_deps.qms.forgetConfigurationDeleted(name);
     const bool saved = co_await saveDeviceSetup(
         this, {m_deps.daq, m_deps.sftp, m_deps.qms, m_deps.views}, m_inputs.componentGlobalId,
@@ -103,8 +105,8 @@ QCoro::Task<> DeviceSetupsPage::createSetup(QString name, bool cleanConfig, bool
             if (!self)
                 co_return;
             if (const auto* refused = refusalOf(created)) {
-                qDebug().noquote() << "DeviceSetupsPage: Configuration.New failed: " +
-                                          refused->message;
+                qDebug().noquote()
+                    << "DeviceSetupsPage: Configuration.New failed: " + refused->message;
                 changeState([](auto& state) { state.loading = false; });
                 notice(shell::AppLocalizations::failedToCreateSetup(refused->message),
                        ui_kit::NoticeColor::red);
@@ -159,15 +161,13 @@ QCoro::Task<> DeviceSetupsPage::createSetup(QString name, bool cleanConfig, bool
                     notice(qmsFailureText(*refused, AppLocalizations::saveSetupFileFailed(name)),
                            ui_kit::NoticeColor::red);
                 else
-                    notice(shell::AppLocalizations::setupCreated(name),
-                           ui_kit::NoticeColor::green);
+                    notice(shell::AppLocalizations::setupCreated(name), ui_kit::NoticeColor::green);
             } else {
                 // An archive without the configuration it names would be an empty setup.
                 notice(AppLocalizations::saveSetupFileFailed(name), ui_kit::NoticeColor::orange);
             }
         } else {
-            notice(shell::AppLocalizations::setupCreated(name),
-                   ui_kit::NoticeColor::green);
+            notice(shell::AppLocalizations::setupCreated(name), ui_kit::NoticeColor::green);
         }
         if (cleanConfig && !cleared && m_deps.clearThumbnails) {
             co_await m_deps.clearThumbnails();
@@ -254,8 +254,9 @@ QCoro::Task<> DeviceSetupsPage::renameSetup(QString name, bool hasArchive, bool 
                     co_return;
                 if (const auto* refused = std::get_if<SftpFailure>(&uploaded)) {
                     archiveFailed = true;
-                    notice(qmsFailureText(*refused, AppLocalizations::saveSetupFileFailed(*newName)),
-                           ui_kit::NoticeColor::red);
+                    notice(
+                        qmsFailureText(*refused, AppLocalizations::saveSetupFileFailed(*newName)),
+                        ui_kit::NoticeColor::red);
                 } else {
                     archiveMoved = true;
                     if (!notRemoved) {
@@ -294,13 +295,13 @@ QCoro::Task<> DeviceSetupsPage::deleteSetup(QString name, bool hasArchive, bool 
     QPointer<DeviceSetupsPage> self(this);
     bool deleteArchive = false;
     if (hasArchive && m_state.sftpConnected) {
-        const auto choice = co_await ui_kit::askChoice(
-            this, shell::AppLocalizations::deleteSetup,
-            shell::AppLocalizations::deleteSetupBothMessage(name),
-            {{AppLocalizations::cancelCaps},
-             {shell::AppLocalizations::configOnlyCaps, true},
-             {shell::AppLocalizations::deleteAllCaps, true}},
-            QStringLiteral("deleteSetupQuestion"));
+        const auto choice =
+            co_await ui_kit::askChoice(this, shell::AppLocalizations::deleteSetup,
+                                       shell::AppLocalizations::deleteSetupBothMessage(name),
+                                       {{AppLocalizations::cancelCaps},
+                                        {shell::AppLocalizations::configOnlyCaps, true},
+                                        {shell::AppLocalizations::deleteAllCaps, true}},
+                                       QStringLiteral("deleteSetupQuestion"));
         if (!self || !choice || *choice == 0)
             co_return;
         deleteArchive = *choice == 2;
@@ -317,9 +318,9 @@ QCoro::Task<> DeviceSetupsPage::deleteSetup(QString name, bool hasArchive, bool 
     changeState([](auto& state) { state.loading = true; });
     std::exception_ptr failure;
     try {
-        const auto removed = co_await m_deps.daq.runProcedure(
-            functionPath(), QStringLiteral("Configuration.Delete"),
-            quotedConfigurationArgument(name));
+        const auto removed =
+            co_await m_deps.daq.runProcedure(functionPath(), QStringLiteral("Configuration.Delete"),
+                                             quotedConfigurationArgument(name));
         if (!self)
             co_return;
         // An entry that is only an archive has no configuration to delete.
@@ -342,12 +343,10 @@ QCoro::Task<> DeviceSetupsPage::deleteSetup(QString name, bool hasArchive, bool 
                        ui_kit::NoticeColor::red);
             } else {
                 archiveKept = false;
-                notice(shell::AppLocalizations::setupDeleted(name),
-                       ui_kit::NoticeColor::green);
+                notice(shell::AppLocalizations::setupDeleted(name), ui_kit::NoticeColor::green);
             }
         } else {
-            notice(shell::AppLocalizations::setupDeleted(name),
-                   ui_kit::NoticeColor::green);
+            notice(shell::AppLocalizations::setupDeleted(name), ui_kit::NoticeColor::green);
         }
         // "CONFIG ONLY": the archive stays, and the sync must not undo the deletion.
         if (archiveKept)
@@ -499,7 +498,8 @@ QCoro::Task<> DeviceSetupsPage::changeIcon(QString name, std::optional<QByteArra
         co_return;
     }
     showOnPage();
-    notice((setting ? shell::AppLocalizations::iconSetFor(name) : shell::AppLocalizations::iconRemovedFor(name)),
+    notice((setting ? shell::AppLocalizations::iconSetFor(name)
+                    : shell::AppLocalizations::iconRemovedFor(name)),
            ui_kit::NoticeColor::green);
     finish();
 }
@@ -545,8 +545,8 @@ QCoro::Task<> DeviceSetupsPage::downloadQms(QString name)
     if (!bytes)
         co_return;
     const auto written = co_await m_deps.fileDialogs.saveFile(
-        this, QStringLiteral("Save ") + name + QStringLiteral(".qms"), name + QStringLiteral(".qms"),
-        *bytes);
+        this, QStringLiteral("Save ") + name + QStringLiteral(".qms"),
+        name + QStringLiteral(".qms"), *bytes);
     if (self && written.failed())
         notice(AppLocalizations::failedToSaveFile, ui_kit::NoticeColor::red);
 }

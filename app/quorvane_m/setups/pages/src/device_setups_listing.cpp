@@ -3,12 +3,12 @@
 // background, and the refreshes after changes announced elsewhere.
 
 #include "quorvane_m/connection/debounced_refresher.h"
-#include "quorvane_m/shell/app_localizations.h"
-#include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/connection/opendaq_device_repository.h"
 #include "quorvane_m/connection/opendaq_repository.h"
 #include "quorvane_m/setups/config_device_retarget.h"
 #include "quorvane_m/setups/device_setups_page.h"
+#include "quorvane_m/shell/app_localizations.h"
+#include "quorvane_m/shell/error_handlers.h"
 #include "quorvanem/common/async.h"
 
 #include <QDebug>
@@ -254,8 +254,8 @@ QCoro::Task<> DeviceSetupsPage::syncMissingSetups(bool sftpEnabled, std::uint64_
             co_return;
         const auto* config = std::get_if<SftpSuccess<QString>>(&extracted);
         if (!config) {
-            qDebug().noquote()
-                << "DeviceSetupsPage: Could not extract config from .qms for " + name;
+            qDebug().noquote() << "DeviceSetupsPage: Could not extract config from .qms for " +
+                                      name;
             continue;
         }
         const QString unwrapped = unwrapConfigJsonText(config->value);
@@ -334,10 +334,9 @@ void DeviceSetupsPage::maybeResumeThumbnails()
     if (m_state.loading)
         return;
     if (m_state.source == shell::SetupsSource::local) {
-        const bool missing = std::any_of(m_state.localSetups.begin(), m_state.localSetups.end(),
-                                         [&](const QString& name) {
-                                             return !m_state.thumbnails.contains(name);
-                                         });
+        const bool missing =
+            std::any_of(m_state.localSetups.begin(), m_state.localSetups.end(),
+                        [&](const QString& name) { return !m_state.thumbnails.contains(name); });
         if (missing) {
             const Run run = beginRun();
             shell::fireAndForget(loadLocalThumbnailsStreaming(run.generation));
@@ -367,8 +366,8 @@ QCoro::Task<> DeviceSetupsPage::refreshConfigurations()
 
 QCoro::Task<> DeviceSetupsPage::refreshSavedSetups()
 {
-    if (m_state.source != shell::SetupsSource::device || m_state.loading ||
-        !m_state.sftpEnabled || !m_state.sftpConnected)
+    if (m_state.source != shell::SetupsSource::device || m_state.loading || !m_state.sftpEnabled ||
+        !m_state.sftpConnected)
         co_return;
     const QSet<QString> taken = std::exchange(m_state.savedSinceRefresh, {});
     const Run run = beginRun();

@@ -76,9 +76,8 @@ QCoro::Task<> DeviceSetupsPage::loadLocalAll()
                                   QString::fromStdString(
                                       common::describeException(std::current_exception()));
     }
-    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) {
-        return a.toLower() < b.toLower();
-    });
+    std::sort(names.begin(), names.end(),
+              [](const QString& a, const QString& b) { return a.toLower() < b.toLower(); });
     std::optional<QString> loaded;
     if (groupMode()) {
         loaded = co_await loadedGroupSetup(groupDeps(), groupMembers());
@@ -129,7 +128,8 @@ QCoro::Task<> DeviceSetupsPage::loadLocalSetup(QString name, bool confirm)
     QPointer<DeviceSetupsPage> self(this);
     if (confirm) {
         const bool load = co_await askSetupQuestion(
-            this, shell::AppLocalizations::loadSetup, shell::AppLocalizations::loadLocalSetupMessage(name),
+            this, shell::AppLocalizations::loadSetup,
+            shell::AppLocalizations::loadLocalSetupMessage(name),
             shell::AppLocalizations::cancelCaps, shell::AppLocalizations::loadCaps);
         if (!self || !load)
             co_return;

@@ -122,8 +122,8 @@ private:
             m_tiles[std::size_t(i)]->setGeometry(left, top, right - left, bottom - top);
         }
         const int rows = (count + columnCount - 1) / columnCount;
-        const int height = int(std::ceil(2 * kGridSpacing + rows * cellHeight +
-                                         std::max(0, rows - 1) * kGridSpacing));
+        const int height = int(
+            std::ceil(2 * kGridSpacing + rows * cellHeight + std::max(0, rows - 1) * kGridSpacing));
         if (minimumHeight() != height)
             setMinimumHeight(height);
     }
@@ -153,8 +153,9 @@ DeviceSetupsPage::DeviceSetupsPage(DeviceSetupsPageDeps deps, DeviceSetupsInputs
     m_search->setMinimumWidth(0);
     m_search->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     m_search->hide();
-    connect(m_search, &QLineEdit::textChanged, this,
-            [this](const QString& text) { changeState([&](auto& state) { state.searchQuery = text; }); });
+    connect(m_search, &QLineEdit::textChanged, this, [this](const QString& text) {
+        changeState([&](auto& state) { state.searchQuery = text; });
+    });
 
     m_scroll = new QScrollArea(this);
     m_scroll->setObjectName(QStringLiteral("setupsScroll"));
@@ -184,8 +185,9 @@ DeviceSetupsPage::DeviceSetupsPage(DeviceSetupsPageDeps deps, DeviceSetupsInputs
         m_setupSavedRefresher = std::make_unique<connection::DebouncedRefresher>(
             [this]() -> QCoro::Task<> { co_await refreshSavedSetups(); },
             connection::DebouncedRefresher::kDefaultDelay, *clock);
-        m_subscriptions << connect(&m_deps.daq, &connection::OpenDAQRepository::configurationsChanged,
-                                   this, [this] { m_configRefresher->trigger(); });
+        m_subscriptions << connect(&m_deps.daq,
+                                   &connection::OpenDAQRepository::configurationsChanged, this,
+                                   [this] { m_configRefresher->trigger(); });
         m_subscriptions << connect(&m_deps.daq.facade(), &bridge::OpenDAQFlutter::onTreeChanged,
                                    this, [this] { m_configRefresher->trigger(); });
         m_subscriptions << connect(&m_deps.qms, &QmsRepository::setupSaved, this,
@@ -501,7 +503,7 @@ void DeviceSetupsPage::openMenu(const QString& name)
                                         "padding: 4px 24px 8px 24px;")
                              .arg(ui_kit::colors::hint.name(QColor::HexArgb)));
     column->addWidget(title);
-    auto* overlay = ui_kit::BottomSheet::open(window(), sheet);
+    std::vector<std::pair<QPushButton*, QString>> rows;
     for (const auto& item : items) {
         auto* row = new QPushButton(item.text, sheet);
         row->setObjectName(QStringLiteral("setupMenu_") + item.value);
@@ -514,10 +516,13 @@ void DeviceSetupsPage::openMenu(const QString& name)
                                .arg((item.destructive ? ui_kit::colors::red
                                                       : ui_kit::colors::white)
                                         .name()));
-        connect(row, &QPushButton::clicked, overlay,
-                [overlay, value = item.value] { overlay->finish(value); });
         column->addWidget(row);
+        rows.emplace_back(row, item.value);
     }
+    auto* overlay = ui_kit::BottomSheet::open(window(), sheet);
+    for (const auto& [row, value] : rows)
+        connect(row, &QPushButton::clicked, overlay,
+                [overlay, value = value] { overlay->finish(value); });
     shell::fireAndForget([](QPointer<DeviceSetupsPage> page, QPointer<ui_kit::ModalOverlay> sheet,
                             QString name) -> QCoro::Task<> {
         if (!sheet)
@@ -629,19 +634,26 @@ QWidget* DeviceSetupsPage::buildSftpBanner(QWidget* parent)
     banner->setAttribute(Qt::WA_StyledBackground);
     banner->setStyleSheet(QStringLiteral("#%1 { background: rgba(255, 152, 0, 38); }")
                               .arg(kSftpBannerName));
-    auto* row = new QHBoxLayout(banner);
-    row->setContentsMargins(12, 4, 4, 4);
+    auto* column = new QVBoxLayout(banner);
+    column->setContentsMargins(12, 6, 4, 0);
+    column->setSpacing(0);
+    auto* row = new QHBoxLayout;
     row->setSpacing(8);
     auto* lock = new QLabel(QStringLiteral("lock"), banner);
     lock->setFont(ui_kit::iconFont(22));
     lock->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
                             .arg(ui_kit::colors::orange.name()));
-    row->addWidget(lock, 0, Qt::AlignVCenter);
+    row->addWidget(lock, 0, Qt::AlignTop);
     const auto& refusal = m_state.hostKeyRefusal;
-    auto* text = new QLabel(refusal ? AppLocalizations::hostKeyChanged(refusal->host,
-                                                                      refusal->fingerprint)
-                                    : shell::AppLocalizations::sftpNotConnectedBanner,
-                            banner);
+    QString message = shell::AppLocalizations::sftpNotConnectedBanner;
+    if (refusal) {
+        // A fingerprint is one long word: it may break every 8 characters.
+        QString breakable;
+        for (int i = 0; i < refusal->fingerprint.size(); ++i)
+            breakable += refusal->fingerprint[i] + (i % 8 == 7 ? QString(QChar(0x200B)) : QString());
+        message = AppLocalizations::hostKeyChanged(refusal->host, breakable);
+    }
+    auto* text = new QLabel(message, banner);
     text->setObjectName(QStringLiteral("setupsSftpBannerText"));
     text->setWordWrap(true);
     text->setMinimumWidth(0);
@@ -649,8 +661,10 @@ QWidget* DeviceSetupsPage::buildSftpBanner(QWidget* parent)
     text->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: 14px;")
                             .arg(ui_kit::colors::orange.name()));
     row->addWidget(text, 1);
+    column->addLayout(row);
     auto* buttons = new QHBoxLayout;
     buttons->setSpacing(0);
+    buttons->addStretch(1);
     if (refusal) {
         auto* trust = bannerButton(AppLocalizations::trustNewKeyCaps, banner);
         connect(trust, &QPushButton::clicked, this,
@@ -664,7 +678,7 @@ QWidget* DeviceSetupsPage::buildSftpBanner(QWidget* parent)
             [this] { shell::fireAndForget(promptSftpLogin()); });
     buttons->addWidget(retry);
     buttons->addWidget(loginAs);
-    row->addLayout(buttons);
+    column->addLayout(buttons);
     return banner;
 }
 
@@ -730,27 +744,28 @@ QWidget* DeviceSetupsPage::buildToolRow(QWidget* parent)
                 [this] { shell::fireAndForget(promptSftpLogin()); });
         row->addWidget(user);
     }
-    auto* refresh = toolButton(QStringLiteral("refresh"), shell::AppLocalizations::refreshSetups, tools);
+    auto* refresh =
+        toolButton(QStringLiteral("refresh"), shell::AppLocalizations::refreshSetups, tools);
     connect(refresh, &QPushButton::clicked, this, [this] { shell::fireAndForget(reload()); });
     row->addWidget(refresh);
-    auto* view = toolButton(m_state.gridView ? QStringLiteral("view_list")
-                                             : QStringLiteral("grid_view"),
-                            m_state.gridView ? shell::AppLocalizations::switchToListView
-                                             : shell::AppLocalizations::switchToGridView,
-                            tools);
+    auto* view =
+        toolButton(m_state.gridView ? QStringLiteral("view_list") : QStringLiteral("grid_view"),
+                   m_state.gridView ? shell::AppLocalizations::switchToListView
+                                    : shell::AppLocalizations::switchToGridView,
+                   tools);
     connect(view, &QPushButton::clicked, this,
             [this] { changeState([](auto& state) { state.gridView = !state.gridView; }); });
     row->addWidget(view);
     if (device && !deviceLocked() && m_state.sftpConnected) {
-        auto* upload =
-            toolButton(QStringLiteral("upload_file"), shell::AppLocalizations::uploadQmsFile, tools);
+        auto* upload = toolButton(QStringLiteral("upload_file"),
+                                  shell::AppLocalizations::uploadQmsFile, tools);
         connect(upload, &QPushButton::clicked, this,
                 [this] { shell::fireAndForget(uploadQms(m_state.sftpEnabled)); });
         row->addWidget(upload);
     }
     if (!device && !deviceLocked() && offersLocalSource()) {
-        auto* import =
-            toolButton(QStringLiteral("file_download"), shell::AppLocalizations::importQmsFile, tools);
+        auto* import = toolButton(QStringLiteral("file_download"),
+                                  shell::AppLocalizations::importQmsFile, tools);
         connect(import, &QPushButton::clicked, this,
                 [this] { shell::fireAndForget(importLocalQms()); });
         row->addWidget(import);
@@ -801,11 +816,15 @@ SetupTile* DeviceSetupsPage::buildTile(const SetupEntry& entry, bool grid, QWidg
 {
     SetupTile::Actions actions;
     const QString name = entry.name;
-    actions.open = [this, name] { shell::fireAndForget(openSetup(name)); };
+    actions.open = [this, name] {
+        shell::fireAndForget(openSetup(name));
+    };
     // No menu at all for a locked device or a grouped connection.
     if (!deviceLocked() && !readOnlyDevice() &&
         (m_state.source == shell::SetupsSource::device || offersLocalSource()))
-        actions.menu = [this, name] { openMenu(name); };
+        actions.menu = [this, name] {
+            openMenu(name);
+        };
     auto* tile = new SetupTile(entry, grid, std::move(actions), parent);
     tile->setPicture(m_images.value(name), m_state.thumbnailsLoading.contains(name));
     m_tiles.insert(name, tile);
@@ -941,12 +960,9 @@ std::optional<connection::OpenDAQDevice> DeviceSetupsPage::pageDevice() const
 
 GroupSetupDeps DeviceSetupsPage::groupDeps() const
 {
-    return {m_deps.daq,
-            m_deps.devices,
-            m_deps.discovery,
-            m_deps.qms,
-            m_deps.storage,
-            groupSetupsRootOf(m_deps.setupsFolder.state().effectiveRoot())};
+    return {m_deps.daq,       m_deps.devices,
+            m_deps.discovery, m_deps.qms,
+            m_deps.storage,   groupSetupsRootOf(m_deps.setupsFolder.state().effectiveRoot())};
 }
 
 QCoro::Task<> DeviceSetupsPage::syncGroupMember(QString name)

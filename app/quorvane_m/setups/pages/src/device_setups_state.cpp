@@ -1,7 +1,7 @@
 #include "quorvane_m/setups/device_setups_state.h"
-#include "quorvane_m/shell/app_localizations.h"
 
 #include "quorvane_m/setups/qms_archive.h"
+#include "quorvane_m/shell/app_localizations.h"
 #include "quorvanem/bridge/daq_types.h"
 #include "quorvanem/common/json.h"
 

@@ -74,22 +74,23 @@ NameCard nameCard(const QString& objectName, const QString& title, const QString
     parts.field = new QLineEdit(start, card);
     parts.field->setObjectName(kSetupNameFieldName);
     parts.field->setMinimumHeight(ui_kit::kTouchTarget);
-    parts.field->setStyleSheet(QStringLiteral("QLineEdit { color: white; background: %1; "
-                                              "border: none; border-bottom: 1px solid %2; "
-                                              "font-size: 16px; padding: 0 4px; }")
-                                   .arg(ui_kit::colors::surface.name(),
-                                        ui_kit::colors::primary.name()));
+    parts.field->setStyleSheet(
+        QStringLiteral("QLineEdit { color: white; background: %1; "
+                       "border: none; border-bottom: 1px solid %2; "
+                       "font-size: 16px; padding: 0 4px; }")
+            .arg(ui_kit::colors::surface.name(), ui_kit::colors::primary.name()));
     column->addWidget(parts.field);
     parts.error = new QLabel(card);
     parts.error->setObjectName(kSetupNameErrorName);
     parts.error->setWordWrap(true);
-    parts.error->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: 12px;")
-                                   .arg(ui_kit::colors::red.name()));
+    parts.error->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent; font-size: 12px;")
+            .arg(ui_kit::colors::red.name()));
     column->addWidget(parts.error);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    parts.cancel = ui_kit::dialogButton(AppLocalizations::cancelCaps, AppLocalizations::cancelCaps,
-                                        card);
+    parts.cancel =
+        ui_kit::dialogButton(AppLocalizations::cancelCaps, AppLocalizations::cancelCaps, card);
     parts.confirm = ui_kit::dialogButton(confirmText, confirmText, card);
     buttons->addWidget(parts.cancel);
     buttons->addWidget(parts.confirm);
@@ -131,7 +132,8 @@ QCoro::Task<std::optional<QString>> askName(QPointer<QWidget> screen, NameCard p
     };
     QObject::connect(parts.field, &QLineEdit::returnPressed, overlay, submit);
     QObject::connect(parts.confirm, &QPushButton::clicked, overlay, submit);
-    QObject::connect(parts.cancel, &QPushButton::clicked, overlay, [overlay] { overlay->cancel(); });
+    QObject::connect(parts.cancel, &QPushButton::clicked, overlay,
+                     [overlay] { overlay->cancel(); });
     // The card goes with the overlay; the choice is kept as it is made.
     auto clean = std::make_shared<bool>(parts.clean ? parts.clean->isChecked() : true);
     if (parts.clean)
@@ -160,8 +162,8 @@ openCreateSetupDialog(QPointer<QWidget> screen, bool local, bool storedOnDevices
     if (!screen)
         co_return std::nullopt;
     auto parts = nameCard(kCreateSetupDialogName, shell::AppLocalizations::newSetup,
-                          shell::AppLocalizations::setupNameCaps, AppLocalizations::createCaps, !local,
-                          QString(), screen->window()->width());
+                          shell::AppLocalizations::setupNameCaps, AppLocalizations::createCaps,
+                          !local, QString(), screen->window()->width());
     bool cleanConfig = true;
     auto asking = askName(screen, parts, storedOnDevices, &cleanConfig);
     const auto name = co_await std::move(asking);
@@ -171,14 +173,13 @@ openCreateSetupDialog(QPointer<QWidget> screen, bool local, bool storedOnDevices
 }
 
 QCoro::Task<std::optional<QString>> openRenameSetupDialog(QPointer<QWidget> screen,
-                                                          QString currentName,
-                                                          bool storedOnDevices)
+                                                          QString currentName, bool storedOnDevices)
 {
     if (!screen)
         co_return std::nullopt;
     auto parts = nameCard(kRenameSetupDialogName, shell::AppLocalizations::renameSetup,
-                          shell::AppLocalizations::newNameCaps, shell::AppLocalizations::renameCaps, false, currentName,
-                          screen->window()->width());
+                          shell::AppLocalizations::newNameCaps, shell::AppLocalizations::renameCaps,
+                          false, currentName, screen->window()->width());
     auto asking = askName(screen, parts, storedOnDevices, nullptr);
     co_return co_await std::move(asking);
 }

@@ -1,9 +1,9 @@
 #include "quorvane_m/setups/setup_page.h"
-#include "quorvane_m/shell/app_localizations.h"
 
 #include "quorvane_m/connection/device_lock_cubit.h"
 #include "quorvane_m/connection/opendaq_device_repository.h"
 #include "quorvane_m/setups/sftp_bloc.h"
+#include "quorvane_m/shell/app_localizations.h"
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvanem/common/async.h"
 #include "quorvanem/common/clock.h"
@@ -76,8 +76,6 @@ SetupPage::SetupPage(SetupPageDeps deps, QWidget* parent) : QWidget(parent), m_d
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
     m_column->setSpacing(0);
-    // A group setup file handed over at start opens the group's page first.
-    m_openGroupFirst = m_deps.qms.pendingApply && m_deps.qms.pendingApply->group;
     connect(&m_deps.devices, &connection::OpenDAQDeviceRepository::deviceChanged, this,
             [this] { rebuild(); });
     rebuild();
@@ -107,8 +105,12 @@ void SetupPage::presentMembers(std::vector<GroupSetupMember> members,
 
 void SetupPage::rebuild()
 {
-    if (m_current)
+    if (m_current && !m_activated) {
         m_activated = true;
+        // A group setup file handed over at start opens the group's page first;
+        // the connect road leaves it pending before the tab is first shown.
+        m_openGroupFirst = m_deps.qms.pendingApply && m_deps.qms.pendingApply->group;
+    }
     const auto device = m_deps.devices.device();
     const QString id = device ? device->id.value_or(QString()) : QString();
     if (!m_activated || !device || id.isEmpty()) {
@@ -155,19 +157,19 @@ void SetupPage::rebuild()
     m_strip = buildStrip(this);
     m_column->insertWidget(0, m_strip);
     if (m_groupSelected) {
-        showBody(QStringLiteral("group:setup-group"), [this, device, id](QWidget* parent) -> QWidget* {
-            return m_deps.makeSetupsPage({*device, id, *m_members, std::nullopt}, parent);
-        });
+        showBody(QStringLiteral("group:setup-group"),
+                 [this, device, id](QWidget* parent) -> QWidget* {
+                     return m_deps.makeSetupsPage({*device, id, *m_members, std::nullopt}, parent);
+                 });
         if (m_setupsPage)
             m_setupsPage->updateGroupMembers(*m_members);
     } else {
-        const auto found =
-            m_selectedSerial
-                ? std::find_if(m_members->begin(), m_members->end(),
-                               [&](const auto& member) {
-                                   return member.serialNumber == *m_selectedSerial;
-                               })
-                : m_members->end();
+        const auto found = m_selectedSerial
+                               ? std::find_if(m_members->begin(), m_members->end(),
+                                              [&](const auto& member) {
+                                                  return member.serialNumber == *m_selectedSerial;
+                                              })
+                               : m_members->end();
         if (found == m_members->end()) {
             showBody(QStringLiteral("none"), [](QWidget* parent) {
                 return centredText(shell::AppLocalizations::noGroupMembersAreConnected, parent);
@@ -182,10 +184,9 @@ void SetupPage::rebuild()
                      });
         } else {
             const QString label = found->label();
-            showBody(QStringLiteral("offline-") + found->serialNumber,
-                     [label](QWidget* parent) {
-                         return centredText(shell::AppLocalizations::memberNotConnected(label), parent);
-                     });
+            showBody(QStringLiteral("offline-") + found->serialNumber, [label](QWidget* parent) {
+                return centredText(shell::AppLocalizations::memberNotConnected(label), parent);
+            });
         }
     }
     emit rebuilt();
@@ -361,8 +362,9 @@ QCoro::Task<> SetupPage::pollMembers()
         co_return;
     m_members = std::move(*found);
     if (!m_selectedSerial) {
-        const auto connected = std::find_if(m_members->begin(), m_members->end(),
-                                            [](const auto& member) { return member.isConnected(); });
+        const auto connected =
+            std::find_if(m_members->begin(), m_members->end(),
+                         [](const auto& member) { return member.isConnected(); });
         if (connected != m_members->end())
             m_selectedSerial = connected->serialNumber;
     }

@@ -1,6 +1,6 @@
 #include "quorvane_m/setups/setup_tile.h"
-#include "quorvane_m/shell/app_localizations.h"
 
+#include "quorvane_m/shell/app_localizations.h"
 #include "quorvanem/ui_kit/theme.h"
 
 #include <QHBoxLayout>
@@ -176,9 +176,11 @@ SetupTile::SetupTile(SetupEntry entry, bool grid, Actions actions, QWidget* pare
     name->setToolTip(m_entry.name);
 
     if (m_entry.current)
-        m_chips << new SetupStatusChip(shell::AppLocalizations::activeCaps, ui_kit::colors::primary, this);
+        m_chips << new SetupStatusChip(shell::AppLocalizations::activeCaps, ui_kit::colors::primary,
+                                       this);
     if (m_entry.readOnly)
-        m_chips << new SetupStatusChip(shell::AppLocalizations::readOnly, ui_kit::colors::orange, this);
+        m_chips << new SetupStatusChip(shell::AppLocalizations::readOnly, ui_kit::colors::orange,
+                                       this);
     if (m_actions.menu) {
         m_menu = tileMenuButton(this);
         connect(m_menu, &QPushButton::clicked, this, [this] { m_actions.menu(); });

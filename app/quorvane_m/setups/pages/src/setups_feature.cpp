@@ -1,9 +1,9 @@
 #include "quorvane_m/setups/setups_feature.h"
-#include "quorvane_m/shell/app_localizations.h"
 
 #include "quorvane_m/connection/connect_page.h"
 #include "quorvane_m/connection/connection_feature.h"
 #include "quorvane_m/setups/sftp_bloc.h"
+#include "quorvane_m/shell/app_localizations.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
 
 namespace setups {
@@ -23,10 +23,11 @@ public:
 } // namespace
 
 SetupsFeature::SetupsFeature(shell::QuorvaneMApp& app, connection::ConnectionFeature& connection)
-    : m_app(app), m_connection(connection),
-      m_road{app.qmsRepository(),       app.setupsFolderCubit(),    app.openedSetupFiles(),
-             connection.discovery(),    app.localStorageRepository(), connection.repository(),
-             connection.connectBloc()},
+    : m_app(app),
+      m_connection(connection), m_road{app.qmsRepository(),          app.setupsFolderCubit(),
+                                       app.openedSetupFiles(),       connection.discovery(),
+                                       app.localStorageRepository(), connection.repository(),
+                                       connection.connectBloc()},
       m_noViews(std::make_unique<NoLiveViews>())
 {
     // Setup files handed over: the connect page opens them while nothing is
@@ -87,7 +88,9 @@ DeviceSetupsPageDeps SetupsFeature::pageDependencies()
                               {},
                               nullptr};
     if (!deps.viewRebuild)
-        deps.viewRebuild = [](const common::Json& view) { return view; };
+        deps.viewRebuild = [](const common::Json& view) {
+            return view;
+        };
     return deps;
 }
 
@@ -103,7 +106,9 @@ GroupSetupDeps SetupsFeature::groupDependencies()
 
 SetupPageDeps SetupsFeature::tabDependencies()
 {
-    return {m_connection.devices(), m_app.qmsRepository(), [this] { return groupDependencies(); },
+    return {m_connection.devices(),
+            m_app.qmsRepository(),
+            [this] { return groupDependencies(); },
             &m_app.sftpBloc(),
             [this](DeviceSetupsInputs inputs, QWidget* parent) -> DeviceSetupsPage* {
                 return new DeviceSetupsPage(pageDependencies(), std::move(inputs), parent);

@@ -117,14 +117,29 @@ protected:
 
     DeviceSetupsPageDeps deps()
     {
-        DeviceSetupsPageDeps deps{s_bench->repository, s_bench->devices, s_bench->locks,
-                                  s_bench->discovery,  s_bench->storage, *m_folder,
-                                  m_users,             *m_repository,   *m_qms,
-                                  m_views,             {},              m_dialogs,
-                                  {},                  {},              {},
-                                  {},                  &s_bench->clock};
-        deps.viewRebuild = [](const common::Json& view) { return view; };
-        deps.reloadDeviceStructure = [this] { ++m_structureReloads; };
+        DeviceSetupsPageDeps deps{s_bench->repository,
+                                  s_bench->devices,
+                                  s_bench->locks,
+                                  s_bench->discovery,
+                                  s_bench->storage,
+                                  *m_folder,
+                                  m_users,
+                                  *m_repository,
+                                  *m_qms,
+                                  m_views,
+                                  {},
+                                  m_dialogs,
+                                  {},
+                                  {},
+                                  {},
+                                  {},
+                                  &s_bench->clock};
+        deps.viewRebuild = [](const common::Json& view) {
+            return view;
+        };
+        deps.reloadDeviceStructure = [this] {
+            ++m_structureReloads;
+        };
         return deps;
     }
 
@@ -133,7 +148,8 @@ protected:
     {
         delete m_page;
         const auto record = shown ? *shown : device();
-        m_page = new DeviceSetupsPage(deps(), {record, record.id.value_or(QString()), std::nullopt, std::nullopt}, &m_window);
+        m_page = new DeviceSetupsPage(
+            deps(), {record, record.id.value_or(QString()), std::nullopt, std::nullopt}, &m_window);
         m_page->resize(m_window.size());
         m_page->show();
         settle();
@@ -549,8 +565,9 @@ TEST_F(DeviceSetupsBench, ALoadFromAnotherDeviceIsRepointedFirstAndAnotherModelA
     makeFile(served("Sibling.json"),
              R"({"serialNumber":"QV-1009","name":"Quenby","manufacturer":"Quorvane",)"
              R"("values":{"Dev/QV-1009/SampleRate":5}})");
-    const QByteArray foreign = R"({"serialNumber":"QV-1002","name":"Vantor",)"
-                               R"("manufacturer":"Quorvane","values":{"Dev/QV-1002/SampleRate":9}})";
+    const QByteArray foreign =
+        R"({"serialNumber":"QV-1002","name":"Vantor",)"
+        R"("manufacturer":"Quorvane","values":{"Dev/QV-1002/SampleRate":9}})";
     makeFile(served("Other.json"), foreign);
     auto& page = open();
     // The sync gave both an archive, so the views are offered after the Load.

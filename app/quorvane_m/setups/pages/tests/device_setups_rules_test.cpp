@@ -109,12 +109,12 @@ TEST(DeviceSetupsRules, TheMenuOffersWhatTheEntryAndTheConnectionAllow)
     archive.hasArchive = true;
     archive.withIcon = true;
     archive.sftpConnected = true;
-    EXPECT_EQ(values(archive),
-              QStringList({"load_views", "download", "set_icon", "remove_icon", "rename", "delete"}));
+    EXPECT_EQ(values(archive), QStringList({"load_views", "download", "set_icon", "remove_icon",
+                                            "rename", "delete"}));
     archive.canImportViews = false;
     archive.offersCopyToLocal = true;
-    EXPECT_EQ(values(archive),
-              QStringList({"download", "copy_local", "set_icon", "remove_icon", "rename", "delete"}));
+    EXPECT_EQ(values(archive), QStringList({"download", "copy_local", "set_icon", "remove_icon",
+                                            "rename", "delete"}));
 
     DeviceMenuContext viewer = current;
     viewer.viewOnlyClient = true;
@@ -137,8 +137,8 @@ TEST(DeviceSetupsRules, TheGridHasTwoThreeOrFourColumnsByWidth)
 TEST(DeviceSetupsRules, TheConfigurationsReplyGivesTheNames)
 {
     EXPECT_EQ(configurationNamesOf(QVariant(QString())), QStringList());
-    EXPECT_EQ(configurationNamesOf(QVariant(QStringLiteral(
-                  R"({"__type":"List","values":["Lab_1","Plant"]})"))),
+    EXPECT_EQ(configurationNamesOf(
+                  QVariant(QStringLiteral(R"({"__type":"List","values":["Lab_1","Plant"]})"))),
               QStringList({"Lab_1", "Plant"}));
     EXPECT_EQ(configurationNamesOf(QVariant(QStringLiteral(R"(["a","b"])"))),
               QStringList({"a", "b"}));
@@ -150,8 +150,8 @@ TEST(DeviceSetupsRules, TheConfigurationsReplyGivesTheNames)
 TEST(DeviceSetupsRules, AnArchiveFileNameLosesOneEndingWhateverItsCase)
 {
     const std::vector<std::pair<QString, QString>> cases{
-        {"Bench.QMS", "Bench"},        {"x.zip", "x"},     {"y.bin", "y.bin"},
-        {"Plant.qms.zip", "Plant.qms"}, {"...qms", ".."},   {".qms", ""},
+        {"Bench.QMS", "Bench"},         {"x.zip", "x"},   {"y.bin", "y.bin"},
+        {"Plant.qms.zip", "Plant.qms"}, {"...qms", ".."}, {".qms", ""},
         {"Plant.tar", "Plant.tar"},     {"Z.Zip", "Z"},
     };
     for (const auto& [file, name] : cases)

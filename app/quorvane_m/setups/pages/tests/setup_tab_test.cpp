@@ -67,16 +67,31 @@ protected:
 
     SetupPage& tab()
     {
-        SetupPageDeps deps{s_bench->devices, m_qms, [this] { return groupDeps(); }, nullptr,
+        SetupPageDeps deps{s_bench->devices,
+                           m_qms,
+                           [this] { return groupDeps(); },
+                           nullptr,
                            [this](DeviceSetupsInputs inputs, QWidget* parent) {
                                ++m_pagesMade;
                                m_inputs.push_back(inputs);
                                auto* page = new DeviceSetupsPage(
-                                   {s_bench->repository, s_bench->devices, s_bench->locks,
-                                    s_bench->discovery, s_bench->storage, m_setupsFolder, m_users,
-                                    m_sftp, m_qms, m_views,
-                                    [](const common::Json& view) { return view; }, m_dialogs, {},
-                                    {}, {}, {}, &s_bench->clock},
+                                   {s_bench->repository,
+                                    s_bench->devices,
+                                    s_bench->locks,
+                                    s_bench->discovery,
+                                    s_bench->storage,
+                                    m_setupsFolder,
+                                    m_users,
+                                    m_sftp,
+                                    m_qms,
+                                    m_views,
+                                    [](const common::Json& view) { return view; },
+                                    m_dialogs,
+                                    {},
+                                    {},
+                                    {},
+                                    {},
+                                    &s_bench->clock},
                                    std::move(inputs), parent, false);
                                return page;
                            },
@@ -89,7 +104,9 @@ protected:
 
     static inline connection::testing::ConnectionBench* s_bench = nullptr;
     QTemporaryDir m_folder;
-    shell::SetupsFolderCubit m_setupsFolder{s_bench->storage, [this] { return m_folder.path(); }};
+    shell::SetupsFolderCubit m_setupsFolder{s_bench->storage, [this] {
+                                                return m_folder.path();
+                                            }};
     shell::UserRepository m_users;
     SftpRepository m_sftp{SftpRepositorySettings{}};
     QmsRepository m_qms{m_sftp};
@@ -129,8 +146,8 @@ TEST_F(SetupTab, TheMembersArePolledWhileCurrentAndTheFirstConnectedOneIsShown)
     // A poll every 2 s while current, none while another tab is.
     const int polls = page.pollCount();
     s_bench->clock.advance(SetupPage::kMemberPollInterval);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return page.pollCount() == polls + 1 && !page.isPolling(); },
-                                20000));
+    EXPECT_TRUE(
+        QTest::qWaitFor([&] { return page.pollCount() == polls + 1 && !page.isPolling(); }, 20000));
     page.setCurrentPage(false);
     s_bench->clock.advance(SetupPage::kMemberPollInterval);
     QCoreApplication::processEvents();
@@ -164,8 +181,9 @@ TEST_F(SetupTab, AMemberWithoutDeviceIsDimmedAndNotConnected)
     connection::OpenDAQDevice member;
     member.deviceName = QStringLiteral("Granvelt G2");
     member.deviceSerialNumber = QStringLiteral("QV-2002");
-    page.presentMembers({{"QV-2001", std::nullopt, std::nullopt}, {"QV-2002", member, std::nullopt}},
-                        QStringLiteral("QV-2002"), false);
+    page.presentMembers(
+        {{"QV-2001", std::nullopt, std::nullopt}, {"QV-2002", member, std::nullopt}},
+        QStringLiteral("QV-2002"), false);
     EXPECT_EQ(page.bodyText(), "Granvelt G2 is not connected");
     auto* pill = m_window.findChild<QPushButton*>(QStringLiteral("setupsMemberPill_QV-2001"));
     ASSERT_TRUE(pill);

@@ -306,7 +306,8 @@ struct AppLocalizations
     static inline const QString adaptedConfigurationNotWritten =
         "Could not write the adapted configuration to the device — loading the original";
     static inline const QString adaptedArchiveNotStored =
-        "Could not update the stored setup file on the device — the adapted views are still applied";
+        "Could not update the stored setup file on the device — the adapted views are still "
+        "applied";
     static inline const QString invalidQmsArchive = "Invalid file — not a valid .qms archive";
     static inline const QString qmsMissingConfigOrViews =
         "Invalid .qms file — missing config or views";

@@ -26,9 +26,8 @@ QCoro::Task<std::optional<CreateSetupAnswer>>
 openCreateSetupDialog(QPointer<QWidget> screen, bool local, bool storedOnDevices);
 
 // "Rename Setup", starting from the present name.
-QCoro::Task<std::optional<QString>> openRenameSetupDialog(QPointer<QWidget> screen,
-                                                          QString currentName,
-                                                          bool storedOnDevices);
+QCoro::Task<std::optional<QString>>
+openRenameSetupDialog(QPointer<QWidget> screen, QString currentName, bool storedOnDevices);
 
 // The message under the field for a text, or none.
 std::optional<QString> setupDialogNameError(const QString& text, bool storedOnDevices);
