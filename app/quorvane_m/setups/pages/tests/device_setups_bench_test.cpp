@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 
 namespace setups::testing {
 namespace {
@@ -94,6 +95,11 @@ protected:
             s_bench->storage, [this] { return m_documents.path(); });
         m_window.resize(900, 700);
         m_window.show();
+        QObject::connect(notices(), &ui_kit::NoticeHost::shown, &m_window,
+                         [this](const QString& text, ui_kit::NoticeColor color) {
+                             m_lastText = text;
+                             m_lastColor = color;
+                         });
     }
 
     void TearDown() override
@@ -167,11 +173,21 @@ protected:
         QCoreApplication::processEvents();
     }
 
+    // The last notice shown since the last operation ended, also one that
+    // went before the operation did.
+    void noteNotice()
+    {
+        m_noticeText = m_lastText;
+        m_noticeColor = m_lastColor;
+        m_lastText.clear();
+    }
+
     template <typename T>
     void run(QCoro::Task<T> task)
     {
         EXPECT_TRUE(runToEnd(std::move(task), std::chrono::seconds(60)));
         settle();
+        noteNotice();
     }
 
     // Starts an operation that asks, answers as `steps` says, and waits for its end.
@@ -184,6 +200,7 @@ protected:
         steps();
         EXPECT_TRUE(runToEnd(std::move(running), std::chrono::seconds(60)));
         settle();
+        noteNotice();
     }
     template <typename T>
     void runAnswering(QCoro::Task<T> task, const std::vector<QString>& buttons)
@@ -226,7 +243,7 @@ protected:
             found->click();
     }
 
-    ui_kit::NoticeHost& notices() { return *ui_kit::NoticeHost::of(&m_window); }
+    ui_kit::NoticeHost* notices() { return ui_kit::NoticeHost::of(&m_window); }
     QString served(const QString& relative) const
     {
         return QStringLiteral("configurations/") + relative;
@@ -267,6 +284,10 @@ protected:
     PageViews m_views;
     platform::ScriptedFileDialogs m_dialogs;
     int m_structureReloads = 0;
+    QString m_noticeText;
+    ui_kit::NoticeColor m_noticeColor = ui_kit::NoticeColor::green;
+    QString m_lastText;
+    ui_kit::NoticeColor m_lastColor = ui_kit::NoticeColor::green;
     QWidget m_window;
     QPointer<DeviceSetupsPage> m_page;
 };
@@ -315,7 +336,7 @@ TEST_F(DeviceSetupsBench, CreateSaveAndDownload)
     auto& page = open();
     // Not clean: the current values are stored under the name, with the views on YES.
     runAnswering(page.createSetup("Keep", false, true), {"YES"});
-    EXPECT_EQ(notices().text(), "Setup \"Keep\" created");
+    EXPECT_EQ(m_noticeText, "Setup \"Keep\" created");
     EXPECT_EQ(page.state().activeConfiguration, std::optional<QString>("Keep"));
     auto files = entriesOf(readLocal(served("Keep/Keep.qms")));
     EXPECT_EQ(files.at("config.json"), readLocal(served("Keep.json")));
@@ -324,13 +345,13 @@ TEST_F(DeviceSetupsBench, CreateSaveAndDownload)
 
     // Clean: a new configuration first; views empty, so no clear-views question.
     runAnswering(page.createSetup("Fresh", true, true), {"NO"});
-    EXPECT_EQ(notices().text(), "Setup \"Fresh\" created");
+    EXPECT_EQ(m_noticeText, "Setup \"Fresh\" created");
     files = entriesOf(readLocal(served("Fresh/Fresh.qms")));
     EXPECT_EQ(files.at("views.json"), QByteArray("[]"));
     EXPECT_EQ(shownNames().first(), "Fresh");
 
     runAnswering(page.saveSetup("Fresh", true), {"NO"});
-    EXPECT_EQ(notices().text(), "Setup \"Fresh\" saved");
+    EXPECT_EQ(m_noticeText, "Setup \"Fresh\" saved");
 
     const QString target = m_documents.filePath("Fresh.qms");
     m_dialogs.answer(target);
@@ -349,9 +370,9 @@ TEST_F(DeviceSetupsBench, ARefusedSaveInCreateWritesNoArchive)
     ASSERT_TRUE(setLocked(true));
     run(page.createSetup("Locked", false, true));
     EXPECT_TRUE(setLocked(false));
-    EXPECT_TRUE(notices().text().startsWith("Failed to create setup: "))
-        << notices().text().toStdString();
-    EXPECT_EQ(notices().color(), ui_kit::NoticeColor::red);
+    EXPECT_TRUE(m_noticeText.startsWith("Failed to create setup: "))
+        << m_noticeText.toStdString();
+    EXPECT_EQ(m_noticeColor, ui_kit::NoticeColor::red);
     EXPECT_FALSE(QFile::exists(local(served("Locked"))));
     EXPECT_FALSE(QFile::exists(local(served("Locked.json"))));
 }
@@ -372,7 +393,7 @@ TEST_F(DeviceSetupsBench, RenameMovesTheArchiveAsItIs)
         typeName("New");
         press("RENAME");
     });
-    EXPECT_EQ(notices().text(), "Renamed to \"New\"");
+    EXPECT_EQ(m_noticeText, "Renamed to \"New\"");
     EXPECT_EQ(readLocal(served("New/New.qms")), bytes);
     EXPECT_FALSE(QFile::exists(local(served("Old"))));
     EXPECT_FALSE(QFile::exists(local(served("Old.json"))));
@@ -399,9 +420,9 @@ TEST_F(DeviceSetupsBench, ARenameWhoseLoadIsRefusedKeepsTheOldName)
         typeName("Mended");
         press("RENAME");
     });
-    EXPECT_TRUE(notices().text().startsWith("Failed to rename setup: "))
-        << notices().text().toStdString();
-    EXPECT_EQ(notices().color(), ui_kit::NoticeColor::red);
+    EXPECT_TRUE(m_noticeText.startsWith("Failed to rename setup: "))
+        << m_noticeText.toStdString();
+    EXPECT_EQ(m_noticeColor, ui_kit::NoticeColor::red);
     EXPECT_EQ(treeOf(local({})), listed);
     EXPECT_EQ(listed, before);
     EXPECT_EQ(shownNames(), QStringList({"Broken"}));
@@ -414,7 +435,7 @@ TEST_F(DeviceSetupsBench, ConfigOnlyKeepsTheArchiveAndTheSyncDoesNotBringTheName
     ASSERT_EQ(page.state().deviceSetups, QStringList({"Both"}));
     const QByteArray archive = readLocal(served("Both/Both.qms"));
     runAnswering(page.deleteSetup("Both", true, true), {"CONFIG ONLY"});
-    EXPECT_EQ(notices().text(), "Setup \"Both\" deleted");
+    EXPECT_EQ(m_noticeText, "Setup \"Both\" deleted");
     EXPECT_FALSE(QFile::exists(local(served("Both.json"))));
     EXPECT_EQ(readLocal(served("Both/Both.qms")), archive);
     // A later full load lists the archive again but leaves its configuration deleted.
@@ -424,7 +445,7 @@ TEST_F(DeviceSetupsBench, ConfigOnlyKeepsTheArchiveAndTheSyncDoesNotBringTheName
     EXPECT_EQ(shownNames(), QStringList({"Both"}));
 
     runAnswering(page.deleteSetup("Both", true, true), {"DELETE ALL"});
-    EXPECT_EQ(notices().text(), "Setup \"Both\" deleted");
+    EXPECT_EQ(m_noticeText, "Setup \"Both\" deleted");
     EXPECT_FALSE(QFile::exists(local(served("Both"))));
     EXPECT_TRUE(shownNames().isEmpty());
 }
@@ -437,8 +458,8 @@ TEST_F(DeviceSetupsBench, ARefusedDeleteDeletesNothing)
     ASSERT_TRUE(setLocked(true));
     runAnswering(page.deleteSetup("Kept", true, true), {"DELETE ALL"});
     EXPECT_TRUE(setLocked(false));
-    EXPECT_TRUE(notices().text().startsWith("Failed to delete setup: "))
-        << notices().text().toStdString();
+    EXPECT_TRUE(m_noticeText.startsWith("Failed to delete setup: "))
+        << m_noticeText.toStdString();
     EXPECT_EQ(treeOf(local({})), before);
 }
 
@@ -464,7 +485,7 @@ TEST_F(DeviceSetupsBench, IconsReplaceOnlyIconPngAndABrokenArchiveStays)
     auto& page = open();
     m_dialogs.answer(iconPath);
     run(page.setIcon("Pic"));
-    EXPECT_EQ(notices().text(), "Icon set for \"Pic\"");
+    EXPECT_EQ(m_noticeText, "Icon set for \"Pic\"");
     auto after = entriesOf(readLocal(served("Pic/Pic.qms")));
     EXPECT_EQ(after.at("icon.png"), iconBytes);
     after.erase("icon.png");
@@ -472,14 +493,14 @@ TEST_F(DeviceSetupsBench, IconsReplaceOnlyIconPngAndABrokenArchiveStays)
     EXPECT_TRUE(page.state().withIcon.contains("Pic"));
 
     run(page.removeIcon("Pic"));
-    EXPECT_EQ(notices().text(), "Icon removed for \"Pic\"");
+    EXPECT_EQ(m_noticeText, "Icon removed for \"Pic\"");
     EXPECT_EQ(entriesOf(readLocal(served("Pic/Pic.qms"))), before);
 
     makeFile(served("Pic/Pic.qms"), "not an archive");
     m_dialogs.answer(iconPath);
     run(page.setIcon("Pic"));
-    EXPECT_TRUE(notices().text().startsWith("Failed to set icon: "))
-        << notices().text().toStdString();
+    EXPECT_TRUE(m_noticeText.startsWith("Failed to set icon: "))
+        << m_noticeText.toStdString();
     EXPECT_EQ(readLocal(served("Pic/Pic.qms")), QByteArray("not an archive"));
 }
 
@@ -508,11 +529,11 @@ TEST_F(DeviceSetupsBench, UploadTakesTheNameFromTheFileAndRefusesOtherFiles)
     const auto before = treeOf(local({}));
     m_dialogs.answer(write("notes.txt", "plain text"));
     run(page.uploadQms(true));
-    EXPECT_EQ(notices().text(), "Invalid file — not a valid .qms archive");
+    EXPECT_EQ(m_noticeText, "Invalid file — not a valid .qms archive");
     m_dialogs.answer(write("...qms", bytes));
     run(page.uploadQms(true));
-    EXPECT_EQ(notices().color(), ui_kit::NoticeColor::red);
-    EXPECT_TRUE(notices().text().contains("A name cannot be")) << notices().text().toStdString();
+    EXPECT_EQ(m_noticeColor, ui_kit::NoticeColor::red);
+    EXPECT_TRUE(m_noticeText.contains("A name cannot be")) << m_noticeText.toStdString();
     EXPECT_EQ(treeOf(local({})), before);
 }
 
@@ -535,7 +556,7 @@ TEST_F(DeviceSetupsBench, AViewClientAndALockedDeviceWriteNothing)
     ASSERT_TRUE(setLocked(true));
     run(page.reload());
     run(page.openSetup("Only"));
-    EXPECT_EQ(notices().text(), "The device is locked — unlock it to load a setup");
+    EXPECT_EQ(m_noticeText, "The device is locked — unlock it to load a setup");
     EXPECT_TRUE(page.menuItems("Only").empty());
     EXPECT_TRUE(setLocked(false));
     EXPECT_EQ(treeOf(local({})), before);
