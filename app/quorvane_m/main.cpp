@@ -17,6 +17,7 @@
 #include "quorvane_m/setups/group_setup_saver.h"
 #include "quorvane_m/setups/save_setup_button.h"
 #include "quorvane_m/setups/setup_connector.h"
+#include "quorvane_m/setups/setups_feature.h"
 #include "quorvane_m/setups/sftp_bloc.h"
 #include "quorvane_m/setups/sftp_default_login.h"
 #include "quorvane_m/setups/sftp_page.h"
@@ -53,18 +54,8 @@ int quorvaneMMain(const platform::HostContext& host)
     // The buttons' start/stop service needs the connection layer, which
     // buildQuorvaneMApp runs before.
     const auto functionService = function_service::FunctionService::install(*connectionLayer);
-    const setups::SetupConnectorDependencies setupRoad{
-        app->qmsRepository(),          app->setupsFolderCubit(),      app->openedSetupFiles(),
-        connectionLayer->discovery(),  app->localStorageRepository(), connectionLayer->repository(),
-        connectionLayer->connectBloc()};
-    // Setup files handed over: the connect page opens them while nothing is
-    // connected, the main page offers to disconnect first.
-    connectionLayer->addConnectPageHook([setupRoad](connection::ConnectPage& page) {
-        setups::attachOpenedSetupRoad(page, setupRoad);
-    });
-    app->addMainPageHook([setupRoad](shell::BottomNavigationPage& page) {
-        setups::attachOpenedSetupOffer(page, setupRoad);
-    });
+    // The SETUPS tab beside CONNECT, with the road of setup files handed to the app.
+    const auto setupsLayer = setups::SetupsFeature::install(*app, *connectionLayer);
     const auto signalsLayer = signals_feature::SignalsFeature::install(*app, *connectionLayer);
     const auto systemMonitor =
         system_monitor::SystemMonitorFeature::install(*app, *connectionLayer);
@@ -119,6 +110,17 @@ int quorvaneMMain(const platform::HostContext& host)
         return calls;
     };
     configLayer->setSetupsHooks(std::move(setupsHooks));
+    // The setups pages load views into the live views and have the device
+    // structure read again after a load.
+    setupsLayer->setLiveViews({&liveViews->cubit(), liveViews->viewRebuild(),
+                               [views = &liveViews->cubit()] { return views->clearAllViews(); },
+                               [views = &liveViews->cubit()] {
+                                   return views->clearThumbnails();
+                               }});
+    setupsLayer->setDeviceStructureReload([config = configLayer.get()] {
+        config->deviceComponentsBloc().add(
+            component::DeviceComponentsGetEvent{config->deviceComponentsBloc().currentDeviceId()});
+    });
     // The generic view is every component page's body; its child pages push
     // onto the stack that holds it.
     component_views::GenericComponentViewDeps viewDeps{connectionLayer->repository(),

@@ -194,6 +194,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerFunctionBlockScenarios(registry);
     registerConfigurationSectionScenarios(registry);
     registerProcessingViewScenarios(registry);
+    registerSetupsPageScenarios(registry);
 }
 
 } // namespace gallery

@@ -152,6 +152,24 @@ std::optional<QString> QmsRepository::cachedRoot(const QString& host) const
     return found == m_roots.cend() ? std::nullopt : std::optional<QString>(*found);
 }
 
+void QmsRepository::markConfigurationDeleted(const QString& name)
+{
+    m_deletedConfigurations[m_sftp.host()].insert(name);
+}
+
+bool QmsRepository::isConfigurationDeleted(const QString& name) const
+{
+    const auto found = m_deletedConfigurations.constFind(m_sftp.host());
+    return found != m_deletedConfigurations.cend() && found->contains(name);
+}
+
+void QmsRepository::forgetConfigurationDeleted(const QString& name)
+{
+    const auto found = m_deletedConfigurations.find(m_sftp.host());
+    if (found != m_deletedConfigurations.end())
+        found->remove(name);
+}
+
 std::optional<PendingApplyTarget> QmsRepository::takePendingApply(bool group)
 {
     if (!pendingApply || pendingApply->group != group)
@@ -293,6 +311,7 @@ QCoro::Task<SftpResult<bool>> QmsRepository::uploadConfigJson(QString name, QStr
 {
     if (!isSafeSetupName(name))
         co_return unsafeNameFailure(name);
+    forgetConfigurationDeleted(name);
     auto body = [this, login = m_sftp.snapshot(), name,
                  bytes = configJson.toUtf8()]() -> QCoro::Task<SftpResult<bool>> {
         auto found = co_await browseToSetupFolder(login);
@@ -348,6 +367,7 @@ QCoro::Task<SftpResult<bool>> QmsRepository::saveToDevice(QuorvaneMSetup setup, 
 {
     if (!isSafeSetupName(setup.name))
         co_return unsafeNameFailure(setup.name);
+    forgetConfigurationDeleted(setup.name);
     auto body = [this, login = m_sftp.snapshot(), setup = std::move(setup),
                  viewsKey]() -> QCoro::Task<SftpResult<bool>> {
         auto bytes = encodeQms(setup, viewsKey);
@@ -363,6 +383,7 @@ QCoro::Task<SftpResult<bool>> QmsRepository::uploadQmsFile(QString name, QByteAr
 {
     if (!isSafeSetupName(name))
         co_return unsafeNameFailure(name);
+    forgetConfigurationDeleted(name);
     auto body = [this, login = m_sftp.snapshot(), name,
                  bytes = std::move(bytes)]() -> QCoro::Task<SftpResult<bool>> {
         co_return co_await uploadSetupUnlocked(login, name, bytes);

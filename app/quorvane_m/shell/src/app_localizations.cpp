@@ -365,4 +365,152 @@ QString AppLocalizations::applyingToMember(const QString& label)
     return "Applying to " + label + " ...";
 }
 
+// The SETUPS tab and the device setups page.
+
+QString AppLocalizations::failedToCreateSetup(const QString& error)
+{
+    return "Failed to create setup: " + error;
+}
+
+QString AppLocalizations::setupCreated(const QString& name)
+{
+    return "Setup " + quoted(name) + " created";
+}
+
+QString AppLocalizations::failedToRenameSetup(const QString& error)
+{
+    return "Failed to rename setup: " + error;
+}
+
+QString AppLocalizations::renamedTo(const QString& name)
+{
+    return "Renamed to " + quoted(name);
+}
+
+QString AppLocalizations::failedToDeleteSetup(const QString& error)
+{
+    return "Failed to delete setup: " + error;
+}
+
+QString AppLocalizations::setupDeleted(const QString& name)
+{
+    return "Setup " + quoted(name) + " deleted";
+}
+
+QString AppLocalizations::deleteSetupBothMessage(const QString& name)
+{
+    return quoted(name) +
+           " has both a device configuration and a .qms file. What do you want to delete?";
+}
+
+QString AppLocalizations::deleteSetupMessage(const QString& name)
+{
+    return quoted(name) + " will be permanently deleted.";
+}
+
+QString AppLocalizations::updatingIconFor(const QString& name)
+{
+    return "Updating icon for " + name + " ...";
+}
+
+QString AppLocalizations::removingIconFor(const QString& name)
+{
+    return "Removing icon for " + name + " ...";
+}
+
+QString AppLocalizations::failedToSetIcon(const QString& error)
+{
+    return "Failed to set icon: " + error;
+}
+
+QString AppLocalizations::failedToRemoveIcon(const QString& error)
+{
+    return "Failed to remove icon: " + error;
+}
+
+QString AppLocalizations::failedToSaveIcon(const QString& cause)
+{
+    return "Failed to save icon: " + cause;
+}
+
+QString AppLocalizations::iconSetFor(const QString& name)
+{
+    return "Icon set for " + quoted(name);
+}
+
+QString AppLocalizations::iconRemovedFor(const QString& name)
+{
+    return "Icon removed for " + quoted(name);
+}
+
+QString AppLocalizations::iconShownUntilRefresh(const QString& name)
+{
+    return "Icon for " + quoted(name) + " is shown until the next refresh — SFTP is not connected";
+}
+
+QString AppLocalizations::downloadingSetup(const QString& name)
+{
+    return "Downloading " + name + " ...";
+}
+
+QString AppLocalizations::failedToDownloadSetup(const QString& name)
+{
+    return "Failed to download " + quoted(name);
+}
+
+QString AppLocalizations::failedToDownloadWith(const QString& error)
+{
+    return "Failed to download: " + error;
+}
+
+QString AppLocalizations::loadSetupMessage(const QString& name)
+{
+    return "Load " + quoted(name) + "? This will change the device configuration.";
+}
+
+QString AppLocalizations::failedToLoadSetupFileFor(const QString& name)
+{
+    return "Failed to load setup file for " + quoted(name);
+}
+
+QString AppLocalizations::failedToLoadSetupWith(const QString& error)
+{
+    return "Failed to load setup: " + error;
+}
+
+QString AppLocalizations::uploadingFile(const QString& fileName)
+{
+    return "Uploading " + fileName + " ...";
+}
+
+QString AppLocalizations::failedToUploadWith(const QString& error)
+{
+    return "Failed to upload: " + error;
+}
+
+QString AppLocalizations::cannotUploadFile(const QString& fileName, const QString& reason)
+{
+    return "Cannot upload " + quoted(fileName) + ": " + reason;
+}
+
+QString AppLocalizations::loadingViewsFrom(const QString& name)
+{
+    return "Loading views from " + name + " ...";
+}
+
+QString AppLocalizations::failedToLoadViewsFrom(const QString& name)
+{
+    return "Failed to load views from " + quoted(name);
+}
+
+QString AppLocalizations::failedToLoadViewsWith(const QString& error)
+{
+    return "Failed to load views: " + error;
+}
+
+QString AppLocalizations::memberNotConnected(const QString& label)
+{
+    return label + " is not connected";
+}
+
 } // namespace shell

@@ -66,6 +66,7 @@ void NoticeHost::show(const QString& text, NoticeColor color, std::chrono::milli
     m_bar->show();
     m_bar->raise();
     m_timer->start(duration);
+    Q_EMIT shown(text, color);
 }
 
 void NoticeHost::hide()

@@ -14,8 +14,9 @@ namespace ui_kit {
 
 namespace {
 
-QWidget* questionCard(const QString& title, const QString& text, const QString& no,
-                      const QString& yes, const QString& name, int windowWidth)
+QWidget* questionCard(const QString& title, const QString& text,
+                      const std::vector<QuestionAnswer>& answers, const QString& name,
+                      int windowWidth)
 {
     auto* card = new QWidget;
     card->setObjectName(name);
@@ -39,8 +40,10 @@ QWidget* questionCard(const QString& title, const QString& text, const QString& 
     column->addWidget(body);
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();
-    buttons->addWidget(dialogButton(no, no, card));
-    buttons->addWidget(dialogButton(yes, yes, card));
+    for (const auto& answer : answers)
+        buttons->addWidget(dialogButton(answer.text, answer.text, card,
+                                        answer.destructive ? DialogButtonKind::destructive
+                                                           : DialogButtonKind::flat));
     column->addLayout(buttons);
     return card;
 }
@@ -52,15 +55,30 @@ QCoro::Task<bool> askQuestion(QPointer<QWidget> screen, QString title, QString t
 {
     if (!screen)
         co_return false;
+    auto asking = askChoice(screen, std::move(title), std::move(text),
+                            {QuestionAnswer{std::move(no)}, QuestionAnswer{std::move(yes)}},
+                            std::move(cardName));
+    const auto answer = co_await std::move(asking);
+    co_return screen&& answer == 1;
+}
+
+QCoro::Task<std::optional<int>> askChoice(QPointer<QWidget> screen, QString title, QString text,
+                                          std::vector<QuestionAnswer> answers, QString cardName)
+{
+    if (!screen)
+        co_return std::nullopt;
     QWidget* host = screen->window();
-    auto* card = questionCard(title, text, no, yes, cardName, host->width());
+    auto* card = questionCard(title, text, answers, cardName, host->width());
     auto* overlay = OverlayDialog::open(host, card);
-    for (const auto& [name, answer] : {std::pair{no, false}, std::pair{yes, true}}) {
-        QObject::connect(card->findChild<QPushButton*>(name), &QPushButton::clicked, overlay,
-                         [overlay, answer = answer] { overlay->finish(answer); });
+    for (int i = 0; i < static_cast<int>(answers.size()); ++i) {
+        auto* button = card->findChild<QPushButton*>(answers[static_cast<std::size_t>(i)].text);
+        QObject::connect(button, &QPushButton::clicked, overlay,
+                         [overlay, i] { overlay->finish(i); });
     }
     const auto answer = co_await overlay->result();
-    co_return screen&& answer.isValid() && answer.toBool();
+    if (!screen || !answer.isValid())
+        co_return std::nullopt;
+    co_return answer.toInt();
 }
 
 } // namespace ui_kit

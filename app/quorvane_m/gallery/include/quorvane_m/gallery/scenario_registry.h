@@ -94,6 +94,9 @@ void registerConfigurationSectionScenarios(ScenarioRegistry& registry);
 // The math and storing views, the storing and XCP cards and the loading page.
 void registerProcessingViewScenarios(ScenarioRegistry& registry);
 
+// The SETUPS tab: the device setups page, its questions and the member strip.
+void registerSetupsPageScenarios(ScenarioRegistry& registry);
+
 void registerAllScenarios(ScenarioRegistry& registry);
 
 } // namespace gallery

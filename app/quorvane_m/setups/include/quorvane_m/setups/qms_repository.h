@@ -110,6 +110,14 @@ public:
     // The cached setup root of a host, for the tests and the pictures.
     std::optional<QString> cachedRoot(const QString& host) const;
 
+    // Configurations the operator deleted while keeping their archive, per
+    // host of the SFTP repository: the setups page's sync must not bring them
+    // back from the archive. Storing the name again (an archive or a
+    // configuration file of it) forgets the mark; so does loading it.
+    void markConfigurationDeleted(const QString& name);
+    bool isConfigurationDeleted(const QString& name) const;
+    void forgetConfigurationDeleted(const QString& name);
+
 signals:
     void setupSaved(const QString& name);
 
@@ -139,6 +147,7 @@ private:
     SftpRepository& m_sftp;
     QStringList m_candidates;
     QHash<QString, QString> m_roots;
+    QHash<QString, QSet<QString>> m_deletedConfigurations;
     bool m_busy = false;
     bool m_startingBody = false;
     std::deque<std::coroutine_handle<>> m_waiting;

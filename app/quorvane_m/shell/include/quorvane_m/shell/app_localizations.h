@@ -294,6 +294,72 @@ struct AppLocalizations
     static inline const QString storingWritingToFile = "Writing to File";
     static inline const QString unknownStoringStatus = "Unknown Storing Status";
 
+    // The SETUPS tab and the device setups page.
+    static inline const QString setupsTab = "SETUPS";
+    static inline const QString deviceSetupsTitle = "DEVICE SETUPS";
+    static inline const QString groupPill = "Group";
+    static inline const QString noGroupMembersAreConnected = "No group members are connected";
+    static inline const QString searchSetupsHint = "Search setups ...";
+    static inline const QString loadingConfigurations = "Loading configurations ...";
+    static inline const QString loadingSetupFilesFromDevice = "Loading setup files from device ...";
+    static inline const QString loadingLocalSetups = "Loading local setups ...";
+    static inline const QString sftpNotConnectedBanner =
+        "SFTP not connected — setup files on device are not available";
+    static inline const QString changeSftpUser = "Change SFTP user";
+    static inline const QString refreshSetups = "Refresh setups";
+    static inline const QString switchToListView = "Switch to list view";
+    static inline const QString switchToGridView = "Switch to grid view";
+    static inline const QString uploadQmsFile = "Upload .qms file";
+    static inline const QString importQmsFile = "Import .qms file";
+    static inline const QString createANewSetup = "Create a new setup";
+    static inline const QString noMatchingSetups = "No matching setups";
+    static inline const QString setupsNotSupported = "Setups are not supported on this device";
+    static inline const QString noLocalSetups = "No local setups";
+    static inline const QString noConfigurationsFound = "No configurations found";
+    static inline const QString activeCaps = "ACTIVE";
+    static inline const QString readOnly = "Read only";
+    static inline const QString menuSave = "Save";
+    static inline const QString menuLoadViews = "Load views";
+    static inline const QString menuDownloadQms = "Download .qms";
+    static inline const QString menuCopyToLocal = "Copy to local";
+    static inline const QString menuSetIcon = "Set icon";
+    static inline const QString menuRemoveIcon = "Remove icon";
+    static inline const QString menuRename = "Rename";
+    static inline const QString menuDelete = "Delete";
+    static inline const QString deviceLockedLoadRefused =
+        "The device is locked — unlock it to load a setup";
+    static inline const QString viewClientLoadRefused =
+        "Connected as a view client — setups can only be loaded from a control connection";
+    static inline const QString groupedConnectionLoadRefused =
+        "A grouped connection has no configuration of its own — open a member to load its setups";
+    static inline const QString newSetup = "New Setup";
+    static inline const QString setupNameCaps = "SETUP NAME";
+    static inline const QString startWithACleanConfig = "Start with a clean config";
+    static inline const QString renameSetup = "Rename Setup";
+    static inline const QString newNameCaps = "NEW NAME";
+    static inline const QString renameCaps = "RENAME";
+    static inline const QString loadSetup = "Load Setup";
+    static inline const QString loadCaps = "LOAD";
+    static inline const QString deleteSetup = "Delete Setup";
+    static inline const QString configOnlyCaps = "CONFIG ONLY";
+    static inline const QString deleteAllCaps = "DELETE ALL";
+    static inline const QString failedToRemoveIconFromDevice = "Failed to remove icon from device";
+    static inline const QString adaptedConfigurationNotWritten =
+        "Could not write the adapted configuration to the device — loading the original";
+    static inline const QString adaptedArchiveNotStored =
+        "Could not update the stored setup file on the device — the adapted views are still "
+        "applied";
+    static inline const QString invalidQmsArchive = "Invalid file — not a valid .qms archive";
+    static inline const QString qmsMissingConfigOrViews =
+        "Invalid .qms file — missing config or views";
+    static inline const QString fileGivesNoSetupName = "The file name gives no setup name";
+    static inline const QString failedToUploadQmsFile = "Failed to upload .qms file";
+    static inline const QString setupConfigurationNotWritten =
+        "The setup file was stored, but its configuration could not be written — the device "
+        "still has its previous one";
+    static inline const QString deviceRejectedTheSetupConfiguration =
+        "Device rejected the setup configuration";
+
     // Messages with values. Where a name is quoted, it stands between two
     // straight double-quote characters.
     static QString configurationUploaded(const QString& name);
@@ -374,6 +440,36 @@ struct AppLocalizations
     static QString setupsGroupNoOwnSerial(const QString& name, const QString& list);
     static QString checkingMember(const QString& label);
     static QString applyingToMember(const QString& label);
+    // The SETUPS tab and the device setups page.
+    static QString failedToCreateSetup(const QString& error);
+    static QString setupCreated(const QString& name);
+    static QString failedToRenameSetup(const QString& error);
+    static QString renamedTo(const QString& name);
+    static QString failedToDeleteSetup(const QString& error);
+    static QString setupDeleted(const QString& name);
+    static QString deleteSetupBothMessage(const QString& name);
+    static QString deleteSetupMessage(const QString& name);
+    static QString updatingIconFor(const QString& name);
+    static QString removingIconFor(const QString& name);
+    static QString failedToSetIcon(const QString& error);
+    static QString failedToRemoveIcon(const QString& error);
+    static QString failedToSaveIcon(const QString& cause);
+    static QString iconSetFor(const QString& name);
+    static QString iconRemovedFor(const QString& name);
+    static QString iconShownUntilRefresh(const QString& name);
+    static QString downloadingSetup(const QString& name);
+    static QString failedToDownloadSetup(const QString& name);
+    static QString failedToDownloadWith(const QString& error);
+    static QString loadSetupMessage(const QString& name);
+    static QString failedToLoadSetupFileFor(const QString& name);
+    static QString failedToLoadSetupWith(const QString& error);
+    static QString uploadingFile(const QString& fileName);
+    static QString failedToUploadWith(const QString& error);
+    static QString cannotUploadFile(const QString& fileName, const QString& reason);
+    static QString loadingViewsFrom(const QString& name);
+    static QString failedToLoadViewsFrom(const QString& name);
+    static QString failedToLoadViewsWith(const QString& error);
+    static QString memberNotConnected(const QString& label);
 };
 
 } // namespace shell

@@ -42,6 +42,10 @@ public:
     NoticeColor color() const { return m_color; }
     QWidget* bar() const { return m_bar; }
 
+Q_SIGNALS:
+    // Each notice as it is shown.
+    void shown(const QString& text, ui_kit::NoticeColor color);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

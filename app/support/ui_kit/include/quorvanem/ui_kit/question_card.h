@@ -6,7 +6,9 @@
 #include <QPointer>
 #include <QString>
 #include <QWidget>
+#include <optional>
 #include <qcoro/qcorotask.h>
+#include <vector>
 
 namespace ui_kit {
 
@@ -18,5 +20,18 @@ inline constexpr const char* kQuestionCardName = "questionCard";
 // screen going away are all no.
 QCoro::Task<bool> askQuestion(QPointer<QWidget> screen, QString title, QString text, QString no,
                               QString yes, QString cardName = kQuestionCardName);
+
+// One button of a question with several answers; a destructive one is red.
+struct QuestionAnswer
+{
+    QString text;
+    bool destructive = false;
+};
+
+// The index of the answer pressed, in the order given (and shown, left to
+// right); none when the card was dismissed or the screen went away.
+QCoro::Task<std::optional<int>> askChoice(QPointer<QWidget> screen, QString title, QString text,
+                                          std::vector<QuestionAnswer> answers,
+                                          QString cardName = kQuestionCardName);
 
 } // namespace ui_kit

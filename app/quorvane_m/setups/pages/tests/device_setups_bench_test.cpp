@@ -1,0 +1,617 @@
+// The device setups page over the real bridge, plug-in and bench (QV-1001 on
+// the manual clock) with the SFTP test server: QV-1001 stores and loads its
+// configurations in the served setup root, so both stores of a setup are
+// the ones the page reads.
+
+#include "quorvane/platform/scripted_file_dialogs.h"
+#include "quorvane/testing/run_to_end.h"
+#include "quorvane_m/connection/testing/connection_bench.h"
+#include "quorvane_m/setups/device_setups_page.h"
+#include "quorvane_m/setups/qms_archive.h"
+#include "quorvane_m/setups/setup_name_dialogs.h"
+#include "quorvane_m/setups/setup_tile.h"
+#include "quorvane_m/shell/setups_folder_cubit.h"
+#include "quorvane_m/shell/user_repository.h"
+#include "quorvanem/ui_kit/notice_host.h"
+#include "sftp_server_fixture.h"
+#include "zip_fixture.h"
+
+#include <QFileInfo>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QSignalSpy>
+#include <QTest>
+#include <QTimer>
+
+namespace setups::testing {
+namespace {
+
+using testing_support::runToEnd;
+
+class PageViews : public SetupViewsSource
+{
+public:
+    QString viewsKey() const override { return QStringLiteral("control_layouts_pages_test"); }
+    void loadConfig(std::vector<common::Json> views) override { loaded.push_back(views); }
+    std::vector<common::Json> currentViews() const override
+    {
+        return {common::Json::parse(R"({"name":"Live","areas":[]})")};
+    }
+    QCoro::Task<> captureCurrentThumbnail() override { co_return; }
+    std::vector<std::vector<common::Json>> loaded;
+};
+
+QByteArray configOf(const QString& serial, int value = 1)
+{
+    return QStringLiteral(R"({"serialNumber":"%1","values":{"Dev/%1/SampleRate":%2}})")
+        .arg(serial)
+        .arg(value)
+        .toUtf8();
+}
+
+std::map<QString, QByteArray> entriesOf(const QByteArray& archive)
+{
+    std::map<QString, QByteArray> files;
+    for (const auto& entry : listZip(archive))
+        files[entry.name] = entry.data;
+    return files;
+}
+
+class DeviceSetupsBench : public SftpServer
+{
+protected:
+    static void SetUpTestSuite() { s_bench = new connection::testing::ConnectionBench(true); }
+    static void TearDownTestSuite()
+    {
+        delete s_bench;
+        s_bench = nullptr;
+    }
+
+    void SetUp() override
+    {
+        SftpServer::SetUp();
+        if (HasFatalFailure())
+            return;
+        ASSERT_TRUE(s_bench->started);
+        if (!s_bench->devices.device()) {
+            ASSERT_TRUE(runToEnd(s_bench->connectBloc.add([] {
+                connection::ConnectToDeviceEvent event;
+                event.device = s_bench->discovery.findBySerialNumber("QV-1001");
+                event.connectionString = event.device->deviceConnectionString.value_or(QString());
+                return event;
+            }()),
+                                 std::chrono::seconds(30)));
+        }
+        ASSERT_TRUE(s_bench->devices.device());
+        m_qms = std::make_unique<QmsRepository>(*m_repository, m_remote);
+        makeDir(QStringLiteral("configurations"));
+        // QV-1001 keeps its configurations in the served setup root.
+        const QString own = deviceFolder();
+        QDir().mkpath(QFileInfo(own).path());
+        QFile::remove(own);
+        QDir(own).removeRecursively();
+        ASSERT_TRUE(QFile::link(local(QStringLiteral("configurations")), own));
+        m_folder = std::make_unique<shell::SetupsFolderCubit>(
+            s_bench->storage, [this] { return m_documents.path(); });
+        m_window.resize(900, 700);
+        m_window.show();
+        QObject::connect(notices(), &ui_kit::NoticeHost::shown, &m_window,
+                         [this](const QString& text, ui_kit::NoticeColor color) {
+                             m_lastText = text;
+                             m_lastColor = color;
+                         });
+    }
+
+    void TearDown() override
+    {
+        delete m_page;
+        SftpServer::TearDown();
+    }
+
+    static QString deviceFolder()
+    {
+        return qEnvironmentVariable("QUORVANEM_BENCH_FOLDER") + QStringLiteral("/QV-1001");
+    }
+
+    connection::OpenDAQDevice device() const
+    {
+        auto device = *s_bench->devices.device();
+        device.deviceIpv4 = m_host;
+        device.deviceIpv6.reset();
+        return device;
+    }
+
+    DeviceSetupsPageDeps deps()
+    {
+        DeviceSetupsPageDeps deps{s_bench->repository,
+                                  s_bench->devices,
+                                  s_bench->locks,
+                                  s_bench->discovery,
+                                  s_bench->storage,
+                                  *m_folder,
+                                  m_users,
+                                  *m_repository,
+                                  *m_qms,
+                                  m_views,
+                                  {},
+                                  m_dialogs,
+                                  {},
+                                  {},
+                                  {},
+                                  {},
+                                  &s_bench->clock};
+        deps.viewRebuild = [](const common::Json& view) {
+            return view;
+        };
+        deps.reloadDeviceStructure = [this] {
+            ++m_structureReloads;
+        };
+        return deps;
+    }
+
+    // A page for QV-1001, once its first load and background stage are over.
+    DeviceSetupsPage& open(std::optional<connection::OpenDAQDevice> shown = {})
+    {
+        delete m_page;
+        const auto record = shown ? *shown : device();
+        m_page = new DeviceSetupsPage(
+            deps(), {record, record.id.value_or(QString()), std::nullopt, std::nullopt}, &m_window);
+        m_page->resize(m_window.size());
+        m_page->show();
+        settle();
+        return *m_page;
+    }
+
+    void settle()
+    {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [this] {
+                return m_page && !m_page->state().loading && !m_page->state().backgroundBusy &&
+                       m_page->state().thumbnailsLoading.isEmpty();
+            },
+            30000));
+        QCoreApplication::processEvents();
+    }
+
+    // The last notice shown since the last operation ended, also one that
+    // went before the operation did.
+    void noteNotice()
+    {
+        m_noticeText = m_lastText;
+        m_noticeColor = m_lastColor;
+        m_lastText.clear();
+    }
+
+    template <typename T>
+    void run(QCoro::Task<T> task)
+    {
+        EXPECT_TRUE(runToEnd(std::move(task), std::chrono::seconds(60)));
+        settle();
+        noteNotice();
+    }
+
+    // Starts an operation that asks, answers as `steps` says, and waits for its end.
+    template <typename T>
+    void runWith(QCoro::Task<T> task, const std::function<void()>& steps)
+    {
+        auto running = [](QCoro::Task<T> task) -> QCoro::Task<> {
+            co_await std::move(task);
+        }(std::move(task));
+        steps();
+        EXPECT_TRUE(runToEnd(std::move(running), std::chrono::seconds(60)));
+        settle();
+        noteNotice();
+    }
+    template <typename T>
+    void runAnswering(QCoro::Task<T> task, const std::vector<QString>& buttons)
+    {
+        runWith(std::move(task), [&] {
+            for (const auto& button : buttons)
+                press(button);
+        });
+    }
+
+    void typeName(const QString& name)
+    {
+        QLineEdit* field = nullptr;
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return (field = m_window.findChild<QLineEdit*>(kSetupNameFieldName)); }, 20000));
+        if (field)
+            field->setText(name);
+    }
+
+    // Presses the newest visible button of that text, once `beside` (a button
+    // of the same question) shows too.
+    void press(const QString& text, const QString& beside = {})
+    {
+        QPushButton* found = nullptr;
+        const auto shown = [&](const QString& name) {
+            QPushButton* newest = nullptr;
+            for (auto* button : m_window.findChildren<QPushButton*>(name))
+                if (button->isVisible() && button->isEnabled())
+                    newest = button;
+            return newest;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                found = shown(text);
+                return found && (beside.isEmpty() || shown(beside));
+            },
+            20000))
+            << "no button " << text.toStdString();
+        if (found)
+            found->click();
+    }
+
+    ui_kit::NoticeHost* notices() { return ui_kit::NoticeHost::of(&m_window); }
+    QString served(const QString& relative) const
+    {
+        return QStringLiteral("configurations/") + relative;
+    }
+
+    // Locks or unlocks QV-1001, and lets the lock poll (on the manual clock) see it.
+    static bool setLocked(bool locked)
+    {
+        bool done = false;
+        const QString id = s_bench->devices.device()->id.value_or(QString());
+        EXPECT_TRUE(runToEnd(
+            [](QString id, bool locked, bool& done) -> QCoro::Task<> {
+                done = co_await s_bench->repository.setDeviceLock(id, locked);
+            }(id, locked, done),
+            std::chrono::seconds(10)));
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] {
+                s_bench->clock.advance(std::chrono::milliseconds(1000));
+                return s_bench->devices.isDeviceLocked(id) == locked;
+            },
+            10000));
+        return done;
+    }
+
+    QStringList shownNames() const
+    {
+        QStringList names;
+        for (const auto& entry : m_page->entries())
+            names << entry.name;
+        return names;
+    }
+
+    static inline connection::testing::ConnectionBench* s_bench = nullptr;
+    std::unique_ptr<QmsRepository> m_qms;
+    QTemporaryDir m_documents;
+    std::unique_ptr<shell::SetupsFolderCubit> m_folder;
+    shell::UserRepository m_users;
+    PageViews m_views;
+    platform::ScriptedFileDialogs m_dialogs;
+    int m_structureReloads = 0;
+    QString m_noticeText;
+    ui_kit::NoticeColor m_noticeColor = ui_kit::NoticeColor::green;
+    QString m_lastText;
+    ui_kit::NoticeColor m_lastColor = ui_kit::NoticeColor::green;
+    QWidget m_window;
+    QPointer<DeviceSetupsPage> m_page;
+};
+
+TEST_F(DeviceSetupsBench, AFirstOpenListsTheConfigurationsAndGivesEachAnArchive)
+{
+    makeFile(served("Lab_1.json"), configOf("QV-1001", 1));
+    makeFile(served("Lab_2.json"), configOf("QV-1001", 2));
+    auto& page = open();
+    EXPECT_TRUE(page.state().sftpConnected);
+    EXPECT_EQ(page.findChild<QWidget*>(DeviceSetupsPage::kSftpBannerName), nullptr);
+    EXPECT_EQ(page.state().configurations, QStringList({"Lab_1", "Lab_2"}));
+    EXPECT_EQ(page.state().deviceSetups, QStringList({"Lab_1", "Lab_2"}));
+    for (const QString name : {"Lab_1", "Lab_2"}) {
+        const auto files = entriesOf(readLocal(served(name + "/" + name + ".qms")));
+        EXPECT_EQ(files.at("config.json"), readLocal(served(name + ".json")));
+        EXPECT_EQ(files.at("views.json"), QByteArray("[]"));
+        EXPECT_FALSE(std::any_of(files.begin(), files.end(),
+                                 [](auto& file) { return file.first.startsWith("thumbnails/"); }));
+    }
+    // Without pictures each entry shows the settings symbol, not a spinner.
+    ASSERT_TRUE(page.tileOf("Lab_1"));
+    EXPECT_FALSE(page.tileOf("Lab_1")->showsSpinner());
+}
+
+TEST_F(DeviceSetupsBench, WithoutASetupRootTheConfigurationsShowAndNothingIsWritten)
+{
+    QFile::remove(deviceFolder());
+    QDir().mkpath(deviceFolder());
+    QFile own(deviceFolder() + "/Plant.json");
+    ASSERT_TRUE(own.open(QIODevice::WriteOnly));
+    own.write(configOf("QV-1001"));
+    own.close();
+    QDir(local(QStringLiteral("configurations"))).removeRecursively();
+    const auto before = treeOf(local({}));
+    auto& page = open();
+    EXPECT_TRUE(page.state().sftpConnected);
+    EXPECT_EQ(page.findChild<QWidget*>(DeviceSetupsPage::kSftpBannerName), nullptr);
+    EXPECT_EQ(shownNames(), QStringList({"Plant"}));
+    EXPECT_TRUE(page.state().deviceSetups.isEmpty());
+    EXPECT_EQ(treeOf(local({})), before);
+}
+
+TEST_F(DeviceSetupsBench, CreateSaveAndDownload)
+{
+    auto& page = open();
+    // Not clean: the current values are stored under the name, with the views on YES.
+    runAnswering(page.createSetup("Keep", false, true), {"YES"});
+    EXPECT_EQ(m_noticeText, "Setup \"Keep\" created");
+    EXPECT_EQ(page.state().activeConfiguration, std::optional<QString>("Keep"));
+    auto files = entriesOf(readLocal(served("Keep/Keep.qms")));
+    EXPECT_EQ(files.at("config.json"), readLocal(served("Keep.json")));
+    EXPECT_NE(files.at("views.json"), QByteArray("[]"));
+    EXPECT_EQ(m_structureReloads, 1);
+
+    // Clean: a new configuration first; views empty, so no clear-views question.
+    runAnswering(page.createSetup("Fresh", true, true), {"NO"});
+    EXPECT_EQ(m_noticeText, "Setup \"Fresh\" created");
+    files = entriesOf(readLocal(served("Fresh/Fresh.qms")));
+    EXPECT_EQ(files.at("views.json"), QByteArray("[]"));
+    EXPECT_EQ(shownNames().first(), "Fresh");
+
+    runAnswering(page.saveSetup("Fresh", true), {"NO"});
+    EXPECT_EQ(m_noticeText, "Setup \"Fresh\" saved");
+
+    const QString target = m_documents.filePath("Fresh.qms");
+    m_dialogs.answer(target);
+    run(page.downloadQms("Fresh"));
+    ASSERT_FALSE(m_dialogs.requests().empty());
+    EXPECT_EQ(m_dialogs.requests().back().title, "Save Fresh.qms");
+    EXPECT_EQ(m_dialogs.requests().back().proposedName, "Fresh.qms");
+    QFile saved(target);
+    ASSERT_TRUE(saved.open(QIODevice::ReadOnly));
+    EXPECT_EQ(saved.readAll(), readLocal(served("Fresh/Fresh.qms")));
+}
+
+TEST_F(DeviceSetupsBench, ARefusedSaveInCreateWritesNoArchive)
+{
+    auto& page = open();
+    ASSERT_TRUE(setLocked(true));
+    run(page.createSetup("Locked", false, true));
+    EXPECT_TRUE(setLocked(false));
+    EXPECT_TRUE(m_noticeText.startsWith("Failed to create setup: "))
+        << m_noticeText.toStdString();
+    EXPECT_EQ(m_noticeColor, ui_kit::NoticeColor::red);
+    EXPECT_FALSE(QFile::exists(local(served("Locked"))));
+    EXPECT_FALSE(QFile::exists(local(served("Locked.json"))));
+}
+
+TEST_F(DeviceSetupsBench, RenameMovesTheArchiveAsItIs)
+{
+    makeFile(served("Old.json"), configOf("QV-1001"));
+    makeDir(served("Old"));
+    QmsArchive archive;
+    archive.addFile("config.json", configOf("QV-1001"));
+    archive.addFile("views.json", "[]");
+    archive.addFile("icon.png", "icon bytes");
+    archive.addFile("meta.json", R"({"version":1,"origin":{"serialNumber":"QV-1001"}})");
+    const QByteArray bytes = encodeZip(archive);
+    makeFile(served("Old/Old.qms"), bytes);
+    auto& page = open();
+    runWith(page.renameSetup("Old", true, true), [&] {
+        typeName("New");
+        press("RENAME");
+    });
+    EXPECT_EQ(m_noticeText, "Renamed to \"New\"");
+    EXPECT_EQ(readLocal(served("New/New.qms")), bytes);
+    EXPECT_FALSE(QFile::exists(local(served("Old"))));
+    EXPECT_FALSE(QFile::exists(local(served("Old.json"))));
+    EXPECT_TRUE(QFile::exists(local(served("New.json"))));
+    EXPECT_EQ(shownNames(), QStringList({"New"}));
+    EXPECT_EQ(page.state().activeConfiguration, std::optional<QString>("New"));
+}
+
+TEST_F(DeviceSetupsBench, ARenameWhoseLoadIsRefusedKeepsTheOldName)
+{
+    makeFile(served("Broken.json"), "{ not json");
+    makeDir(served("Broken"));
+    makeFile(served("Broken/Broken.qms"), encodeZip([] {
+                 QmsArchive archive;
+                 archive.addFile("config.json", "{}");
+                 archive.addFile("views.json", "[]");
+                 return archive;
+             }()));
+    const auto before = treeOf(local({}));
+    auto& page = open();
+    ASSERT_EQ(page.state().deviceSetups, QStringList({"Broken"}));
+    const auto listed = treeOf(local({}));
+    runWith(page.renameSetup("Broken", true, true), [&] {
+        typeName("Mended");
+        press("RENAME");
+    });
+    EXPECT_TRUE(m_noticeText.startsWith("Failed to rename setup: "))
+        << m_noticeText.toStdString();
+    EXPECT_EQ(m_noticeColor, ui_kit::NoticeColor::red);
+    EXPECT_EQ(treeOf(local({})), listed);
+    EXPECT_EQ(listed, before);
+    EXPECT_EQ(shownNames(), QStringList({"Broken"}));
+}
+
+TEST_F(DeviceSetupsBench, ConfigOnlyKeepsTheArchiveAndTheSyncDoesNotBringTheNameBack)
+{
+    makeFile(served("Both.json"), configOf("QV-1001"));
+    auto& page = open();
+    ASSERT_EQ(page.state().deviceSetups, QStringList({"Both"}));
+    const QByteArray archive = readLocal(served("Both/Both.qms"));
+    runAnswering(page.deleteSetup("Both", true, true), {"CONFIG ONLY"});
+    EXPECT_EQ(m_noticeText, "Setup \"Both\" deleted");
+    EXPECT_FALSE(QFile::exists(local(served("Both.json"))));
+    EXPECT_EQ(readLocal(served("Both/Both.qms")), archive);
+    // A later full load lists the archive again but leaves its configuration deleted.
+    run(page.reload());
+    EXPECT_FALSE(QFile::exists(local(served("Both.json"))));
+    EXPECT_EQ(page.state().configurations, QStringList());
+    EXPECT_EQ(shownNames(), QStringList({"Both"}));
+
+    runAnswering(page.deleteSetup("Both", true, true), {"DELETE ALL"});
+    EXPECT_EQ(m_noticeText, "Setup \"Both\" deleted");
+    EXPECT_FALSE(QFile::exists(local(served("Both"))));
+    EXPECT_TRUE(shownNames().isEmpty());
+}
+
+TEST_F(DeviceSetupsBench, ARefusedDeleteDeletesNothing)
+{
+    makeFile(served("Kept.json"), configOf("QV-1001"));
+    auto& page = open();
+    const auto before = treeOf(local({}));
+    ASSERT_TRUE(setLocked(true));
+    runAnswering(page.deleteSetup("Kept", true, true), {"DELETE ALL"});
+    EXPECT_TRUE(setLocked(false));
+    EXPECT_TRUE(m_noticeText.startsWith("Failed to delete setup: "))
+        << m_noticeText.toStdString();
+    EXPECT_EQ(treeOf(local({})), before);
+}
+
+TEST_F(DeviceSetupsBench, IconsReplaceOnlyIconPngAndABrokenArchiveStays)
+{
+    makeFile(served("Pic.json"), configOf("QV-1001"));
+    makeDir(served("Pic"));
+    QmsArchive archive;
+    archive.addFile("config.json", configOf("QV-1001"));
+    archive.addFile("views.json", R"([{"name":"A","areas":[]}])");
+    archive.addFile("thumbnails/0.png", "view picture");
+    archive.addFile("meta.json", R"({"version":1})");
+    makeFile(served("Pic/Pic.qms"), encodeZip(archive));
+    const auto before = entriesOf(readLocal(served("Pic/Pic.qms")));
+    QImage icon(8, 8, QImage::Format_ARGB32);
+    icon.fill(Qt::red);
+    const QString iconPath = m_documents.filePath("icon.png");
+    ASSERT_TRUE(icon.save(iconPath));
+    QFile iconFile(iconPath);
+    ASSERT_TRUE(iconFile.open(QIODevice::ReadOnly));
+    const QByteArray iconBytes = iconFile.readAll();
+
+    auto& page = open();
+    m_dialogs.answer(iconPath);
+    run(page.setIcon("Pic"));
+    EXPECT_EQ(m_noticeText, "Icon set for \"Pic\"");
+    auto after = entriesOf(readLocal(served("Pic/Pic.qms")));
+    EXPECT_EQ(after.at("icon.png"), iconBytes);
+    after.erase("icon.png");
+    EXPECT_EQ(after, before);
+    EXPECT_TRUE(page.state().withIcon.contains("Pic"));
+
+    run(page.removeIcon("Pic"));
+    EXPECT_EQ(m_noticeText, "Icon removed for \"Pic\"");
+    EXPECT_EQ(entriesOf(readLocal(served("Pic/Pic.qms"))), before);
+
+    makeFile(served("Pic/Pic.qms"), "not an archive");
+    m_dialogs.answer(iconPath);
+    run(page.setIcon("Pic"));
+    EXPECT_TRUE(m_noticeText.startsWith("Failed to set icon: "))
+        << m_noticeText.toStdString();
+    EXPECT_EQ(readLocal(served("Pic/Pic.qms")), QByteArray("not an archive"));
+}
+
+TEST_F(DeviceSetupsBench, UploadTakesTheNameFromTheFileAndRefusesOtherFiles)
+{
+    QmsArchive archive;
+    archive.addFile("config.json", configOf("QV-1001", 7));
+    archive.addFile("views.json", "[]");
+    const QByteArray bytes = encodeZip(archive);
+    const auto write = [&](const QString& name, const QByteArray& content) {
+        const QString path = m_documents.filePath(name);
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(content);
+        return path;
+    };
+    auto& page = open();
+    for (const auto& [file, name] :
+         std::vector<std::pair<QString, QString>>{{"Bench.QMS", "Bench"}, {"x.zip", "x"}}) {
+        m_dialogs.answer(write(file, bytes));
+        runAnswering(page.uploadQms(true), {"KEEP CURRENT"});
+        EXPECT_EQ(readLocal(served(name + "/" + name + ".qms")), bytes) << name.toStdString();
+        EXPECT_EQ(readLocal(served(name + ".json")), configOf("QV-1001", 7));
+        EXPECT_EQ(page.state().activeConfiguration, std::optional<QString>(name));
+    }
+    const auto before = treeOf(local({}));
+    m_dialogs.answer(write("notes.txt", "plain text"));
+    run(page.uploadQms(true));
+    EXPECT_EQ(m_noticeText, "Invalid file — not a valid .qms archive");
+    m_dialogs.answer(write("...qms", bytes));
+    run(page.uploadQms(true));
+    EXPECT_EQ(m_noticeColor, ui_kit::NoticeColor::red);
+    EXPECT_TRUE(m_noticeText.contains("A name cannot be")) << m_noticeText.toStdString();
+    EXPECT_EQ(treeOf(local({})), before);
+}
+
+TEST_F(DeviceSetupsBench, AViewClientAndALockedDeviceWriteNothing)
+{
+    makeFile(served("Only.json"), configOf("QV-1001"));
+    makeDir(served("Archived"));
+    makeFile(served("Archived/Archived.qms"), encodeZip([] {
+                 QmsArchive archive;
+                 archive.addFile("config.json", R"({"serialNumber":"QV-1001","values":{}})");
+                 archive.addFile("views.json", "[]");
+                 return archive;
+             }()));
+    const auto before = treeOf(local({}));
+    auto viewer = device();
+    viewer.clientType = connection::ClientType::viewOnly;
+    auto& page = open(viewer);
+    EXPECT_EQ(treeOf(local({})), before);
+    EXPECT_EQ(page.menuItems("Only").size(), 1u) << "view clients only set an icon";
+    ASSERT_TRUE(setLocked(true));
+    run(page.reload());
+    run(page.openSetup("Only"));
+    EXPECT_EQ(m_noticeText, "The device is locked — unlock it to load a setup");
+    EXPECT_TRUE(page.menuItems("Only").empty());
+    EXPECT_TRUE(setLocked(false));
+    EXPECT_EQ(treeOf(local({})), before);
+}
+
+TEST_F(DeviceSetupsBench, ThreeSavedNamesWithinTheDelayGiveOneRefresh)
+{
+    makeFile(served("A.json"), configOf("QV-1001"));
+    makeFile(served("B.json"), configOf("QV-1001"));
+    auto& page = open();
+    QSignalSpy refreshed(&page, &DeviceSetupsPage::savedSetupsRefreshed);
+    for (const QString name : {"A", "B", "A"})
+        m_qms->notifySetupSaved(name);
+    s_bench->clock.advance(std::chrono::milliseconds(499));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refreshed.count(), 0);
+    s_bench->clock.advance(std::chrono::milliseconds(1));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return refreshed.count() == 1; }, 20000));
+    settle();
+    s_bench->clock.advance(std::chrono::milliseconds(1000));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(refreshed.count(), 1);
+}
+
+TEST_F(DeviceSetupsBench, ALoadFromAnotherDeviceIsRepointedFirstAndAnotherModelAsksFirst)
+{
+    makeFile(served("Sibling.json"),
+             R"({"serialNumber":"QV-1009","name":"Quenby","manufacturer":"Quorvane",)"
+             R"("values":{"Dev/QV-1009/SampleRate":5}})");
+    const QByteArray foreign =
+        R"({"serialNumber":"QV-1002","name":"Vantor",)"
+        R"("manufacturer":"Quorvane","values":{"Dev/QV-1002/SampleRate":9}})";
+    makeFile(served("Other.json"), foreign);
+    auto& page = open();
+    // The sync gave both an archive, so the views are offered after the Load.
+    runAnswering(page.openSetup("Sibling"), {"LOAD", "KEEP CURRENT"});
+    const QByteArray repointed = readLocal(served("Sibling.json"));
+    EXPECT_TRUE(repointed.contains("QV-1001")) << repointed.toStdString();
+    EXPECT_FALSE(repointed.contains("QV-1009")) << repointed.toStdString();
+    EXPECT_EQ(page.state().activeConfiguration, std::optional<QString>("Sibling"));
+
+    // Another model: "Different Device" first; CANCEL loads nothing.
+    runWith(page.openSetup("Other"), [&] {
+        press("LOAD");
+        press("CANCEL", "LOAD ANYWAY");
+    });
+    EXPECT_EQ(readLocal(served("Other.json")), foreign);
+    EXPECT_EQ(page.state().activeConfiguration, std::optional<QString>("Sibling"));
+    runWith(page.openSetup("Other"), [&] {
+        press("LOAD");
+        press("LOAD ANYWAY");
+        press("KEEP CURRENT");
+    });
+    EXPECT_EQ(page.state().activeConfiguration, std::optional<QString>("Other"));
+}
+
+} // namespace
+} // namespace setups::testing
