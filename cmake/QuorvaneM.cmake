@@ -254,12 +254,21 @@ function(_quorvanem_pch_headers closure out_headers out_libs)
         list(APPEND libs GTest::gtest)
     endif()
     if(Qt6::Widgets IN_LIST closure)
-        list(APPEND headers <QtCore/QObject> <QtCore/QString> <QtCore/QVariant> <QtGui/QPainter>
-             <QtWidgets/QWidget>)
+        list(APPEND headers <QtCore/QObject> <QtCore/QString> <QtCore/QVariant> <QtCore/QPointer>
+             <QtCore/QTimer> <QtCore/QDebug> <QtGui/QPainter> <QtGui/QMouseEvent>
+             <QtWidgets/QApplication> <QtWidgets/QWidget> <QtWidgets/QLabel>
+             <QtWidgets/QPushButton> <QtWidgets/QBoxLayout> <QtWidgets/QLineEdit>
+             <QtWidgets/QScrollArea>)
         list(APPEND libs Qt6::Widgets)
     elseif(Qt6::Core IN_LIST closure)
-        list(APPEND headers <QtCore/QObject> <QtCore/QString> <QtCore/QVariant>)
+        list(APPEND headers <QtCore/QObject> <QtCore/QString> <QtCore/QVariant> <QtCore/QPointer>
+             <QtCore/QTimer> <QtCore/QDebug>)
         list(APPEND libs Qt6::Core)
+    endif()
+    # After Qt, whose keywords its headers expect.
+    if(QCoro6::Core IN_LIST closure AND Qt6::Core IN_LIST closure)
+        list(APPEND headers <qcoro/qcorotask.h>)
+        list(APPEND libs QCoro6::Core)
     endif()
     set(${out_headers} "${headers}" PARENT_SCOPE)
     set(${out_libs} "${libs}" PARENT_SCOPE)
