@@ -192,6 +192,8 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerGeneralPropertyScenarios(registry);
     registerComponentViewScenarios(registry);
     registerFunctionBlockScenarios(registry);
+    // The instrument settings page.
+    registerWidgetSettingsScenarios(registry);
 }
 
 } // namespace gallery

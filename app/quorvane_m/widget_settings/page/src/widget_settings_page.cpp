@@ -190,8 +190,9 @@ WidgetSettingsPage::WidgetSettingsPage(ControlWidgetRecord widget, WidgetSetting
 
 WidgetSettingsPage::~WidgetSettingsPage()
 {
-    // A page that never stood on a stack had no close to release at.
-    if (!m_stack)
+    // A page that never stood on a stack had no close to release at. (The
+    // stack itself may be half gone here: it is not looked at.)
+    if (!m_wasOnStack)
         releasePreview();
     m_session->onRebuild = nullptr;
 }
@@ -810,9 +811,10 @@ void WidgetSettingsPage::watchStack()
     m_stack = ui_kit::NavigationStack::of(this);
     if (!m_stack)
         return;
+    m_wasOnStack = true;
     // A page taken off the stack by navigation (a disconnect's reset) closes too.
     connect(m_stack, &QStackedWidget::widgetRemoved, this, [this] {
-        if (m_stack && m_stack->indexOf(this) < 0) {
+        if (!m_released && m_stack && m_stack->indexOf(this) < 0) {
             releasePreview();
             m_closed = true;
         }

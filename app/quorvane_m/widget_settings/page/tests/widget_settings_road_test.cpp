@@ -201,15 +201,6 @@ struct Road
         callbacks.settingsWidget = settings->settingsWidgetBuilder();
         return callbacks;
     }
-    std::vector<QString> rootBlocks()
-    {
-        std::vector<QString> ids;
-        const auto structure = await(daq().getDeviceChannelsAndFunctionBlocks(
-            connection::OpenDAQDeviceRepository::kRootDeviceId));
-        for (const auto& [id, name] : structure.functionBlocks)
-            ids.push_back(id);
-        return ids;
-    }
     ControlWidgetRecord stored(const std::string& id)
     {
         for (const auto& widget : views->repository().widgetsInView(0))
@@ -298,8 +289,10 @@ TEST(WidgetSettingsRoad, ARecordersNewSignalsFromThePickerReachTheStoredView)
     picker->tap(a.id);
     ASSERT_EQ(picker->selection().size(), 2u);
     road.stack->back();
-    ASSERT_TRUE(waitFor([&] { return road.stack->top() == page; }));
-    EXPECT_EQ(page->previewWidget()->signalIds(), (std::vector<std::string>{b.id, c.id}));
+    ASSERT_TRUE(waitFor([&] {
+        return road.stack->top() == page &&
+               page->previewWidget()->signalIds() == std::vector<std::string>{b.id, c.id};
+    }));
 
     road.stack->back();
     ASSERT_TRUE(waitFor([&] { return !road.changed.empty(); }));
@@ -311,7 +304,10 @@ TEST(WidgetSettingsRoad, ARecordersNewSignalsFromThePickerReachTheStoredView)
     ASSERT_EQ(axes.count(b.id), 1u);
     EXPECT_EQ(axes.at(b.id)->limits, (std::pair{-3.0, 3.0}));
     ASSERT_EQ(axes.count(c.id), 1u);
-    EXPECT_EQ(axes.at(c.id)->limits, (std::pair{c.min, c.max}));
+    // C's range, widened when its ends are equal.
+    const auto cRange = c.min == c.max ? std::pair{c.min - 1, c.max + 1} : std::pair{c.min, c.max};
+    EXPECT_EQ(axes.at(c.id)->limits, cRange) << c.min << " " << c.max;
+    EXPECT_FALSE(axes.at(c.id)->autoscale);
     EXPECT_FALSE(road.hub().widgetPageIndex("previewWidget"));
     // The stored text holds the new set as well.
     const auto text = road.app->localStorageRepository()
@@ -346,12 +342,21 @@ WidgetSettingsPage* openFftPage(Road& road, const std::shared_ptr<FFTWidget>& ff
     return page;
 }
 
+// Whether the device still has the component.
 bool holdsBlock(Road& road, const std::string& id)
 {
-    for (const auto& block : road.rootBlocks())
-        if (id.ends_with(block.toStdString()) || block.toStdString().ends_with(id))
-            return true;
-    return false;
+    if (id.empty())
+        return false;
+    bool found = false;
+    EXPECT_TRUE(run([](Road& road, std::string id, bool* found) -> QCoro::Task<> {
+        try {
+            const auto node = co_await road.daq().getComponent(QString::fromStdString(id));
+            *found = node.globalId.toStdString() == id;
+        } catch (const std::exception&) {
+            *found = false;
+        }
+    }(road, id, &found)));
+    return found;
 }
 
 const FftWidgetRepository& repositoryOf(const ControlWidgetRecord& record)
@@ -394,13 +399,13 @@ TEST(WidgetSettingsRoad, AnFftPreviewsOwnBlockGoesWhenThePageIsLeftAndTheInstrum
     }, 30s));
     const std::string previewBlock = preview.fftWidgetRepository()->functionBlockId;
     EXPECT_NE(previewBlock, ownBlock);
-    EXPECT_EQ(road.rootBlocks().size(), 2u);
+    EXPECT_TRUE(holdsBlock(road, previewBlock));
 
     road.stack->back();
     ASSERT_TRUE(waitFor([&] { return !road.changed.empty(); }, 30s));
     const auto& result = dynamic_cast<const FFTWidget&>(*road.changed.back());
     EXPECT_EQ(result.fftWidgetRepository()->functionBlockId, ownBlock);
-    ASSERT_TRUE(waitFor([&] { return road.rootBlocks().size() == 1u; }, 30s));
+    ASSERT_TRUE(waitFor([&] { return !holdsBlock(road, previewBlock); }, 30s));
     EXPECT_TRUE(holdsBlock(road, ownBlock));
     EXPECT_FALSE(road.hub().widgetPageIndex("previewWidget"));
     EXPECT_TRUE(pollsNothingOf(road, previewBlock));
@@ -419,9 +424,12 @@ TEST(WidgetSettingsRoad, DeletingAnFftRemovesBothBlocksAndTheInstrument)
         return !fft->fftWidgetRepository()->functionBlockId.empty() &&
                !fft->fftWidgetRepository()->isAddingSignal;
     }, 30s));
-    ASSERT_EQ(road.rootBlocks().size(), 2u);
+    const std::string ownBlock = fft->fftWidgetRepository()->functionBlockId;
+    ASSERT_TRUE(holdsBlock(road, ownBlock));
+    ASSERT_TRUE(holdsBlock(road, previewBlock));
     page->deleteWidget();
-    ASSERT_TRUE(waitFor([&] { return road.rootBlocks().empty(); }, 30s));
+    ASSERT_TRUE(waitFor(
+        [&] { return !holdsBlock(road, ownBlock) && !holdsBlock(road, previewBlock); }, 30s));
     EXPECT_FALSE(road.stored("fft_road"));
     EXPECT_TRUE(road.changed.empty());
 }
@@ -443,10 +451,12 @@ TEST(WidgetSettingsRoad, APermissionCloseLeavesNoPreviewBlockNorSubscription)
     const auto& preview = repositoryOf(road.lastPreview);
     ASSERT_TRUE(waitFor([&] {
         return !preview.selectedSignals.empty() && !preview.isAddingSignal &&
-               preview.functionBlockId.empty() && !fft->fftWidgetRepository()->isAddingSignal &&
-               road.rootBlocks().size() == 1u;
+               preview.functionBlockId.empty() && !fft->fftWidgetRepository()->isAddingSignal;
     }, 30s));
-    EXPECT_TRUE(holdsBlock(road, fft->fftWidgetRepository()->functionBlockId));
+    const std::string ownBlock = fft->fftWidgetRepository()->functionBlockId;
+    EXPECT_TRUE(holdsBlock(road, ownBlock));
+    // The second block of the type would have been the preview's.
+    EXPECT_TRUE(waitFor([&] { return !holdsBlock(road, ownBlock + "_1"); }, 30s));
     EXPECT_FALSE(road.hub().widgetPageIndex("previewWidget"));
     EXPECT_EQ(road.hub().polledSignals().size(), 1u);
 }

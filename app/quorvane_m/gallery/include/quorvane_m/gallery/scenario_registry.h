@@ -89,6 +89,9 @@ void registerFunctionBlockScenarios(ScenarioRegistry& registry);
 void registerGeneralPropertyScenarios(ScenarioRegistry& registry);
 // The component views: the generic view and the function block signal list.
 void registerComponentViewScenarios(ScenarioRegistry& registry);
+// The instrument settings page: its kinds in both layouts, the delete
+// question and the notice of a refused leave.
+void registerWidgetSettingsScenarios(ScenarioRegistry& registry);
 
 void registerAllScenarios(ScenarioRegistry& registry);
 
