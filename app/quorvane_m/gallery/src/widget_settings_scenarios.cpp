@@ -79,8 +79,12 @@ public:
         setStyleSheet("#SettingsGalleryScene { background: #121212; }");
         catalogue.addAllSignals(settingsCatalogue());
         platform.frames = &frames;
-        platform.clockUs = [] { return std::int64_t{1797412080} * 1000000; };
-        platform.controlHeld = [] { return false; };
+        platform.clockUs = [] {
+            return std::int64_t{1797412080} * 1000000;
+        };
+        platform.controlHeld = [] {
+            return false;
+        };
         widget_settings::WidgetSettingsDeps deps;
         deps.signalsBloc = &bloc;
         deps.signalCatalogue = &catalogue;
@@ -97,8 +101,9 @@ public:
         column->addWidget(stack);
         page = new widget_settings::WidgetSettingsPage(std::move(record), std::move(deps));
         common::runDetached(
-            [](QCoro::Task<QVariant> push) -> QCoro::Task<> { co_await std::move(push); }(
-                stack->push(page)),
+            [](QCoro::Task<QVariant> push) -> QCoro::Task<> {
+                co_await std::move(push);
+            }(stack->push(page)),
             nullptr);
         resize(size);
     }
@@ -106,7 +111,9 @@ public:
     ~SettingsScene() override { delete stack; }
 
     QTemporaryDir folder;
-    map::TileCacheService cache{[path = folder.path()] { return path; }};
+    map::TileCacheService cache{[path = folder.path()] {
+        return path;
+    }};
     signals_feature::SignalsRepository catalogue;
     signals_feature::SignalsBloc bloc{{}, catalogue};
     shell::UserRepository users;
@@ -132,9 +139,11 @@ ControlWidgetRecord settingsRecorder()
     for (const auto& info : repository->knownSignals)
         repository->yAxisProperties[info.id] = YAxisProperties::empty(info.color, 1, info.name);
     ControlWidgetCallbacks callbacks;
-    callbacks.initializeWidgetFunction = [known = repository->knownSignals](
-                                             common::InstrumentDataController&,
-                                             const ControlWidget&) { return known; };
+    callbacks.initializeWidgetFunction =
+        [known = repository->knownSignals](common::InstrumentDataController&,
+                                           const ControlWidget&) {
+            return known;
+        };
     return std::make_shared<Recorder>(fields, repository, callbacks, RecorderCallbacks{});
 }
 
@@ -197,9 +206,9 @@ std::unique_ptr<QWidget> settingsScene(ControlWidgetRecord record, QSize size)
 void registerWidgetSettingsScenarios(ScenarioRegistry& registry)
 {
     const std::vector<std::pair<QString, std::function<ControlWidgetRecord()>>> kinds{
-        {"recorder", settingsRecorder},  {"button", settingsButton},
-        {"image", settingsImage},        {"general_property", settingsProperty},
-        {"map", settingsMap},            {"digital_meter_two", settingsDigitalMeter},
+        {"recorder", settingsRecorder}, {"button", settingsButton},
+        {"image", settingsImage},       {"general_property", settingsProperty},
+        {"map", settingsMap},           {"digital_meter_two", settingsDigitalMeter},
     };
     for (const auto& kind : kinds)
         for (const auto size : kSettingsSizes)
@@ -220,10 +229,8 @@ void registerWidgetSettingsScenarios(ScenarioRegistry& registry)
         common.id = "led_gallery";
         common.name = "Alarm";
         auto scene = std::make_unique<SettingsScene>(
-            std::make_shared<Led>(common, Led::Fields{}, settingsCallbacks()),
-            QSize(1280, 800));
-        QTimer::singleShot(0, scene->page,
-                           [page = scene->page] { page->onBackRequested(); });
+            std::make_shared<Led>(common, Led::Fields{}, settingsCallbacks()), QSize(1280, 800));
+        QTimer::singleShot(0, scene->page, [page = scene->page] { page->onBackRequested(); });
         return std::unique_ptr<QWidget>(std::move(scene));
     });
 }

@@ -4,8 +4,8 @@
 // FFT preview's own block, deleting, and the closes that do not save.
 // Each test runs in a process of its own.
 
-#include "quorvane/fft/fft_widget.h"
 #include "quorvane/fft/fft_view.h"
+#include "quorvane/fft/fft_widget.h"
 #include "quorvane/recorder/recorder.h"
 #include "quorvane/recorder/recorder_view.h"
 #include "quorvane/testing/run_to_end.h"
@@ -28,8 +28,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -108,7 +108,8 @@ struct Road
         ::setenv("HOME", folder.path().toUtf8(), 1);
         ::setenv("XDG_CONFIG_HOME", folder.filePath("config").toUtf8(), 1);
         QDir(folder.path()).mkpath("Documents");
-        app = shell::buildQuorvaneMApp({}, {folder.filePath("Documents"), folder.filePath("support")});
+        app = shell::buildQuorvaneMApp({},
+                                       {folder.filePath("Documents"), folder.filePath("support")});
         connection = connection::ConnectionFeature::install(*app);
         functions = function_service::FunctionService::install(*connection);
         signalsLayer = signals_feature::SignalsFeature::install(*app, *connection);
@@ -185,18 +186,17 @@ struct Road
         const auto read = views->cubit().deps();
         ControlWidgetCallbacks callbacks;
         callbacks.initializeWidgetFunction =
-            [subscribe = read.wiring.sendControllerAndSubscribe,
-             hub = read.liveData](common::InstrumentDataController& controller,
-                                  const ControlWidget& widget) {
+            [subscribe = read.wiring.sendControllerAndSubscribe, hub = read.liveData](
+                common::InstrumentDataController& controller, const ControlWidget& widget) {
                 auto infos = subscribe(controller, widget);
                 hub->setWidgetPageIndex(widget.id(), 0);
                 return infos;
             };
-        callbacks.changeWidget = [this, store = read.changeWidgetFromSettings](
-                                     ControlWidgetRecord record) {
-            changed.push_back(record);
-            store(record);
-        };
+        callbacks.changeWidget =
+            [this, store = read.changeWidgetFromSettings](ControlWidgetRecord record) {
+                changed.push_back(record);
+                store(record);
+            };
         callbacks.signalsBlocListener = read.signalEvents;
         callbacks.settingsWidget = settings->settingsWidgetBuilder();
         return callbacks;
@@ -230,9 +230,9 @@ struct Road
         return waitFor(
             [&] {
                 bridge_test::advanceBenchClock(130ms);
-                signalsLayer->pollMerger().request(
-                    signals_feature::PollMerger::kLiveDataPoller,
-                    connection->signalsRepository().signalList(), hub().polledSignals());
+                signalsLayer->pollMerger().request(signals_feature::PollMerger::kLiveDataPoller,
+                                                   connection->signalsRepository().signalList(),
+                                                   hub().polledSignals());
                 QTest::qWait(20);
                 return done();
             },
@@ -273,8 +273,8 @@ TEST(WidgetSettingsRoad, ARecordersNewSignalsFromThePickerReachTheStoredView)
     const auto c = road.signal("/AI2/Sig/AI2");
     const auto recorder = recorderOn(road, {a, b});
     ASSERT_TRUE(run(road.views->cubit().addWidgetToView(0, recorder)));
-    auto* page = road.openFromCard(
-        new instruments::detail::RecorderState(recorder, instruments::recorder::RecorderPlatform::system()));
+    auto* page = road.openFromCard(new instruments::detail::RecorderState(
+        recorder, instruments::recorder::RecorderPlatform::system()));
     ASSERT_NE(page, nullptr);
     // The preview runs under its own id.
     ASSERT_TRUE(waitFor([&] { return road.hub().widgetPageIndex("previewWidget").has_value(); }));
@@ -282,7 +282,8 @@ TEST(WidgetSettingsRoad, ARecordersNewSignalsFromThePickerReachTheStoredView)
     auto* list = page->findChild<signals_page::SignalList*>("signals_section");
     ASSERT_NE(list, nullptr);
     common::runDetached(list->addSignals(), [](const std::exception_ptr&) { ADD_FAILURE(); });
-    ASSERT_TRUE(waitFor([&] { return qobject_cast<signals_page::SignalsPage*>(road.stack->top()); }));
+    ASSERT_TRUE(
+        waitFor([&] { return qobject_cast<signals_page::SignalsPage*>(road.stack->top()); }));
     auto* picker = qobject_cast<signals_page::SignalsPage*>(road.stack->top());
     ASSERT_TRUE(waitFor([&] { return !picker->isLoading(); }));
     picker->longPress(c.id);
@@ -320,9 +321,10 @@ std::shared_ptr<FFTWidget> fftOn(Road& road, const common::SignalInfo& input)
 {
     FFTWidget::Fields fields;
     fields.id = "fft_road";
-    fields.inputSignals = std::make_shared<const std::vector<std::string>>(
-        std::vector<std::string>{input.id});
-    auto repository = widget_settings::makeFftWidgetRepository(road.daq(), road.connection->devices());
+    fields.inputSignals =
+        std::make_shared<const std::vector<std::string>>(std::vector<std::string>{input.id});
+    auto repository =
+        widget_settings::makeFftWidgetRepository(road.daq(), road.connection->devices());
     return std::make_shared<FFTWidget>(fields, repository, road.callbacks());
 }
 
@@ -334,10 +336,12 @@ WidgetSettingsPage* openFftPage(Road& road, const std::shared_ptr<FFTWidget>& ff
     if (!page)
         return nullptr;
     const auto& preview = dynamic_cast<const FFTWidget&>(*page->previewWidget());
-    EXPECT_TRUE(waitFor([&] {
-        return !preview.fftWidgetRepository()->functionBlockId.empty() &&
-               !preview.fftWidgetRepository()->isAddingSignal;
-    }, 30s));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return !preview.fftWidgetRepository()->functionBlockId.empty() &&
+                   !preview.fftWidgetRepository()->isAddingSignal;
+        },
+        30s));
     *previewBlock = preview.fftWidgetRepository()->functionBlockId;
     return page;
 }
@@ -384,19 +388,23 @@ TEST(WidgetSettingsRoad, AnFftPreviewsOwnBlockGoesWhenThePageIsLeftAndTheInstrum
     auto* card = new FFTWidgetState(fft);
     card->resize(600, 400);
     road.stack->replaceAll(card);
-    ASSERT_TRUE(waitFor([&] {
-        return !fft->fftWidgetRepository()->functionBlockId.empty() &&
-               !fft->fftWidgetRepository()->isAddingSignal;
-    }, 30s));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !fft->fftWidgetRepository()->functionBlockId.empty() &&
+                   !fft->fftWidgetRepository()->isAddingSignal;
+        },
+        30s));
     const std::string ownBlock = fft->fftWidgetRepository()->functionBlockId;
     card->findChild<QPushButton*>("settings")->click();
     ASSERT_TRUE(waitFor([&] { return qobject_cast<WidgetSettingsPage*>(road.stack->top()); }));
     auto* page = qobject_cast<WidgetSettingsPage*>(road.stack->top());
     const auto& preview = dynamic_cast<const FFTWidget&>(*page->previewWidget());
-    ASSERT_TRUE(waitFor([&] {
-        return !preview.fftWidgetRepository()->functionBlockId.empty() &&
-               !preview.fftWidgetRepository()->isAddingSignal;
-    }, 30s));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !preview.fftWidgetRepository()->functionBlockId.empty() &&
+                   !preview.fftWidgetRepository()->isAddingSignal;
+        },
+        30s));
     const std::string previewBlock = preview.fftWidgetRepository()->functionBlockId;
     EXPECT_NE(previewBlock, ownBlock);
     EXPECT_TRUE(holdsBlock(road, previewBlock));
@@ -420,10 +428,12 @@ TEST(WidgetSettingsRoad, DeletingAnFftRemovesBothBlocksAndTheInstrument)
     std::string previewBlock;
     auto* page = openFftPage(road, fft, &previewBlock);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(waitFor([&] {
-        return !fft->fftWidgetRepository()->functionBlockId.empty() &&
-               !fft->fftWidgetRepository()->isAddingSignal;
-    }, 30s));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !fft->fftWidgetRepository()->functionBlockId.empty() &&
+                   !fft->fftWidgetRepository()->isAddingSignal;
+        },
+        30s));
     const std::string ownBlock = fft->fftWidgetRepository()->functionBlockId;
     ASSERT_TRUE(holdsBlock(road, ownBlock));
     ASSERT_TRUE(holdsBlock(road, previewBlock));
@@ -449,10 +459,12 @@ TEST(WidgetSettingsRoad, APermissionCloseLeavesNoPreviewBlockNorSubscription)
     // The preview's block set-up, still running when the page went, lands
     // and its block goes.
     const auto& preview = repositoryOf(road.lastPreview);
-    ASSERT_TRUE(waitFor([&] {
-        return !preview.selectedSignals.empty() && !preview.isAddingSignal &&
-               preview.functionBlockId.empty() && !fft->fftWidgetRepository()->isAddingSignal;
-    }, 30s));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !preview.selectedSignals.empty() && !preview.isAddingSignal &&
+                   preview.functionBlockId.empty() && !fft->fftWidgetRepository()->isAddingSignal;
+        },
+        30s));
     const std::string ownBlock = fft->fftWidgetRepository()->functionBlockId;
     EXPECT_TRUE(holdsBlock(road, ownBlock));
     // The second block of the type would have been the preview's.
