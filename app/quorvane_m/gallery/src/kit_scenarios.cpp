@@ -195,6 +195,8 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerConfigurationSectionScenarios(registry);
     registerProcessingViewScenarios(registry);
     registerSetupsPageScenarios(registry);
+    // The instrument settings page.
+    registerWidgetSettingsScenarios(registry);
 }
 
 } // namespace gallery

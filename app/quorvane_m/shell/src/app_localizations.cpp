@@ -511,6 +511,10 @@ QString AppLocalizations::failedToLoadViewsWith(const QString& error)
 QString AppLocalizations::memberNotConnected(const QString& label)
 {
     return label + " is not connected";
+// The instrument settings page.
+QString AppLocalizations::deleteWidgetQuestion(const QString& kind)
+{
+    return "DELETE " + kind + " WIDGET?";
 }
 
 } // namespace shell

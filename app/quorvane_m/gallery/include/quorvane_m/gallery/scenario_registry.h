@@ -96,6 +96,9 @@ void registerProcessingViewScenarios(ScenarioRegistry& registry);
 
 // The SETUPS tab: the device setups page, its questions and the member strip.
 void registerSetupsPageScenarios(ScenarioRegistry& registry);
+// The instrument settings page: its kinds in both layouts, the delete
+// question and the notice of a refused leave.
+void registerWidgetSettingsScenarios(ScenarioRegistry& registry);
 
 void registerAllScenarios(ScenarioRegistry& registry);
 
