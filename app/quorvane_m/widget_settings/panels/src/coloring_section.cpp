@@ -17,26 +17,27 @@ constexpr int kIndent = 20;
 constexpr int kLimitCircle = 30;
 
 // A limit group's rows: LIMIT VALUE over LIMIT COLOR.
-void addLimitRows(PanelGroup& group, NumberEntryRow* value, ColorRow* color)
+GroupingWidget* limitGroup(const QString& key, const QString& title, NumberEntryRow* value,
+                           ColorRow* color)
 {
-    auto* rows = new PanelColumn(group.body());
+    auto* rows = new PanelColumn;
     rows->addRow(value);
     rows->addRow(color);
-    group.bodyColumn()->addWidget(rows);
+    auto* group = new GroupingWidget(false, title, {}, rows, GroupingWidget::checkBoxIcons());
+    group->setObjectName(key);
+    return group;
 }
 
 } // namespace
 
 ColoringSection::ColoringSection(const QString& prefix, const ColoringValues& initial,
                                  QWidget* parent)
-    : PanelGroup(prefix + "_coloring", AppLocalizations::panelColoring, GroupIcons::chevron,
-                 parent),
+    : GroupingWidget(initial.enableLowerLimit || initial.enableUpperLimit,
+                     AppLocalizations::panelColoring, {}, nullptr, GroupingWidget::chevronIcons(),
+                     parent),
       m_values(initial)
 {
-    m_lowerGroup = new PanelGroup(prefix + "_enable_lower_limit",
-                                  AppLocalizations::panelEnableLowerLimit, GroupIcons::checkBox);
-    m_upperGroup = new PanelGroup(prefix + "_enable_upper_limit",
-                                  AppLocalizations::panelEnableUpperLimit, GroupIcons::checkBox);
+    setObjectName(prefix + "_coloring");
     m_lowerValue =
         new NumberEntryRow(prefix + "_lower_limit_value", AppLocalizations::panelLimitValue,
                            AppLocalizations::panelLowerLimitValue, shortestText(initial.lowerLimit),
@@ -49,18 +50,18 @@ ColoringSection::ColoringSection(const QString& prefix, const ColoringValues& in
                                 ColorRowMode::live, kLimitCircle, initial.lowerLimitColor);
     m_upperColor = new ColorRow(prefix + "_upper_limit_color", AppLocalizations::panelLimitColor,
                                 ColorRowMode::live, kLimitCircle, initial.upperLimitColor);
-    addLimitRows(*m_lowerGroup, m_lowerValue, m_lowerColor);
-    addLimitRows(*m_upperGroup, m_upperValue, m_upperColor);
-
-    auto* groups = new PanelColumn(body());
+    m_lowerGroup = limitGroup(prefix + "_enable_lower_limit",
+                              AppLocalizations::panelEnableLowerLimit, m_lowerValue, m_lowerColor);
+    m_upperGroup = limitGroup(prefix + "_enable_upper_limit",
+                              AppLocalizations::panelEnableUpperLimit, m_upperValue, m_upperColor);
+    auto* groups = new PanelColumn;
+    groups->setContentsMargins(kIndent, 0, 0, 0);
     groups->addRow(m_lowerGroup);
     groups->addRow(m_upperGroup);
-    bodyColumn()->setContentsMargins(kIndent, 0, 0, 0);
-    bodyColumn()->addWidget(groups);
+    setContent(groups);
 
     // Opening and closing the section is the panel's own affair.
     setOnToggle([this](bool expanded) { setValue(expanded); });
-    setValue(initial.enableLowerLimit || initial.enableUpperLimit);
 
     // The validators and reports read the values of the latest build.
     m_lowerValue->setValidator(lowerLimitValidator([this]() -> std::optional<double> {

@@ -228,4 +228,15 @@ void PanelColumn::refreshDividers()
     }
 }
 
+void addPanelRows(QWidget& panel, std::initializer_list<QWidget*> rows)
+{
+    auto* outer = new QVBoxLayout(&panel);
+    outer->setContentsMargins(0, 0, 0, 0);
+    outer->setSpacing(0);
+    auto* column = new PanelColumn(&panel);
+    for (QWidget* row : rows)
+        column->addRow(row);
+    outer->addWidget(column);
+}
+
 } // namespace widget_settings::panels

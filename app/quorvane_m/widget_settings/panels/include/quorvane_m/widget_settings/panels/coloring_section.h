@@ -8,7 +8,7 @@
 // The limits' text fields and colours are the panel's own from the first
 // values on; later values change what the groups show and validate against.
 
-#include "quorvane_m/widget_settings/panels/panel_group.h"
+#include "quorvane_m/widget_settings/grouping_widget.h"
 
 #include <QColor>
 #include <QString>
@@ -39,7 +39,7 @@ struct ColoringCallbacks
     std::function<void(QColor)> upperLimitColor;
 };
 
-class ColoringSection : public PanelGroup
+class ColoringSection : public GroupingWidget
 {
     Q_OBJECT
 
@@ -53,8 +53,9 @@ public:
     void setValues(const ColoringValues& values, ColoringCallbacks callbacks);
     const ColoringValues& values() const { return m_values; }
 
-    PanelGroup* lowerGroup() const { return m_lowerGroup; }
-    PanelGroup* upperGroup() const { return m_upperGroup; }
+    bool isExpanded() const { return value(); }
+    GroupingWidget* lowerGroup() const { return m_lowerGroup; }
+    GroupingWidget* upperGroup() const { return m_upperGroup; }
     NumberEntryRow* lowerValueRow() const { return m_lowerValue; }
     NumberEntryRow* upperValueRow() const { return m_upperValue; }
     ColorRow* lowerColorRow() const { return m_lowerColor; }
@@ -63,8 +64,8 @@ public:
 private:
     ColoringValues m_values;
     ColoringCallbacks m_callbacks;
-    PanelGroup* m_lowerGroup;
-    PanelGroup* m_upperGroup;
+    GroupingWidget* m_lowerGroup;
+    GroupingWidget* m_upperGroup;
     NumberEntryRow* m_lowerValue;
     NumberEntryRow* m_upperValue;
     ColorRow* m_lowerColor;

@@ -8,6 +8,7 @@
 #include <QString>
 #include <QWidget>
 #include <functional>
+#include <initializer_list>
 #include <utility>
 #include <vector>
 
@@ -119,5 +120,8 @@ private:
     QVBoxLayout* m_column;
     std::vector<std::pair<QWidget*, QWidget*>> m_rows;
 };
+
+// Puts `rows` into `panel` as its one column, top to bottom, under dividers.
+void addPanelRows(QWidget& panel, std::initializer_list<QWidget*> rows);
 
 } // namespace widget_settings::panels
