@@ -192,6 +192,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerGeneralPropertyScenarios(registry);
     registerComponentViewScenarios(registry);
     registerFunctionBlockScenarios(registry);
+    registerSettingsPanelScenarios(registry);
 }
 
 } // namespace gallery

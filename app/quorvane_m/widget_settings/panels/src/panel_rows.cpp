@@ -112,6 +112,12 @@ void SettingsRow::setOnTap(std::function<void()> onTap)
     setCursor(m_onTap && !m_inert ? Qt::PointingHandCursor : Qt::ArrowCursor);
 }
 
+void SettingsRow::activate()
+{
+    if (!m_inert)
+        report(m_onTap);
+}
+
 void SettingsRow::setInert(bool inert)
 {
     m_inert = inert;
@@ -147,9 +153,8 @@ void SettingsRow::mouseReleaseEvent(QMouseEvent* event)
     m_pressed = false;
     update();
     event->accept();
-    if (rect().contains(event->position().toPoint()) && !m_inert && m_onTap) {
-        report(m_onTap);
-    }
+    if (rect().contains(event->position().toPoint()))
+        activate();
 }
 
 void SettingsRow::paintEvent(QPaintEvent*)

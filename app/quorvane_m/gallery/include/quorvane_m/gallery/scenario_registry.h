@@ -89,6 +89,8 @@ void registerFunctionBlockScenarios(ScenarioRegistry& registry);
 void registerGeneralPropertyScenarios(ScenarioRegistry& registry);
 // The component views: the generic view and the function block signal list.
 void registerComponentViewScenarios(ScenarioRegistry& registry);
+// The settings panels of the meters, the bar, the LED and the button, and their dialogs.
+void registerSettingsPanelScenarios(ScenarioRegistry& registry);
 
 void registerAllScenarios(ScenarioRegistry& registry);
 

@@ -55,6 +55,8 @@ public:
     QString note() const;
     void setNote(const QString& note);
     void setOnTap(std::function<void()> onTap);
+    // What a tap does: nothing while inert.
+    void activate();
     // Ignores taps; its value loses the white colour.
     bool isInert() const { return m_inert; }
     void setInert(bool inert);
