@@ -75,28 +75,29 @@ common::OrderedMap<std::string, std::uint32_t> jsonToMapStringColor(const common
     return out;
 }
 
+std::optional<std::string> gpsSignalGroupOf(const std::string& signalId)
+{
+    if (signalId.find("Navigation") == std::string::npos)
+        return std::nullopt;
+    // The fourth "/"-separated segment.
+    std::size_t begin = 0;
+    for (int segment = 0; segment < 3; ++segment) {
+        const auto slash = signalId.find('/', begin);
+        if (slash == std::string::npos)
+            return std::nullopt;
+        begin = slash + 1;
+    }
+    const auto end = signalId.find('/', begin);
+    return signalId.substr(begin, end == std::string::npos ? std::string::npos : end - begin);
+}
+
 common::OrderedMap<std::string, std::vector<std::string>>
 getGpsSignalGroups(const std::vector<std::string>& signalIds)
 {
     common::OrderedMap<std::string, std::vector<std::string>> groups;
-    for (const auto& id : signalIds) {
-        if (id.find("Navigation") == std::string::npos)
-            continue;
-        // The fourth "/"-separated segment.
-        std::size_t begin = 0;
-        int segment = 0;
-        for (; segment < 3; ++segment) {
-            const auto slash = id.find('/', begin);
-            if (slash == std::string::npos)
-                break;
-            begin = slash + 1;
-        }
-        if (segment < 3)
-            continue;
-        const auto end = id.find('/', begin);
-        groups[id.substr(begin, end == std::string::npos ? std::string::npos : end - begin)]
-            .push_back(id);
-    }
+    for (const auto& id : signalIds)
+        if (auto group = gpsSignalGroupOf(id))
+            groups[*group].push_back(id);
     return groups;
 }
 
@@ -104,7 +105,7 @@ std::optional<std::uint32_t> getSignalGroupColor(const std::string& group,
                                                  const std::vector<common::SignalInfo>& infos)
 {
     for (const auto& info : infos)
-        if (info.id.find(group) != std::string::npos)
+        if (gpsSignalGroupOf(info.id) == group)
             return info.color;
     return std::nullopt;
 }

@@ -95,6 +95,18 @@ TEST(SignalUtilities, GpsGroupsByTheFourthSegment)
     info.color = 0xFF2196F3;
     EXPECT_EQ(su::getSignalGroupColor("Navigation1", {info}), 0xFF2196F3u);
     EXPECT_FALSE(su::getSignalGroupColor("GPS9", {info}));
+
+    // A group is a whole segment: "GPS1" is not found inside "GPS10".
+    common::SignalInfo gps10;
+    gps10.id = "Dev/A/IO/GPS10/Navigation/Lat";
+    gps10.color = 0xFF000010;
+    common::SignalInfo gps1;
+    gps1.id = "Dev/A/IO/GPS1/Navigation/Lat";
+    gps1.color = 0xFF000001;
+    EXPECT_EQ(su::getSignalGroupColor("GPS1", {gps10, gps1}), 0xFF000001u);
+    EXPECT_EQ(su::gpsSignalGroupOf("Dev/A/IO/GPS10/Navigation/Lat"), "GPS10");
+    EXPECT_FALSE(su::gpsSignalGroupOf("Dev/A/IO/GPS10/Lat"));
+    EXPECT_FALSE(su::getSignalGroupColor("GPS", {gps10, gps1}));
 }
 
 } // namespace

@@ -20,6 +20,11 @@ Recorder2DRepository::copyWith(std::optional<std::vector<common::SignalInfo>> bl
     return copy;
 }
 
+void Recorder2DRepository::clearSignals()
+{
+    spectrum::SpectrumSettings::clearSignals();
+}
+
 Recorder2DWidget::Recorder2DWidget(Fields fields, Recorder2DRepositoryRef repository,
                                    ControlWidgetCallbacks callbacks)
     : m_fields(std::move(fields)),

@@ -365,4 +365,10 @@ QString AppLocalizations::applyingToMember(const QString& label)
     return "Applying to " + label + " ...";
 }
 
+// The instrument settings page.
+QString AppLocalizations::deleteWidgetQuestion(const QString& kind)
+{
+    return "DELETE " + kind + " WIDGET?";
+}
+
 } // namespace shell

@@ -5,6 +5,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QTimer>
 #include <QWidget>
 
@@ -32,7 +33,7 @@ QColor colorOf(NoticeColor color)
 
 NoticeHost::NoticeHost(QWidget* window)
     : QObject(window), m_window(window), m_bar(new QWidget(window)), m_label(new QLabel(m_bar)),
-      m_timer(new QTimer(this))
+      m_close(new QPushButton(QStringLiteral("close"), m_bar)), m_timer(new QTimer(this))
 {
     setObjectName("NoticeHost");
     m_bar->setObjectName("NoticeBar");
@@ -41,7 +42,16 @@ NoticeHost::NoticeHost(QWidget* window)
     row->setContentsMargins(16, 12, 16, 12);
     m_label->setWordWrap(true);
     m_label->setStyleSheet("color: white; font-size: 16px; background: transparent");
-    row->addWidget(m_label);
+    row->addWidget(m_label, 1);
+    m_close->setObjectName("NoticeClose");
+    m_close->setFont(iconFont(24));
+    m_close->setFlat(true);
+    m_close->setCursor(Qt::PointingHandCursor);
+    m_close->setFixedSize(kTouchTarget, kTouchTarget);
+    m_close->setStyleSheet("color: white; border: none; background: transparent");
+    m_close->hide();
+    connect(m_close, &QPushButton::clicked, this, &NoticeHost::hide);
+    row->addWidget(m_close, 0, Qt::AlignVCenter);
     m_bar->hide();
     m_timer->setSingleShot(true);
     connect(m_timer, &QTimer::timeout, this, &NoticeHost::hide);
@@ -58,7 +68,20 @@ NoticeHost* NoticeHost::of(QWidget* widget)
 
 void NoticeHost::show(const QString& text, NoticeColor color, std::chrono::milliseconds duration)
 {
+    present(text, color, duration, false);
+}
+
+void NoticeHost::showClosable(const QString& text, NoticeColor color,
+                              std::chrono::milliseconds duration)
+{
+    present(text, color, duration, true);
+}
+
+void NoticeHost::present(const QString& text, NoticeColor color,
+                         std::chrono::milliseconds duration, bool closable)
+{
     m_color = color;
+    m_close->setVisible(closable);
     m_label->setText(text);
     m_bar->setStyleSheet(
         QString("#NoticeBar { background: %1; border-radius: 6px; }").arg(colorOf(color).name()));

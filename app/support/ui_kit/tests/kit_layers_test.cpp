@@ -96,6 +96,26 @@ INSTANTIATE_TEST_SUITE_P(Colors, NoticeColorTest,
                                                       "orange"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
+TEST(NoticeHostTest, OnlyAClosableNoticeHasTheCloseIconWhichHidesIt)
+{
+    QWidget window;
+    window.resize(600, 400);
+    window.show();
+    NoticeHost* host = NoticeHost::of(&window);
+    host->show("plain", NoticeColor::green);
+    EXPECT_FALSE(host->closeButton()->isVisible());
+
+    host->showClosable("Widget must have at least one signal attached!", NoticeColor::red);
+    ASSERT_TRUE(host->closeButton()->isVisible());
+    EXPECT_EQ(host->closeButton()->objectName(), "NoticeClose");
+    QTest::mouseClick(host->closeButton(), Qt::LeftButton);
+    EXPECT_FALSE(host->isShowing());
+
+    // The next plain notice has no close icon again.
+    host->show("again", NoticeColor::orange);
+    EXPECT_FALSE(host->closeButton()->isVisible());
+}
+
 TEST(NoticeHostTest, ANoticeTakenBeforeADialogAppearsAfterItClosesAndThenGoes)
 {
     QWidget window;

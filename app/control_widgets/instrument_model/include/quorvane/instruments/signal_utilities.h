@@ -25,11 +25,14 @@ common::OrderedMap<std::string, std::int64_t> jsonToMapStringInt(const common::J
 // 32-bit ARGB values, alpha in the top byte.
 common::OrderedMap<std::string, std::uint32_t> jsonToMapStringColor(const common::Json& object);
 
-// Ids holding "Navigation" with at least four "/"-separated segments, grouped by
-// the fourth segment; groups in order of their first id.
+// The GPS group of an id holding "Navigation" with at least four
+// "/"-separated segments: its fourth segment; nothing for other ids.
+std::optional<std::string> gpsSignalGroupOf(const std::string& signalId);
+// Such ids grouped by their group; groups in order of their first id.
 common::OrderedMap<std::string, std::vector<std::string>>
 getGpsSignalGroups(const std::vector<std::string>& signalIds);
-// The colour of the first signal whose id contains `group`.
+// The colour of the first signal of `group` (by gpsSignalGroupOf), so that
+// "GPS1" does not take the colour of a "GPS10" signal.
 std::optional<std::uint32_t> getSignalGroupColor(const std::string& group,
                                                  const std::vector<common::SignalInfo>& infos);
 

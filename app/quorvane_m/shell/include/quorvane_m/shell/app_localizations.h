@@ -296,6 +296,35 @@ struct AppLocalizations
     static inline const QString outputSignals = "OUTPUT SIGNALS";
     static inline const QString displayDuration = "Display duration:";
 
+    // The instrument settings page.
+    static inline const QString editPrefix = "Edit ";
+    static inline const QString preview = "PREVIEW";
+    static inline const QString showLegend = "SHOW LEGEND";
+    static inline const QString customWidgetTitle = "CUSTOM WIDGET TITLE";
+    static inline const QString caption = "CAPTION";
+    static inline const QString showTitle = "SHOW TITLE";
+    static inline const QString titleCaps = "TITLE";
+    static inline const QString textCaps = "TEXT";
+    static inline const QString buttonType = "BUTTON TYPE";
+    static inline const QString startSlashStop = "START / STOP";
+    static inline const QString startStopOption = "START/STOP";
+    static inline const QString signalsCaps = "SIGNALS";
+    static inline const QString signalCaps = "SIGNAL";
+    static inline const QString groupOfSignals = "GROUP OF SIGNALS";
+    static inline const QString operationIrreversible = "This operation is irreversible!";
+    static inline const QString kindLed = "LED";
+    static inline const QString kindBar = "Bar";
+    static inline const QString kindAnalogMeter = "Analog Meter";
+    static inline const QString kindDigitalMeter = "Digital Meter";
+    static inline const QString kindRecorder = "Recorder";
+    static inline const QString kindButton = "Button";
+    static inline const QString kindMap = "Map";
+    static inline const QString kindVectorScope = "Vector Scope";
+    static inline const QString kindRecorder2D = "2D Recorder";
+    static inline const QString kindImage = "Image";
+    static inline const QString kindProperty = "Property";
+    static inline const QString kindWidget = "Widget";
+
     // Messages with values. Where a name is quoted, it stands between two
     // straight double-quote characters.
     static QString configurationUploaded(const QString& name);
@@ -376,6 +405,8 @@ struct AppLocalizations
     static QString setupsGroupNoOwnSerial(const QString& name, const QString& list);
     static QString checkingMember(const QString& label);
     static QString applyingToMember(const QString& label);
+    // The instrument settings page: "DELETE " + kind + " WIDGET?".
+    static QString deleteWidgetQuestion(const QString& kind);
 };
 
 } // namespace shell

@@ -11,6 +11,7 @@
 #include <chrono>
 
 class QLabel;
+class QPushButton;
 class QTimer;
 class QWidget;
 
@@ -35,12 +36,17 @@ public:
 
     void show(const QString& text, NoticeColor color,
               std::chrono::milliseconds duration = kDefaultDuration);
+    // The same notice with a close icon at its end, which hides it at once.
+    void showClosable(const QString& text, NoticeColor color,
+                      std::chrono::milliseconds duration = kDefaultDuration);
     void hide();
 
     bool isShowing() const;
     QString text() const;
     NoticeColor color() const { return m_color; }
     QWidget* bar() const { return m_bar; }
+    // Shown only with a closable notice (object name "NoticeClose").
+    QPushButton* closeButton() const { return m_close; }
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
@@ -48,10 +54,13 @@ protected:
 private:
     explicit NoticeHost(QWidget* window);
     void place();
+    void present(const QString& text, NoticeColor color, std::chrono::milliseconds duration,
+                 bool closable);
 
     QWidget* m_window;
     QWidget* m_bar;
     QLabel* m_label;
+    QPushButton* m_close;
     QTimer* m_timer;
     NoticeColor m_color = NoticeColor::green;
 };
