@@ -8,6 +8,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace widget_settings::panels {
 
@@ -21,6 +22,51 @@ QString labelStyle(const QColor& color, int size)
         .arg(color.name(QColor::HexArgb))
         .arg(size);
 }
+
+// A value that gives way to the title on narrow rows, cut with an ellipsis.
+class ValueLabel : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+    const QString& fullText() const { return m_full; }
+    void setFullText(const QString& text)
+    {
+        m_full = text;
+        setToolTip(text);
+        fit();
+        updateGeometry();
+    }
+    QSize sizeHint() const override
+    {
+        const QSize shown = QLabel::sizeHint();
+        return {fontMetrics().horizontalAdvance(m_full) + 2, shown.height()};
+    }
+    QSize minimumSizeHint() const override
+    {
+        const int full = fontMetrics().horizontalAdvance(m_full) + 2;
+        return {std::min(full, 6 * fontMetrics().averageCharWidth()),
+                QLabel::minimumSizeHint().height()};
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QLabel::resizeEvent(event);
+        fit();
+    }
+    void changeEvent(QEvent* event) override
+    {
+        QLabel::changeEvent(event);
+        if (event->type() == QEvent::StyleChange || event->type() == QEvent::FontChange)
+            fit();
+    }
+
+private:
+    void fit() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width()))); }
+
+    QString m_full;
+};
 
 } // namespace
 
@@ -36,7 +82,7 @@ QLabel* noteLabel(QWidget* parent)
 }
 
 SettingsRow::SettingsRow(const QString& key, const QString& title, QWidget* parent)
-    : QWidget(parent), m_title(new QLabel(title, this)), m_value(new QLabel(this)),
+    : QWidget(parent), m_title(new QLabel(title, this)), m_value(new ValueLabel(this)),
       m_note(noteLabel(this))
 {
     setObjectName(key);
@@ -74,12 +120,12 @@ void SettingsRow::setTitle(const QString& title)
 
 QString SettingsRow::valueText() const
 {
-    return m_value->text();
+    return static_cast<ValueLabel*>(m_value)->fullText();
 }
 
 void SettingsRow::setValueText(const QString& text)
 {
-    m_value->setText(text);
+    static_cast<ValueLabel*>(m_value)->setFullText(text);
 }
 
 void SettingsRow::setTrailing(QWidget* trailing)

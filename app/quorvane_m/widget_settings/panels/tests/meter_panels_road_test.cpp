@@ -1,18 +1,21 @@
-// The digital meter panel over the running app's live data hub, the real
-// bridge, plug-in and simulated bench (QV-1001 on the manual clock): a preview
-// digital meter wired with the app's subscription routine, whose record every
-// panel report replaces by a copy, as the settings page does.
+// The digital meter panel on its settings page over the running app's live
+// data hub, the real bridge, plug-in and simulated bench (QV-1001 on the
+// manual clock): the page's preview is wired with the app's subscription
+// routine, and every panel report replaces it by a copy.
 // One road per process: the bench is read once.
 
 #include "panel_harness.h"
 #include "quorvane/gauges/digital_meter.h"
 #include "quorvane/meters/meter_views.h"
+#include "quorvane/recorder/frame_source.h"
 #include "quorvane/testing/run_to_end.h"
 #include "quorvane_m/connection/connect_bloc.h"
 #include "quorvane_m/connection/connection_feature.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
 #include "quorvane_m/signals/signals_feature.h"
 #include "quorvane_m/widget_settings/instrument_data_wiring.h"
+#include "quorvane_m/widget_settings/panels/color_row.h"
+#include "quorvane_m/widget_settings/widget_settings_page.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
 #include "quorvanem/bridge/testing/sim_module.h"
 #include "quorvanem/common/fixed_text.h"
@@ -83,19 +86,18 @@ struct PanelRoad
     }
 };
 
-// The settings page in small: the preview digital meter and its panel. A
-// report replaces the preview record by its copy with the one field, the
-// preview adopts it and the panel gets the new bundle.
-class DigitalMeterPreview
+// The settings page of a digital meter over the road, with the app's panels
+// and the preview's live display.
+class DigitalMeterPage
 {
 public:
-    DigitalMeterPreview(PanelRoad& road, const std::string& signal) : m_road(road), dialogs(window)
+    DigitalMeterPage(PanelRoad& road, const std::string& signal)
+        : dialogs(window), m_road(road), m_signal(signal)
     {
         instruments::MeterCommon common;
-        common.id = "previewWidget";
-        common.name = "Preview";
+        common.id = "digital_meter_road";
+        common.name = "Meter";
         common.signalIds = {signal};
-        common.state = instruments::ControlWidgetState::previewing;
         instruments::ControlWidgetCallbacks callbacks;
         callbacks.signalsBlocListener = road.signalsLayer->signalEvents();
         callbacks.initializeWidgetFunction = [&road](common::InstrumentDataController& controller,
@@ -103,100 +105,95 @@ public:
             return widget_settings::sendControllerAndSubscribe(controller, record, road.catalogue(),
                                                                road.hub());
         };
-        m_record = std::make_shared<DigitalMeter>(common, DigitalMeter::Fields{}, callbacks);
+        auto meter = std::make_shared<DigitalMeter>(common, DigitalMeter::Fields{}, callbacks);
 
+        widget_settings::WidgetSettingsDeps deps;
+        deps.signalsBloc = &road.signalsLayer->signalsBloc();
+        deps.signalCatalogue = &road.catalogue();
+        deps.liveData = &road.hub();
+        deps.makeDisplay = [](instruments::ControlWidgetRecord record, QWidget* parent) {
+            widget_settings::InstrumentDisplayServices services;
+            services.recorder = instruments::recorder::RecorderPlatform::system();
+            return widget_settings::makeInstrumentDisplay(std::move(record), services, parent);
+        };
+        addMeterSettingsPanels(deps.panels);
         window.resize(1280, 800);
-        auto* row = new QHBoxLayout(&window);
-        preview = new DigitalMeterState(m_record, &window);
-        row->addWidget(preview, 1);
-        PanelContext context;
-        context.screen = &window;
-        panel = new DigitalMeterSettings(bundle(), context, &window);
-        row->addWidget(panel, 1);
-        QObject::connect(&preview->dataChannel(), &common::InstrumentDataController::delivered,
-                         [this, signal](const common::InstrumentData& data) {
-                             for (const auto& [id, value] : std::get<common::LiveData>(data))
-                                 if (const auto* number =
-                                         std::get_if<std::optional<double>>(&value);
-                                     id == signal && number && *number)
-                                     lastDelivered = **number;
-                         });
+        page = new widget_settings::WidgetSettingsPage(meter, std::move(deps), &window);
+        page->resize(1280, 800);
         window.show();
+        Dialogs::settle();
     }
-    ~DigitalMeterPreview()
+    ~DigitalMeterPage()
     {
         while (ui_kit::ModalOverlay* overlay = dialogs.openOverlay())
             overlay->cancel();
-        m_road.hub().removeWidget("previewWidget");
+        delete page;
         testing_support::drainEvents();
     }
 
-    const DigitalMeter& record() const { return *m_record; }
+    const DigitalMeter& preview() const
+    {
+        return dynamic_cast<const DigitalMeter&>(*page->previewWidget());
+    }
     gauges::DigitalMeter* gauge() const
     {
-        return preview->findChild<gauges::DigitalMeter*>("digitalMeterGauge");
+        return page->previewDisplay()
+                   ? page->previewDisplay()->findChild<gauges::DigitalMeter*>("digitalMeterGauge")
+                   : nullptr;
     }
     void tap(const QString& key)
     {
-        auto* row = panel->findChild<panels::SettingsRow*>(key);
+        ASSERT_NE(page->panel(), nullptr);
+        auto* row = page->panel()->findChild<panels::SettingsRow*>(key);
         ASSERT_NE(row, nullptr) << key.toStdString();
         QTest::mouseClick(row, Qt::LeftButton);
         Dialogs::settle();
     }
-
-    QWidget window;
-    DigitalMeterState* preview = nullptr;
-    DigitalMeterSettings* panel = nullptr;
-    Dialogs dialogs;
-    std::optional<double> lastDelivered;
-
-private:
-    void replace(const instruments::ControlWidgetCopy& changes, const instruments::MeterCopy& own)
+    // The newest value the preview's display was handed; follows a new display.
+    std::optional<double> lastDelivered()
     {
-        m_record = m_record->copyWith(changes, own);
-        preview->setRecord(m_record);
-        panel->setValues(PanelValues{bundle()});
+        follow();
+        return m_last;
+    }
+    void forget()
+    {
+        follow();
+        m_last.reset();
+    }
+    // Steps the bench until the display got a value.
+    bool stepUntilDelivered()
+    {
+        forget();
+        for (int i = 0; i < 20 && !lastDelivered(); ++i)
+            m_road.step();
+        return lastDelivered().has_value();
     }
 
-    DigitalMeterSettingsValues bundle()
+    QWidget window;
+    widget_settings::WidgetSettingsPage* page = nullptr;
+    Dialogs dialogs;
+
+private:
+    void follow()
     {
-        const DigitalMeter& meter = *m_record;
-        DigitalMeterSettingsValues values;
-        values.textColor = meter.textColor();
-        values.resolution = meter.resolution();
-        values.dataType = meter.dataType();
-        values.lowerLimit = meter.limits().lowerLimit;
-        values.lowerLimitColor = meter.limits().lowerLimitColor;
-        values.upperLimit = meter.limits().upperLimit;
-        values.upperLimitColor = meter.limits().upperLimitColor;
-        values.enableLowerLimit = meter.limits().enableLowerLimit;
-        values.enableUpperLimit = meter.limits().enableUpperLimit;
-        values.displayWindowInMicroseconds = meter.displayWindowInMicroseconds();
-        values.onTextColorChanged = [this](Argb color) {
-            instruments::MeterCopy own;
-            own.textColor = color;
-            replace({}, own);
-        };
-        values.onResolutionChanged = [this](std::int64_t resolution) {
-            instruments::MeterCopy own;
-            own.resolution = resolution;
-            replace({}, own);
-        };
-        values.onDataTypeChanged = [this](common::DataType type) {
-            instruments::ControlWidgetCopy changes;
-            changes.dataType = type;
-            replace(changes, {});
-        };
-        values.onDisplayWindowChanged = [this](std::int64_t microseconds) {
-            instruments::ControlWidgetCopy changes;
-            changes.displayWindowInMicroseconds = microseconds;
-            replace(changes, {});
-        };
-        return values;
+        auto* display = page->previewDisplay();
+        if (!display || display == m_followed)
+            return;
+        m_followed = display;
+        QObject::connect(&display->dataChannel(), &common::InstrumentDataController::delivered,
+                         display, [this](const common::InstrumentData& data) {
+                             for (const auto& [id, value] : std::get<common::LiveData>(data))
+                                 if (const auto* number =
+                                         std::get_if<std::optional<double>>(&value);
+                                     id == m_signal && number && *number)
+                                     m_last = **number;
+                         });
     }
 
     PanelRoad& m_road;
-    std::shared_ptr<const DigitalMeter> m_record;
+    std::string m_signal;
+    QPointer<instruments::ControlWidgetLiveState> m_followed;
+    std::optional<double> m_last;
 };
 
 TEST(DigitalMeterPanelRoad, ResolutionColourAndRmsReachThePreview)
@@ -206,7 +203,7 @@ TEST(DigitalMeterPanelRoad, ResolutionColourAndRmsReachThePreview)
     // A 5 Hz sine of amplitude 2.5 at 1 kS/s.
     const std::string ai0 = road.signalId("/AI0/Sig/AI0");
     ASSERT_FALSE(ai0.empty());
-    DigitalMeterPreview page(road, ai0);
+    DigitalMeterPage page(road, ai0);
     const QString id = QString::fromStdString(ai0);
 
     page.tap("digital_resolution");
@@ -217,17 +214,15 @@ TEST(DigitalMeterPanelRoad, ResolutionColourAndRmsReachThePreview)
     const QColor amber(255, 193, 7);
     page.dialogs.colorPicker()->setColor(amber);
     page.dialogs.press(ui_kit::kColorPickerConfirmName);
-    EXPECT_EQ(page.record().resolution(), 3);
-    EXPECT_EQ(page.record().textColor(), amber.rgba());
-    EXPECT_EQ(page.panel->findChild<panels::ColorRow*>("digital_text_color")->shownColor(), amber);
+    EXPECT_EQ(page.preview().resolution(), 3);
+    EXPECT_EQ(page.preview().textColor(), amber.rgba());
+    EXPECT_EQ(page.page->panel()->findChild<panels::ColorRow*>("digital_text_color")->shownColor(),
+              amber);
 
-    for (int i = 0; i < 20 && !page.lastDelivered; ++i)
-        road.step();
-    ASSERT_TRUE(page.lastDelivered.has_value());
-    road.step();
+    ASSERT_TRUE(page.stepUntilDelivered());
     ASSERT_NE(page.gauge(), nullptr);
     const QString act = page.gauge()->cellText(id);
-    EXPECT_TRUE(act.contains(common::toFixed(*page.lastDelivered, 3))) << act.toStdString();
+    EXPECT_TRUE(act.contains(common::toFixed(*page.lastDelivered(), 3))) << act.toStdString();
     EXPECT_EQ(page.gauge()->cellColor(id), amber);
 
     page.tap("digital_display_type");
@@ -246,12 +241,8 @@ TEST(DigitalMeterPanelRoad, ResolutionColourAndRmsReachThePreview)
     // A whole window of samples, then the statistics worker's RMS.
     for (int i = 0; i < 6; ++i)
         road.step();
-    page.lastDelivered.reset();
-    for (int i = 0; i < 10 && !page.lastDelivered; ++i)
-        road.step();
-    ASSERT_TRUE(page.lastDelivered.has_value());
-    road.step();
-    const double rms = *page.lastDelivered;
+    ASSERT_TRUE(page.stepUntilDelivered());
+    const double rms = *page.lastDelivered();
     EXPECT_NEAR(rms, 2.5 / std::sqrt(2.0), 0.02);
     const QString shown = page.gauge()->cellText(id);
     EXPECT_TRUE(shown.contains(common::toFixed(rms, 3))) << shown.toStdString();
