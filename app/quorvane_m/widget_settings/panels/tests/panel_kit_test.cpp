@@ -31,8 +31,9 @@ TEST_P(PanelNumberReader, ReadsCommaAndPointAlikeAndRefusesWhatIsNoFiniteNumber)
     const auto [text, number] = GetParam();
     const std::optional<double> read = readPanelNumber(QString::fromUtf8(text));
     ASSERT_EQ(read.has_value(), number.has_value()) << text;
-    if (number)
+    if (number) {
         EXPECT_EQ(*read, *number) << text;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(
