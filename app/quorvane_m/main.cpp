@@ -28,6 +28,7 @@
 #include "quorvane_m/shell/theme_announcer.h"
 #include "quorvane_m/signals/signals_feature.h"
 #include "quorvane_m/system_monitor/system_monitor_feature.h"
+#include "quorvane_m/widget_settings/meter_settings_panels.h"
 #include "quorvane_m/widget_settings/widget_settings_feature.h"
 #include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
@@ -79,6 +80,8 @@ int quorvaneMMain(const platform::HostContext& host)
     // settingsWidget is widgetSettings->settingsWidgetBuilder(); the kinds'
     // panels go into widgetSettings->deps().panels.
     const auto widgetSettings = widget_settings::WidgetSettingsFeature::install(*app, *liveViews);
+    // The analog meter, bar, digital meter, LED and button panels.
+    widget_settings::addMeterSettingsPanels(widgetSettings->deps().panels);
     config::ConfigSetupsHooks setupsHooks;
     setupsHooks.makeSaveSetupButton = [app = app.get(), connection = connectionLayer.get(),
                                        views = &liveViews->cubit()](QWidget* parent) -> QWidget* {

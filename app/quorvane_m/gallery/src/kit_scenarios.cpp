@@ -197,6 +197,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerSetupsPageScenarios(registry);
     // The instrument settings page.
     registerWidgetSettingsScenarios(registry);
+    registerSettingsPanelScenarios(registry);
 }
 
 } // namespace gallery

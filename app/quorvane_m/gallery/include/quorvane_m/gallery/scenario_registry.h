@@ -99,6 +99,8 @@ void registerSetupsPageScenarios(ScenarioRegistry& registry);
 // The instrument settings page: its kinds in both layouts, the delete
 // question and the notice of a refused leave.
 void registerWidgetSettingsScenarios(ScenarioRegistry& registry);
+// The settings panels of the meters, the bar, the LED and the button, and their dialogs.
+void registerSettingsPanelScenarios(ScenarioRegistry& registry);
 
 void registerAllScenarios(ScenarioRegistry& registry);
 

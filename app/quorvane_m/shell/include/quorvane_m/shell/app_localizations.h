@@ -44,6 +44,49 @@ struct AppLocalizations
     static inline const QString tooltipGotIt = "Got It";
     static inline const QString tooltipNext = "Next";
     static inline const QString tooltipPrev = "Prev";
+    // The settings panels' shared rows (number entries, colour rows, COLORING) and the
+    // analog meter, bar, digital meter, LED and button panels.
+    static inline const QString panelColoring = "COLORING";
+    static inline const QString panelEnableLowerLimit = "ENABLE LOWER LIMIT";
+    static inline const QString panelEnableUpperLimit = "ENABLE UPPER LIMIT";
+    static inline const QString panelLimitValue = "LIMIT VALUE";
+    static inline const QString panelLimitColor = "LIMIT COLOR";
+    static inline const QString panelLowerLimitValue = "LOWER LIMIT VALUE";
+    static inline const QString panelUpperLimitValue = "UPPER LIMIT VALUE";
+    static inline const QString panelResolution = "RESOLUTION";
+    static inline const QString panelMaxValue = "MAX VALUE";
+    static inline const QString panelMinValue = "MIN VALUE";
+    static inline const QString panelDisplayType = "DISPLAY TYPE";
+    static inline const QString panelDisplayTypeTitle = "Display Type";
+    static inline const QString panelDisplayWindow = "DISPLAY WINDOW";
+    static inline const QString panelMilliseconds = " ms";
+    static inline const QString panelMinValueNotANumber = "Min value must be a number";
+    static inline const QString panelMinValueTooHigh = "Min value must be less than max value";
+    static inline const QString panelMaxValueNotANumber = "Max value must be a number";
+    static inline const QString panelMaxValueTooLow = "Max value must be greater than min value";
+    static inline const QString panelLowerLimitNotANumber = "Lower limit must be a number";
+    static inline const QString panelLowerLimitTooHigh = "Lower limit must be less than upper limit";
+    static inline const QString panelUpperLimitNotANumber = "Upper limit must be a number";
+    static inline const QString panelUpperLimitTooLow =
+        "Upper limit must be greater than lower limit";
+    static inline const QString panelBarColor = "BAR COLOR";
+    static inline const QString panelAxis = "AXIS";
+    static inline const QString panelBarAxis = "BAR AXIS";
+    static inline const QString panelHorizontal = "HORIZONTAL";
+    static inline const QString panelVertical = "VERTICAL";
+    static inline const QString panelTextColor = "TEXT COLOR";
+    static inline const QString panelSoundAlarm = "SOUND ALARM";
+    static inline const QString panelSoundNoteFirst =
+        "* Disabled in preview. If the widget is used in";
+    static inline const QString panelSoundNoteSecond = "QuorvaneM, the sound will be enabled.";
+    static inline const QString panelResetType = "RESET TYPE";
+    static inline const QString panelUserResetNote = "* User must click the LED to reset it.";
+    static inline const QString panelTimeoutInMs = "TIMEOUT IN MS";
+    static inline const QString panelColor = "COLOR";
+    static inline const QString panelStartLabel = "START LABEL";
+    static inline const QString panelStartColor = "START COLOR";
+    static inline const QString panelStopLabel = "STOP LABEL";
+    static inline const QString panelStopColor = "STOP COLOR";
     // Component tag labels of the component grid.
     static inline const QString tagAi = "AI";
     static inline const QString tagCan = "CAN";
