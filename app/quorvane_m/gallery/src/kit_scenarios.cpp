@@ -192,6 +192,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerGeneralPropertyScenarios(registry);
     registerComponentViewScenarios(registry);
     registerFunctionBlockScenarios(registry);
+    registerLiveScenarios(registry);
 }
 
 } // namespace gallery

@@ -90,6 +90,9 @@ void registerGeneralPropertyScenarios(ScenarioRegistry& registry);
 // The component views: the generic view and the function block signal list.
 void registerComponentViewScenarios(ScenarioRegistry& registry);
 
+// The live tab: its pager, layouts, hint, sheet, menu, views page, dialogs and messages.
+void registerLiveScenarios(ScenarioRegistry& registry);
+
 void registerAllScenarios(ScenarioRegistry& registry);
 
 } // namespace gallery
