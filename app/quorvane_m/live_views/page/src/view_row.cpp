@@ -13,6 +13,7 @@
 #include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QTimer>
 #include <QToolButton>
 
 namespace live_views {
@@ -29,9 +30,10 @@ QToolButton* iconButton(const QString& glyph, int size, const QColor& color, QWi
     button->setFont(ui_kit::iconFont(size));
     button->setAutoRaise(true);
     button->setCursor(Qt::PointingHandCursor);
-    button->setFixedSize(std::max(size + 8, 32), std::max(size + 8, 32));
+    const int side = std::max(size + 8, ui_kit::kTouchTarget);
+    button->setFixedSize(side, side);
     button->setStyleSheet(
-        QStringLiteral("QToolButton { color: %1; border: none; background: "
+        QStringLiteral("QToolButton { color: %1; border: none; padding: 0px; background: "
                        "transparent; } QToolButton:disabled { color: %2; }")
             .arg(color.name(QColor::HexArgb), ui_kit::colors::grey.name(QColor::HexArgb)));
     return button;
@@ -101,6 +103,8 @@ void ViewRow::rebuild()
 
     m_leading = new QWidget(m_content);
     m_leading->setObjectName(QStringLiteral("ViewRowLeading"));
+    // The save-setup button shows itself once it knows the setup: room follows.
+    m_leading->installEventFilter(this);
     auto* row = new QHBoxLayout(m_leading);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kEdge);
@@ -128,13 +132,13 @@ void ViewRow::rebuild()
     if (window()->width() > kNarrowUpTo &&
         m_deps.users.hasPermission(shell::AppPermission::canSwitchLiveView)) {
         const int arrowSize = isWide ? 40 : 24;
-        m_previous = iconButton(QStringLiteral("arrow_back_ios"), arrowSize, ui_kit::colors::white,
-                                m_leading);
+        m_previous =
+            iconButton(QStringLiteral("chevron_left"), arrowSize, ui_kit::colors::white, m_leading);
         m_previous->setObjectName(QStringLiteral("ViewRowPrevious"));
         m_previous->setEnabled(current != 0);
         connect(m_previous, &QToolButton::clicked, this,
                 [this] { m_controller.jumpTo(m_deps.views.getCurrentPage() - 1); });
-        m_next = iconButton(QStringLiteral("arrow_forward_ios"), arrowSize, ui_kit::colors::white,
+        m_next = iconButton(QStringLiteral("chevron_right"), arrowSize, ui_kit::colors::white,
                             m_leading);
         m_next->setObjectName(QStringLiteral("ViewRowNext"));
         const bool lastAndEmpty = count > 0 && current == count - 1 && views.back().isEmpty();
@@ -189,6 +193,13 @@ void ViewRow::resizeEvent(QResizeEvent* event)
         rebuild();
     else
         place();
+}
+
+bool ViewRow::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_leading && event->type() == QEvent::LayoutRequest)
+        QTimer::singleShot(0, this, [this] { place(); });
+    return QWidget::eventFilter(watched, event);
 }
 
 bool ViewRow::event(QEvent* event)
