@@ -16,6 +16,7 @@
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/signals/signal_data_repository.h"
 #include "quorvane_m/signals/signals_bloc.h"
+#include "quorvanem/common/json_access.h"
 
 #include <QPointer>
 #include <limits>

@@ -177,13 +177,21 @@ void ViewRow::place()
     const QSize leading = m_leading->sizeHint();
     m_leading->setGeometry(kEdge, (height() - leading.height()) / 2, leading.width(),
                            leading.height());
-    // Centred in the row; narrow windows keep room for the buttons on each side.
-    const int clearance =
-        window()->width() <= kNarrowUpTo ? kNarrowTitleClearance : leading.width() + 2 * kEdge;
-    const int titleWidth = std::max(0, width() - 2 * clearance);
-    m_title->setGeometry(clearance, 0, titleWidth, height());
+    // Centred in the row; narrow windows keep room for the buttons on each side. A name too
+    // long for the middle takes the room right of the buttons before it is cut.
     const QString text = titleText();
-    m_title->setText(m_title->fontMetrics().elidedText(text, Qt::ElideRight, titleWidth));
+    QRect area;
+    if (window()->width() <= kNarrowUpTo) {
+        area = QRect(kNarrowTitleClearance, 0, std::max(0, width() - 2 * kNarrowTitleClearance),
+                     height());
+    } else {
+        const int clearance = leading.width() + 2 * kEdge;
+        area = QRect(clearance, 0, std::max(0, width() - 2 * clearance), height());
+        if (m_title->fontMetrics().horizontalAdvance(text) > area.width())
+            area = QRect(clearance, 0, std::max(0, width() - clearance - kEdge), height());
+    }
+    m_title->setGeometry(area);
+    m_title->setText(m_title->fontMetrics().elidedText(text, Qt::ElideRight, area.width()));
 }
 
 void ViewRow::resizeEvent(QResizeEvent* event)
