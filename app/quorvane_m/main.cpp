@@ -12,8 +12,10 @@
 #include "quorvane_m/connection/connection_feature.h"
 #include "quorvane_m/function_blocks/select_function_block_page.h"
 #include "quorvane_m/function_service/function_service.h"
+#include "quorvane_m/live_views/live_tab.h"
 #include "quorvane_m/live_views/live_views_feature.h"
 #include "quorvane_m/live_views/live_views_wiring.h"
+#include "quorvane_m/setups/device_subdevices.h"
 #include "quorvane_m/setups/group_setup_saver.h"
 #include "quorvane_m/setups/save_setup_button.h"
 #include "quorvane_m/setups/setup_connector.h"
@@ -76,15 +78,14 @@ int quorvaneMMain(const platform::HostContext& host)
                                          signalsLayer->signalData(),
                                          &configLayer->deviceComponentsBloc()),
         live_views::propertyValuesOver(configLayer->propertyValueRepository()));
-    // The instruments' settings pages over the views. Each instrument's
-    // settingsWidget is widgetSettings->settingsWidgetBuilder(); the kinds'
-    // panels go into widgetSettings->deps().panels.
+    // The instruments' settings pages over the views: every instrument's settings
+    // button opens one; the kinds' panels go into widgetSettings->deps().panels.
     const auto widgetSettings = widget_settings::WidgetSettingsFeature::install(*app, *liveViews);
+    liveViews->setSettingsWidgetBuilder(widgetSettings->settingsWidgetBuilder());
     // The analog meter, bar, digital meter, LED and button panels.
     widget_settings::addMeterSettingsPanels(widgetSettings->deps().panels);
-    config::ConfigSetupsHooks setupsHooks;
-    setupsHooks.makeSaveSetupButton = [app = app.get(), connection = connectionLayer.get(),
-                                       views = &liveViews->cubit()](QWidget* parent) -> QWidget* {
+    const auto makeSaveSetupButton = [app = app.get(), connection = connectionLayer.get(),
+                                      views = &liveViews->cubit()](QWidget* parent) -> QWidget* {
         return new setups::SaveSetupButton(
             setups::SaveSetupButtonDependencies{connection->repository(), connection->devices(),
                                                 connection->locks(), connection->discovery(),
@@ -93,6 +94,8 @@ int quorvaneMMain(const platform::HostContext& host)
                                                 app->qmsRepository(), *views},
             parent);
     };
+    config::ConfigSetupsHooks setupsHooks;
+    setupsHooks.makeSaveSetupButton = makeSaveSetupButton;
     setupsHooks.checkSftpCredentials = [app = app.get()](const std::optional<QString>& host,
                                                          int port) {
         app->sftpBloc().add(setups::SftpCheckCredentialsEvent{host, port});
@@ -210,6 +213,21 @@ int quorvaneMMain(const platform::HostContext& host)
     };
     const auto processingViews = component_views::ProcessingViewsFeature::install(
         pageServices, component_views::ProcessingViewDeps{componentViews->deps()});
+
+    // The LIVE tab: the views of the connected device under the system-monitor row. The
+    // instruments' settings page and the image row's gallery are filled in later.
+    auto liveDeps = live_views::liveDepsOver(*app, *connectionLayer, *signalsLayer, *liveViews);
+    liveDeps.hooks.makeMonitorRow = [monitor = systemMonitor.get()](QWidget* parent) {
+        return monitor->createMonitorRow(parent);
+    };
+    liveDeps.hooks.openMonitorSelection = [monitor = systemMonitor.get()](QWidget* from) {
+        const auto& row = monitor->cubit().systemMonitorRowRepository();
+        monitor->openSelectionPage(from, QStringList(row.signalIds.begin(), row.signalIds.end()),
+                                   QStringList(row.storingIds.begin(), row.storingIds.end()));
+    };
+    liveDeps.hooks.makeSaveSetupButton = makeSaveSetupButton;
+    live_views::registerLiveTab(*app, liveDeps,
+                                setups::subdeviceListing(connectionLayer->repository()));
 
     QMainWindow window;
     window.setWindowTitle("QuorvaneM");

@@ -113,6 +113,11 @@ QString imageFileFilter()
     return QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp)");
 }
 
+QString setupArchiveFileFilter()
+{
+    return QStringLiteral("Setups (*.qms)");
+}
+
 QtFileDialogs::QtFileDialogs() = default;
 
 QtFileDialogs::QtFileDialogs(Options options) : m_options(std::move(options)) {}
@@ -122,6 +127,8 @@ QCoro::Task<std::optional<QString>> QtFileDialogs::pickFile(QWidget* parent, Fil
     DialogSpec spec;
     if (kind == FileKind::image)
         spec.filter = imageFileFilter();
+    else if (kind == FileKind::setupArchive)
+        spec.filter = setupArchiveFileFilter();
     co_return co_await runDialog(parent, std::move(spec), m_options);
 }
 

@@ -13,7 +13,10 @@ std::optional<QString> ScriptedFileDialogs::next()
 
 QCoro::Task<std::optional<QString>> ScriptedFileDialogs::pickFile(QWidget*, FileKind kind)
 {
-    m_requests.push_back({kind == FileKind::image ? Kind::image : Kind::file, {}, {}, {}});
+    const Kind recorded = kind == FileKind::image          ? Kind::image
+                          : kind == FileKind::setupArchive ? Kind::setupArchive
+                                                           : Kind::file;
+    m_requests.push_back({recorded, {}, {}, {}});
     co_return next();
 }
 

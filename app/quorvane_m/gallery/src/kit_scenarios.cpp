@@ -198,6 +198,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     // The instrument settings page.
     registerWidgetSettingsScenarios(registry);
     registerSettingsPanelScenarios(registry);
+    registerLiveScenarios(registry);
 }
 
 } // namespace gallery

@@ -12,20 +12,19 @@
 #include "quorvane/recorder_2d/recorder_2d.h"
 #include "quorvane/vector_scope/vector_scope_widget.h"
 #include "quorvane_m/connection/opendaq_device_repository.h"
+#include "quorvane_m/live_views/instrument_inputs.h"
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/signals/signal_data_repository.h"
 #include "quorvane_m/signals/signals_bloc.h"
+#include "quorvanem/common/json_access.h"
 
 #include <QPointer>
 #include <limits>
 
-namespace live_views::detail {
-
-namespace {
+namespace live_views {
 
 using instruments::ControlWidgetType;
 
-// Inputs every kind gets; the button trades the event stream for its own.
 instruments::ControlWidgetCallbacks commonCallbacks(const ViewDeserializationDeps& deps,
                                                     int viewIndex, bool withEventStream)
 {
@@ -43,6 +42,7 @@ instruments::ControlWidgetCallbacks commonCallbacks(const ViewDeserializationDep
             return infos;
         };
     callbacks.changeWidget = deps.changeWidgetFromSettings;
+    callbacks.settingsWidget = deps.settingsWidget;
     if (withEventStream)
         callbacks.signalsBlocListener = deps.signalEvents;
     callbacks.checkExistence =
@@ -53,19 +53,25 @@ instruments::ControlWidgetCallbacks commonCallbacks(const ViewDeserializationDep
     return callbacks;
 }
 
-// A button or general property is bound to the device current at reading.
-const connection::OpenDAQDevice currentDevice(const ViewDeserializationDeps& deps, const char* kind)
+instruments::ControlWidgetCallbacks liveChangingCallbacks(const ViewDeserializationDeps& deps,
+                                                          int viewIndex)
 {
-    auto device = deps.deviceRepository ? deps.deviceRepository->device() : std::nullopt;
-    if (!device)
-        throw common::JsonError(std::string("A ") + kind + " cannot be read without a device");
-    return *device;
+    auto callbacks = commonCallbacks(deps, viewIndex, true);
+    callbacks.changeWidgetLive = deps.changeWidgetLive;
+    return callbacks;
 }
 
-bool viewOnlyFor(const connection::OpenDAQDevice& device)
+std::optional<connection::OpenDAQDevice> currentDevice(const ViewDeserializationDeps& deps)
+{
+    return deps.deviceRepository ? deps.deviceRepository->device() : std::nullopt;
+}
+
+bool isViewOnly(const connection::OpenDAQDevice& device)
 {
     return device.clientType == connection::ClientType::viewOnly;
 }
+
+namespace {
 
 void recordPage(signals_feature::SignalDataRepository* liveData, const std::string& id,
                 int viewIndex)
@@ -74,10 +80,19 @@ void recordPage(signals_feature::SignalDataRepository* liveData, const std::stri
         liveData->setWidgetPageIndex(id, viewIndex);
 }
 
-instruments::ControlWidgetRecord readButton(const common::Json& map,
-                                            const ViewDeserializationDeps& deps, int viewIndex)
+std::function<void(const std::string&)> removeBlock(const ViewDeserializationDeps& deps)
 {
-    const auto device = currentDevice(deps, "button");
+    return [remove = deps.wiring.removeFunctionBlock](const std::string& blockId) {
+        if (remove && !blockId.empty())
+            remove(blockId);
+    };
+}
+
+} // namespace
+
+instruments::ButtonCallbacks buttonCallbacks(const ViewDeserializationDeps& deps, int viewIndex,
+                                             const std::string& instrumentId)
+{
     instruments::ButtonCallbacks button;
     QPointer<instruments::FunctionRepository> service(deps.buttonService);
     QPointer<signals_feature::SignalDataRepository> liveData(deps.liveData);
@@ -88,9 +103,8 @@ instruments::ControlWidgetRecord readButton(const common::Json& map,
                 service->sendController(widget.id(), std::move(channel));
             recordPage(liveData.data(), widget.id(), viewIndex);
         };
-    const auto id = common::optionalString(map, "id").value_or(std::string());
     if (deps.buttonService) {
-        // The device is read at the tap, not at the reading.
+        // The device is read at the tap, not when the button is made.
         QPointer<connection::OpenDAQDeviceRepository> devices(deps.deviceRepository);
         button.onTap = instruments::makeButtonTap(
             *deps.buttonService,
@@ -100,18 +114,16 @@ instruments::ControlWidgetRecord readButton(const common::Json& map,
                 const auto current = devices->device();
                 return current ? current->id : std::nullopt;
             },
-            id);
+            instrumentId);
     }
-    return instruments::ButtonWidget::fromJson(map, commonCallbacks(deps, viewIndex, false),
-                                               std::move(button), viewOnlyFor(device));
+    return button;
 }
 
-instruments::ControlWidgetRecord
-readGeneralProperty(const common::Json& map, const ViewDeserializationDeps& deps, int viewIndex)
+instruments::GeneralPropertyCallbacks
+generalPropertyCallbacks(const ViewDeserializationDeps& deps, int viewIndex,
+                         const instruments::PropertyBinding& binding,
+                         const instruments::ProcedureArguments& arguments)
 {
-    const auto device = currentDevice(deps, "general property");
-    const auto binding = instruments::PropertyBinding::fromJson(map);
-    const auto arguments = instruments::GeneralPropertyWidget::procedureArgumentsFromJson(map);
     instruments::GeneralPropertyCallbacks property;
     QPointer<signals_feature::SignalDataRepository> liveData(deps.liveData);
     property.initializeWidgetFunction =
@@ -129,15 +141,11 @@ readGeneralProperty(const common::Json& map, const ViewDeserializationDeps& deps
         property.onWriteValue = wiring.createPropertyWriteCallback(binding);
     if (wiring.createCallableRunCallback)
         property.onRunCallable = wiring.createCallableRunCallback(binding, arguments);
-    return instruments::GeneralPropertyWidget::fromJson(map, commonCallbacks(deps, viewIndex, true),
-                                                        std::move(property), viewOnlyFor(device));
+    return property;
 }
 
-instruments::ControlWidgetRecord readRecorder(const common::Json& map,
-                                              const ViewDeserializationDeps& deps, int viewIndex)
+instruments::RecorderCallbacks recorderCallbacks(const ViewDeserializationDeps& deps)
 {
-    auto callbacks = commonCallbacks(deps, viewIndex, true);
-    callbacks.changeWidgetLive = deps.changeWidgetLive;
     instruments::RecorderCallbacks recorder;
     QPointer<signals_feature::SignalDataRepository> liveData(deps.liveData);
     recorder.getPausedData = [liveData](const std::string& id, const std::vector<std::string>& ids,
@@ -151,37 +159,77 @@ instruments::ControlWidgetRecord readRecorder(const common::Json& map,
         if (liveData)
             shell::fireAndForget(liveData->pauseRecorder(id, ids, paused));
     };
-    return instruments::Recorder::fromJson(map, std::move(callbacks), std::move(recorder));
+    return recorder;
 }
 
-std::function<void(const std::string&)> removeBlock(const ViewDeserializationDeps& deps)
+std::shared_ptr<instruments::FftWidgetRepository>
+newFftWidgetRepository(const ViewDeserializationDeps& deps)
 {
-    return [remove = deps.wiring.removeFunctionBlock](const std::string& blockId) {
-        if (remove && !blockId.empty())
-            remove(blockId);
-    };
+    // The ranges unset (+inf, -inf) until data or the stored map sets them.
+    return std::make_shared<instruments::FftWidgetRepository>(
+        deps.wiring.fftAddSignal, removeBlock(deps), deps.wiring.fftSetNumberOfLines);
+}
+
+std::shared_ptr<instruments::Recorder2DRepository>
+newRecorder2DRepository(const ViewDeserializationDeps& deps)
+{
+    return std::make_shared<instruments::Recorder2DRepository>(deps.wiring.recorder2DAddSignal,
+                                                               removeBlock(deps));
+}
+
+namespace detail {
+
+namespace {
+
+// A button or general property is bound to the device current at reading.
+connection::OpenDAQDevice deviceForReading(const ViewDeserializationDeps& deps, const char* kind)
+{
+    auto device = currentDevice(deps);
+    if (!device)
+        throw common::JsonError(std::string("A ") + kind + " cannot be read without a device");
+    return *device;
+}
+
+instruments::ControlWidgetRecord readButton(const common::Json& map,
+                                            const ViewDeserializationDeps& deps, int viewIndex)
+{
+    const auto device = deviceForReading(deps, "button");
+    const auto id = common::optionalString(map, "id").value_or(std::string());
+    return instruments::ButtonWidget::fromJson(map, commonCallbacks(deps, viewIndex, false),
+                                               buttonCallbacks(deps, viewIndex, id),
+                                               isViewOnly(device));
+}
+
+instruments::ControlWidgetRecord
+readGeneralProperty(const common::Json& map, const ViewDeserializationDeps& deps, int viewIndex)
+{
+    const auto device = deviceForReading(deps, "general property");
+    const auto binding = instruments::PropertyBinding::fromJson(map);
+    const auto arguments = instruments::GeneralPropertyWidget::procedureArgumentsFromJson(map);
+    return instruments::GeneralPropertyWidget::fromJson(
+        map, commonCallbacks(deps, viewIndex, true),
+        generalPropertyCallbacks(deps, viewIndex, binding, arguments), isViewOnly(device));
+}
+
+instruments::ControlWidgetRecord readRecorder(const common::Json& map,
+                                              const ViewDeserializationDeps& deps, int viewIndex)
+{
+    return instruments::Recorder::fromJson(map, liveChangingCallbacks(deps, viewIndex),
+                                           recorderCallbacks(deps));
 }
 
 instruments::ControlWidgetRecord readFft(const common::Json& map,
                                          const ViewDeserializationDeps& deps, int viewIndex)
 {
-    auto callbacks = commonCallbacks(deps, viewIndex, true);
-    callbacks.changeWidgetLive = deps.changeWidgetLive;
-    // A fresh repository: the ranges unset (+inf, -inf) until data or the map sets them.
-    auto repository = std::make_shared<instruments::FftWidgetRepository>(
-        deps.wiring.fftAddSignal, removeBlock(deps), deps.wiring.fftSetNumberOfLines);
-    return instruments::FFTWidget::fromJson(map, std::move(callbacks), std::move(repository));
+    return instruments::FFTWidget::fromJson(map, liveChangingCallbacks(deps, viewIndex),
+                                            newFftWidgetRepository(deps));
 }
 
 instruments::ControlWidgetRecord readRecorder2D(const common::Json& map,
                                                 const ViewDeserializationDeps& deps, int viewIndex)
 {
-    auto callbacks = commonCallbacks(deps, viewIndex, true);
-    callbacks.changeWidgetLive = deps.changeWidgetLive;
-    auto repository = std::make_shared<instruments::Recorder2DRepository>(
-        deps.wiring.recorder2DAddSignal, removeBlock(deps));
-    return instruments::Recorder2DWidget::fromJson(map, std::move(callbacks),
-                                                   std::move(repository));
+    return instruments::Recorder2DWidget::fromJson(map, liveChangingCallbacks(deps, viewIndex),
+                                                   newRecorder2DRepository(deps));
 }
 
 } // namespace
@@ -203,11 +251,8 @@ instruments::ControlWidgetRecord readInstrument(const std::string& type, const c
         return instruments::Bar::fromJson(map, commonCallbacks(deps, viewIndex, true));
     case ControlWidgetType::recorder:
         return readRecorder(map, deps, viewIndex);
-    case ControlWidgetType::map: {
-        auto callbacks = commonCallbacks(deps, viewIndex, true);
-        callbacks.changeWidgetLive = deps.changeWidgetLive;
-        return map::MapWidget::fromJson(map, std::move(callbacks));
-    }
+    case ControlWidgetType::map:
+        return map::MapWidget::fromJson(map, liveChangingCallbacks(deps, viewIndex));
     case ControlWidgetType::fft:
         return readFft(map, deps, viewIndex);
     case ControlWidgetType::led:
@@ -227,4 +272,6 @@ instruments::ControlWidgetRecord readInstrument(const std::string& type, const c
     return nullptr;
 }
 
-} // namespace live_views::detail
+} // namespace detail
+
+} // namespace live_views

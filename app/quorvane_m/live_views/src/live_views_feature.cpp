@@ -12,7 +12,8 @@ LiveViewsFeature::LiveViewsFeature(shell::QuorvaneMApp& app,
                                    signals_feature::SignalsFeature& signalsLayer,
                                    instruments::FunctionRepository* buttonService,
                                    InstrumentWiring wiring, PropertyValues propertyValues)
-    : m_repository(&signalsLayer.signalData(), &app.appSettingsRepository())
+    : m_settingsWidget(std::make_shared<SettingsWidgetBuilder>()),
+      m_repository(&signalsLayer.signalData(), &app.appSettingsRepository())
 {
     ViewsCubitServices services{app.localStorageRepository(), m_repository, connection.devices()};
     services.deviceService = &connection.repository();
@@ -23,6 +24,10 @@ LiveViewsFeature::LiveViewsFeature(shell::QuorvaneMApp& app,
     services.propertyValues = std::move(propertyValues);
     services.signalEvents = signalsLayer.signalEvents();
     services.wiring = std::move(wiring);
+    services.settingsWidget =
+        [builder = m_settingsWidget](const instruments::ControlWidget& widget) -> QWidget* {
+        return *builder ? (*builder)(widget) : nullptr;
+    };
     m_cubit = std::make_unique<ViewsCubit>(std::move(services));
 
     auto* cubit = m_cubit.get();
@@ -43,6 +48,11 @@ LiveViewsFeature::LiveViewsFeature(shell::QuorvaneMApp& app,
 }
 
 LiveViewsFeature::~LiveViewsFeature() = default;
+
+void LiveViewsFeature::setSettingsWidgetBuilder(SettingsWidgetBuilder builder)
+{
+    *m_settingsWidget = std::move(builder);
+}
 
 std::unique_ptr<LiveViewsFeature>
 LiveViewsFeature::install(shell::QuorvaneMApp& app, connection::ConnectionFeature& connection,

@@ -93,6 +93,7 @@ ViewDeserializationDeps ViewsCubit::deps()
     deps.propertyValues = m_services.propertyValues;
     deps.signalEvents = m_services.signalEvents;
     deps.wiring = m_services.wiring;
+    deps.settingsWidget = m_services.settingsWidget;
     return deps;
 }
 

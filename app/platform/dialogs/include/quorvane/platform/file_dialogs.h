@@ -18,7 +18,9 @@ namespace platform {
 enum class FileKind
 {
     any,
-    image
+    image,
+    // A setup archive (".qms").
+    setupArchive
 };
 
 // What a save dialog came to: the file written, cancelled (no path and no
@@ -56,6 +58,8 @@ QString writeFileWhole(const QString& path, const QByteArray& bytes);
 
 // The name filter of the image dialog.
 QString imageFileFilter();
+// The name filter of the setup archive dialog.
+QString setupArchiveFileFilter();
 
 // QFileDialog, window-modal over the parent's window.
 class QtFileDialogs final : public FileDialogs

@@ -21,7 +21,8 @@ public:
         file,
         image,
         folder,
-        save
+        save,
+        setupArchive
     };
 
     struct Request

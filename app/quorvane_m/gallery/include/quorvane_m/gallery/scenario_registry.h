@@ -102,6 +102,9 @@ void registerWidgetSettingsScenarios(ScenarioRegistry& registry);
 // The settings panels of the meters, the bar, the LED and the button, and their dialogs.
 void registerSettingsPanelScenarios(ScenarioRegistry& registry);
 
+// The live tab: its pager, layouts, hint, sheet, menu, views page, dialogs and messages.
+void registerLiveScenarios(ScenarioRegistry& registry);
+
 void registerAllScenarios(ScenarioRegistry& registry);
 
 } // namespace gallery

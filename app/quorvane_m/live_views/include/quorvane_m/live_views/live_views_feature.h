@@ -34,6 +34,10 @@ public:
                                                      InstrumentWiring wiring = {},
                                                      PropertyValues propertyValues = {});
 
+    // The page an instrument's settings action pushes; every instrument, read
+    // before or after, asks this builder. None leaves the action without effect.
+    void setSettingsWidgetBuilder(SettingsWidgetBuilder builder);
+
     ViewsRepository& repository() { return m_repository; }
     ViewsCubit& cubit() { return *m_cubit; }
 
@@ -45,6 +49,7 @@ public:
     setups::QmsViewRebuild viewRebuild();
 
 private:
+    std::shared_ptr<SettingsWidgetBuilder> m_settingsWidget;
     ViewsRepository m_repository;
     std::unique_ptr<ViewsCubit> m_cubit;
 };

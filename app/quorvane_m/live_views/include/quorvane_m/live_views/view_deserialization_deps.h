@@ -72,6 +72,8 @@ struct PropertyValues
     std::function<void(const std::string& instrumentId)> unregisterInstrument;
 };
 
+using SettingsWidgetBuilder = decltype(instruments::ControlWidgetCallbacks::settingsWidget);
+
 struct ViewDeserializationDeps
 {
     std::function<void(instruments::ControlWidgetRecord)> changeWidgetFromSettings;
@@ -87,6 +89,9 @@ struct ViewDeserializationDeps
     // button listens to.
     std::shared_ptr<common::SignalEventChannel> signalEvents;
     InstrumentWiring wiring;
+    // Builds the settings page an instrument's settings action pushes; none
+    // leaves the action without effect.
+    SettingsWidgetBuilder settingsWidget;
 };
 
 } // namespace live_views

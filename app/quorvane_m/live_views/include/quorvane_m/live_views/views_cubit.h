@@ -107,6 +107,7 @@ struct ViewsCubitServices
     PropertyValues propertyValues;
     std::shared_ptr<common::SignalEventChannel> signalEvents;
     InstrumentWiring wiring;
+    SettingsWidgetBuilder settingsWidget;
     // The delayed thumbnail waits on it.
     common::Clock* clock = nullptr;
 };

@@ -431,6 +431,52 @@ struct AppLocalizations
     static inline const QString kindImage = "Image";
     static inline const QString kindProperty = "Property";
     static inline const QString kindWidget = "Widget";
+    // The live tab: the pager and its walkthrough hint, the view row, the live menu and
+    // the views page, view export and import, and the add-instrument sheet.
+    static inline const QString liveTab = "LIVE";
+    static inline const QString addNewScreen = "Add new screen?";
+    static inline const QString addingNewWidgets = "Adding new Widgets";
+    static inline const QString addingNewWidgetsText =
+        "Pressing the button will display a list of available widgets that you can add to the "
+        "layout.";
+    static inline const QString liveCaption = "Live";
+    static inline const QString systemMonitorRows = "System monitor rows";
+    static inline const QString rename = "Rename";
+    static inline const QString reorder = "Reorder";
+    static inline const QString importTile = "Import";
+    static inline const QString exportTile = "Export";
+    static inline const QString importFromQms = "Import from QMS";
+    static inline const QString deleteTile = "Delete";
+    static inline const QString renameView = "Rename view";
+    static inline const QString views = "Views";
+    static inline const QString thisOperationIsIrreversible = "This operation is irreversible!";
+    static inline const QString errorReadingFile = "Error reading file";
+    static inline const QString errorReadingQmsFile = "Error reading QMS file";
+    static inline const QString couldNotReadQmsFile = "Could not read QMS file";
+    static inline const QString qmsFileContainsNoScreens = "QMS file contains no screens";
+    static inline const QString replaceCurrentScreens = "Replace current screens?";
+    static inline const QString replaceCurrentScreensMessage =
+        "This will replace all your current screens with the ones from the QMS file.";
+    // A failed export of a view file.
+    static inline const QString exportFailed = "Export failed";
+    static inline const QString addNewWidget = "Add new widget";
+    static inline const QString digitalMeterRow = "DIGITAL METER";
+    static inline const QString analogMeterRow = "ANALOG METER";
+    static inline const QString recorderRow = "RECORDER";
+    static inline const QString fftRow = "FFT";
+    static inline const QString mapRow = "MAP";
+    static inline const QString barRow = "BAR";
+    static inline const QString vectorScopeRow = "VECTOR SCOPE";
+    static inline const QString recorder2dRow = "2D RECORDER";
+    static inline const QString buttonRow = "BUTTON";
+    static inline const QString ledRow = "LED";
+    static inline const QString imageRow = "IMAGE";
+    static inline const QString generalPropertyRow = "PROPERTY";
+    static inline const QString startStopButtonName = "START/STOP";
+    static inline const QString imageWidgetName = "Image";
+    static inline const QString buttonLoadingTitle = "LOADING";
+    static inline const QString buttonStartTitle = "START";
+    static inline const QString buttonStopTitle = "STOP";
 
     // Messages with values. Where a name is quoted, it stands between two
     // straight double-quote characters.

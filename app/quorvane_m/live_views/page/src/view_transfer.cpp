@@ -1,0 +1,237 @@
+#include "quorvane_m/live_views/view_transfer.h"
+
+#include "live_texts.h"
+#include "quorvane/platform/file_dialogs.h"
+#include "quorvane_m/connection/opendaq_device_repository.h"
+#include "quorvane_m/setups/qms_archive.h"
+#include "quorvane_m/setups/qms_image_utils.h"
+#include "quorvane_m/setups/qms_parse_exception.h"
+#include "quorvane_m/shell/error_handlers.h"
+#include "quorvanem/common/utf8.h"
+#include "quorvanem/ui_kit/notice_host.h"
+#include "quorvanem/ui_kit/notification_dialogs.h"
+
+#include <QDebug>
+#include <QFile>
+#include <QUuid>
+#include <chrono>
+
+namespace live_views {
+
+namespace {
+
+using namespace std::chrono_literals;
+
+const char* const kNestedType = "serializableMultiSplitView";
+
+std::string bareUuid()
+{
+    return QUuid::createUuid().toString(QUuid::WithoutBraces).toStdString();
+}
+
+// Every view of the file as one more view: 0 without views, the count when
+// the last view holds something, else the empty last view's place.
+int importIndex(const std::vector<ControlLayout>& views)
+{
+    if (views.empty())
+        return 0;
+    const int count = static_cast<int>(views.size());
+    return views.back().isEmpty() ? count - 1 : count;
+}
+
+std::optional<QByteArray> readWhole(const QString& path)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return std::nullopt;
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        return std::nullopt;
+    return bytes;
+}
+
+} // namespace
+
+common::Json reassignAreaIds(const common::Json& area)
+{
+    common::Json copy = area;
+    if (!copy.is_object())
+        return copy;
+    const auto data = copy.find("data");
+    if (data == copy.end() || !data->is_object())
+        return copy;
+    common::Json map = *data;
+    map["id"] = bareUuid();
+    const auto type = map.find("type");
+    const auto areas = map.find("areas");
+    if (type != map.end() && type->is_string() && type->get<std::string>() == kNestedType &&
+        areas != map.end() && areas->is_array()) {
+        common::Json nested = common::Json::array();
+        for (const auto& inner : *areas)
+            nested.push_back(reassignAreaIds(inner));
+        *areas = std::move(nested);
+    }
+    copy["data"] = std::move(map);
+    return copy;
+}
+
+common::Json reassignWidgetIds(const common::Json& view)
+{
+    common::Json copy = view;
+    if (!copy.is_object())
+        return copy;
+    const auto areas = copy.find("areas");
+    if (areas != copy.end() && areas->is_array()) {
+        common::Json reassigned = common::Json::array();
+        for (const auto& area : *areas)
+            reassigned.push_back(reassignAreaIds(area));
+        *areas = std::move(reassigned);
+    }
+    return copy;
+}
+
+std::vector<common::Json> parseQmsViewsJson(const QByteArray& bytes)
+{
+    const auto archive = setups::openQms(bytes);
+    auto views = setups::readQmsViewMaps(archive, setups::QmsParseErrorCode::readError);
+    setups::QmsImageUtils::restoreWidgetImages(archive, views);
+    return views;
+}
+
+QString viewExportFileName(const QString& viewName)
+{
+    return QStringLiteral("export_") + viewName + QStringLiteral(".json");
+}
+
+std::optional<connection::OpenDAQDevice>
+retargetDestination(const connection::OpenDAQDeviceRepository& devices)
+{
+    auto device = devices.device();
+    if (!device || device->isGroupedDevice)
+        return std::nullopt;
+    return device;
+}
+
+void showViewTransferMessage(QWidget* screen, const QString& text)
+{
+    if (auto* host = screen ? ui_kit::NoticeHost::of(screen) : nullptr)
+        host->show(text, ui_kit::NoticeColor::red, 3s);
+}
+
+QCoro::Task<> exportCurrentView(QPointer<QWidget> section, ViewTransferDeps deps)
+{
+    const auto* view = deps.views.currentView();
+    if (!section || !view)
+        co_return;
+    const QByteArray bytes = QByteArray::fromStdString(common::writeJson(view->toJson()));
+    const QString fileName = viewExportFileName(view->name());
+    // The notice goes to the window, which stays when the menu closes.
+    QPointer<QWidget> window = section->window();
+    const auto saved = co_await deps.fileDialogs.saveFile(
+        section, Texts::save_view_export_title(fileName), fileName, bytes);
+    if (saved.failed()) {
+        qDebug().noquote() << "LiveMenuItems: export failed:" << saved.error;
+        if (window)
+            showViewTransferMessage(window, Texts::exportFailed);
+    }
+}
+
+QCoro::Task<> importViewFromFile(QPointer<QWidget> section, ViewTransferDeps deps)
+{
+    if (!section)
+        co_return;
+    QPointer<QWidget> window = section->window();
+    const auto fail = [&window] {
+        if (window)
+            showViewTransferMessage(window, Texts::errorReadingFile);
+    };
+    const auto path = co_await deps.fileDialogs.pickFile(section, platform::FileKind::any);
+    if (!path || !section)
+        co_return;
+    const auto bytes = readWhole(*path);
+    const auto text = bytes ? common::tryDecodeUtf8(std::string_view(
+                                  bytes->data(), static_cast<std::size_t>(bytes->size())))
+                            : std::nullopt;
+    if (!text) {
+        fail();
+        co_return;
+    }
+    const auto resolved =
+        co_await setups::resolveViewsForDevice(section, retargetDestination(deps.devices), *text);
+    if (!resolved || !section)
+        co_return;
+    try {
+        const auto map = common::parseJson(common::encodeUtf8(resolved->json));
+        if (!map.is_object())
+            throw common::JsonError("The file holds no view");
+        auto reassigned = reassignWidgetIds(map);
+        reassigned["index"] = importIndex(deps.views.getViewsFromRepo());
+        auto view = ControlLayout::fromJson(reassigned, deps.views.deps());
+        co_await deps.views.importView(std::move(view));
+        if (deps.views.holds<ViewsImportFailureState>())
+            throw std::runtime_error("The imported view could not be stored");
+    } catch (const std::exception& error) {
+        qDebug().noquote() << "LiveMenuItems: could not import the view:" << error.what();
+        if (section)
+            fail();
+    }
+}
+
+QCoro::Task<> importViewsFromQms(QPointer<QWidget> section, ViewTransferDeps deps)
+{
+    if (!section)
+        co_return;
+    QPointer<QWidget> window = section->window();
+    const auto message = [&window](const QString& text) {
+        if (window)
+            showViewTransferMessage(window, text);
+    };
+    const auto path = co_await deps.fileDialogs.pickFile(section, platform::FileKind::setupArchive);
+    if (!path)
+        co_return;
+    if (path->isEmpty()) {
+        message(Texts::couldNotReadQmsFile);
+        co_return;
+    }
+    if (!section)
+        co_return;
+    std::vector<common::Json> maps;
+    try {
+        const auto bytes = readWhole(*path);
+        if (!bytes)
+            throw setups::QmsParseException(setups::QmsParseErrorCode::readError);
+        const auto resolved = co_await setups::resolveQmsForDevice(
+            section, retargetDestination(deps.devices), *bytes, deps.subdevices);
+        if (!resolved || !section)
+            co_return;
+        maps = parseQmsViewsJson(resolved->bytes);
+    } catch (const setups::QmsParseException& error) {
+        message(setups::qmsParseMessage(error));
+        co_return;
+    } catch (const std::exception& error) {
+        qDebug().noquote() << "LiveMenuItems: could not read the picked .qms:" << error.what();
+        message(Texts::errorReadingQmsFile);
+        co_return;
+    }
+    if (maps.empty()) {
+        message(Texts::qmsFileContainsNoScreens);
+        co_return;
+    }
+    // A view that cannot be built ends the import; the error goes to the log.
+    const auto readerDeps = deps.views.deps();
+    auto views = std::make_shared<std::vector<ControlLayout>>();
+    for (const auto& map : maps)
+        views->push_back(ControlLayout::fromJson(reassignWidgetIds(map), readerDeps));
+    if (!section)
+        co_return;
+    QPointer<ViewsCubit> cubit(&deps.views);
+    co_await ui_kit::showConfirmationNotification(
+        section, Texts::replaceCurrentScreens,
+        [cubit, views] {
+            if (cubit)
+                shell::fireAndForget(cubit->loadConfig(std::move(*views)));
+        },
+        Texts::replaceCurrentScreensMessage);
+}
+
+} // namespace live_views

@@ -1,0 +1,506 @@
+// The LIVE tab of the running app's main page over the real bridge, plug-in
+// and simulated bench on its manual clock: instruments added through the
+// sheet and the signal picker show values and are stored; boxes moved,
+// dividers dragged, a view added by swiping and the views locked; the menu's
+// tiles by right and view count, and views moved through files.
+
+#include "live_bench.h"
+#include "map_server.h"
+#include "quorvane/instruments/control_widget_live_state.h"
+#include "quorvane/map/map_settings.h"
+#include "quorvane/platform/scripted_file_dialogs.h"
+#include "quorvane/testing/run_to_end.h"
+#include "quorvane/testing/widget_grab.h"
+#include "quorvane_m/connection/connection_feature.h"
+#include "quorvane_m/function_service/function_service.h"
+#include "quorvane_m/live_views/add_widget_sheet.h"
+#include "quorvane_m/live_views/live_menu_items.h"
+#include "quorvane_m/live_views/live_page.h"
+#include "quorvane_m/live_views/live_tab.h"
+#include "quorvane_m/live_views/live_views_feature.h"
+#include "quorvane_m/live_views/live_views_wiring.h"
+#include "quorvane_m/live_views/multi_split_view_layout.h"
+#include "quorvane_m/live_views/new_instruments.h"
+#include "quorvane_m/live_views/view_pager.h"
+#include "quorvane_m/live_views/view_row.h"
+#include "quorvane_m/setups/qms_encoder.h"
+#include "quorvane_m/shell/drawer_menu_tile.h"
+#include "quorvane_m/shell/quorvane_m_app.h"
+#include "quorvane_m/shell/walkthrough_bubbles.h"
+#include "quorvane_m/signals/signals_feature.h"
+#include "quorvane_m/signals_page/signals_page.h"
+#include "quorvane_m/system_monitor/system_monitor_feature.h"
+#include "quorvanem/bridge/testing/sim_module.h"
+#include "quorvanem/ui_kit/navigation_stack.h"
+#include "quorvanem/ui_kit/notification_dialogs.h"
+#include "quorvanem/ui_kit/theme.h"
+
+#include <QApplication>
+#include <QDragEnterEvent>
+#include <QFile>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMainWindow>
+#include <QMimeData>
+#include <QPushButton>
+#include <QTest>
+#include <QToolButton>
+#include <gtest/gtest.h>
+#include <set>
+
+namespace live_views {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::mouse;
+
+bool finish(QCoro::Task<> task)
+{
+    return testing_support::runToEnd(std::move(task), 30s);
+}
+
+bool waitLong(const std::function<bool()>& done)
+{
+    return testing::waitUntil(done, 20000);
+}
+
+// The running app's members in start-up order with the LIVE tab registered,
+// its file dialogs answered by script, on the default bench's QV-1001.
+struct LiveRoad
+{
+    testing::DocumentsHome home;
+    QTemporaryDir folder;
+    std::unique_ptr<shell::QuorvaneMApp> app;
+    std::unique_ptr<connection::ConnectionFeature> connection;
+    std::unique_ptr<function_service::FunctionService> functions;
+    std::unique_ptr<signals_feature::SignalsFeature> signalsLayer;
+    std::unique_ptr<system_monitor::SystemMonitorFeature> monitor;
+    std::unique_ptr<LiveViewsFeature> views;
+    platform::ScriptedFileDialogs dialogs;
+    std::unique_ptr<QMainWindow> window;
+    ui_kit::NavigationStack* root = nullptr;
+
+    explicit LiveRoad(bool walkthrough = false)
+    {
+        ::unsetenv("QUORVANEM_BENCH");
+        ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
+        ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
+        ui_kit::applyDarkTheme(*qApp);
+        app = shell::buildQuorvaneMApp({}, {home.documents(), folder.filePath("support")});
+        if (!walkthrough)
+            app->appSettingsRepository().walkthrough.enabled = false;
+        connection = connection::ConnectionFeature::install(*app);
+        functions = function_service::FunctionService::install(*connection);
+        signalsLayer = signals_feature::SignalsFeature::install(*app, *connection);
+        monitor = system_monitor::SystemMonitorFeature::install(*app, *connection);
+        views = LiveViewsFeature::install(
+            *app, *connection, *signalsLayer, &functions->repository(),
+            instrumentWiringOver(connection->repository(), connection->devices(),
+                                 connection->signalsRepository(), signalsLayer->signalData(),
+                                 nullptr));
+        auto deps = liveDepsOver(*app, *connection, *signalsLayer, *views);
+        LiveDeps scripted{deps.views,      deps.connect,     deps.status,      deps.devices,
+                          deps.repository, deps.settings,    deps.appSettings, deps.storage,
+                          deps.users,      deps.signalsBloc, dialogs,          deps.hooks};
+        scripted.hooks.makeMonitorRow = [this](QWidget* parent) {
+            return monitor->createMonitorRow(parent);
+        };
+        registerLiveTab(*app, scripted, setups::noSubdeviceListing());
+        window = std::make_unique<QMainWindow>();
+        root = app->createRootStack(window.get());
+        window->setCentralWidget(root);
+        window->resize(900, 700);
+        window->show();
+    }
+    ~LiveRoad()
+    {
+        // The fetch loop ends after its cycle; it started with the tab.
+        signalsLayer->signalData().pauseFetching();
+        QTest::qWait(150);
+        window.reset();
+        testing_support::drainEvents();
+        views.reset();
+        monitor.reset();
+        signalsLayer.reset();
+        functions.reset();
+        connection.reset();
+        app.reset();
+    }
+
+    ViewsCubit& cubit() { return views->cubit(); }
+    shell::BottomNavigationPage* mainPage()
+    {
+        return qobject_cast<shell::BottomNavigationPage*>(root->widget(0));
+    }
+    LivePage* livePage() { return root->findChild<LivePage*>(); }
+    ControlLayoutListView* listView() { return livePage() ? livePage()->listView() : nullptr; }
+
+    bool connect(const QString& connectionString)
+    {
+        connection::ConnectToDeviceEvent event;
+        event.connectionString = connectionString;
+        if (!finish(connection->connectBloc().add(event)) ||
+            !connection->connectBloc().isConnected())
+            return false;
+        if (!waitLong([this] {
+                return !cubit().getViewsFromRepo().empty() && cubit().holds<ViewsGetSuccessState>();
+            }))
+            return false;
+        auto selecting = mainPage()->selectPage(shell::QvmNavigationPage::live);
+        return finish([](QCoro::Task<bool> select) -> QCoro::Task<> {
+            co_await std::move(select);
+        }(std::move(selecting)));
+    }
+    std::string signalEndingWith(std::string_view suffix)
+    {
+        for (const auto& info : connection->signalsRepository().signalList())
+            if (info.id.ends_with(suffix))
+                return info.id;
+        return {};
+    }
+    std::string stored() const
+    {
+        const auto device = connection->devices().device();
+        return device
+                   ? app->localStorageRepository().readText(*device->controlLayoutId).toStdString()
+                   : std::string();
+    }
+    // The page the stack shows now, of that kind.
+    template <typename Page>
+    Page* top()
+    {
+        return qobject_cast<Page*>(root->top());
+    }
+    MultiSplitViewLayout* layoutOf(int view)
+    {
+        auto* pager = listView()->pager();
+        auto* page = pager ? pager->pageAt(view) : nullptr;
+        return page ? page->findChild<MultiSplitViewLayout*>() : nullptr;
+    }
+    // Steps the bench's clock and polls until every instrument on view 0 had data.
+    bool valuesReachEveryInstrument(std::map<std::string, int>& deliveries, std::size_t count)
+    {
+        return waitLong([&] {
+            bridge_test::advanceBenchClock(130ms);
+            signalsLayer->pollMerger().request(signals_feature::PollMerger::kLiveDataPoller,
+                                               connection->signalsRepository().signalList(),
+                                               signalsLayer->signalData().polledSignals());
+            QTest::qWait(20);
+            return deliveries.size() >= count;
+        });
+    }
+};
+
+void click(QWidget* widget)
+{
+    ASSERT_TRUE(widget);
+    QTest::mouseClick(widget, Qt::LeftButton, {}, widget->rect().center());
+}
+
+// Opens the sheet from the add button and taps the row.
+void chooseRow(LiveRoad& road, AddWidgetRow row)
+{
+    auto* list = road.listView();
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->addButton()->isVisible());
+    list->addButton()->click();
+    AddWidgetSheet* sheet = nullptr;
+    ASSERT_TRUE(waitLong([&] { return (sheet = road.window->findChild<AddWidgetSheet*>()); }));
+    auto* tile = sheet->row(row);
+    ASSERT_TRUE(tile);
+    QTest::mouseClick(tile, Qt::LeftButton, {}, tile->rect().center());
+    // The closed sheet's layer goes before the picker takes taps.
+    testing::settle();
+    ASSERT_FALSE(road.window->findChild<AddWidgetSheet*>());
+}
+
+signals_page::SignalsPage* signalsPage(LiveRoad& road)
+{
+    signals_page::SignalsPage* page = nullptr;
+    waitLong([&] {
+        page = road.top<signals_page::SignalsPage>();
+        return page && !page->isLoading();
+    });
+    return page;
+}
+
+TEST(LiveTabRoad, InstrumentsAddedThroughTheSheetShowValuesAndAreStored)
+{
+    // The map draws its tiles from the loopback server.
+    map_test::MapServer server;
+    const auto saved = map::mapSettings();
+    auto settings = saved;
+    settings.tileUrlTemplate = server.tileTemplate();
+    map::setMapSettings(settings);
+    LiveRoad road;
+    ASSERT_TRUE(road.connect(QStringLiteral("daq.nd://127.0.0.1:7420")));
+    ASSERT_TRUE(road.livePage());
+    EXPECT_TRUE(road.livePage()->monitorRow());
+    const auto ai0 = road.signalEndingWith("/AI0/Sig/AI0");
+    const auto ai1 = road.signalEndingWith("/AI1/Sig/AI1");
+    ASSERT_FALSE(ai0.empty());
+
+    // A digital meter: one tap on a signal closes the picker with it.
+    chooseRow(road, AddWidgetRow::digitalMeter);
+    auto* picker = signalsPage(road);
+    ASSERT_TRUE(picker);
+    click(picker->findChild<QWidget*>(QString::fromStdString("list_tile_" + ai0)));
+    ASSERT_TRUE(
+        waitLong([&] { return road.stored().find("digital_meter_") != std::string::npos; }));
+
+    // A recorder on two signals: a long press starts the selection, back ends it.
+    chooseRow(road, AddWidgetRow::recorder);
+    picker = signalsPage(road);
+    ASSERT_TRUE(picker);
+    picker->longPress(ai0);
+    testing::settle();
+    click(picker->findChild<QWidget*>(QString::fromStdString("multi_list_tile_" + ai1)));
+    testing::settle();
+    ASSERT_EQ(picker->selection().size(), 2u);
+    click(picker->findChild<QWidget*>(QStringLiteral("backButton")));
+    ASSERT_TRUE(waitLong([&] { return road.stored().find("recorder_") != std::string::npos; }));
+
+    // A map on the GPS group the operator taps.
+    chooseRow(road, AddWidgetRow::map);
+    picker = signalsPage(road);
+    ASSERT_TRUE(picker);
+    ASSERT_FALSE(picker->gpsGroups().empty());
+    const auto group = picker->gpsGroups().begin()->first;
+    click(picker->findChild<QWidget*>(QString::fromStdString("list_tile_" + group)));
+    ASSERT_TRUE(
+        waitLong([&] { return road.stored().find("ControlWidgetType.map") != std::string::npos; }));
+
+    const auto widgets = road.cubit().getViewsFromRepo()[0].controller();
+    ASSERT_EQ(collectWidgets(*widgets).size(), 3u);
+    const auto stored = road.stored();
+    EXPECT_NE(stored.find(ai1), std::string::npos);
+    EXPECT_NE(stored.find(R"("type":"ControlWidgetType.digitalMeter")"), std::string::npos);
+
+    // Each instrument's display counts the values it gets.
+    testing::settle();
+    auto* layout = road.layoutOf(0);
+    ASSERT_TRUE(layout);
+    ASSERT_TRUE(waitLong([&] { return layout->boxes().size() == 3u; }));
+    // Outlives the test body: the teardown still delivers.
+    auto deliveries = std::make_shared<std::map<std::string, int>>();
+    for (auto* box : layout->boxes()) {
+        auto* state = qobject_cast<instruments::ControlWidgetLiveState*>(box->content());
+        ASSERT_TRUE(state) << box->widget()->id();
+        QObject::connect(
+            &state->dataChannel(), &common::InstrumentDataController::delivered, state,
+            [deliveries, id = box->widget()->id()](const common::InstrumentData& data) {
+                const auto* live = std::get_if<common::LiveData>(&data);
+                if (!live)
+                    return;
+                for (const auto& [signal, value] : *live) {
+                    const auto* number = std::get_if<std::optional<double>>(&value);
+                    const auto* batch = std::get_if<common::SignalBatch>(&value);
+                    if ((number && *number) || (batch && batch->isNotEmpty()))
+                        ++(*deliveries)[id];
+                }
+            });
+    }
+    EXPECT_TRUE(road.valuesReachEveryInstrument(*deliveries, 3)) << deliveries->size();
+    map::setMapSettings(saved);
+}
+
+TEST(LiveTabRoad, BoxesMoveDividersResizeASwipeAddsAViewAndLockingFixesItAll)
+{
+    LiveRoad road;
+    ASSERT_TRUE(road.connect(QStringLiteral("daq.nd://127.0.0.1:7420")));
+    const auto deps = road.cubit().deps();
+    const std::vector<common::SignalInfo> ai0{
+        *road.connection->signalsRepository().getSignalById(road.signalEndingWith("/AI0/Sig/AI0"))};
+    auto meter = newDigitalMeter(deps, 0, ai0);
+    auto recorder = newRecorder(deps, 0, ai0, road.connection->signalsRepository().signalList());
+    ASSERT_TRUE(finish(road.cubit().addWidgetToView(0, meter)));
+    ASSERT_TRUE(finish(road.cubit().addWidgetToView(0, recorder)));
+    testing::settle();
+    MultiSplitViewLayout* layout = nullptr;
+    ASSERT_TRUE(
+        waitLong([&] { return (layout = road.layoutOf(0)) && layout->boxes().size() == 2; }));
+
+    // The recorder dropped on the meter's left third: side by side, recorder first.
+    auto* target = layout->boxOf(meter->id());
+    auto* dragged = layout->boxOf(recorder->id());
+    ASSERT_TRUE(target && dragged);
+    std::unique_ptr<QMimeData> data(dragged->createMimeData());
+    const QPoint left(5, target->height() / 2);
+    QDragEnterEvent enter(left, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &enter);
+    EXPECT_EQ(target->hoveredZone(), MoveDirection::left);
+    QDropEvent drop(left, Qt::MoveAction, data.get(), Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(target, &drop);
+    ASSERT_TRUE(waitLong(
+        [&] { return road.stored().find(R"("axis":"Axis.horizontal")") != std::string::npos; }));
+    const auto stored = road.stored();
+    EXPECT_LT(stored.find(recorder->id()), stored.find(meter->id()));
+    testing::settle();
+    ASSERT_TRUE(waitLong([&] { return (layout = road.layoutOf(0)) && layout->buildCount() >= 2; }));
+
+    // A divider drag: its flexes stored, no rebuild.
+    const int builds = layout->buildCount();
+    auto* panel = layout->rootNode();
+    const QRect divider = panel->dividerRect(0);
+    ASSERT_FALSE(divider.isEmpty());
+    mouse(*panel, QEvent::MouseButtonPress, divider.center());
+    mouse(*panel, QEvent::MouseMove, divider.center() + QPoint(100, 0));
+    mouse(*panel, QEvent::MouseButtonRelease, divider.center() + QPoint(100, 0));
+    testing::settle();
+    EXPECT_EQ(layout->buildCount(), builds);
+    const auto flexes = road.cubit().getViewsFromRepo()[0].controller()->areas();
+    ASSERT_EQ(flexes.size(), 2u);
+    EXPECT_GT(*flexes[0].flex, *flexes[1].flex);
+    EXPECT_NE(road.stored(), stored);
+
+    // A swipe onto the new view's page adds exactly one view.
+    auto* list = road.listView();
+    ASSERT_TRUE(list->hasExtraPage());
+    auto* pager = list->pager();
+    const int width = pager->width();
+    mouse(*pager, QEvent::MouseButtonPress, {width - 20, 40});
+    mouse(*pager, QEvent::MouseMove, {width / 2, 40});
+    mouse(*pager, QEvent::MouseMove, {40, 40});
+    QTest::qWait(120);
+    mouse(*pager, QEvent::MouseButtonRelease, {40, 40});
+    ASSERT_TRUE(waitLong([&] { return road.cubit().getViewsFromRepo().size() == 2u; }));
+    QTest::qWait(400);
+    testing::settle();
+    EXPECT_EQ(road.cubit().getViewsFromRepo().size(), 2u);
+    EXPECT_EQ(road.cubit().getCurrentPage(), 1);
+    auto* row = road.mainPage()->currentBarContent()->findChild<ViewRow*>();
+    if (!row)
+        row = qobject_cast<ViewRow*>(road.mainPage()->currentBarContent());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->title()->toolTip(), QStringLiteral("View2"));
+
+    // Back on the first view, the lock: no new view's page, no add button, no menu.
+    row->previousButton()->click();
+    ASSERT_TRUE(waitLong([&] { return road.cubit().getCurrentPage() == 0; }));
+    ASSERT_TRUE(finish(road.cubit().addWidgetToView(1, newDigitalMeter(deps, 1, ai0))));
+    testing::settle();
+    ASSERT_TRUE(list->hasExtraPage());
+    ASSERT_TRUE(waitLong([&] { return row->lockButton() != nullptr; }));
+    row->lockButton()->click();
+    ASSERT_TRUE(waitLong([&] { return road.app->appSettingsRepository().appSettings.locked; }));
+    testing::settle();
+    EXPECT_FALSE(list->hasExtraPage());
+    EXPECT_FALSE(list->addButton()->isVisible());
+    auto* menu = qobject_cast<LiveMenuItems*>(road.mainPage()->currentDrawerSection());
+    ASSERT_TRUE(menu);
+    EXPECT_TRUE(menu->isEmpty());
+    ASSERT_TRUE(waitLong([&] { return (layout = road.layoutOf(0)) && layout->isLocked(); }));
+    EXPECT_FALSE(layout->rootNode()->isResizable());
+    for (auto* box : layout->boxes())
+        EXPECT_EQ(box->widget()->state(), instruments::ControlWidgetState::viewing);
+    const auto record =
+        road.app->localStorageRepository().readAppSettings(QStringLiteral("QV-1001"));
+    ASSERT_TRUE(record);
+    EXPECT_TRUE(record->locked);
+}
+
+TEST(LiveTabRoad, TheMenusTilesFollowTheRightsAndMoveViewsThroughFiles)
+{
+    LiveRoad road;
+    ASSERT_TRUE(road.connect(QStringLiteral("daq.nd://127.0.0.1:7420")));
+    auto* menu = qobject_cast<LiveMenuItems*>(road.mainPage()->currentDrawerSection());
+    ASSERT_TRUE(menu);
+    EXPECT_EQ(menu->tileLabels(), (QStringList{"System monitor rows", "Rename", "Reorder", "Import",
+                                               "Export", "Import from QMS"}))
+        << "one view: no delete";
+    ASSERT_TRUE(finish(road.cubit().addView()));
+    EXPECT_EQ(menu->tileLabels().last(), QStringLiteral("Delete"));
+
+    // A user with some rights sees their tiles only.
+    shell::AppUser user;
+    user.permissions = {shell::AppPermission::canRenameLiveView,
+                        shell::AppPermission::canRemoveLiveView,
+                        shell::AppPermission::canExportLiveView};
+    road.app->userRepository().setCurrentUser(user);
+    finish(road.app->settingsCubit().readAppSettings());
+    EXPECT_EQ(menu->tileLabels(), (QStringList{"Rename", "Export", "Delete"}));
+    road.app->userRepository().setCurrentUser(std::nullopt);
+    finish(road.app->settingsCubit().readAppSettings());
+
+    // Rename through the tile's dialog.
+    menu->tile(QStringLiteral("Rename"))->trigger();
+    QLineEdit* field = nullptr;
+    ASSERT_TRUE(waitLong([&] {
+        return (field = road.window->findChild<QLineEdit*>(
+                    QString::fromLatin1(ui_kit::kTextInputFieldKey)));
+    }));
+    field->setText(QStringLiteral("Schaltschrank ü"));
+    click(road.window->findChild<QPushButton*>(QStringLiteral("CONFIRM")));
+    ASSERT_TRUE(waitLong([&] {
+        return road.cubit().getViewsFromRepo()[0].name() == QStringLiteral("Schaltschrank ü");
+    }));
+
+    // Exported, then imported twice: two more views with distinct instrument ids.
+    const auto deps = road.cubit().deps();
+    const std::vector<common::SignalInfo> ai0{
+        *road.connection->signalsRepository().getSignalById(road.signalEndingWith("/AI0/Sig/AI0"))};
+    ASSERT_TRUE(finish(road.cubit().addWidgetToView(0, newDigitalMeter(deps, 0, ai0))));
+    const QString file = road.folder.filePath(QStringLiteral("export.json"));
+    road.dialogs.answer(file);
+    menu->tile(QStringLiteral("Export"))->trigger();
+    ASSERT_TRUE(waitLong([&] { return QFile::exists(file); }));
+    for (int i = 0; i < 2; ++i) {
+        road.dialogs.answer(file);
+        menu->tile(QStringLiteral("Import"))->trigger();
+        ASSERT_TRUE(waitLong([&] { return road.cubit().getViewsFromRepo().size() == 2u + i; }));
+    }
+    std::set<std::string> ids;
+    for (const auto& view : road.cubit().getViewsFromRepo())
+        for (const auto& widget : collectWidgets(*view.controller()))
+            ids.insert(widget->id());
+    EXPECT_EQ(ids.size(), 3u);
+    EXPECT_EQ(road.cubit().getViewsFromRepo()[2].name(), QStringLiteral("Schaltschrank ü"));
+
+    // A setup archive of this device: confirmed, its views replace all.
+    setups::QuorvaneMSetup setup;
+    setup.name = QStringLiteral("bench");
+    setup.configJson = QStringLiteral(R"({"serialNumber":"QV-1001"})");
+    setup.views = {road.cubit().getViewsFromRepo()[0].toJson()};
+    setup.origin = setups::QmsOrigin::fromDevice(*road.connection->devices().device());
+    const QString archive = road.folder.filePath(QStringLiteral("bench.qms"));
+    QFile out(archive);
+    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+    out.write(setups::encodeQms(setup, QStringLiteral("none")));
+    out.close();
+    // The rename dialog's card goes first.
+    testing::settle();
+    road.dialogs.answer(archive);
+    menu->tile(QStringLiteral("Import from QMS"))->trigger();
+    // The question of this import: the one CONFIRM on screen.
+    QPushButton* confirm = nullptr;
+    ASSERT_TRUE(waitLong([&] {
+        confirm = nullptr;
+        for (auto* button : road.window->findChildren<QPushButton*>(QStringLiteral("CONFIRM")))
+            if (button->isVisible())
+                confirm = button;
+        return confirm != nullptr;
+    }));
+    confirm->click();
+    ASSERT_TRUE(waitLong([&] { return road.cubit().getViewsFromRepo().size() == 1u; }));
+    EXPECT_EQ(road.cubit().getCurrentPage(), 0);
+}
+
+TEST(LiveTabRoad, TheReferenceDeviceShowsTheWalkthroughViewAndItsHint)
+{
+    LiveRoad road(true);
+    ASSERT_TRUE(road.connect(QStringLiteral("daqref://device0")));
+    ASSERT_EQ(road.cubit().getViewsFromRepo().size(), 1u);
+    EXPECT_EQ(road.cubit().getViewsFromRepo()[0].name(), QStringLiteral("Walkthrough"));
+    auto* list = road.listView();
+    ASSERT_TRUE(list);
+    EXPECT_TRUE(list->isHintShown());
+    ASSERT_TRUE(list->hintBubble());
+    EXPECT_EQ(list->hintBubble()->titleLabel()->text(), QStringLiteral("Adding new Widgets"));
+    testing::settle();
+    auto* layout = road.layoutOf(0);
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->boxes().size(), 3u);
+}
+
+} // namespace
+} // namespace live_views

@@ -1,0 +1,180 @@
+// The pager on its own: which pages exist, how a drag moves it and where it
+// comes to rest, what the page dots draw, and whether a page swiped away
+// counts as shown.
+
+#include "live_bench.h"
+#include "quorvane/instruments/control_widget_visibility.h"
+#include "quorvane_m/live_views/live_page_controller.h"
+#include "quorvane_m/live_views/live_view_visibility_scope.h"
+#include "quorvane_m/live_views/page_dots.h"
+#include "quorvane_m/live_views/view_pager.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QMouseEvent>
+#include <QSignalSpy>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace live_views {
+namespace {
+
+using testing::mouse;
+
+// A drag from `from` to `to` in steps, held still before the release.
+void drag(QWidget& widget, QPoint from, QPoint to)
+{
+    mouse(widget, QEvent::MouseButtonPress, from);
+    for (int step = 1; step <= 4; ++step)
+        mouse(widget, QEvent::MouseMove, from + (to - from) * step / 4);
+    QTest::qWait(120);
+    mouse(widget, QEvent::MouseButtonRelease, to);
+}
+
+class ViewPagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        pager.resize(400, 300);
+        pager.show();
+        pager.setPages(
+            5,
+            [this](int index, QWidget* parent) {
+                ++built;
+                auto* label = new QLabel(QString::number(index), parent);
+                label->setObjectName(QStringLiteral("page%1").arg(index));
+                return label;
+            },
+            [](int) { return QStringLiteral("page"); });
+    }
+
+    LivePageController controller;
+    ViewPager pager{controller};
+    int built = 0;
+};
+
+TEST_F(ViewPagerTest, OnlyTheCurrentPageAndItsNeighboursExist)
+{
+    EXPECT_EQ(pager.builtPages(), (std::vector<int>{0, 1}));
+    QSignalSpy pages(&controller, &LivePageController::pageChanged);
+    controller.jumpTo(3);
+    EXPECT_EQ(pager.builtPages(), (std::vector<int>{2, 3, 4}));
+    EXPECT_EQ(controller.page(), 3);
+    ASSERT_EQ(pages.count(), 1);
+    EXPECT_EQ(pages.front().front().toInt(), 3);
+    EXPECT_EQ(pager.pageAt(3)->geometry(), QRect(0, 0, 400, 300));
+    EXPECT_EQ(pager.pageAt(4)->x(), 400);
+    controller.jumpTo(3);
+    EXPECT_EQ(pages.count(), 1) << "the same page reports nothing";
+    controller.jumpTo(99);
+    EXPECT_EQ(controller.page(), 4) << "limited to the pages";
+}
+
+TEST_F(ViewPagerTest, ADragFollowsThePointerAndSettlesOnTheNearestPage)
+{
+    controller.jumpTo(1);
+    mouse(pager, QEvent::MouseButtonPress, {300, 150});
+    mouse(pager, QEvent::MouseMove, {250, 150});
+    mouse(pager, QEvent::MouseMove, {200, 150});
+    EXPECT_TRUE(pager.isDragging());
+    EXPECT_DOUBLE_EQ(controller.position(), 1.25);
+    EXPECT_EQ(pager.pageAt(2)->x(), 300);
+    QTest::qWait(120);
+    mouse(pager, QEvent::MouseButtonRelease, {200, 150});
+    ASSERT_TRUE(testing::waitUntil([&] { return !pager.isSettling(); }));
+    EXPECT_DOUBLE_EQ(controller.position(), 1.0) << "a quarter page goes back";
+
+    drag(pager, {300, 150}, {60, 150});
+    ASSERT_TRUE(testing::waitUntil([&] { return !pager.isSettling(); }));
+    EXPECT_DOUBLE_EQ(controller.position(), 2.0);
+    EXPECT_EQ(pager.builtPages(), (std::vector<int>{1, 2, 3}));
+}
+
+TEST_F(ViewPagerTest, AFastShortFlingTurnsThePage)
+{
+    mouse(pager, QEvent::MouseButtonPress, {300, 150});
+    mouse(pager, QEvent::MouseMove, {280, 150});
+    QTest::qWait(20);
+    mouse(pager, QEvent::MouseMove, {250, 150});
+    mouse(pager, QEvent::MouseButtonRelease, {250, 150});
+    ASSERT_TRUE(testing::waitUntil([&] { return !pager.isSettling(); }));
+    EXPECT_DOUBLE_EQ(controller.position(), 1.0);
+}
+
+TEST_F(ViewPagerTest, WithoutSwipingTheDragDoesNothing)
+{
+    pager.setSwipeEnabled(false);
+    drag(pager, {300, 150}, {20, 150});
+    EXPECT_DOUBLE_EQ(controller.position(), 0.0);
+}
+
+TEST_F(ViewPagerTest, PagesOfAnotherIdentityOrPastTheCountAreBuiltAgain)
+{
+    QPointer<QWidget> first = pager.pageAt(0);
+    pager.setPages(
+        1, [](int, QWidget* parent) { return new QLabel(QStringLiteral("x"), parent); },
+        [](int) { return QStringLiteral("page"); });
+    EXPECT_EQ(pager.builtPages(), (std::vector<int>{0}));
+    EXPECT_EQ(pager.pageAt(0), first.data()) << "same identity, kept";
+    pager.reset();
+    EXPECT_NE(pager.pageAt(0), first.data());
+}
+
+TEST(PageDots, DrawOneDotPerViewAndStretchTheActiveOne)
+{
+    LivePageController controller;
+    QWidget window;
+    window.resize(600, 100);
+    PageDots dots(controller, &window);
+    dots.resize(600, dots.sizeHint().height());
+    window.show();
+    dots.setCount(3);
+    EXPECT_EQ(dots.dotSize(), 10);
+    EXPECT_EQ(dots.activeRect(), dots.dotRect(0));
+    controller.setPosition(0.25);
+    EXPECT_EQ(dots.activeRect().left(), dots.dotRect(0).left());
+    EXPECT_DOUBLE_EQ(dots.activeRect().right(), dots.dotRect(0).right() + 9.0);
+    controller.setPosition(0.75);
+    EXPECT_DOUBLE_EQ(dots.activeRect().left(), dots.dotRect(0).left() + 9.0);
+    EXPECT_EQ(dots.activeRect().right(), dots.dotRect(1).right());
+    window.resize(901, 100);
+    EXPECT_EQ(dots.dotSize(), 16);
+    dots.setCount(0);
+    EXPECT_TRUE(dots.activeRect().isEmpty());
+}
+
+TEST(LiveViewVisibilityScope, APageSwipedAwayIsHiddenAndShownAgainOnItsReturn)
+{
+    LivePageController controller;
+    ViewPager pager(controller);
+    pager.resize(400, 300);
+    std::vector<QPointer<LiveViewVisibilityScope>> scopes(3);
+    pager.setPages(
+        3,
+        [&](int index, QWidget* parent) {
+            auto* scope = new LiveViewVisibilityScope(index, new QLabel(QString::number(index)),
+                                                      std::make_shared<CaptureBoundary>(), parent);
+            scopes[static_cast<std::size_t>(index)] = scope;
+            return scope;
+        },
+        [](int) { return QStringLiteral("view"); });
+    pager.show();
+    ASSERT_TRUE(scopes[0] && scopes[1]);
+    EXPECT_EQ(LiveViewVisibilityScope::watcherKey(2), QStringLiteral("live_view_visibility_2"));
+    auto* label = scopes[0]->findChild<QLabel*>();
+    ASSERT_TRUE(testing::waitUntil([&] { return !scopes[1]->isPageVisible(); }))
+        << "the neighbour lies outside the pager";
+    EXPECT_TRUE(instruments::ControlWidgetVisibility::of(label));
+
+    controller.jumpTo(1);
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return !instruments::ControlWidgetVisibility::of(label); }));
+    ASSERT_TRUE(testing::waitUntil([&] { return scopes[1]->isPageVisible(); }));
+    controller.jumpTo(0);
+    ASSERT_TRUE(
+        testing::waitUntil([&] { return instruments::ControlWidgetVisibility::of(label); }));
+}
+
+} // namespace
+} // namespace live_views
