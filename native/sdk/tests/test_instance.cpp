@@ -119,6 +119,21 @@ TEST_F(InstanceTest, ReleasingTheLastReferenceFreesTheTreeAndTheModulesObjects)
     dlclose(library);
 }
 
+TEST_F(InstanceTest, TwoBlocksOfOneTypeOnTheRootGetLocalIdsOfTheirOwn)
+{
+    auto instance = builder().build();
+    const auto first = instance.addFunctionBlock(String("TestScaler"));
+    const auto second = instance.addFunctionBlock(String("TestScaler"));
+    const auto third = instance.addFunctionBlock(String("TestScaler"));
+    EXPECT_EQ(first.getLocalId().toStdString(), "TestScaler");
+    EXPECT_EQ(second.getLocalId().toStdString(), "TestScaler_1");
+    EXPECT_EQ(third.getLocalId().toStdString(), "TestScaler_2");
+    // A freed id is taken again.
+    instance.removeFunctionBlock(first);
+    EXPECT_EQ(instance.addFunctionBlock(String("TestScaler")).getLocalId().toStdString(),
+              "TestScaler");
+}
+
 TEST_F(InstanceTest, ADisposedInstanceRefusesCalls)
 {
     auto instance = builder().build();

@@ -193,6 +193,8 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerComponentViewScenarios(registry);
     registerFunctionBlockScenarios(registry);
     registerSettingsPanelScenarios(registry);
+    // The instrument settings page.
+    registerWidgetSettingsScenarios(registry);
 }
 
 } // namespace gallery

@@ -77,8 +77,8 @@ void NoticeHost::showClosable(const QString& text, NoticeColor color,
     present(text, color, duration, true);
 }
 
-void NoticeHost::present(const QString& text, NoticeColor color,
-                         std::chrono::milliseconds duration, bool closable)
+void NoticeHost::present(const QString& text, NoticeColor color, std::chrono::milliseconds duration,
+                         bool closable)
 {
     m_color = color;
     m_close->setVisible(closable);

@@ -25,9 +25,9 @@ std::shared_ptr<const Record> as(const instruments::ControlWidgetRecord& record)
 
 } // namespace
 
-instruments::ControlWidgetLiveState* makeInstrumentDisplay(instruments::ControlWidgetRecord record,
-                                                           const InstrumentDisplayServices& services,
-                                                           QWidget* parent)
+instruments::ControlWidgetLiveState*
+makeInstrumentDisplay(instruments::ControlWidgetRecord record,
+                      const InstrumentDisplayServices& services, QWidget* parent)
 {
     if (!record)
         return nullptr;

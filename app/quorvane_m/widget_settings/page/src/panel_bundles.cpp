@@ -44,34 +44,34 @@ auto onPreview(const WeakSession& weak, Act act)
 template <typename Meter, typename Field>
 auto meterSetter(const WeakSession& weak, Field field)
 {
-    return onPreview<Meter>(weak, [field](PreviewSession& session, const Meter& meter,
-                                          const auto& value) {
-        instruments::MeterCopy own;
-        own.*field = value;
-        session.replace(meter.copyWith({}, own));
-    });
+    return onPreview<Meter>(
+        weak, [field](PreviewSession& session, const Meter& meter, const auto& value) {
+            instruments::MeterCopy own;
+            own.*field = value;
+            session.replace(meter.copyWith({}, own));
+        });
 }
 
 template <typename Meter>
 auto meterWindowSetter(const WeakSession& weak)
 {
-    return onPreview<Meter>(weak, [](PreviewSession& session, const Meter& meter,
-                                     std::int64_t window) {
-        ControlWidgetCopy changes;
-        changes.displayWindowInMicroseconds = window;
-        session.replace(meter.copyWith(changes, instruments::MeterCopy{}));
-    });
+    return onPreview<Meter>(weak,
+                            [](PreviewSession& session, const Meter& meter, std::int64_t window) {
+                                ControlWidgetCopy changes;
+                                changes.displayWindowInMicroseconds = window;
+                                session.replace(meter.copyWith(changes, instruments::MeterCopy{}));
+                            });
 }
 
 template <typename Meter>
 auto meterDataTypeSetter(const WeakSession& weak)
 {
-    return onPreview<Meter>(weak, [](PreviewSession& session, const Meter& meter,
-                                     common::DataType dataType) {
-        ControlWidgetCopy changes;
-        changes.dataType = dataType;
-        session.replace(meter.copyWith(changes, instruments::MeterCopy{}));
-    });
+    return onPreview<Meter>(
+        weak, [](PreviewSession& session, const Meter& meter, common::DataType dataType) {
+            ControlWidgetCopy changes;
+            changes.dataType = dataType;
+            session.replace(meter.copyWith(changes, instruments::MeterCopy{}));
+        });
 }
 
 // The limit callbacks every meter panel declares, in their common order.
@@ -254,9 +254,9 @@ RecorderSettingsValues recorderValues(const Recorder& recorder, const WeakSessio
     values.autoResolution = recorder.autoResolution();
     values.resolution = recorder.resolution();
 
-    values.onAutoscaleChanged = onPreview<Recorder>(
-        weak, [](PreviewSession& session, const Recorder& preview, const std::string& key,
-                 bool autoscale) {
+    values.onAutoscaleChanged =
+        onPreview<Recorder>(weak, [](PreviewSession& session, const Recorder& preview,
+                                     const std::string& key, bool autoscale) {
             auto& repository = *preview.recorderRepository();
             const auto axis = namedAxis(repository, key, false);
             if (!axis)
@@ -266,23 +266,23 @@ RecorderSettingsValues recorderValues(const Recorder& recorder, const WeakSessio
                 repository.updateProperties();
             session.rebuild();
         });
-    values.onLowerLimitChanged = onPreview<Recorder>(
-        weak, [](PreviewSession& session, const Recorder& preview, const std::string& key,
-                 double value) {
+    values.onLowerLimitChanged =
+        onPreview<Recorder>(weak, [](PreviewSession& session, const Recorder& preview,
+                                     const std::string& key, double value) {
             if (const auto axis = namedAxis(*preview.recorderRepository(), key, false))
                 axis->limits = {value, axis->limits.second};
             session.rebuild();
         });
-    values.onUpperLimitChanged = onPreview<Recorder>(
-        weak, [](PreviewSession& session, const Recorder& preview, const std::string& key,
-                 double value) {
+    values.onUpperLimitChanged =
+        onPreview<Recorder>(weak, [](PreviewSession& session, const Recorder& preview,
+                                     const std::string& key, double value) {
             if (const auto axis = namedAxis(*preview.recorderRepository(), key, false))
                 axis->limits = {axis->limits.first, value};
             session.rebuild();
         });
-    values.onLineThicknessChanged = onPreview<Recorder>(
-        weak, [](PreviewSession& session, const Recorder& preview, const std::string& key,
-                 double value) {
+    values.onLineThicknessChanged =
+        onPreview<Recorder>(weak, [](PreviewSession& session, const Recorder& preview,
+                                     const std::string& key, double value) {
             auto& repository = *preview.recorderRepository();
             if (key != kRecorderGlobalAxisKey) {
                 if (const auto axis = namedAxis(repository, key, false))
@@ -308,11 +308,11 @@ RecorderSettingsValues recorderValues(const Recorder& recorder, const WeakSessio
             changes.displayWindowInMicroseconds = window;
             recorderCopy(session, preview, changes, {});
         });
-    values.onAxisColorChanged = onPreview<Recorder>(
-        weak, [](PreviewSession& session, const Recorder&, const std::string&,
-                 Argb) { session.rebuild(); });
-    values.onSingleYAxisChanged = onPreview<Recorder>(
-        weak, [](PreviewSession& session, const Recorder& preview, bool on) {
+    values.onAxisColorChanged =
+        onPreview<Recorder>(weak, [](PreviewSession& session, const Recorder&, const std::string&,
+                                     Argb) { session.rebuild(); });
+    values.onSingleYAxisChanged =
+        onPreview<Recorder>(weak, [](PreviewSession& session, const Recorder& preview, bool on) {
             auto& repository = *preview.recorderRepository();
             applySingleAxis(repository, on);
             repository.singleYAxis = on;
@@ -320,15 +320,15 @@ RecorderSettingsValues recorderValues(const Recorder& recorder, const WeakSessio
             own.singleYAxis = on;
             recorderCopy(session, preview, {}, own);
         });
-    values.onAxisTextDisplayChanged = onPreview<Recorder>(
-        weak, [](PreviewSession&, const Recorder& preview, const std::string& key,
-                 const std::string& text) {
+    values.onAxisTextDisplayChanged =
+        onPreview<Recorder>(weak, [](PreviewSession&, const Recorder& preview,
+                                     const std::string& key, const std::string& text) {
             // The panel has shown it already: no rebuild.
             if (const auto axis = namedAxis(*preview.recorderRepository(), key, true))
                 axis->yAxisTextDisplay = instruments::getYAxisTextTypeFromString(text);
         });
-    values.onAutoResolutionChanged = onPreview<Recorder>(
-        weak, [](PreviewSession& session, const Recorder& preview, bool on) {
+    values.onAutoResolutionChanged =
+        onPreview<Recorder>(weak, [](PreviewSession& session, const Recorder& preview, bool on) {
             instruments::RecorderCopy own;
             own.autoResolution = on;
             recorderCopy(session, preview, {}, own);
@@ -449,13 +449,13 @@ auto fftSetter(const WeakSession& weak, Field field)
 template <typename Change>
 auto fftRepositorySetter(const WeakSession& weak, Change change)
 {
-    return onPreview<FFTWidget>(weak, [change](PreviewSession& session, const FFTWidget& preview,
-                                               const auto& value) {
-        change(*preview.fftWidgetRepository(), value);
-        ControlWidgetCopy changes;
-        changes.needUpdate = true;
-        session.replace(preview.copyWith(changes, instruments::FftCopy{}));
-    });
+    return onPreview<FFTWidget>(
+        weak, [change](PreviewSession& session, const FFTWidget& preview, const auto& value) {
+            change(*preview.fftWidgetRepository(), value);
+            ControlWidgetCopy changes;
+            changes.needUpdate = true;
+            session.replace(preview.copyWith(changes, instruments::FftCopy{}));
+        });
 }
 
 FFTMeterSettingsValues fftValues(const FFTWidget& fft, const WeakSession& weak,
@@ -500,12 +500,13 @@ FFTMeterSettingsValues fftValues(const FFTWidget& fft, const WeakSession& weak,
     values.onShowGlobalMaximumChanged = fftSetter(weak, &FftCopy::showGlobalMaximum);
     values.onGlobalMaximumPositionChanged = fftSetter(weak, &FftCopy::globalMaximumPosition);
     values.onShowFrequencySpanChanged = fftSetter(weak, &FftCopy::showFrequencySpan);
-    values.onYAutoscaleChanged = fftRepositorySetter(
-        weak, [](FftWidgetRepository& r, bool on) { r.yAutoscale = on; });
-    values.onXAutoscaleChanged = fftRepositorySetter(
-        weak, [](FftWidgetRepository& r, bool on) { r.xAutoscale = on; });
-    values.onYAxisTypeChanged = onPreview<FFTWidget>(
-        weak, [](PreviewSession& session, const FFTWidget& preview, instruments::FftYAxisType type) {
+    values.onYAutoscaleChanged =
+        fftRepositorySetter(weak, [](FftWidgetRepository& r, bool on) { r.yAutoscale = on; });
+    values.onXAutoscaleChanged =
+        fftRepositorySetter(weak, [](FftWidgetRepository& r, bool on) { r.xAutoscale = on; });
+    values.onYAxisTypeChanged =
+        onPreview<FFTWidget>(weak, [](PreviewSession& session, const FFTWidget& preview,
+                                      instruments::FftYAxisType type) {
             FftCopy own;
             own.yAxisType = type;
             ControlWidgetCopy changes;
@@ -595,8 +596,8 @@ template <typename Change>
 auto twoDRepositorySetter(const WeakSession& weak, Change change)
 {
     return onPreview<Recorder2DWidget>(
-        weak, [change](PreviewSession& session, const Recorder2DWidget& preview,
-                       const auto& value) {
+        weak,
+        [change](PreviewSession& session, const Recorder2DWidget& preview, const auto& value) {
             change(*preview.recorder2DRepository(), value);
             session.rebuild();
         });
@@ -605,13 +606,13 @@ auto twoDRepositorySetter(const WeakSession& weak, Change change)
 template <typename Field>
 auto twoDSetter(const WeakSession& weak, Field field)
 {
-    return onPreview<Recorder2DWidget>(
-        weak, [field](PreviewSession& session, const Recorder2DWidget& preview,
-                      const std::string& value) {
-            instruments::Recorder2DCopy own;
-            own.*field = value;
-            session.replace(preview.copyWith({}, own));
-        });
+    return onPreview<Recorder2DWidget>(weak, [field](PreviewSession& session,
+                                                     const Recorder2DWidget& preview,
+                                                     const std::string& value) {
+        instruments::Recorder2DCopy own;
+        own.*field = value;
+        session.replace(preview.copyWith({}, own));
+    });
 }
 
 Recorder2DSettingsValues twoDValues(const Recorder2DWidget& twoD, const WeakSession& weak)
@@ -635,10 +636,10 @@ Recorder2DSettingsValues twoDValues(const Recorder2DWidget& twoD, const WeakSess
         weak, [](Recorder2DRepository& r, ValueRange range) { r.xRange = range; });
     values.onYRangeChanged = twoDRepositorySetter(
         weak, [](Recorder2DRepository& r, ValueRange range) { r.yRange = range; });
-    values.onXAutoscaleChanged = twoDRepositorySetter(
-        weak, [](Recorder2DRepository& r, bool on) { r.xAutoscale = on; });
-    values.onYAutoscaleChanged = twoDRepositorySetter(
-        weak, [](Recorder2DRepository& r, bool on) { r.yAutoscale = on; });
+    values.onXAutoscaleChanged =
+        twoDRepositorySetter(weak, [](Recorder2DRepository& r, bool on) { r.xAutoscale = on; });
+    values.onYAutoscaleChanged =
+        twoDRepositorySetter(weak, [](Recorder2DRepository& r, bool on) { r.yAutoscale = on; });
     return values;
 }
 
@@ -676,8 +677,8 @@ template <typename Field>
 auto propertySetter(const WeakSession& weak, Field field)
 {
     return onPreview<GeneralPropertyWidget>(
-        weak, [field](PreviewSession& session, const GeneralPropertyWidget& preview,
-                      const auto& value) {
+        weak,
+        [field](PreviewSession& session, const GeneralPropertyWidget& preview, const auto& value) {
             instruments::GeneralPropertyCopy own;
             own.*field = value;
             session.replace(preview.copyWith({}, own));
@@ -711,8 +712,8 @@ GeneralPropertySettingsValues propertyValues(const GeneralPropertyWidget& proper
                  const property_picker::PropertyPickerResult& picked) {
             GeneralPropertyCopy own;
             own.binding = picked.binding;
-            own.lastValue = picked.value.is_null() ? std::string()
-                                                   : common::jsonTextForm(picked.value);
+            own.lastValue =
+                picked.value.is_null() ? std::string() : common::jsonTextForm(picked.value);
             own.componentName = picked.componentName.toStdString();
             own.valueType = picked.valueType.toStdString();
             session.replace(preview.copyWith({}, own));

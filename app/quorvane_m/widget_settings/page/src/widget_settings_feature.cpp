@@ -37,7 +37,9 @@ WidgetSettingsDeps WidgetSettingsFeature::appDeps(shell::QuorvaneMApp& app,
     deps.makeDisplay = [display](instruments::ControlWidgetRecord record, QWidget* parent) {
         return makeInstrumentDisplay(std::move(record), display, parent);
     };
-    deps.imagesDirectory = [] { return setups::widgetImagesDirectory(); };
+    deps.imagesDirectory = [] {
+        return setups::widgetImagesDirectory();
+    };
     return deps;
 }
 

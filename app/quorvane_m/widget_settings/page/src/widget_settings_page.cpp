@@ -34,6 +34,7 @@
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <utility>
 
 namespace widget_settings {
 
@@ -87,7 +88,8 @@ QLabel* rowText(const QString& text, int pixelSize, const QColor& color, QWidget
     return label;
 }
 
-bool isKind(const instruments::ControlWidget& record, std::initializer_list<ControlWidgetType> kinds)
+bool isKind(const instruments::ControlWidget& record,
+            std::initializer_list<ControlWidgetType> kinds)
 {
     for (const auto kind : kinds)
         if (record.type() == kind)
@@ -98,9 +100,8 @@ bool isKind(const instruments::ControlWidget& record, std::initializer_list<Cont
 // Button, image and general property carry no signals on this page.
 bool withoutSignals(const instruments::ControlWidget& record)
 {
-    return isKind(record,
-                  {ControlWidgetType::button, ControlWidgetType::image,
-                   ControlWidgetType::generalProperty});
+    return isKind(record, {ControlWidgetType::button, ControlWidgetType::image,
+                           ControlWidgetType::generalProperty});
 }
 
 bool showsLegendSwitch(const instruments::ControlWidget& record)
@@ -169,14 +170,16 @@ WidgetSettingsPage::WidgetSettingsPage(ControlWidgetRecord widget, WidgetSetting
                                        QWidget* parent)
     : QWidget(parent), m_widget(std::move(widget)), m_deps(std::move(deps)),
       m_session(std::make_shared<PreviewSession>(makePreview(*m_widget), m_deps.signalCatalogue)),
-      m_closedFlag(std::make_shared<bool>(false)), m_titleController(
-                                                     QString::fromStdString(m_session->preview()->name()))
+      m_closedFlag(std::make_shared<bool>(false)),
+      m_titleController(QString::fromStdString(m_session->preview()->name()))
 {
     setObjectName("WidgetSettingsPage");
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet("#WidgetSettingsPage { background: " + ui_kit::colors::background.name() + "; }");
     guardFftPreview();
-    m_session->onRebuild = [this] { rebuild(); };
+    m_session->onRebuild = [this] {
+        rebuild();
+    };
     buildFrame();
     if (m_deps.makeDisplay)
         m_display = m_deps.makeDisplay(m_session->preview(), m_previewHolder);
@@ -190,8 +193,9 @@ WidgetSettingsPage::WidgetSettingsPage(ControlWidgetRecord widget, WidgetSetting
 
 WidgetSettingsPage::~WidgetSettingsPage()
 {
-    // A page that never stood on a stack had no close to release at.
-    if (!m_stack)
+    // A page that never stood on a stack had no close to release at. (The
+    // stack itself may be half gone here: it is not looked at.)
+    if (!m_wasOnStack)
         releasePreview();
     m_session->onRebuild = nullptr;
 }
@@ -478,9 +482,8 @@ QWidget* WidgetSettingsPage::makeSignalSection()
         callbacks.onGroupsChosen = [weak, catalogue = m_deps.signalCatalogue](
                                        const std::vector<std::string>& groups) {
             const auto session = weak.lock();
-            const auto* current = session ? dynamic_cast<const map::MapWidget*>(
-                                                session->preview().get())
-                                          : nullptr;
+            const auto* current =
+                session ? dynamic_cast<const map::MapWidget*>(session->preview().get()) : nullptr;
             if (!current)
                 return;
             const std::vector<common::SignalInfo> none;
@@ -489,16 +492,15 @@ QWidget* WidgetSettingsPage::makeSignalSection()
         };
         callbacks.onGroupRemoved = [weak](const std::string& group) {
             const auto session = weak.lock();
-            const auto* current = session ? dynamic_cast<const map::MapWidget*>(
-                                                session->preview().get())
-                                          : nullptr;
+            const auto* current =
+                session ? dynamic_cast<const map::MapWidget*>(session->preview().get()) : nullptr;
             if (current)
                 session->replace(removeSignalGroup(*current, group));
         };
-        callbacks.onReordered = [](int, int) {};
-        auto* list = new signals_page::UsedSignalGroupList(*m_deps.signalsBloc, limits.title,
-                                                           mapWidget->colors(), callbacks,
-                                                           m_sectionsBody);
+        callbacks.onReordered = [](int, int) {
+        };
+        auto* list = new signals_page::UsedSignalGroupList(
+            *m_deps.signalsBloc, limits.title, mapWidget->colors(), callbacks, m_sectionsBody);
         list->setObjectName("signals_section");
         return list;
     }
@@ -515,8 +517,9 @@ QWidget* WidgetSettingsPage::makeSignalSection()
     signals_page::SignalListCallbacks callbacks;
     callbacks.onSignalsChosen = [weak](const QList<common::SignalInfo>& chosen) {
         if (const auto session = weak.lock())
-            session->replace(selectionReplaced(
-                *session->preview(), std::vector<common::SignalInfo>(chosen.begin(), chosen.end())));
+            session->replace(
+                selectionReplaced(*session->preview(),
+                                  std::vector<common::SignalInfo>(chosen.begin(), chosen.end())));
     };
     callbacks.onSignalRemoved = [weak](const common::SignalInfo& signal) {
         if (const auto session = weak.lock())
@@ -550,8 +553,9 @@ QWidget* WidgetSettingsPage::makeTitleRow()
     row->setObjectName("list_tile_name_input");
     auto* line = new QHBoxLayout(row);
     line->setContentsMargins(32, 0, 16, 0);
-    line->addWidget(rowText(preview.type() == ControlWidgetType::button ? AppLocalizations::textCaps
-                                                                        : AppLocalizations::titleCaps,
+    line->addWidget(rowText(preview.type() == ControlWidgetType::button
+                                ? AppLocalizations::textCaps
+                                : AppLocalizations::titleCaps,
                             16, ui_kit::colors::white, row),
                     1);
     auto* name = rowText(QString::fromStdString(preview.name()), 20, ui_kit::colors::white, row);
@@ -611,9 +615,10 @@ void WidgetSettingsPage::chooseButtonType()
             screen, AppLocalizations::buttonType, {AppLocalizations::startStopOption},
             [weak](const QString&) {
                 const auto session = weak.lock();
-                const auto* button = session ? dynamic_cast<const instruments::ButtonWidget*>(
-                                                   session->preview().get())
-                                             : nullptr;
+                const auto* button =
+                    session
+                        ? dynamic_cast<const instruments::ButtonWidget*>(session->preview().get())
+                        : nullptr;
                 if (!button)
                     return;
                 instruments::ButtonCopy own;
@@ -679,8 +684,7 @@ QCoro::Task<bool> WidgetSettingsPage::leave()
             const auto& previewRepository = fft->fftWidgetRepository();
             instruments::FftCopy own;
             if (previewRepository) {
-                const auto& editedRepository =
-                    edited ? edited->fftWidgetRepository() : nullptr;
+                const auto& editedRepository = edited ? edited->fftWidgetRepository() : nullptr;
                 // The finished instrument keeps the block the edited one uses.
                 own.fftWidgetRepository =
                     editedRepository
@@ -784,12 +788,9 @@ void WidgetSettingsPage::releasePreview()
     if (const auto* fft = dynamic_cast<const instruments::FFTWidget*>(m_session->preview().get());
         fft && fft->fftWidgetRepository())
         releaseFunctionBlock(*fft->fftWidgetRepository());
-    // The display would subscribe again on the catalogue's next update.
-    if (m_display) {
-        m_display->hide();
-        m_display->deleteLater();
-        m_display = nullptr;
-    }
+    // Now, not later: until it goes the display would subscribe "previewWidget"
+    // again on the catalogue's next update. No call of it is on the stack here.
+    delete std::exchange(m_display, nullptr);
 }
 
 void WidgetSettingsPage::closeWith(const QVariant& answer)
@@ -810,9 +811,10 @@ void WidgetSettingsPage::watchStack()
     m_stack = ui_kit::NavigationStack::of(this);
     if (!m_stack)
         return;
+    m_wasOnStack = true;
     // A page taken off the stack by navigation (a disconnect's reset) closes too.
     connect(m_stack, &QStackedWidget::widgetRemoved, this, [this] {
-        if (m_stack && m_stack->indexOf(this) < 0) {
+        if (!m_released && m_stack && m_stack->indexOf(this) < 0) {
             releasePreview();
             m_closed = true;
         }

@@ -1,11 +1,9 @@
-#include "settings_records.h"
-
 #include "quorvane_m/signals/signals_repository.h"
 #include "quorvane_m/widget_settings/panel_bundles.h"
-
-#include <gtest/gtest.h>
+#include "settings_records.h"
 
 #include <cmath>
+#include <gtest/gtest.h>
 #include <limits>
 
 namespace {
@@ -266,9 +264,9 @@ TEST(PanelBundlesTest, FftZeroDbReferenceComesFromTheFirstInputsRange)
     catalogue.addAllSignals({signalInfo("d/S", -5.0, 3.0)});
     auto calls = std::make_shared<settings_test::DeviceCalls>();
     EXPECT_EQ(widget_settings::fftZeroDbReference(*settings_test::fft({}, calls), &catalogue), 10);
-    EXPECT_EQ(widget_settings::fftZeroDbReference(*settings_test::fft({"d/gone"}, calls),
-                                                  &catalogue),
-              10);
+    EXPECT_EQ(
+        widget_settings::fftZeroDbReference(*settings_test::fft({"d/gone"}, calls), &catalogue),
+        10);
     EXPECT_EQ(widget_settings::fftZeroDbReference(*settings_test::fft({"d/S"}, calls), &catalogue),
               5);
     Bundle<widget_settings::FFTMeterSettingsValues> fft(settings_test::fft({"d/S"}, calls),
@@ -405,7 +403,8 @@ TEST(PanelBundlesTest, APickedPropertyWithoutValueLeavesAnEmptyLastValue)
 TEST(PanelBundlesTest, ReportsAfterTheSessionWentDoNothing)
 {
     auto session = std::make_shared<PreviewSession>(settings_test::led({"d/A"}), nullptr);
-    auto values = std::get<widget_settings::LedSettingsValues>(*widget_settings::panelValuesFor(session));
+    auto values =
+        std::get<widget_settings::LedSettingsValues>(*widget_settings::panelValuesFor(session));
     session.reset();
     values.onColorChanged(0xFF000000);
 }

@@ -65,7 +65,8 @@ std::shared_ptr<Recorder> recorder(std::vector<std::string> ids)
     std::vector<common::SignalInfo> known;
     for (const auto& id : ids)
         known.push_back(signalInfo(id));
-    auto repository = std::make_shared<RecorderRepository>(fields.displayWindowInMicroseconds, known);
+    auto repository =
+        std::make_shared<RecorderRepository>(fields.displayWindowInMicroseconds, known);
     repository->singleYAxisProperties = YAxisProperties::empty(0xFFFFFFFF, 1, "YAxis");
     for (const auto& id : ids)
         repository->yAxisProperties[id] = YAxisProperties::empty(0xFF00FF00, 1, id);

@@ -1,7 +1,6 @@
-#include "settings_records.h"
-
 #include "quorvane_m/widget_settings/preview_session.h"
 #include "quorvane_m/widget_settings/signal_section_edits.h"
+#include "settings_records.h"
 
 #include <gtest/gtest.h>
 
@@ -109,8 +108,8 @@ TEST(SignalSectionEditsTest, SpectrumKindsTakeTheFirstSignalsColour)
         EXPECT_TRUE(changed->signalIds().empty());
         const auto* fft = dynamic_cast<const FFTWidget*>(changed.get());
         const auto* twoD = dynamic_cast<const Recorder2DWidget*>(changed.get());
-        const std::uint32_t color = fft ? fft->fftWidgetRepository()->lineColor
-                                        : twoD->recorder2DRepository()->lineColor;
+        const std::uint32_t color =
+            fft ? fft->fftWidgetRepository()->lineColor : twoD->recorder2DRepository()->lineColor;
         EXPECT_EQ(color, 0xFFABCDEFu);
         // An empty choice empties the input and keeps the colour.
         const auto emptied = widget_settings::selectionReplaced(*changed, {});
@@ -183,9 +182,9 @@ TEST(SignalSectionEditsTest, ReorderCountsPositionsBeforeTheMove)
     }
     // The FFT reorders its input list.
     auto calls = std::make_shared<settings_test::DeviceCalls>();
-    EXPECT_EQ(sectionSignalIds(*widget_settings::reorderSignals(
-                  *settings_test::fft({"x"}, calls), 0, 1)),
-              Ids{"x"});
+    EXPECT_EQ(
+        sectionSignalIds(*widget_settings::reorderSignals(*settings_test::fft({"x"}, calls), 0, 1)),
+        Ids{"x"});
     EXPECT_FALSE(widget_settings::reorderSignals(*settings_test::led({"a"}), 3, 0));
 }
 
@@ -198,8 +197,8 @@ TEST(SignalSectionEditsTest, MapGroupsAreWholeSegmentsAndAReAddedGroupAddsNothin
         signalInfo("Dev/A/IO/AI0/Value", 0, 1, 0xFF0000AA),
     };
     const auto empty = settings_test::mapWidget({});
-    const auto withGps1 = widget_settings::addSignalGroups(as<map::MapWidget>(empty), {"GPS1"},
-                                                           catalogue);
+    const auto withGps1 =
+        widget_settings::addSignalGroups(as<map::MapWidget>(empty), {"GPS1"}, catalogue);
     const auto& map1 = as<map::MapWidget>(withGps1);
     EXPECT_EQ(map1.signalIds(),
               (Ids{"Dev/A/IO/GPS1/Navigation/Lat", "Dev/A/IO/GPS1/Navigation/Lon"}));

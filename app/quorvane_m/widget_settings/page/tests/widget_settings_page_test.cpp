@@ -3,23 +3,22 @@
 // deleting, the permission close, the kept preview display and panel, its
 // two layouts, and the page opened from an instrument's card.
 
-#include "settings_records.h"
-
 #include "quorvane/instruments/control_widget_live_state.h"
 #include "quorvane/meters/meter_views.h"
 #include "quorvane/testing/widget_grab.h"
-#include "quorvane_m/signals/signals_bloc.h"
-#include "quorvanem/common/async.h"
-#include "quorvane_m/signals/signals_repository.h"
 #include "quorvane_m/shell/user_repository.h"
+#include "quorvane_m/signals/signals_bloc.h"
+#include "quorvane_m/signals/signals_repository.h"
 #include "quorvane_m/widget_settings/grouping_widget.h"
 #include "quorvane_m/widget_settings/instrument_display.h"
 #include "quorvane_m/widget_settings/widget_settings_feature.h"
 #include "quorvane_m/widget_settings/widget_settings_page.h"
+#include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/detail/dialog_card.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 #include "quorvanem/ui_kit/notice_host.h"
 #include "quorvanem/ui_kit/notification_dialogs.h"
+#include "settings_records.h"
 
 #include <QAbstractButton>
 #include <QLabel>
@@ -104,10 +103,7 @@ struct PageWindow
         return deps;
     }
 
-    WidgetSettingsPage* open(ControlWidgetRecord record)
-    {
-        return open(std::move(record), deps());
-    }
+    WidgetSettingsPage* open(ControlWidgetRecord record) { return open(std::move(record), deps()); }
     WidgetSettingsPage* open(ControlWidgetRecord record, widget_settings::WidgetSettingsDeps with)
     {
         auto* page = new WidgetSettingsPage(std::move(record), std::move(with));
@@ -178,9 +174,8 @@ TEST(WidgetSettingsPageTest, SectionsFollowTheKindAndThePermissions)
     const std::vector<Case> cases{
         {"digital meter, one signal", settings_test::digitalMeter({"dev/IO/AI/A"}), true, true,
          false, true, "CUSTOM WIDGET TITLE", 3},
-        {"digital meter, two signals",
-         settings_test::digitalMeter({"dev/IO/AI/A", "dev/IO/AI/B"}), true, true, false, false,
-         "CUSTOM WIDGET TITLE", 2},
+        {"digital meter, two signals", settings_test::digitalMeter({"dev/IO/AI/A", "dev/IO/AI/B"}),
+         true, true, false, false, "CUSTOM WIDGET TITLE", 2},
         {"button", settings_test::button(), true, false, true, false, "CAPTION", 1},
         {"image", settings_test::image(), true, false, false, false, "", 1},
         {"general property", settings_test::generalProperty(), true, false, false, false,
@@ -193,12 +188,13 @@ TEST(WidgetSettingsPageTest, SectionsFollowTheKindAndThePermissions)
     };
     for (const QSize size : {QSize(1280, 800), QSize(700, 1000)}) {
         for (const auto& c : cases) {
-            SCOPED_TRACE(std::string(c.label) + (size.width() > size.height() ? " landscape"
-                                                                                : " portrait"));
+            SCOPED_TRACE(std::string(c.label) +
+                         (size.width() > size.height() ? " landscape" : " portrait"));
             PageWindow window(size);
             if (!c.canDelete)
                 window.users.setCurrentUser(
-                    shell::AppUser{"viewer", shell::AppRole::viewer,
+                    shell::AppUser{"viewer",
+                                   shell::AppRole::viewer,
                                    {shell::AppPermission::canModifyWidgetSettings}});
             auto* page = window.open(c.record);
             EXPECT_EQ(shows(page, "signals_section"), c.signalSection);
@@ -252,10 +248,10 @@ TEST(WidgetSettingsPageTest, LeavingWithoutASignalIsRefusedWithAClosableRedNotic
 {
     auto calls = std::make_shared<settings_test::DeviceCalls>();
     const std::vector<ControlWidgetRecord> refused{
-        settings_test::led({}),          settings_test::bar({}),
-        settings_test::analogMeter({}),  settings_test::digitalMeter({}),
-        settings_test::recorder({}),     settings_test::mapWidget({}),
-        settings_test::vectorScope({}),  settings_test::fft({}, calls),
+        settings_test::led({}),         settings_test::bar({}),
+        settings_test::analogMeter({}), settings_test::digitalMeter({}),
+        settings_test::recorder({}),    settings_test::mapWidget({}),
+        settings_test::vectorScope({}), settings_test::fft({}, calls),
         settings_test::recorder2D({}),
     };
     for (const auto& record : refused) {
@@ -290,8 +286,8 @@ TEST(WidgetSettingsPageTest, ARecorderWhoseSignalsWereRemovedLeavesOnceOneIsAdde
 {
     PageWindow window;
     auto* page = window.open(settings_test::recorder({"dev/IO/AI/A"}));
-    page->session()->replace(widget_settings::removeOneSignal(*page->previewWidget(),
-                                                              signalInfo("dev/IO/AI/A")));
+    page->session()->replace(
+        widget_settings::removeOneSignal(*page->previewWidget(), signalInfo("dev/IO/AI/A")));
     EXPECT_FALSE(window.leave(page));
     page->session()->replace(widget_settings::selectionReplaced(
         *page->previewWidget(), {*window.catalogue.getSignalById("dev/IO/AI/B")}));
@@ -396,8 +392,7 @@ TEST(WidgetSettingsPageTest, ThePreviewDisplayAndThePanelStayWhileThePreviewChan
 {
     PageWindow window;
     auto deps = window.deps();
-    deps.panels.set(ControlWidgetType::led,
-                    widget_settings::panelMakerOf<CountingLedPanel>());
+    deps.panels.set(ControlWidgetType::led, widget_settings::panelMakerOf<CountingLedPanel>());
     auto* page = window.open(settings_test::led({"dev/IO/AI/A"}), deps);
     auto* panel = dynamic_cast<CountingLedPanel*>(page->panel());
     ASSERT_NE(panel, nullptr);
@@ -417,7 +412,8 @@ TEST(WidgetSettingsPageTest, ThePreviewDisplayAndThePanelStayWhileThePreviewChan
     EXPECT_EQ(dynamic_cast<const Led&>(*page->previewWidget()).color(), 0xFF0A0B0Cu);
 
     // The legend switch: a click hands the negated flag to a new preview.
-    const auto legend = page->findChildren<widget_settings::GroupingWidget*>("list_tile_show_legend");
+    const auto legend =
+        page->findChildren<widget_settings::GroupingWidget*>("list_tile_show_legend");
     ASSERT_FALSE(legend.empty());
     QTest::mouseClick(legend.back()->header(), Qt::LeftButton);
     EXPECT_FALSE(page->previewWidget()->showLegend());
@@ -451,8 +447,8 @@ TEST(WidgetSettingsPageTest, TheButtonTypeRowSetsStartStopToggle)
     PageWindow window;
     auto fields = ButtonWidget::newButtonFields();
     fields.buttonAction = ButtonAction::custom;
-    auto* page = window.open(std::make_shared<ButtonWidget>(fields, ControlWidgetCallbacks{},
-                                                            ButtonCallbacks{}, false));
+    auto* page = window.open(
+        std::make_shared<ButtonWidget>(fields, ControlWidgetCallbacks{}, ButtonCallbacks{}, false));
     auto rows = page->findChildren<QWidget*>("list_tile_button_type");
     ASSERT_FALSE(rows.empty());
     QTest::mouseClick(rows.back(), Qt::LeftButton);

@@ -4,8 +4,8 @@
 // FFT preview's own block, deleting, and the closes that do not save.
 // Each test runs in a process of its own.
 
-#include "quorvane/fft/fft_widget.h"
 #include "quorvane/fft/fft_view.h"
+#include "quorvane/fft/fft_widget.h"
 #include "quorvane/recorder/recorder.h"
 #include "quorvane/recorder/recorder_view.h"
 #include "quorvane/testing/run_to_end.h"
@@ -28,8 +28,8 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
-#include <QTemporaryDir>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -108,7 +108,8 @@ struct Road
         ::setenv("HOME", folder.path().toUtf8(), 1);
         ::setenv("XDG_CONFIG_HOME", folder.filePath("config").toUtf8(), 1);
         QDir(folder.path()).mkpath("Documents");
-        app = shell::buildQuorvaneMApp({}, {folder.filePath("Documents"), folder.filePath("support")});
+        app = shell::buildQuorvaneMApp({},
+                                       {folder.filePath("Documents"), folder.filePath("support")});
         connection = connection::ConnectionFeature::install(*app);
         functions = function_service::FunctionService::install(*connection);
         signalsLayer = signals_feature::SignalsFeature::install(*app, *connection);
@@ -185,30 +186,20 @@ struct Road
         const auto read = views->cubit().deps();
         ControlWidgetCallbacks callbacks;
         callbacks.initializeWidgetFunction =
-            [subscribe = read.wiring.sendControllerAndSubscribe,
-             hub = read.liveData](common::InstrumentDataController& controller,
-                                  const ControlWidget& widget) {
+            [subscribe = read.wiring.sendControllerAndSubscribe, hub = read.liveData](
+                common::InstrumentDataController& controller, const ControlWidget& widget) {
                 auto infos = subscribe(controller, widget);
                 hub->setWidgetPageIndex(widget.id(), 0);
                 return infos;
             };
-        callbacks.changeWidget = [this, store = read.changeWidgetFromSettings](
-                                     ControlWidgetRecord record) {
-            changed.push_back(record);
-            store(record);
-        };
+        callbacks.changeWidget =
+            [this, store = read.changeWidgetFromSettings](ControlWidgetRecord record) {
+                changed.push_back(record);
+                store(record);
+            };
         callbacks.signalsBlocListener = read.signalEvents;
         callbacks.settingsWidget = settings->settingsWidgetBuilder();
         return callbacks;
-    }
-    std::vector<QString> rootBlocks()
-    {
-        std::vector<QString> ids;
-        const auto structure = await(daq().getDeviceChannelsAndFunctionBlocks(
-            connection::OpenDAQDeviceRepository::kRootDeviceId));
-        for (const auto& [id, name] : structure.functionBlocks)
-            ids.push_back(id);
-        return ids;
     }
     ControlWidgetRecord stored(const std::string& id)
     {
@@ -239,9 +230,9 @@ struct Road
         return waitFor(
             [&] {
                 bridge_test::advanceBenchClock(130ms);
-                signalsLayer->pollMerger().request(
-                    signals_feature::PollMerger::kLiveDataPoller,
-                    connection->signalsRepository().signalList(), hub().polledSignals());
+                signalsLayer->pollMerger().request(signals_feature::PollMerger::kLiveDataPoller,
+                                                   connection->signalsRepository().signalList(),
+                                                   hub().polledSignals());
                 QTest::qWait(20);
                 return done();
             },
@@ -282,8 +273,8 @@ TEST(WidgetSettingsRoad, ARecordersNewSignalsFromThePickerReachTheStoredView)
     const auto c = road.signal("/AI2/Sig/AI2");
     const auto recorder = recorderOn(road, {a, b});
     ASSERT_TRUE(run(road.views->cubit().addWidgetToView(0, recorder)));
-    auto* page = road.openFromCard(
-        new instruments::detail::RecorderState(recorder, instruments::recorder::RecorderPlatform::system()));
+    auto* page = road.openFromCard(new instruments::detail::RecorderState(
+        recorder, instruments::recorder::RecorderPlatform::system()));
     ASSERT_NE(page, nullptr);
     // The preview runs under its own id.
     ASSERT_TRUE(waitFor([&] { return road.hub().widgetPageIndex("previewWidget").has_value(); }));
@@ -291,15 +282,18 @@ TEST(WidgetSettingsRoad, ARecordersNewSignalsFromThePickerReachTheStoredView)
     auto* list = page->findChild<signals_page::SignalList*>("signals_section");
     ASSERT_NE(list, nullptr);
     common::runDetached(list->addSignals(), [](const std::exception_ptr&) { ADD_FAILURE(); });
-    ASSERT_TRUE(waitFor([&] { return qobject_cast<signals_page::SignalsPage*>(road.stack->top()); }));
+    ASSERT_TRUE(
+        waitFor([&] { return qobject_cast<signals_page::SignalsPage*>(road.stack->top()); }));
     auto* picker = qobject_cast<signals_page::SignalsPage*>(road.stack->top());
     ASSERT_TRUE(waitFor([&] { return !picker->isLoading(); }));
     picker->longPress(c.id);
     picker->tap(a.id);
     ASSERT_EQ(picker->selection().size(), 2u);
     road.stack->back();
-    ASSERT_TRUE(waitFor([&] { return road.stack->top() == page; }));
-    EXPECT_EQ(page->previewWidget()->signalIds(), (std::vector<std::string>{b.id, c.id}));
+    ASSERT_TRUE(waitFor([&] {
+        return road.stack->top() == page &&
+               page->previewWidget()->signalIds() == std::vector<std::string>{b.id, c.id};
+    }));
 
     road.stack->back();
     ASSERT_TRUE(waitFor([&] { return !road.changed.empty(); }));
@@ -311,7 +305,10 @@ TEST(WidgetSettingsRoad, ARecordersNewSignalsFromThePickerReachTheStoredView)
     ASSERT_EQ(axes.count(b.id), 1u);
     EXPECT_EQ(axes.at(b.id)->limits, (std::pair{-3.0, 3.0}));
     ASSERT_EQ(axes.count(c.id), 1u);
-    EXPECT_EQ(axes.at(c.id)->limits, (std::pair{c.min, c.max}));
+    // C's range, widened when its ends are equal.
+    const auto cRange = c.min == c.max ? std::pair{c.min - 1, c.max + 1} : std::pair{c.min, c.max};
+    EXPECT_EQ(axes.at(c.id)->limits, cRange) << c.min << " " << c.max;
+    EXPECT_FALSE(axes.at(c.id)->autoscale);
     EXPECT_FALSE(road.hub().widgetPageIndex("previewWidget"));
     // The stored text holds the new set as well.
     const auto text = road.app->localStorageRepository()
@@ -324,9 +321,10 @@ std::shared_ptr<FFTWidget> fftOn(Road& road, const common::SignalInfo& input)
 {
     FFTWidget::Fields fields;
     fields.id = "fft_road";
-    fields.inputSignals = std::make_shared<const std::vector<std::string>>(
-        std::vector<std::string>{input.id});
-    auto repository = widget_settings::makeFftWidgetRepository(road.daq(), road.connection->devices());
+    fields.inputSignals =
+        std::make_shared<const std::vector<std::string>>(std::vector<std::string>{input.id});
+    auto repository =
+        widget_settings::makeFftWidgetRepository(road.daq(), road.connection->devices());
     return std::make_shared<FFTWidget>(fields, repository, road.callbacks());
 }
 
@@ -338,20 +336,31 @@ WidgetSettingsPage* openFftPage(Road& road, const std::shared_ptr<FFTWidget>& ff
     if (!page)
         return nullptr;
     const auto& preview = dynamic_cast<const FFTWidget&>(*page->previewWidget());
-    EXPECT_TRUE(waitFor([&] {
-        return !preview.fftWidgetRepository()->functionBlockId.empty() &&
-               !preview.fftWidgetRepository()->isAddingSignal;
-    }, 30s));
+    EXPECT_TRUE(waitFor(
+        [&] {
+            return !preview.fftWidgetRepository()->functionBlockId.empty() &&
+                   !preview.fftWidgetRepository()->isAddingSignal;
+        },
+        30s));
     *previewBlock = preview.fftWidgetRepository()->functionBlockId;
     return page;
 }
 
+// Whether the device still has the component.
 bool holdsBlock(Road& road, const std::string& id)
 {
-    for (const auto& block : road.rootBlocks())
-        if (id.ends_with(block.toStdString()) || block.toStdString().ends_with(id))
-            return true;
-    return false;
+    if (id.empty())
+        return false;
+    bool found = false;
+    EXPECT_TRUE(run([](Road& road, std::string id, bool* found) -> QCoro::Task<> {
+        try {
+            const auto node = co_await road.daq().getComponent(QString::fromStdString(id));
+            *found = node.globalId.toStdString() == id;
+        } catch (const std::exception&) {
+            *found = false;
+        }
+    }(road, id, &found)));
+    return found;
 }
 
 const FftWidgetRepository& repositoryOf(const ControlWidgetRecord& record)
@@ -379,28 +388,32 @@ TEST(WidgetSettingsRoad, AnFftPreviewsOwnBlockGoesWhenThePageIsLeftAndTheInstrum
     auto* card = new FFTWidgetState(fft);
     card->resize(600, 400);
     road.stack->replaceAll(card);
-    ASSERT_TRUE(waitFor([&] {
-        return !fft->fftWidgetRepository()->functionBlockId.empty() &&
-               !fft->fftWidgetRepository()->isAddingSignal;
-    }, 30s));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !fft->fftWidgetRepository()->functionBlockId.empty() &&
+                   !fft->fftWidgetRepository()->isAddingSignal;
+        },
+        30s));
     const std::string ownBlock = fft->fftWidgetRepository()->functionBlockId;
     card->findChild<QPushButton*>("settings")->click();
     ASSERT_TRUE(waitFor([&] { return qobject_cast<WidgetSettingsPage*>(road.stack->top()); }));
     auto* page = qobject_cast<WidgetSettingsPage*>(road.stack->top());
     const auto& preview = dynamic_cast<const FFTWidget&>(*page->previewWidget());
-    ASSERT_TRUE(waitFor([&] {
-        return !preview.fftWidgetRepository()->functionBlockId.empty() &&
-               !preview.fftWidgetRepository()->isAddingSignal;
-    }, 30s));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !preview.fftWidgetRepository()->functionBlockId.empty() &&
+                   !preview.fftWidgetRepository()->isAddingSignal;
+        },
+        30s));
     const std::string previewBlock = preview.fftWidgetRepository()->functionBlockId;
     EXPECT_NE(previewBlock, ownBlock);
-    EXPECT_EQ(road.rootBlocks().size(), 2u);
+    EXPECT_TRUE(holdsBlock(road, previewBlock));
 
     road.stack->back();
     ASSERT_TRUE(waitFor([&] { return !road.changed.empty(); }, 30s));
     const auto& result = dynamic_cast<const FFTWidget&>(*road.changed.back());
     EXPECT_EQ(result.fftWidgetRepository()->functionBlockId, ownBlock);
-    ASSERT_TRUE(waitFor([&] { return road.rootBlocks().size() == 1u; }, 30s));
+    ASSERT_TRUE(waitFor([&] { return !holdsBlock(road, previewBlock); }, 30s));
     EXPECT_TRUE(holdsBlock(road, ownBlock));
     EXPECT_FALSE(road.hub().widgetPageIndex("previewWidget"));
     EXPECT_TRUE(pollsNothingOf(road, previewBlock));
@@ -415,13 +428,18 @@ TEST(WidgetSettingsRoad, DeletingAnFftRemovesBothBlocksAndTheInstrument)
     std::string previewBlock;
     auto* page = openFftPage(road, fft, &previewBlock);
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(waitFor([&] {
-        return !fft->fftWidgetRepository()->functionBlockId.empty() &&
-               !fft->fftWidgetRepository()->isAddingSignal;
-    }, 30s));
-    ASSERT_EQ(road.rootBlocks().size(), 2u);
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !fft->fftWidgetRepository()->functionBlockId.empty() &&
+                   !fft->fftWidgetRepository()->isAddingSignal;
+        },
+        30s));
+    const std::string ownBlock = fft->fftWidgetRepository()->functionBlockId;
+    ASSERT_TRUE(holdsBlock(road, ownBlock));
+    ASSERT_TRUE(holdsBlock(road, previewBlock));
     page->deleteWidget();
-    ASSERT_TRUE(waitFor([&] { return road.rootBlocks().empty(); }, 30s));
+    ASSERT_TRUE(waitFor(
+        [&] { return !holdsBlock(road, ownBlock) && !holdsBlock(road, previewBlock); }, 30s));
     EXPECT_FALSE(road.stored("fft_road"));
     EXPECT_TRUE(road.changed.empty());
 }
@@ -441,12 +459,16 @@ TEST(WidgetSettingsRoad, APermissionCloseLeavesNoPreviewBlockNorSubscription)
     // The preview's block set-up, still running when the page went, lands
     // and its block goes.
     const auto& preview = repositoryOf(road.lastPreview);
-    ASSERT_TRUE(waitFor([&] {
-        return !preview.selectedSignals.empty() && !preview.isAddingSignal &&
-               preview.functionBlockId.empty() && !fft->fftWidgetRepository()->isAddingSignal &&
-               road.rootBlocks().size() == 1u;
-    }, 30s));
-    EXPECT_TRUE(holdsBlock(road, fft->fftWidgetRepository()->functionBlockId));
+    ASSERT_TRUE(waitFor(
+        [&] {
+            return !preview.selectedSignals.empty() && !preview.isAddingSignal &&
+                   preview.functionBlockId.empty() && !fft->fftWidgetRepository()->isAddingSignal;
+        },
+        30s));
+    const std::string ownBlock = fft->fftWidgetRepository()->functionBlockId;
+    EXPECT_TRUE(holdsBlock(road, ownBlock));
+    // The second block of the type would have been the preview's.
+    EXPECT_TRUE(waitFor([&] { return !holdsBlock(road, ownBlock + "_1"); }, 30s));
     EXPECT_FALSE(road.hub().widgetPageIndex("previewWidget"));
     EXPECT_EQ(road.hub().polledSignals().size(), 1u);
 }

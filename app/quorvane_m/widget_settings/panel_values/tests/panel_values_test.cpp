@@ -3,9 +3,7 @@
 
 #include <QLabel>
 #include <QTest>
-
 #include <gtest/gtest.h>
-
 #include <memory>
 
 namespace {

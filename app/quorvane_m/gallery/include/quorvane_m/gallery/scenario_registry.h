@@ -91,6 +91,9 @@ void registerGeneralPropertyScenarios(ScenarioRegistry& registry);
 void registerComponentViewScenarios(ScenarioRegistry& registry);
 // The settings panels of the meters, the bar, the LED and the button, and their dialogs.
 void registerSettingsPanelScenarios(ScenarioRegistry& registry);
+// The instrument settings page: its kinds in both layouts, the delete
+// question and the notice of a refused leave.
+void registerWidgetSettingsScenarios(ScenarioRegistry& registry);
 
 void registerAllScenarios(ScenarioRegistry& registry);
 

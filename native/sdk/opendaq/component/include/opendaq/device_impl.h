@@ -295,7 +295,11 @@ protected:
     {
         if (!allowAddFunctionBlocksFromModules())
             throw NotSupportedException("The device does not take function blocks.");
-        return moduleManager().createFunctionBlock(typeId, m_functionBlocks, typeId, config);
+        // A second block of a type needs a local id of its own: "<type>_<n>".
+        StringPtr localId = typeId;
+        for (int n = 1; m_functionBlocks.hasItem(localId); ++n)
+            localId = String(typeId.toStdString() + "_" + std::to_string(n));
+        return moduleManager().createFunctionBlock(typeId, m_functionBlocks, localId, config);
     }
     virtual void onRemoveFunctionBlock(const FunctionBlockPtr&) {}
     virtual std::vector<OperationModeType> onGetAvailableOperationModes()

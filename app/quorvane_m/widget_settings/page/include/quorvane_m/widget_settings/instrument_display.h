@@ -33,9 +33,9 @@ struct InstrumentDisplayServices
 };
 
 // Null for a kind without a view.
-instruments::ControlWidgetLiveState* makeInstrumentDisplay(instruments::ControlWidgetRecord record,
-                                                           const InstrumentDisplayServices& services,
-                                                           QWidget* parent = nullptr);
+instruments::ControlWidgetLiveState*
+makeInstrumentDisplay(instruments::ControlWidgetRecord record,
+                      const InstrumentDisplayServices& services, QWidget* parent = nullptr);
 
 using InstrumentDisplayMaker = std::function<instruments::ControlWidgetLiveState*(
     instruments::ControlWidgetRecord, QWidget* parent)>;

@@ -27,8 +27,9 @@ instruments::ControlWidgetRecord makePreview(const instruments::ControlWidget& e
 
 // A copy with the common values `changes` that keeps the repository objects
 // of `record` (a recorder's copyWith would copy its repository otherwise).
-instruments::ControlWidgetRecord copyKeepingRepository(const instruments::ControlWidget& record,
-                                                       const instruments::ControlWidgetCopy& changes);
+instruments::ControlWidgetRecord
+copyKeepingRepository(const instruments::ControlWidget& record,
+                      const instruments::ControlWidgetCopy& changes);
 
 class PreviewSession
 {

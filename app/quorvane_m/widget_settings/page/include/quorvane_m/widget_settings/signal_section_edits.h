@@ -11,7 +11,6 @@
 #include "quorvanem/common/signal_info.h"
 
 #include <QString>
-
 #include <string>
 #include <vector>
 
@@ -30,9 +29,8 @@ SignalSectionLimits signalSectionLimits(instruments::ControlWidgetType kind);
 const std::vector<std::string>& sectionSignalIds(const instruments::ControlWidget& preview);
 
 // The picker's list `chosen`, in its order, replaces the instrument's signals.
-instruments::ControlWidgetRecord
-selectionReplaced(const instruments::ControlWidget& preview,
-                  const std::vector<common::SignalInfo>& chosen);
+instruments::ControlWidgetRecord selectionReplaced(const instruments::ControlWidget& preview,
+                                                   const std::vector<common::SignalInfo>& chosen);
 instruments::ControlWidgetRecord removeOneSignal(const instruments::ControlWidget& preview,
                                                  const common::SignalInfo& signal);
 // Positions before the move; the id goes in at the new position, less one when

@@ -35,7 +35,8 @@ public:
     // What the running app's pages get: the views' services, the app's users,
     // settings, file dialogs and map tiles, the instrument images folder. The
     // panel makers are for the caller to add.
-    static WidgetSettingsDeps appDeps(shell::QuorvaneMApp& app, live_views::LiveViewsFeature& views);
+    static WidgetSettingsDeps appDeps(shell::QuorvaneMApp& app,
+                                      live_views::LiveViewsFeature& views);
     static std::unique_ptr<WidgetSettingsFeature> install(shell::QuorvaneMApp& app,
                                                           live_views::LiveViewsFeature& views);
 
@@ -50,7 +51,8 @@ public:
     // Pushes the instrument's page on `stack` and answers the finished
     // instrument, or nothing (deleted, or the page taken away).
     QCoro::Task<std::optional<instruments::ControlWidgetRecord>>
-    openSettingsPage(ui_kit::NavigationStack& stack, instruments::ControlWidgetRecord instrument) const;
+    openSettingsPage(ui_kit::NavigationStack& stack,
+                     instruments::ControlWidgetRecord instrument) const;
 
 private:
     std::shared_ptr<WidgetSettingsDeps> m_deps;

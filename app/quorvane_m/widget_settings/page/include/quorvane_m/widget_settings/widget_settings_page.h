@@ -174,6 +174,7 @@ private:
     bool m_layoutMade = false;
     bool m_previewExpanded = true;
     bool m_shownOnce = false;
+    bool m_wasOnStack = false;
     bool m_leaving = false;
     bool m_closed = false;
     bool m_released = false;

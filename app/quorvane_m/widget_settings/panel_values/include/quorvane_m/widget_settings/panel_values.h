@@ -34,11 +34,11 @@
 #include <cstdint>
 #include <functional>
 #include <map>
+#include <qnamespace.h>
 #include <string>
 #include <utility>
 #include <variant>
 #include <vector>
-#include <qnamespace.h>
 
 namespace common {
 class Clock;
