@@ -195,6 +195,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerConfigurationSectionScenarios(registry);
     registerProcessingViewScenarios(registry);
     registerSetupsPageScenarios(registry);
+    registerLocalSetupsScenarios(registry);
 }
 
 } // namespace gallery

@@ -97,6 +97,10 @@ void registerProcessingViewScenarios(ScenarioRegistry& registry);
 // The SETUPS tab: the device setups page, its questions and the member strip.
 void registerSetupsPageScenarios(ScenarioRegistry& registry);
 
+// The local setups: the source and folder selectors, the folder banner, the
+// local grid and menu, the name dialogs and the local questions.
+void registerLocalSetupsScenarios(ScenarioRegistry& registry);
+
 void registerAllScenarios(ScenarioRegistry& registry);
 
 } // namespace gallery
