@@ -685,7 +685,7 @@ const QByteArray kForeignConfig = R"({"serialNumber":"QV-1002","name":"Vantor","
 
 TEST_F(DeviceSetupsBench, ALocalSetupOfASiblingIsRepointedStoredAndLoaded)
 {
-    writeLocalSetup("Sibling", kSiblingConfig);
+    const QByteArray made = writeLocalSetup("Sibling", kSiblingConfig);
     writeLocalSetup("Other", kForeignConfig);
     s_bench->storage.setSetupsSource(shell::SetupsSource::local);
     auto& page = open();
@@ -706,7 +706,7 @@ TEST_F(DeviceSetupsBench, ALocalSetupOfASiblingIsRepointedStoredAndLoaded)
         << shownTexts().toStdString();
     EXPECT_EQ(page.state().source, shell::SetupsSource::local);
     // The local file stays as it was made.
-    EXPECT_TRUE(readDocument("Sibling.qms").contains("QV-1009"));
+    EXPECT_EQ(readDocument("Sibling.qms"), made);
 
     // Another model asks "Different Device" first; declining uploads nothing.
     const auto before = treeOf(local({}));
