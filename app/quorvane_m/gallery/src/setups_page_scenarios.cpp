@@ -19,8 +19,10 @@
 #include "quorvane_m/signals/signals_repository.h"
 #include "quorvanem/common/clock.h"
 
+#include <QAbstractItemView>
 #include <QBuffer>
 #include <QComboBox>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -208,9 +210,9 @@ public:
 
     static DeviceSetupsState localState(int count)
     {
-        static const QStringList names{"Bench_check", "calibration", "Lab_1",
-                                       "Long_term_monitoring", "Night run", "Production",
-                                       "road_trip", "Thermal_soak", "Vibration_test"};
+        static const QStringList names{
+            "Bench_check", "calibration", "Lab_1",        "Long_term_monitoring", "Night run",
+            "Production",  "road_trip",   "Thermal_soak", "Vibration_test"};
         DeviceSetupsState state;
         state.source = shell::SetupsSource::local;
         for (int i = 0; i < count && i < names.size(); ++i) {
@@ -396,9 +398,24 @@ void registerLocalSetupsScenarios(ScenarioRegistry& registry)
         auto scene = std::make_unique<SetupsPageScene>(700, 560);
         scene->storage().setSetupsFolderCustomPath(scene->folderPath("Plant floor setups"));
         auto& page = scene->page(SetupsPageScene::localState(5));
-        QTimer::singleShot(50, &page, [&page] {
-            if (auto* combo = page.findChild<QComboBox*>(DeviceSetupsPage::kFolderSelectorName))
-                combo->showPopup();
+        // The open list is a window of its own: its picture is laid over the scene.
+        QTimer::singleShot(50, &page, [&page, scene = scene.get()] {
+            auto* combo = page.findChild<QComboBox*>(DeviceSetupsPage::kFolderSelectorName);
+            if (!combo)
+                return;
+            combo->showPopup();
+            QTimer::singleShot(50, scene, [combo = QPointer<QComboBox>(combo), scene] {
+                if (!combo)
+                    return;
+                QWidget* popup = combo->view()->window();
+                auto* shown = new QLabel(scene);
+                shown->setPixmap(popup->grab());
+                shown->move(combo->mapTo(scene, QPoint(0, combo->height())));
+                shown->adjustSize();
+                shown->show();
+                shown->raise();
+                combo->hidePopup();
+            });
         });
         return scene;
     });
@@ -434,9 +451,9 @@ void registerLocalSetupsScenarios(ScenarioRegistry& registry)
         auto scene = std::make_unique<SetupsPageScene>(900, 560);
         auto state = SetupsPageScene::localState(6);
         state.loadedGroupSetup = QStringLiteral("Production");
-        scene->page(std::move(state), true,
-                    std::vector<GroupSetupMember>{{QStringLiteral("QV-2001"), std::nullopt,
-                                                   std::nullopt}});
+        scene->page(
+            std::move(state), true,
+            std::vector<GroupSetupMember>{{QStringLiteral("QV-2001"), std::nullopt, std::nullopt}});
         return scene;
     });
     registry.add("setups_local_menu", [] {
@@ -464,9 +481,9 @@ void registerLocalSetupsScenarios(ScenarioRegistry& registry)
     registry.add("setups_rename_setup_error", [] {
         auto scene = std::make_unique<SetupsPageScene>(700, 560);
         auto state = SetupsPageScene::localState(6);
-        auto& page = scene->page(std::move(state), true,
-                                 std::vector<GroupSetupMember>{
-                                     {QStringLiteral("QV-2001"), std::nullopt, std::nullopt}});
+        auto& page = scene->page(
+            std::move(state), true,
+            std::vector<GroupSetupMember>{{QStringLiteral("QV-2001"), std::nullopt, std::nullopt}});
         shell::fireAndForget(page.renameLocalSetup(QStringLiteral("Night run")));
         return scene;
     });

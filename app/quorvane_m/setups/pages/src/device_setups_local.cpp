@@ -100,7 +100,9 @@ QWidget* DeviceSetupsPage::buildSourceSelector(QWidget* parent)
                                                      : AppLocalizations::localSource;
     };
     options.selected = m_state.source;
-    options.onChanged = [this](const shell::SetupsSource& source) { onSourceChanged(source); };
+    options.onChanged = [this](const shell::SetupsSource& source) {
+        onSourceChanged(source);
+    };
     auto* toggle = new ui_kit::PillToggle<shell::SetupsSource>(std::move(options), row);
     toggle->setObjectName(QStringLiteral("setupsSourceToggle"));
     toggle->setFixedWidth(200);
@@ -164,8 +166,8 @@ QWidget* DeviceSetupsPage::buildLocalFolderBanner(QWidget* parent)
     auto* banner = new QWidget(parent);
     banner->setObjectName(kFolderBannerName);
     banner->setAttribute(Qt::WA_StyledBackground);
-    banner->setStyleSheet(QStringLiteral("#%1 { background: rgba(255, 152, 0, 38); }")
-                              .arg(kFolderBannerName));
+    banner->setStyleSheet(
+        QStringLiteral("#%1 { background: rgba(255, 152, 0, 38); }").arg(kFolderBannerName));
     auto* row = new QHBoxLayout(banner);
     row->setContentsMargins(12, 4, 4, 4);
     row->setSpacing(8);
@@ -437,8 +439,9 @@ QCoro::Task<> DeviceSetupsPage::loadLocalViews(QString name)
     try {
         auto bytes = QmsRepository::readLocalQmsBytes(name, setupsRoot());
         // No store step: the retargeted views live in memory, the file stays as it is.
-        co_await offerViewsFromQms(this, std::move(bytes), name, m_deps.views, m_deps.viewRebuild,
-                                   retargetQmsWithPrompts(this, m_inputs.device, m_deps.subdevices));
+        co_await offerViewsFromQms(
+            this, std::move(bytes), name, m_deps.views, m_deps.viewRebuild,
+            retargetQmsWithPrompts(this, m_inputs.device, m_deps.subdevices));
     } catch (const QmsParseException& parse) {
         failure = std::current_exception();
         parseText = qmsParseMessage(parse);

@@ -114,7 +114,8 @@ QCoro::Task<> DeviceSetupsPage::writeLocalSetup(QString name, bool keepIcon, boo
             // A name the devices cannot store is kept by the archive alone.
             badName = !isStorableConfigurationName(name);
             if (!badName) {
-                report = co_await saveGroupMemberConfigs(m_deps.daq, groupMembers(), name, creating);
+                report =
+                    co_await saveGroupMemberConfigs(m_deps.daq, groupMembers(), name, creating);
                 if (!self)
                     co_return;
             }
@@ -329,9 +330,8 @@ QCoro::Task<> DeviceSetupsPage::exportLocalQms(QString name)
             notice(AppLocalizations::exportFailed(name), ui_kit::NoticeColor::red);
             co_return;
         }
-        const auto written =
-            co_await m_deps.fileDialogs.saveFile(this, AppLocalizations::exportTitle(name),
-                                                 name + QStringLiteral(".qms"), *bytes);
+        const auto written = co_await m_deps.fileDialogs.saveFile(
+            this, AppLocalizations::exportTitle(name), name + QStringLiteral(".qms"), *bytes);
         // Written or cancelled: nothing to say. A place that took no file is.
         if (self && written.failed())
             notice(AppLocalizations::failedToSaveFile, ui_kit::NoticeColor::red);

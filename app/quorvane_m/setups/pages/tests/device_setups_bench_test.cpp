@@ -431,8 +431,7 @@ TEST_F(DeviceSetupsBench, ARefusedSaveInCreateWritesNoArchive)
     ASSERT_TRUE(setLocked(true));
     run(page.createSetup("Locked", false, true));
     EXPECT_TRUE(setLocked(false));
-    EXPECT_TRUE(m_noticeText.startsWith("Failed to create setup: "))
-        << m_noticeText.toStdString();
+    EXPECT_TRUE(m_noticeText.startsWith("Failed to create setup: ")) << m_noticeText.toStdString();
     EXPECT_EQ(m_noticeColor, ui_kit::NoticeColor::red);
     EXPECT_FALSE(QFile::exists(local(served("Locked"))));
     EXPECT_FALSE(QFile::exists(local(served("Locked.json"))));
@@ -481,8 +480,7 @@ TEST_F(DeviceSetupsBench, ARenameWhoseLoadIsRefusedKeepsTheOldName)
         typeName("Mended");
         press("RENAME");
     });
-    EXPECT_TRUE(m_noticeText.startsWith("Failed to rename setup: "))
-        << m_noticeText.toStdString();
+    EXPECT_TRUE(m_noticeText.startsWith("Failed to rename setup: ")) << m_noticeText.toStdString();
     EXPECT_EQ(m_noticeColor, ui_kit::NoticeColor::red);
     EXPECT_EQ(treeOf(local({})), listed);
     EXPECT_EQ(listed, before);
@@ -519,8 +517,7 @@ TEST_F(DeviceSetupsBench, ARefusedDeleteDeletesNothing)
     ASSERT_TRUE(setLocked(true));
     runAnswering(page.deleteSetup("Kept", true, true), {"DELETE ALL"});
     EXPECT_TRUE(setLocked(false));
-    EXPECT_TRUE(m_noticeText.startsWith("Failed to delete setup: "))
-        << m_noticeText.toStdString();
+    EXPECT_TRUE(m_noticeText.startsWith("Failed to delete setup: ")) << m_noticeText.toStdString();
     EXPECT_EQ(treeOf(local({})), before);
 }
 
@@ -560,8 +557,7 @@ TEST_F(DeviceSetupsBench, IconsReplaceOnlyIconPngAndABrokenArchiveStays)
     makeFile(served("Pic/Pic.qms"), "not an archive");
     m_dialogs.answer(iconPath);
     run(page.setIcon("Pic"));
-    EXPECT_TRUE(m_noticeText.startsWith("Failed to set icon: "))
-        << m_noticeText.toStdString();
+    EXPECT_TRUE(m_noticeText.startsWith("Failed to set icon: ")) << m_noticeText.toStdString();
     EXPECT_EQ(readLocal(served("Pic/Pic.qms")), QByteArray("not an archive"));
 }
 
@@ -674,7 +670,6 @@ TEST_F(DeviceSetupsBench, ALoadFromAnotherDeviceIsRepointedFirstAndAnotherModelA
     EXPECT_EQ(page.state().activeConfiguration, std::optional<QString>("Other"));
 }
 
-
 // The local source over the device: a local setup goes onto the device as
 // its archive, its configuration file and a Load.
 
@@ -699,10 +694,10 @@ TEST_F(DeviceSetupsBench, ALocalSetupOfASiblingIsRepointedStoredAndLoaded)
     EXPECT_FALSE(stored.at("config.json").contains("QV-1009"));
     EXPECT_EQ(readLocal(served("Sibling.json")), stored.at("config.json"));
     EXPECT_EQ(m_structureReloads, reloads + 1);
-    EXPECT_TRUE(shownInOrder(
-        {{"Applied \"Sibling\" to this device", ui_kit::NoticeColor::green},
-         {"Adapted from device QV-1009 — signal references now point at this device",
-          ui_kit::NoticeColor::green}}))
+    EXPECT_TRUE(
+        shownInOrder({{"Applied \"Sibling\" to this device", ui_kit::NoticeColor::green},
+                      {"Adapted from device QV-1009 — signal references now point at this device",
+                       ui_kit::NoticeColor::green}}))
         << shownTexts().toStdString();
     EXPECT_EQ(page.state().source, shell::SetupsSource::local);
     // The local file stays as it was made.
@@ -800,7 +795,8 @@ TEST_F(DeviceSetupsBench, TheViewsOfADeviceSetupAreWrittenBackOnlyWhereTheArchiv
 
     runAnswering(page.loadViewsFromQms("Frozen"), {"REPLACE"});
     ASSERT_FALSE(m_views.loaded.empty());
-    EXPECT_NE(common::writeJson(common::Json(m_views.loaded.back())).find("Quorvane_QV-1001"), std::string::npos);
+    EXPECT_NE(common::writeJson(common::Json(m_views.loaded.back())).find("Quorvane_QV-1001"),
+              std::string::npos);
     EXPECT_EQ(readLocal(served("Frozen/Frozen.qms")), bytes);
 
     runAnswering(page.loadViewsFromQms("Writable"), {"REPLACE"});

@@ -180,8 +180,12 @@ TEST(DeviceSetupsRules, NameDialogsCheckByTheDeviceOrTheFileRule)
 TEST(DeviceSetupsRules, AFolderIsShownByItsLeafName)
 {
     const std::vector<std::pair<QString, QString>> cases{
-        {"C:\\setups\\", "setups"}, {"/", "/"},       {"a/b", "b"},
-        {"", ""},                  {"\\\\", "\\\\"}, {"/home/op/Plant floor", "Plant floor"},
+        {"C:\\setups\\", "setups"},
+        {"/", "/"},
+        {"a/b", "b"},
+        {"", ""},
+        {"\\\\", "\\\\"},
+        {"/home/op/Plant floor", "Plant floor"},
         {"D:\\x/y\\z", "z"},
     };
     for (const auto& [path, leaf] : cases)
@@ -209,8 +213,8 @@ TEST(DeviceSetupsRules, TheFolderDropDownOffersTheStoredFolderWhicheverIsChosen)
     shell::SetupsFolderState folder{true, SetupsFolderChoice::appDocuments, "/home/op/QuorvaneM",
                                     std::nullopt};
     auto selector = folderSelectorOf(folder);
-    EXPECT_EQ(texts(selector), QStringList({"app_documents=App documents",
-                                            "change=Change folder…"}));
+    EXPECT_EQ(texts(selector),
+              QStringList({"app_documents=App documents", "change=Change folder…"}));
     EXPECT_EQ(selector.value, "app_documents");
     EXPECT_EQ(selector.tooltip, "/home/op/QuorvaneM");
     EXPECT_TRUE(selector.items.back().italic);
@@ -256,17 +260,17 @@ TEST(DeviceSetupsRules, TheLocalMenuOffersWhatTheConnectionAllows)
     EXPECT_EQ(texts, QStringList({"Apply to device", "Save", "Load views", "Export .qms",
                                   "Set icon", "Rename", "Delete"}));
     EXPECT_TRUE(items.back().destructive);
-    EXPECT_EQ(std::count_if(items.begin(), items.end(), [](auto& item) { return item.destructive; }),
-              1);
+    EXPECT_EQ(
+        std::count_if(items.begin(), items.end(), [](auto& item) { return item.destructive; }), 1);
 }
 
 TEST(DeviceSetupsRules, ALocalSetupNameIsOnePlainFileName)
 {
     const std::vector<std::pair<QString, bool>> cases{
-        {"Plant", true},  {"a b", true},  {"  Plant ", true}, {"", false},    {"   ", false},
-        {"a/b", false},   {"a\\b", false}, {"a:b", false},      {"a*b", false}, {"a?b", false},
-        {"a\"b", false}, {"a<b", false}, {"a>b", false},      {"a|b", false}, {"..", false},
-        {".", false},     {"x.y", true},
+        {"Plant", true}, {"a b", true},   {"  Plant ", true}, {"", false},    {"   ", false},
+        {"a/b", false},  {"a\\b", false}, {"a:b", false},     {"a*b", false}, {"a?b", false},
+        {"a\"b", false}, {"a<b", false},  {"a>b", false},     {"a|b", false}, {"..", false},
+        {".", false},    {"x.y", true},
     };
     for (const auto& [name, valid] : cases)
         EXPECT_EQ(isValidSetupFileName(name), valid) << name.toStdString();

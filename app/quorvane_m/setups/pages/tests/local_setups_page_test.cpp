@@ -44,8 +44,7 @@ using testing_support::runToEnd;
 class LocalPageDialogs final : public platform::FileDialogs
 {
 public:
-    QCoro::Task<std::optional<QString>> pickFile(QWidget* parent,
-                                                 platform::FileKind kind) override
+    QCoro::Task<std::optional<QString>> pickFile(QWidget* parent, platform::FileKind kind) override
     {
         return scripted.pickFile(parent, kind);
     }
@@ -242,8 +241,8 @@ protected:
     void press(const QString& text)
     {
         QPushButton* found = nullptr;
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return (found = button(text)) && found->isEnabled(); }, 10000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return (found = button(text)) && found->isEnabled(); }, 10000))
             << "no button " << text.toStdString();
         if (found)
             found->click();
@@ -443,7 +442,9 @@ TEST_F(LocalSetupsPage, ImportTakesTheFileNameAndRefusesWhatIsNoArchive)
         {"Plant.qms.zip", archive, "Setup \"Plant.qms\" imported", "Plant.qms"},
         {"Views.qms", viewsOnly, "Setup \"Views\" imported", "Views"},
         {"notes.txt", "plain text", "Invalid file — not a valid .qms archive", {}},
-        {"other.zip", rawZip({{"other.txt", "x"}}), "Invalid .qms file — missing config or views",
+        {"other.zip",
+         rawZip({{"other.txt", "x"}}),
+         "Invalid .qms file — missing config or views",
          {}},
         {"...qms", archive, "Invalid setup name", {}},
     };
@@ -569,8 +570,7 @@ TEST_F(LocalSetupsPage, TheNameComesBackTrimmed)
 {
     open();
     std::optional<QString> answer;
-    auto asking = [](QPointer<QWidget> screen,
-                     std::optional<QString>& answer) -> QCoro::Task<> {
+    auto asking = [](QPointer<QWidget> screen, std::optional<QString>& answer) -> QCoro::Task<> {
         answer = co_await openRenameSetupDialog(screen, QStringLiteral("Old"), false);
     }(QPointer<QWidget>(m_page.data()), answer);
     auto* field = nameField();
@@ -658,7 +658,8 @@ TEST_F(LocalSetupsPage, KeepCurrentLeavesTheViewPicturesAndReplaceWritesThem)
     EXPECT_EQ(folderFiles(pictures), before);
     EXPECT_TRUE(m_views.loaded.empty());
 
-    runWith(page.loadLocalViews(QStringLiteral("Views")), [&] { press(QStringLiteral("REPLACE")); });
+    runWith(page.loadLocalViews(QStringLiteral("Views")),
+            [&] { press(QStringLiteral("REPLACE")); });
     ASSERT_EQ(m_views.loaded.size(), 1u);
     EXPECT_EQ(m_views.loaded[0].at(0).at("name"), "Plant view");
     EXPECT_EQ(ViewThumbnailUtils::getThumbnailBytes(key, 0), std::optional<QByteArray>(picture));
