@@ -199,6 +199,7 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerWidgetSettingsScenarios(registry);
     registerSettingsPanelScenarios(registry);
     registerLiveScenarios(registry);
+    registerLocalSetupsScenarios(registry);
 }
 
 } // namespace gallery

@@ -19,7 +19,10 @@
 #include "quorvane_m/signals/signals_repository.h"
 #include "quorvanem/common/clock.h"
 
+#include <QAbstractItemView>
 #include <QBuffer>
+#include <QComboBox>
+#include <QLabel>
 #include <QPainter>
 #include <QPainterPath>
 #include <QPushButton>
@@ -141,11 +144,13 @@ public:
                 nullptr};
     }
 
-    DeviceSetupsPage& page(DeviceSetupsState state, bool grouped = false)
+    // `members` given: the page of a group as a whole (group mode).
+    DeviceSetupsPage& page(DeviceSetupsState state, bool grouped = false,
+                           std::optional<std::vector<GroupSetupMember>> members = std::nullopt)
     {
         const auto shown = device(grouped);
-        m_page = new DeviceSetupsPage(deps(), {shown, *shown.id, std::nullopt, std::nullopt}, this,
-                                      false);
+        m_page = new DeviceSetupsPage(deps(), {shown, *shown.id, std::move(members), std::nullopt},
+                                      this, false);
         m_page->present(std::move(state));
         m_column->addWidget(m_page);
         return *m_page;
@@ -196,6 +201,29 @@ public:
         }
         state.activeConfiguration = names[0];
         state.readOnlySetups.insert(names[min(4, count - 1)]);
+        return state;
+    }
+
+    // Before the first frame: the setups folder reads these when it loads.
+    shell::LocalStorageRepository& storage() { return m_storage; }
+    QString folderPath(const QString& name) const { return m_folderDir.filePath(name); }
+
+    static DeviceSetupsState localState(int count)
+    {
+        static const QStringList names{
+            "Bench_check", "calibration", "Lab_1",        "Long_term_monitoring", "Night run",
+            "Production",  "road_trip",   "Thermal_soak", "Vibration_test"};
+        DeviceSetupsState state;
+        state.source = shell::SetupsSource::local;
+        for (int i = 0; i < count && i < names.size(); ++i) {
+            state.localSetups << names[i];
+            if (i == 2) {
+                state.thumbnails.insert(names[i], sampleIcon());
+                state.withIcon.insert(names[i]);
+            } else if (i % 3 != 1) {
+                state.thumbnails.insert(names[i], samplePicture(i + 2));
+            }
+        }
         return state;
     }
 
@@ -358,6 +386,123 @@ void registerSetupsPageScenarios(ScenarioRegistry& registry)
         scene->tab({{QStringLiteral("QV-2001"), std::nullopt, std::nullopt},
                     {QStringLiteral("QV-2002"), second, std::nullopt}},
                    QStringLiteral("QV-2002"), false);
+        return scene;
+    });
+}
+
+// The local source: the selector and its folder drop-down, the folder
+// banner, the local grid and menu, and the local questions and dialogs.
+void registerLocalSetupsScenarios(ScenarioRegistry& registry)
+{
+    registry.add("setups_local_selector_open", [] {
+        auto scene = std::make_unique<SetupsPageScene>(700, 560);
+        scene->storage().setSetupsFolderCustomPath(scene->folderPath("Plant floor setups"));
+        auto& page = scene->page(SetupsPageScene::localState(5));
+        // The open list is a window of its own: its picture is laid over the scene.
+        QTimer::singleShot(50, &page, [&page, scene = scene.get()] {
+            auto* combo = page.findChild<QComboBox*>(DeviceSetupsPage::kFolderSelectorName);
+            if (!combo)
+                return;
+            combo->showPopup();
+            QTimer::singleShot(50, scene, [combo = QPointer<QComboBox>(combo), scene] {
+                if (!combo)
+                    return;
+                QWidget* popup = combo->view()->window();
+                auto* shown = new QLabel(scene);
+                shown->setPixmap(popup->grab());
+                shown->move(combo->mapTo(scene, QPoint(0, combo->height())));
+                shown->adjustSize();
+                shown->show();
+                shown->raise();
+                combo->hidePopup();
+            });
+        });
+        return scene;
+    });
+    registry.add("setups_local_folder_banner", [] {
+        auto scene = std::make_unique<SetupsPageScene>(700, 420);
+        const QString gone = scene->folderPath("removed/Setups of the night shift");
+        scene->storage().setSetupsFolderCustomPath(gone);
+        scene->storage().setSetupsFolderChoice(shell::SetupsFolderChoice::custom);
+        DeviceSetupsState state;
+        state.source = shell::SetupsSource::local;
+        state.localFolderMissing = true;
+        scene->page(std::move(state));
+        return scene;
+    });
+    registry.add("setups_local_grid_599", [] {
+        auto scene = std::make_unique<SetupsPageScene>(599, 720);
+        scene->page(SetupsPageScene::localState(9));
+        return scene;
+    });
+    registry.add("setups_local_grid_900", [] {
+        auto scene = std::make_unique<SetupsPageScene>(900, 720);
+        scene->page(SetupsPageScene::localState(9));
+        return scene;
+    });
+    registry.add("setups_local_list", [] {
+        auto scene = std::make_unique<SetupsPageScene>(700, 560);
+        auto state = SetupsPageScene::localState(6);
+        state.gridView = false;
+        scene->page(std::move(state));
+        return scene;
+    });
+    registry.add("setups_local_group", [] {
+        auto scene = std::make_unique<SetupsPageScene>(900, 560);
+        auto state = SetupsPageScene::localState(6);
+        state.loadedGroupSetup = QStringLiteral("Production");
+        scene->page(
+            std::move(state), true,
+            std::vector<GroupSetupMember>{{QStringLiteral("QV-2001"), std::nullopt, std::nullopt}});
+        return scene;
+    });
+    registry.add("setups_local_menu", [] {
+        auto scene = std::make_unique<SetupsPageScene>(700, 720);
+        auto& page = scene->page(SetupsPageScene::localState(6));
+        QTimer::singleShot(50, &page, [&page] {
+            if (auto* tile = page.tileOf(QStringLiteral("Lab_1")))
+                if (tile->menuButton())
+                    tile->menuButton()->click();
+        });
+        return scene;
+    });
+    registry.add("setups_new_setup_device", [] {
+        auto scene = std::make_unique<SetupsPageScene>(700, 560);
+        auto& page = scene->page(SetupsPageScene::sampleState(4));
+        shell::fireAndForget(page.showCreateSetupDialog());
+        return scene;
+    });
+    registry.add("setups_new_setup_local", [] {
+        auto scene = std::make_unique<SetupsPageScene>(700, 560);
+        auto& page = scene->page(SetupsPageScene::localState(4));
+        shell::fireAndForget(page.showCreateSetupDialog());
+        return scene;
+    });
+    registry.add("setups_rename_setup_error", [] {
+        auto scene = std::make_unique<SetupsPageScene>(700, 560);
+        auto state = SetupsPageScene::localState(6);
+        auto& page = scene->page(
+            std::move(state), true,
+            std::vector<GroupSetupMember>{{QStringLiteral("QV-2001"), std::nullopt, std::nullopt}});
+        shell::fireAndForget(page.renameLocalSetup(QStringLiteral("Night run")));
+        return scene;
+    });
+    registry.add("setups_overwrite_setup", [] {
+        auto scene = std::make_unique<SetupsPageScene>(700, 560);
+        auto& page = scene->page(SetupsPageScene::localState(4));
+        shell::fireAndForget(page.createLocalSetup(QStringLiteral("Lab_1")));
+        return scene;
+    });
+    registry.add("setups_load_local_setup", [] {
+        auto scene = std::make_unique<SetupsPageScene>(700, 560);
+        auto& page = scene->page(SetupsPageScene::localState(4));
+        shell::fireAndForget(page.openSetup(QStringLiteral("calibration")));
+        return scene;
+    });
+    registry.add("setups_save_local_setup", [] {
+        auto scene = std::make_unique<SetupsPageScene>(700, 560);
+        auto& page = scene->page(SetupsPageScene::localState(4));
+        shell::fireAndForget(page.saveLocalSetup(QStringLiteral("Lab_1")));
         return scene;
     });
 }

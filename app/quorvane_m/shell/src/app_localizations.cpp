@@ -519,4 +519,76 @@ QString AppLocalizations::deleteWidgetQuestion(const QString& kind)
     return "DELETE " + kind + " WIDGET?";
 }
 
+// The local setups.
+
+QString AppLocalizations::savingSetup(const QString& name)
+{
+    return "Saving " + quoted(name) + " ...";
+}
+
+QString AppLocalizations::deleteLocalSetupFailed(const QString& name)
+{
+    return "Failed to delete setup " + quoted(name);
+}
+
+QString AppLocalizations::setLocalIconFailed(const QString& name)
+{
+    return "Failed to set icon for " + quoted(name);
+}
+
+QString AppLocalizations::removeLocalIconFailed(const QString& name)
+{
+    return "Failed to remove icon for " + quoted(name);
+}
+
+QString AppLocalizations::exportFailed(const QString& name)
+{
+    return "Failed to export " + quoted(name);
+}
+
+QString AppLocalizations::exportFailedWith(const QString& error)
+{
+    return "Failed to export: " + error;
+}
+
+QString AppLocalizations::exportTitle(const QString& name)
+{
+    return "Save " + name + ".qms";
+}
+
+QString AppLocalizations::importingFile(const QString& fileName)
+{
+    return "Importing " + fileName + " ...";
+}
+
+QString AppLocalizations::importFailed(const QString& fileName)
+{
+    return "Failed to import " + fileName;
+}
+
+QString AppLocalizations::importFailedWith(const QString& error)
+{
+    return "Failed to import: " + error;
+}
+
+QString AppLocalizations::setupImported(const QString& name)
+{
+    return "Setup " + quoted(name) + " imported";
+}
+
+QString AppLocalizations::copyingSetup(const QString& name)
+{
+    return "Copying " + quoted(name) + " ...";
+}
+
+QString AppLocalizations::copyFailed(const QString& name)
+{
+    return "Failed to copy " + quoted(name);
+}
+
+QString AppLocalizations::copyFailedWith(const QString& error)
+{
+    return "Failed to copy: " + error;
+}
+
 } // namespace shell

@@ -342,22 +342,16 @@ QCoro::Task<> DeviceSetupsPage::uploadQms(bool sftpEnabled)
     std::exception_ptr failure;
     std::optional<QString> parseText;
     try {
-        QFile file(*picked);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(("cannot read " + fileName.toStdString()).c_str());
         // Never more than an archive may hold: a larger file is no setup archive.
-        const std::int64_t cap = QmsLimits{}.maxTotalBytes;
-        const QByteArray bytes = file.read(cap + 1);
-        const auto invalid =
-            bytes.size() > cap
-                ? std::optional<QString>(QStringLiteral("Invalid file — not a valid .qms archive"))
-                : validateQmsBytes(bytes);
+        const auto read = readCappedFile(*picked, QmsLimits{}.maxTotalBytes);
+        const auto invalid = read ? validateQmsBytes(*read)
+                                  : std::optional<QString>(AppLocalizations::invalidQmsArchive);
         if (invalid) {
             changeState([](auto& state) { state.loading = false; });
             notice(*invalid, ui_kit::NoticeColor::red);
             co_return;
         }
-        const auto repointed = co_await retargetQms(bytes, name);
+        const auto repointed = co_await retargetQms(*read, name);
         if (!self)
             co_return;
         if (!repointed) {

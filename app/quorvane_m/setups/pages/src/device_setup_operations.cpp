@@ -72,7 +72,7 @@ QCoro::Task<> DeviceSetupsPage::showCreateSetupDialog()
     if (!self || !answer)
         co_return;
     if (local)
-        co_await showCreateLocalSetup(answer->name);
+        co_await createLocalSetup(answer->name);
     else
         co_await createSetup(answer->name, answer->cleanConfig, m_state.sftpEnabled);
 }

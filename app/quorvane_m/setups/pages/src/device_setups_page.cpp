@@ -173,6 +173,9 @@ DeviceSetupsPage::DeviceSetupsPage(DeviceSetupsPageDeps deps, DeviceSetupsInputs
     m_scroll->viewport()->installEventFilter(this);
 
     m_deps.locks.listen(this, [this](const connection::DeviceLockState&) { scheduleRebuild(); });
+    // The folder drop-down follows every change of the setups folder.
+    connect(&m_deps.setupsFolder, &common::StateHolderBase::stateChanged, this,
+            [this] { scheduleRebuild(); });
 
     if (start) {
         // The list shows once the configurations and the archive names are known.
@@ -290,8 +293,14 @@ std::vector<SetupEntry> DeviceSetupsPage::entries() const
 
 std::vector<SetupMenuItem> DeviceSetupsPage::menuItems(const QString& name) const
 {
-    if (deviceLocked() || readOnlyDevice() || m_state.source != shell::SetupsSource::device)
+    if (deviceLocked() || readOnlyDevice())
         return {};
+    if (m_state.source == shell::SetupsSource::local) {
+        if (!offersLocalSource())
+            return {};
+        return localSetupMenuItems(
+            {m_state.withIcon.contains(name), viewOnlyClient(), canImportViewsFromQms()});
+    }
     DeviceMenuContext context;
     context.current = isCurrentSetup(name);
     context.hasArchive = m_state.deviceSetups.contains(name);
@@ -459,6 +468,10 @@ QCoro::Task<> DeviceSetupsPage::openSetup(QString name)
 
 QCoro::Task<> DeviceSetupsPage::chooseMenuItem(QString name, QString value)
 {
+    if (m_state.source == shell::SetupsSource::local) {
+        co_await chooseLocalMenuItem(std::move(name), std::move(value));
+        co_return;
+    }
     const bool hasArchive = m_state.deviceSetups.contains(name);
     const bool sftpEnabled = m_state.sftpEnabled;
     if (value == QLatin1String("save"))
@@ -482,11 +495,15 @@ QCoro::Task<> DeviceSetupsPage::chooseMenuItem(QString name, QString value)
 void DeviceSetupsPage::openMenu(const QString& name)
 {
     if (m_state.source == shell::SetupsSource::local) {
-        shell::fireAndForget(openLocalMenu(name));
+        openLocalMenu(name);
         return;
     }
     // The items are built when the menu opens, from the state of that moment.
-    const auto items = menuItems(name);
+    openMenuSheet(name, menuItems(name));
+}
+
+void DeviceSetupsPage::openMenuSheet(const QString& name, const std::vector<SetupMenuItem>& items)
+{
     if (items.empty())
         return;
     auto* sheet = new QWidget;

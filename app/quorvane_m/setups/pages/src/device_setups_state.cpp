@@ -1,10 +1,13 @@
 #include "quorvane_m/setups/device_setups_state.h"
 
 #include "quorvane_m/setups/qms_archive.h"
+#include "quorvane_m/setups/qms_repository.h"
 #include "quorvane_m/shell/app_localizations.h"
 #include "quorvanem/bridge/daq_types.h"
 #include "quorvanem/common/json.h"
 
+#include <QFile>
+#include <QRegularExpression>
 #include <QStringView>
 #include <algorithm>
 #include <stdexcept>
@@ -151,6 +154,95 @@ std::optional<QString> validateQmsBytes(const QByteArray& bytes)
         return shell::AppLocalizations::invalidQmsArchive;
     }
     return std::nullopt;
+}
+
+std::optional<QByteArray> readCappedFile(const QString& path, std::int64_t cap)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw std::runtime_error(
+            QStringLiteral("cannot read %1: %2").arg(path, file.errorString()).toStdString());
+    if (!file.isSequential()) {
+        if (file.size() > cap)
+            return std::nullopt;
+        return file.readAll();
+    }
+    // A pipe or a device: read in pieces, so no buffer of the whole cap is made up front.
+    QByteArray bytes;
+    constexpr qint64 kPiece = qint64{1} << 20;
+    while (bytes.size() <= cap) {
+        const QByteArray piece = file.read(std::min(kPiece, cap + 1 - bytes.size()));
+        if (piece.isEmpty())
+            break;
+        bytes += piece;
+    }
+    if (bytes.size() > cap)
+        return std::nullopt;
+    return bytes;
+}
+
+QString folderLeafName(const QString& path)
+{
+    static const QRegularExpression separators(QStringLiteral("[/\\\\]"));
+    const auto pieces = path.split(separators, Qt::SkipEmptyParts);
+    return pieces.isEmpty() ? path : pieces.last();
+}
+
+QStringList sortedLocalSetupNames(QStringList names)
+{
+    // QString's < compares UTF-16 code units; the lower-case forms are made once.
+    std::vector<std::pair<QString, QString>> keyed;
+    keyed.reserve(static_cast<std::size_t>(names.size()));
+    for (auto& name : names)
+        keyed.emplace_back(name.toLower(), std::move(name));
+    std::stable_sort(keyed.begin(), keyed.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    QStringList sorted;
+    sorted.reserve(static_cast<qsizetype>(keyed.size()));
+    for (auto& [key, name] : keyed)
+        sorted << std::move(name);
+    return sorted;
+}
+
+FolderSelector folderSelectorOf(const shell::SetupsFolderState& folder)
+{
+    FolderSelector selector;
+    const bool custom = folder.choice == shell::SetupsFolderChoice::custom && folder.customPath;
+    selector.value = QString::fromLatin1(custom ? kCustomFolderValue : kAppDocumentsValue);
+    selector.items.push_back(
+        {QString::fromLatin1(kAppDocumentsValue), shell::AppLocalizations::appDocuments});
+    if (folder.customPath)
+        selector.items.push_back(
+            {QString::fromLatin1(kCustomFolderValue), folderLeafName(*folder.customPath)});
+    selector.items.push_back(
+        {QString::fromLatin1(kChangeFolderValue), shell::AppLocalizations::changeFolder, true});
+    selector.tooltip = folder.effectiveRoot();
+    return selector;
+}
+
+std::vector<SetupMenuItem> localSetupMenuItems(const LocalMenuContext& context)
+{
+    std::vector<SetupMenuItem> items;
+    if (!context.viewOnlyClient) {
+        items.push_back({QStringLiteral("apply"), shell::AppLocalizations::menuApplyToDevice});
+        items.push_back({QStringLiteral("save"), shell::AppLocalizations::menuSave});
+    }
+    if (context.canImportViews)
+        items.push_back({QStringLiteral("load_views"), shell::AppLocalizations::menuLoadViews});
+    items.push_back({QStringLiteral("export"), shell::AppLocalizations::menuExportQms});
+    items.push_back({QStringLiteral("set_icon"), shell::AppLocalizations::menuSetIcon});
+    if (context.withIcon)
+        items.push_back({QStringLiteral("remove_icon"), shell::AppLocalizations::menuRemoveIcon});
+    if (!context.viewOnlyClient) {
+        items.push_back({QStringLiteral("rename"), shell::AppLocalizations::menuRename});
+        items.push_back({QStringLiteral("delete"), shell::AppLocalizations::menuDelete, true});
+    }
+    return items;
+}
+
+bool isValidSetupFileName(const QString& name)
+{
+    return !name.trimmed().isEmpty() && !setupFileNameError(name) && isSafeSetupName(name);
 }
 
 } // namespace setups

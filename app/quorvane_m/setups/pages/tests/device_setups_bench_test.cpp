@@ -16,7 +16,9 @@
 #include "sftp_server_fixture.h"
 #include "zip_fixture.h"
 
+#include <QBuffer>
 #include <QFileInfo>
+#include <QImage>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QSignalSpy>
@@ -83,6 +85,8 @@ protected:
                                  std::chrono::seconds(30)));
         }
         ASSERT_TRUE(s_bench->devices.device());
+        // Every page opens on the device source unless a test chooses the local one.
+        s_bench->storage.setSetupsSource(shell::SetupsSource::device);
         m_qms = std::make_unique<QmsRepository>(*m_repository, m_remote);
         makeDir(QStringLiteral("configurations"));
         // QV-1001 keeps its configurations in the served setup root.
@@ -99,6 +103,7 @@ protected:
                          [this](const QString& text, ui_kit::NoticeColor color) {
                              m_lastText = text;
                              m_lastColor = color;
+                             m_shown.push_back({text, color});
                          });
     }
 
@@ -149,17 +154,71 @@ protected:
         return deps;
     }
 
-    // A page for QV-1001, once its first load and background stage are over.
-    DeviceSetupsPage& open(std::optional<connection::OpenDAQDevice> shown = {})
+    // A page for QV-1001 (or a group of it), as it starts.
+    DeviceSetupsPage& start(std::optional<connection::OpenDAQDevice> shown = {},
+                            std::optional<std::vector<GroupSetupMember>> members = {})
     {
         delete m_page;
         const auto record = shown ? *shown : device();
         m_page = new DeviceSetupsPage(
-            deps(), {record, record.id.value_or(QString()), std::nullopt, std::nullopt}, &m_window);
+            deps(), {record, record.id.value_or(QString()), std::move(members), std::nullopt},
+            &m_window);
         m_page->resize(m_window.size());
         m_page->show();
+        return *m_page;
+    }
+
+    // A page for QV-1001, once its first load and background stage are over.
+    DeviceSetupsPage& open(std::optional<connection::OpenDAQDevice> shown = {},
+                           std::optional<std::vector<GroupSetupMember>> members = {})
+    {
+        start(std::move(shown), std::move(members));
         settle();
         return *m_page;
+    }
+
+    // A setup archive in the local setups folder (`folder` below it).
+    QByteArray writeLocalSetup(const QString& name, const QByteArray& config,
+                               const QByteArray& views = "[]", const QByteArray& icon = {},
+                               const QString& folder = {})
+    {
+        QmsArchive archive;
+        archive.addFile("config.json", config);
+        archive.addFile("views.json", views);
+        if (!icon.isEmpty())
+            archive.addFile("icon.png", icon);
+        const QByteArray bytes = encodeZip(archive);
+        const QString dir = folder.isEmpty() ? m_documents.path() : m_documents.filePath(folder);
+        QDir().mkpath(dir);
+        QFile file(dir + "/" + name + ".qms");
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return bytes;
+    }
+    QByteArray readDocument(const QString& relative) const
+    {
+        QFile file(m_documents.filePath(relative));
+        return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("<missing>");
+    }
+
+    // Whether the notices shown since the list was last cleared hold these, in this order.
+    bool shownInOrder(const std::vector<std::pair<QString, ui_kit::NoticeColor>>& expected) const
+    {
+        auto at = m_shown.begin();
+        for (const auto& notice : expected) {
+            at = std::find(at, m_shown.end(), notice);
+            if (at == m_shown.end())
+                return false;
+            ++at;
+        }
+        return true;
+    }
+    QString shownTexts() const
+    {
+        QStringList texts;
+        for (const auto& [text, color] : m_shown)
+            texts << text;
+        return texts.join(" | ");
     }
 
     void settle()
@@ -288,6 +347,8 @@ protected:
     ui_kit::NoticeColor m_noticeColor = ui_kit::NoticeColor::green;
     QString m_lastText;
     ui_kit::NoticeColor m_lastColor = ui_kit::NoticeColor::green;
+    // Every notice, in the order shown.
+    std::vector<std::pair<QString, ui_kit::NoticeColor>> m_shown;
     QWidget m_window;
     QPointer<DeviceSetupsPage> m_page;
 };
@@ -370,8 +431,7 @@ TEST_F(DeviceSetupsBench, ARefusedSaveInCreateWritesNoArchive)
     ASSERT_TRUE(setLocked(true));
     run(page.createSetup("Locked", false, true));
     EXPECT_TRUE(setLocked(false));
-    EXPECT_TRUE(m_noticeText.startsWith("Failed to create setup: "))
-        << m_noticeText.toStdString();
+    EXPECT_TRUE(m_noticeText.startsWith("Failed to create setup: ")) << m_noticeText.toStdString();
     EXPECT_EQ(m_noticeColor, ui_kit::NoticeColor::red);
     EXPECT_FALSE(QFile::exists(local(served("Locked"))));
     EXPECT_FALSE(QFile::exists(local(served("Locked.json"))));
@@ -420,8 +480,7 @@ TEST_F(DeviceSetupsBench, ARenameWhoseLoadIsRefusedKeepsTheOldName)
         typeName("Mended");
         press("RENAME");
     });
-    EXPECT_TRUE(m_noticeText.startsWith("Failed to rename setup: "))
-        << m_noticeText.toStdString();
+    EXPECT_TRUE(m_noticeText.startsWith("Failed to rename setup: ")) << m_noticeText.toStdString();
     EXPECT_EQ(m_noticeColor, ui_kit::NoticeColor::red);
     EXPECT_EQ(treeOf(local({})), listed);
     EXPECT_EQ(listed, before);
@@ -458,8 +517,7 @@ TEST_F(DeviceSetupsBench, ARefusedDeleteDeletesNothing)
     ASSERT_TRUE(setLocked(true));
     runAnswering(page.deleteSetup("Kept", true, true), {"DELETE ALL"});
     EXPECT_TRUE(setLocked(false));
-    EXPECT_TRUE(m_noticeText.startsWith("Failed to delete setup: "))
-        << m_noticeText.toStdString();
+    EXPECT_TRUE(m_noticeText.startsWith("Failed to delete setup: ")) << m_noticeText.toStdString();
     EXPECT_EQ(treeOf(local({})), before);
 }
 
@@ -499,8 +557,7 @@ TEST_F(DeviceSetupsBench, IconsReplaceOnlyIconPngAndABrokenArchiveStays)
     makeFile(served("Pic/Pic.qms"), "not an archive");
     m_dialogs.answer(iconPath);
     run(page.setIcon("Pic"));
-    EXPECT_TRUE(m_noticeText.startsWith("Failed to set icon: "))
-        << m_noticeText.toStdString();
+    EXPECT_TRUE(m_noticeText.startsWith("Failed to set icon: ")) << m_noticeText.toStdString();
     EXPECT_EQ(readLocal(served("Pic/Pic.qms")), QByteArray("not an archive"));
 }
 
@@ -552,7 +609,7 @@ TEST_F(DeviceSetupsBench, AViewClientAndALockedDeviceWriteNothing)
     viewer.clientType = connection::ClientType::viewOnly;
     auto& page = open(viewer);
     EXPECT_EQ(treeOf(local({})), before);
-    EXPECT_EQ(page.menuItems("Only").size(), 1u) << "view clients only set an icon";
+    EXPECT_EQ(page.menuItems("Only").size(), 2u) << "view clients only copy and set an icon";
     ASSERT_TRUE(setLocked(true));
     run(page.reload());
     run(page.openSetup("Only"));
@@ -611,6 +668,231 @@ TEST_F(DeviceSetupsBench, ALoadFromAnotherDeviceIsRepointedFirstAndAnotherModelA
         press("KEEP CURRENT");
     });
     EXPECT_EQ(page.state().activeConfiguration, std::optional<QString>("Other"));
+}
+
+// The local source over the device: a local setup goes onto the device as
+// its archive, its configuration file and a Load.
+
+const QByteArray kSiblingConfig = R"({"serialNumber":"QV-1009","name":"Quenby","manufacturer":)"
+                                  R"("Quorvane","values":{"Dev/QV-1009/SampleRate":5}})";
+const QByteArray kForeignConfig = R"({"serialNumber":"QV-1002","name":"Vantor","manufacturer":)"
+                                  R"("Quorvane","values":{"Dev/QV-1002/SampleRate":9}})";
+
+TEST_F(DeviceSetupsBench, ALocalSetupOfASiblingIsRepointedStoredAndLoaded)
+{
+    const QByteArray made = writeLocalSetup("Sibling", kSiblingConfig);
+    writeLocalSetup("Other", kForeignConfig);
+    s_bench->storage.setSetupsSource(shell::SetupsSource::local);
+    auto& page = open();
+    ASSERT_EQ(shownNames(), QStringList({"Other", "Sibling"}));
+    const int reloads = m_structureReloads;
+    m_shown.clear();
+    runAnswering(page.openSetup("Sibling"), {"LOAD", "KEEP CURRENT"});
+    const auto stored = entriesOf(readLocal(served("Sibling/Sibling.qms")));
+    ASSERT_TRUE(stored.count("config.json"));
+    EXPECT_TRUE(stored.at("config.json").contains("Dev/QV-1001/SampleRate"));
+    EXPECT_FALSE(stored.at("config.json").contains("QV-1009"));
+    EXPECT_EQ(readLocal(served("Sibling.json")), stored.at("config.json"));
+    EXPECT_EQ(m_structureReloads, reloads + 1);
+    EXPECT_TRUE(
+        shownInOrder({{"Applied \"Sibling\" to this device", ui_kit::NoticeColor::green},
+                      {"Adapted from device QV-1009 — signal references now point at this device",
+                       ui_kit::NoticeColor::green}}))
+        << shownTexts().toStdString();
+    EXPECT_EQ(page.state().source, shell::SetupsSource::local);
+    // The local file stays as it was made.
+    EXPECT_EQ(readDocument("Sibling.qms"), made);
+
+    // Another model asks "Different Device" first; declining uploads nothing.
+    const auto before = treeOf(local({}));
+    runWith(page.openSetup("Other"), [&] {
+        press("LOAD");
+        press("CANCEL", "LOAD ANYWAY");
+    });
+    EXPECT_EQ(treeOf(local({})), before);
+    EXPECT_EQ(m_structureReloads, reloads + 1);
+}
+
+TEST_F(DeviceSetupsBench, ALocalSetupThatCannotBeAppliedWholeSaysWhyAndKeepsWhatWasStored)
+{
+    writeLocalSetup("Empty", "");
+    writeLocalSetup("Rejected", R"({"serialNumber":"QV-1001"})");
+    writeLocalSetup("Blocked", configOf("QV-1001"));
+    s_bench->storage.setSetupsSource(shell::SetupsSource::local);
+    auto& page = open();
+    const int reloads = m_structureReloads;
+
+    // No configuration: the archive is stored, nothing is loaded, the views are offered.
+    runAnswering(page.openSetup("Empty"), {"LOAD", "KEEP CURRENT"});
+    EXPECT_EQ(m_noticeText, "This setup contains no configuration data");
+    EXPECT_EQ(m_noticeColor, ui_kit::NoticeColor::orange);
+    EXPECT_TRUE(QFile::exists(local(served("Empty/Empty.qms"))));
+    EXPECT_FALSE(QFile::exists(local(served("Empty.json"))));
+    EXPECT_EQ(m_structureReloads, reloads);
+
+    // A configuration the device refuses: the archive and its file stay.
+    runAnswering(page.openSetup("Rejected"), {"LOAD", "KEEP CURRENT"});
+    EXPECT_EQ(m_noticeText, "Device rejected the setup configuration");
+    EXPECT_EQ(m_noticeColor, ui_kit::NoticeColor::red);
+    EXPECT_TRUE(QFile::exists(local(served("Rejected/Rejected.qms"))));
+    EXPECT_EQ(readLocal(served("Rejected.json")), QByteArray(R"({"serialNumber":"QV-1001"})"));
+    EXPECT_EQ(m_structureReloads, reloads);
+
+    // A setup root the login may not write into: nothing else is written.
+    const QString root = local(QStringLiteral("configurations"));
+    ASSERT_EQ(::chown(root.toUtf8().constData(), 0, 0), 0);
+    const auto before = treeOf(local({}));
+    runAnswering(page.openSetup("Blocked"), {"LOAD", "KEEP CURRENT"});
+    own(root, 0755);
+    EXPECT_TRUE(std::any_of(m_shown.begin(), m_shown.end(), [](const auto& notice) {
+        return notice.first.startsWith("No permission to create the setup folder at ") &&
+               notice.second == ui_kit::NoticeColor::red;
+    })) << shownTexts().toStdString();
+    EXPECT_EQ(treeOf(local({})), before);
+
+    // Without an address: only the notice, no views question.
+    auto bare = device();
+    bare.deviceIpv4.reset();
+    bare.deviceIpv6.reset();
+    auto& unaddressed = open(bare);
+    runAnswering(unaddressed.openSetup("Blocked"), {"LOAD"});
+    EXPECT_EQ(m_noticeText, "Device has no IP address!");
+    EXPECT_EQ(treeOf(local({})), before);
+}
+
+TEST_F(DeviceSetupsBench, ASetupOpenedAtStartIsAppliedWithoutTheLoadQuestion)
+{
+    writeLocalSetup("Launch", configOf("QV-1001", 3));
+    m_qms->pendingApply = PendingApply{false, "Launch", m_documents.path()};
+    m_shown.clear();
+    auto& page = start();
+    // The views question is the only one.
+    press("KEEP CURRENT");
+    settle();
+    EXPECT_FALSE(m_qms->pendingApply.has_value());
+    EXPECT_EQ(page.state().source, shell::SetupsSource::local);
+    EXPECT_TRUE(QFile::exists(local(served("Launch/Launch.qms"))));
+    EXPECT_EQ(readLocal(served("Launch.json")), configOf("QV-1001", 3));
+    EXPECT_TRUE(shownInOrder({{"Applied \"Launch\" to this device", ui_kit::NoticeColor::green}}))
+        << shownTexts().toStdString();
+}
+
+TEST_F(DeviceSetupsBench, TheViewsOfADeviceSetupAreWrittenBackOnlyWhereTheArchiveMayBe)
+{
+    const QByteArray views = R"([{"name":"Live","areas":[{"flex":1,"data":)"
+                             R"({"signal":"/Dev/Quorvane_QV-1009/IO/AI/ch0"}}]}])";
+    QmsArchive archive;
+    archive.addFile("config.json", kSiblingConfig);
+    archive.addFile("views.json", views);
+    const QByteArray bytes = encodeZip(archive);
+    for (const QString name : {"Writable", "Frozen", "Viewed"}) {
+        makeFile(served(name + ".json"), kSiblingConfig);
+        makeDir(served(name), name == "Frozen" ? 0555 : 0755);
+        makeFile(served(name + "/" + name + ".qms"), bytes);
+    }
+    auto& page = open();
+    ASSERT_TRUE(page.state().readOnlySetups.contains("Frozen"));
+
+    runAnswering(page.loadViewsFromQms("Frozen"), {"REPLACE"});
+    ASSERT_FALSE(m_views.loaded.empty());
+    EXPECT_NE(common::writeJson(common::Json(m_views.loaded.back())).find("Quorvane_QV-1001"),
+              std::string::npos);
+    EXPECT_EQ(readLocal(served("Frozen/Frozen.qms")), bytes);
+
+    runAnswering(page.loadViewsFromQms("Writable"), {"REPLACE"});
+    EXPECT_TRUE(entriesOf(readLocal(served("Writable/Writable.qms")))
+                    .at("views.json")
+                    .contains("Quorvane_QV-1001"));
+
+    auto viewer = device();
+    viewer.clientType = connection::ClientType::viewOnly;
+    auto& viewing = open(viewer);
+    const auto loaded = m_views.loaded.size();
+    runAnswering(viewing.loadViewsFromQms("Viewed"), {"REPLACE"});
+    EXPECT_EQ(m_views.loaded.size(), loaded + 1);
+    EXPECT_EQ(readLocal(served("Viewed/Viewed.qms")), bytes);
+}
+
+TEST_F(DeviceSetupsBench, LocalSavesKeepTheirIconAndAGroupSaveUnderABadNameWarns)
+{
+    QImage image(8, 8, QImage::Format_ARGB32);
+    image.fill(Qt::red);
+    QByteArray icon;
+    QBuffer buffer(&icon);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "PNG");
+    writeLocalSetup("Iconic", configOf("QV-1001"), "[]", icon);
+    s_bench->storage.setSetupsSource(shell::SetupsSource::local);
+    auto& page = open();
+    // The picture is decoded after the stream ends.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.state().withIcon.contains("Iconic"); }, 10000));
+
+    // Saved before its picture arrived on the page, the setup keeps its icon.
+    auto state = page.state();
+    state.thumbnails.clear();
+    state.withIcon.clear();
+    page.present(state);
+    runAnswering(page.saveLocalSetup("Iconic"), {"SAVE", "NO"});
+    EXPECT_EQ(m_noticeText, "Setup \"Iconic\" saved");
+    auto files = entriesOf(readDocument("Iconic.qms"));
+    EXPECT_EQ(files["icon.png"], icon);
+    EXPECT_TRUE(files["config.json"].contains("\"serialNumber\": \"QV-1001\""))
+        << files["config.json"].toStdString();
+    EXPECT_TRUE(files["meta.json"].contains(R"("serialNumber":"QV-1001")"));
+    EXPECT_EQ(files["views.json"], QByteArray("[]"));
+
+    // Created over an existing name: asked first, and written without an icon.
+    runWith(page.createLocalSetup("Iconic"), [&] {
+        press("OVERWRITE");
+        press("NO");
+    });
+    files = entriesOf(readDocument("Iconic.qms"));
+    EXPECT_FALSE(files.count("icon.png"));
+    EXPECT_TRUE(files.count("config.json"));
+
+    // A group archive whose name the devices cannot store: the archive alone keeps it.
+    writeLocalSetup("a b", {}, "[]", {}, "groups");
+    auto group = device();
+    group.deviceName = "Bench group";
+    const std::vector<GroupSetupMember> members{{"QV-1001", device(), device().id}};
+    auto& grouped = open(group, members);
+    ASSERT_EQ(shownNames(), QStringList({"a b"}));
+    const auto deviceFiles = QDir(deviceFolder()).entryList(QDir::Files);
+    runAnswering(grouped.saveLocalSetup("a b"), {"SAVE", "NO"});
+    EXPECT_EQ(m_noticeText, "Saved \"a b\" on this device only — the devices cannot store a "
+                            "name with anything but letters, digits, _ - .");
+    EXPECT_EQ(m_noticeColor, ui_kit::NoticeColor::orange);
+    files = entriesOf(readDocument("groups/a b.qms"));
+    EXPECT_EQ(files["config.json"], QByteArray());
+    EXPECT_TRUE(files["configs/QV-1001.json"].contains("QV-1001"));
+    EXPECT_TRUE(files["meta.json"].contains(R"("group":{"name":"Bench group")"))
+        << files["meta.json"].toStdString();
+    EXPECT_EQ(QDir(deviceFolder()).entryList(QDir::Files), deviceFiles);
+}
+
+TEST_F(DeviceSetupsBench, CopyToLocalTakesTheArchiveOrBuildsOneFromTheConfiguration)
+{
+    makeFile(served("Cfg.json"), configOf("QV-1001", 4));
+    auto& page = open();
+    const auto items = page.menuItems("Cfg");
+    ASSERT_TRUE(std::any_of(items.begin(), items.end(),
+                            [](const auto& item) { return item.value == "copy_local"; }));
+
+    // A configuration alone: an archive of it with the device's origin, without views.
+    run(page.copyDeviceSetupToLocal("Cfg", false));
+    EXPECT_EQ(m_noticeText, "Setup \"Cfg\" copied to local setups");
+    auto files = entriesOf(readDocument("Cfg.qms"));
+    EXPECT_EQ(files["config.json"], configOf("QV-1001", 4));
+    EXPECT_EQ(files["views.json"], QByteArray("[]"));
+    EXPECT_TRUE(files["meta.json"].contains(R"("origin":{)"));
+    EXPECT_TRUE(files["meta.json"].contains(R"("serialNumber":"QV-1001")"));
+    EXPECT_FALSE(std::any_of(files.begin(), files.end(),
+                             [](auto& file) { return file.first.startsWith("thumbnails/"); }));
+
+    // With its archive: the archive as it is, once the overwrite is confirmed.
+    runAnswering(page.copyDeviceSetupToLocal("Cfg", true), {"OVERWRITE"});
+    EXPECT_EQ(readDocument("Cfg.qms"), readLocal(served("Cfg/Cfg.qms")));
+    EXPECT_EQ(page.state().source, shell::SetupsSource::device);
 }
 
 } // namespace

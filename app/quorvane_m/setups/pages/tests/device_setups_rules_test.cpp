@@ -177,5 +177,104 @@ TEST(DeviceSetupsRules, NameDialogsCheckByTheDeviceOrTheFileRule)
     EXPECT_TRUE(setupDialogNameError("a/b", false).has_value());
 }
 
+TEST(DeviceSetupsRules, AFolderIsShownByItsLeafName)
+{
+    const std::vector<std::pair<QString, QString>> cases{
+        {"C:\\setups\\", "setups"},
+        {"/", "/"},
+        {"a/b", "b"},
+        {"", ""},
+        {"\\\\", "\\\\"},
+        {"/home/op/Plant floor", "Plant floor"},
+        {"D:\\x/y\\z", "z"},
+    };
+    for (const auto& [path, leaf] : cases)
+        EXPECT_EQ(folderLeafName(path), leaf) << path.toStdString();
+}
+
+TEST(DeviceSetupsRules, LocalSetupsAreSortedByTheirLowerCaseNames)
+{
+    EXPECT_EQ(sortedLocalSetupNames({"beta", "Alpha", "alpha2"}),
+              QStringList({"Alpha", "alpha2", "beta"}));
+    // Code unit order: "_" (0x5F) before letters, digits before both.
+    EXPECT_EQ(sortedLocalSetupNames({"b", "_a", "9", "B_"}), QStringList({"9", "_a", "b", "B_"}));
+    EXPECT_EQ(sortedLocalSetupNames({}), QStringList());
+}
+
+TEST(DeviceSetupsRules, TheFolderDropDownOffersTheStoredFolderWhicheverIsChosen)
+{
+    using shell::SetupsFolderChoice;
+    const auto texts = [](const FolderSelector& selector) {
+        QStringList result;
+        for (const auto& item : selector.items)
+            result << item.value + "=" + item.text;
+        return result;
+    };
+    shell::SetupsFolderState folder{true, SetupsFolderChoice::appDocuments, "/home/op/QuorvaneM",
+                                    std::nullopt};
+    auto selector = folderSelectorOf(folder);
+    EXPECT_EQ(texts(selector),
+              QStringList({"app_documents=App documents", "change=Change folder…"}));
+    EXPECT_EQ(selector.value, "app_documents");
+    EXPECT_EQ(selector.tooltip, "/home/op/QuorvaneM");
+    EXPECT_TRUE(selector.items.back().italic);
+    EXPECT_FALSE(selector.items.front().italic);
+
+    folder.customPath = "/mnt/share/Line 3/";
+    selector = folderSelectorOf(folder);
+    EXPECT_EQ(texts(selector), QStringList({"app_documents=App documents", "custom=Line 3",
+                                            "change=Change folder…"}));
+    EXPECT_EQ(selector.value, "app_documents");
+    EXPECT_EQ(selector.tooltip, "/home/op/QuorvaneM");
+
+    folder.choice = SetupsFolderChoice::custom;
+    selector = folderSelectorOf(folder);
+    EXPECT_EQ(selector.value, "custom");
+    EXPECT_EQ(selector.tooltip, "/mnt/share/Line 3/");
+
+    // A custom choice without a stored folder is the app documents.
+    folder.customPath.reset();
+    selector = folderSelectorOf(folder);
+    EXPECT_EQ(selector.value, "app_documents");
+    EXPECT_EQ(selector.items.size(), 2u);
+}
+
+TEST(DeviceSetupsRules, TheLocalMenuOffersWhatTheConnectionAllows)
+{
+    const auto values = [](const LocalMenuContext& context) {
+        QStringList result;
+        for (const auto& item : localSetupMenuItems(context))
+            result << item.value;
+        return result;
+    };
+    EXPECT_EQ(values({}), QStringList({"apply", "save", "load_views", "export", "set_icon",
+                                       "rename", "delete"}));
+    EXPECT_EQ(values({true, false, false}), QStringList({"apply", "save", "export", "set_icon",
+                                                         "remove_icon", "rename", "delete"}));
+    EXPECT_EQ(values({true, true, true}),
+              QStringList({"load_views", "export", "set_icon", "remove_icon"}));
+    const auto items = localSetupMenuItems({});
+    QStringList texts;
+    for (const auto& item : items)
+        texts << item.text;
+    EXPECT_EQ(texts, QStringList({"Apply to device", "Save", "Load views", "Export .qms",
+                                  "Set icon", "Rename", "Delete"}));
+    EXPECT_TRUE(items.back().destructive);
+    EXPECT_EQ(
+        std::count_if(items.begin(), items.end(), [](auto& item) { return item.destructive; }), 1);
+}
+
+TEST(DeviceSetupsRules, ALocalSetupNameIsOnePlainFileName)
+{
+    const std::vector<std::pair<QString, bool>> cases{
+        {"Plant", true}, {"a b", true},   {"  Plant ", true}, {"", false},    {"   ", false},
+        {"a/b", false},  {"a\\b", false}, {"a:b", false},     {"a*b", false}, {"a?b", false},
+        {"a\"b", false}, {"a<b", false},  {"a>b", false},     {"a|b", false}, {"..", false},
+        {".", false},    {"x.y", true},
+    };
+    for (const auto& [name, valid] : cases)
+        EXPECT_EQ(isValidSetupFileName(name), valid) << name.toStdString();
+}
+
 } // namespace
 } // namespace setups::testing

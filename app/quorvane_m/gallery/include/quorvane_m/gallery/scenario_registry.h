@@ -105,6 +105,10 @@ void registerSettingsPanelScenarios(ScenarioRegistry& registry);
 // The live tab: its pager, layouts, hint, sheet, menu, views page, dialogs and messages.
 void registerLiveScenarios(ScenarioRegistry& registry);
 
+// The local setups: the source and folder selectors, the folder banner, the
+// local grid and menu, the name dialogs and the local questions.
+void registerLocalSetupsScenarios(ScenarioRegistry& registry);
+
 void registerAllScenarios(ScenarioRegistry& registry);
 
 } // namespace gallery

@@ -587,6 +587,37 @@ struct AppLocalizations
     static QString memberNotConnected(const QString& label);
     // The instrument settings page: "DELETE " + kind + " WIDGET?".
     static QString deleteWidgetQuestion(const QString& kind);
+
+    // The local setups: the source and folder selectors, the local menu and
+    // the local operations.
+    static inline const QString localSource = "Local";
+    static inline const QString appDocuments = "App documents";
+    static inline const QString changeFolder = "Change folder…";
+    static inline const QString changeCaps = "CHANGE";
+    static inline const QString choosingAFolderNotSupported =
+        "Choosing a folder is not supported on this platform";
+    static inline const QString menuApplyToDevice = "Apply to device";
+    static inline const QString menuExportQms = "Export .qms";
+    static inline const QString saveSetupTitle = "Save Setup";
+    static inline const QString invalidSetupName = "Invalid setup name";
+    static inline const QString groupSetupNameNotStorable =
+        "Group setup names are stored on the devices, so they can only use letters, digits, _ - . "
+        "(max 64 characters)";
+    static inline const QString renameSetupFailed = "Failed to rename setup";
+    static QString savingSetup(const QString& name);
+    static QString deleteLocalSetupFailed(const QString& name);
+    static QString setLocalIconFailed(const QString& name);
+    static QString removeLocalIconFailed(const QString& name);
+    static QString exportFailed(const QString& name);
+    static QString exportFailedWith(const QString& error);
+    static QString exportTitle(const QString& name);
+    static QString importingFile(const QString& fileName);
+    static QString importFailed(const QString& fileName);
+    static QString importFailedWith(const QString& error);
+    static QString setupImported(const QString& name);
+    static QString copyingSetup(const QString& name);
+    static QString copyFailed(const QString& name);
+    static QString copyFailedWith(const QString& error);
 };
 
 } // namespace shell

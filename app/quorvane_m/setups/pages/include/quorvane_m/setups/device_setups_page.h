@@ -131,6 +131,26 @@ public:
     QCoro::Task<> loadSetup(QString name, bool hasArchive, bool sftpEnabled);
     QCoro::Task<> uploadQms(bool sftpEnabled);
     QCoro::Task<> loadViewsFromQms(QString name);
+
+    // The local source: the source and the folder chosen, and the operations
+    // on the archives of the setups folder (its "groups" folder in group mode).
+    void onSourceChanged(shell::SetupsSource source);
+    QCoro::Task<> selectFolderChoice(shell::SetupsFolderChoice choice);
+    QCoro::Task<> changeFolder();
+    QString localRoot() const;
+    QString groupsRoot() const;
+    QString setupsRoot() const;
+    QCoro::Task<> loadLocalSetup(QString name, bool confirm = true);
+    QCoro::Task<> loadLocalViews(QString name);
+    QCoro::Task<> saveLocalSetup(QString name);
+    QCoro::Task<> createLocalSetup(QString name);
+    QCoro::Task<> renameLocalSetup(QString name);
+    QCoro::Task<> deleteLocalSetup(QString name);
+    QCoro::Task<> setLocalIcon(QString name);
+    QCoro::Task<> removeLocalIcon(QString name);
+    QCoro::Task<> exportLocalQms(QString name);
+    QCoro::Task<> importLocalQms();
+    QCoro::Task<> copyDeviceSetupToLocal(QString name, bool hasArchive);
     // The pull of a touch drag past the top of the list.
     void pullToRefresh();
 
@@ -148,6 +168,9 @@ public:
     static constexpr const char* kEmptyTextName = "setupsEmptyText";
     static constexpr const char* kBackgroundBarName = "setupsBackgroundBar";
     static constexpr const char* kMenuSheetName = "setupMenuSheet";
+    static constexpr const char* kSourceSelectorName = "setupsSourceSelector";
+    static constexpr const char* kFolderSelectorName = "setupsFolderSelector";
+    static constexpr const char* kFolderBannerName = "setupsFolderBanner";
     // The views id archives without view pictures are written under.
     static constexpr const char* kPlaceholderViewsKey = "sync_placeholder";
 
@@ -205,6 +228,7 @@ private:
     QWidget* buildEmptyBody(QWidget* parent);
     SetupTile* buildTile(const SetupEntry& entry, bool grid, QWidget* parent);
     void openMenu(const QString& name);
+    void openMenuSheet(const QString& name, const std::vector<SetupMenuItem>& items);
     void refreshTilePictures();
 
     // The device source's listing and its two stores kept in step.
@@ -241,14 +265,16 @@ private:
     bool offersLocalSource() const;
     bool offersCopyToLocal() const;
     QWidget* buildSourceSelector(QWidget* parent);
+    QWidget* buildFolderSelector(QWidget* parent);
     QWidget* buildLocalFolderBanner(QWidget* parent);
     QCoro::Task<> loadLocalAll();
     QCoro::Task<> loadLocalThumbnailsStreaming(std::uint64_t generation);
-    QCoro::Task<> openLocalMenu(QString name);
-    QCoro::Task<> loadLocalSetup(QString name, bool confirm);
-    QCoro::Task<> showCreateLocalSetup(QString name);
-    QCoro::Task<> importLocalQms();
-    QCoro::Task<> copyDeviceSetupToLocal(QString name, bool hasArchive);
+    void openLocalMenu(const QString& name);
+    QCoro::Task<> chooseLocalMenuItem(QString name, QString value);
+    QCoro::Task<> writeLocalSetup(QString name, bool keepIcon, bool creating = false);
+    QCoro::Task<bool> confirmOverwriteLocal(QString name);
+    // Busy off, a red notice, and the pictures still missing read again.
+    void failLocalOperation(const QString& text);
 
     // GroupSetupsPage, for the group routines.
     std::vector<GroupSetupMember> groupMembers() const override;

@@ -8,6 +8,7 @@
 #include "quorvane_m/setups/group_setup_saver.h"
 #include "quorvane_m/setups/qms_origin.h"
 #include "quorvane_m/setups/sftp_result.h"
+#include "quorvane_m/shell/setups_folder_cubit.h"
 #include "quorvane_m/shell/setups_preferences.h"
 
 #include <QByteArray>
@@ -134,5 +135,55 @@ QString setupNameFromFileName(const QString& fileName);
 
 // The error text for bytes that are no setup archive, or none.
 std::optional<QString> validateQmsBytes(const QByteArray& bytes);
+
+// A picked archive file's bytes, read only as far as an archive may reach:
+// none for a larger file, which is never read whole. Throws when the file
+// cannot be read.
+std::optional<QByteArray> readCappedFile(const QString& path, std::int64_t cap);
+
+// The local source.
+
+// The last piece of a path split at "/" and "\", empty pieces dropped; the
+// path itself when no piece is left.
+QString folderLeafName(const QString& path);
+
+// Local setup names in listing order: by their lower-case forms, code unit
+// by code unit.
+QStringList sortedLocalSetupNames(QStringList names);
+
+// The folder drop-down: "App documents", the stored custom folder by its
+// leaf name (whichever choice is current), and "Change folder…" in italics.
+struct FolderSelectorItem
+{
+    QString value;
+    QString text;
+    bool italic = false;
+    bool operator==(const FolderSelectorItem&) const = default;
+};
+struct FolderSelector
+{
+    // The value of the item shown.
+    QString value;
+    std::vector<FolderSelectorItem> items;
+    // The effective setups folder.
+    QString tooltip;
+};
+FolderSelector folderSelectorOf(const shell::SetupsFolderState& folder);
+inline constexpr const char* kAppDocumentsValue = "app_documents";
+inline constexpr const char* kCustomFolderValue = "custom";
+inline constexpr const char* kChangeFolderValue = "change";
+
+// The entry menu of a local setup, as (value, text) in its order.
+struct LocalMenuContext
+{
+    bool withIcon = false;
+    bool viewOnlyClient = false;
+    bool canImportViews = true;
+};
+std::vector<SetupMenuItem> localSetupMenuItems(const LocalMenuContext& context);
+
+// A name a local archive may take: not blank, none of the nine characters
+// the file rule forbids, and one plain path segment.
+bool isValidSetupFileName(const QString& name);
 
 } // namespace setups
