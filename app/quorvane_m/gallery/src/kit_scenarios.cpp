@@ -198,6 +198,8 @@ void registerAllScenarios(ScenarioRegistry& registry)
     // The instrument settings page.
     registerWidgetSettingsScenarios(registry);
     registerSettingsPanelScenarios(registry);
+    // The FFT and recorder panels.
+    registerSpectrumRecorderPanelScenarios(registry);
 }
 
 } // namespace gallery
