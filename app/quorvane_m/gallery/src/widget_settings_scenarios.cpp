@@ -19,6 +19,8 @@
 #include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 
+#include <QPointer>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -240,8 +242,16 @@ std::unique_ptr<QWidget> settingsRecorderOptionsScene(QSize size)
         if (auto* options =
                 panel->findChild<widget_settings::GroupingWidget*>("recorder_signal_options"))
             options->toggle();
-        if (auto* section = panel->signalSection("/QV-1001/IO/AI0/Sig/AI0"))
-            section->toggle();
+        auto* section = panel->signalSection("/QV-1001/IO/AI0/Sig/AI0");
+        if (!section)
+            return;
+        section->toggle();
+        // Once laid out, the open section is scrolled into view.
+        QTimer::singleShot(0, page, [page, section = QPointer<QWidget>(section)] {
+            auto* scroll = page->findChild<QScrollArea*>("sectionsScroll");
+            if (scroll && section)
+                scroll->ensureWidgetVisible(section, 0, 0);
+        });
     });
     return scene;
 }
