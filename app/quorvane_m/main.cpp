@@ -31,6 +31,9 @@
 #include "quorvane_m/signals/signals_feature.h"
 #include "quorvane_m/system_monitor/system_monitor_feature.h"
 #include "quorvane_m/widget_settings/meter_settings_panels.h"
+// The FFT and recorder panels.
+#include "quorvane_m/widget_settings/fft_settings_panel.h"
+#include "quorvane_m/widget_settings/recorder_settings_panel.h"
 #include "quorvane_m/widget_settings/widget_settings_feature.h"
 #include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
@@ -84,6 +87,13 @@ int quorvaneMMain(const platform::HostContext& host)
     liveViews->setSettingsWidgetBuilder(widgetSettings->settingsWidgetBuilder());
     // The analog meter, bar, digital meter, LED and button panels.
     widget_settings::addMeterSettingsPanels(widgetSettings->deps().panels);
+    // The FFT and recorder panels.
+    widgetSettings->deps().panels.set(
+        instruments::ControlWidgetType::fft,
+        widget_settings::panelMakerOf<widget_settings::FFTMeterSettings>());
+    widgetSettings->deps().panels.set(
+        instruments::ControlWidgetType::recorder,
+        widget_settings::panelMakerOf<widget_settings::RecorderSettings>());
     const auto makeSaveSetupButton = [app = app.get(), connection = connectionLayer.get(),
                                       views = &liveViews->cubit()](QWidget* parent) -> QWidget* {
         return new setups::SaveSetupButton(

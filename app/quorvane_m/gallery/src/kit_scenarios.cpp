@@ -200,6 +200,8 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerSettingsPanelScenarios(registry);
     registerLiveScenarios(registry);
     registerLocalSetupsScenarios(registry);
+    // The FFT and recorder panels.
+    registerSpectrumRecorderPanelScenarios(registry);
 }
 
 } // namespace gallery

@@ -13,9 +13,15 @@
 #include "quorvane_m/widget_settings/instrument_display.h"
 #include "quorvane_m/widget_settings/meter_settings_panels.h"
 #include "quorvane_m/widget_settings/widget_settings_page.h"
+// The FFT and recorder panels.
+#include "quorvane/fft/fft_widget.h"
+#include "quorvane_m/widget_settings/fft_settings_panel.h"
+#include "quorvane_m/widget_settings/recorder_settings_panel.h"
 #include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 
+#include <QPointer>
+#include <QScrollArea>
 #include <QTemporaryDir>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -92,6 +98,11 @@ public:
         deps.users = &users;
         // The meter, bar, LED and button panels.
         widget_settings::addMeterSettingsPanels(deps.panels);
+        // The FFT and recorder panels.
+        deps.panels.set(ControlWidgetType::fft,
+                        widget_settings::panelMakerOf<widget_settings::FFTMeterSettings>());
+        deps.panels.set(ControlWidgetType::recorder,
+                        widget_settings::panelMakerOf<widget_settings::RecorderSettings>());
         deps.makeDisplay = [this](ControlWidgetRecord shown, QWidget* parent) {
             widget_settings::InstrumentDisplayServices services;
             services.recorder = platform;
@@ -199,6 +210,55 @@ ControlWidgetRecord settingsDigitalMeter()
     return std::make_shared<DigitalMeter>(common, DigitalMeter::Fields{}, settingsCallbacks());
 }
 
+std::unique_ptr<QWidget> settingsScene(ControlWidgetRecord record, QSize size);
+
+// The FFT and recorder panels: an FFT on AI0 with both autoscales off.
+ControlWidgetRecord settingsFft()
+{
+    auto repository = std::make_shared<FftWidgetRepository>(
+        [](common::SignalInfo, std::shared_ptr<FftWidgetRepository>) -> QCoro::Task<bool> {
+            co_return false;
+        },
+        [](const std::string&) {}, [](const std::string&, std::int64_t) {});
+    repository->yAutoscale = false;
+    repository->xAutoscale = false;
+    repository->yRange = {0.0, 2.5};
+    repository->xRange = {0.0, 500.0};
+    repository->lineColor = 0xFFF47171;
+    FFTWidget::Fields fields;
+    fields.id = "fft_gallery";
+    fields.name = "Spectrum";
+    fields.showTitle = true;
+    fields.inputSignals = std::make_shared<const std::vector<std::string>>(
+        std::vector<std::string>{"/QV-1001/IO/AI0/Sig/AI0"});
+    return std::make_shared<FFTWidget>(fields, repository, settingsCallbacks());
+}
+
+// The recorder's page with SIGNAL OPTIONS and AI0's section open.
+std::unique_ptr<QWidget> settingsRecorderOptionsScene(QSize size)
+{
+    auto scene = settingsScene(settingsRecorder(), size);
+    QTimer::singleShot(0, scene.get(), [page = static_cast<SettingsScene*>(scene.get())->page] {
+        auto* panel = qobject_cast<widget_settings::RecorderSettings*>(page->panel());
+        if (!panel)
+            return;
+        if (auto* options =
+                panel->findChild<widget_settings::GroupingWidget*>("recorder_signal_options"))
+            options->toggle();
+        auto* section = panel->signalSection("/QV-1001/IO/AI0/Sig/AI0");
+        if (!section)
+            return;
+        section->toggle();
+        // Once laid out, the open section is scrolled into view.
+        QTimer::singleShot(0, page, [page, section = QPointer<QWidget>(section)] {
+            auto* scroll = page->findChild<QScrollArea*>("sectionsScroll");
+            if (scroll && section)
+                scroll->ensureWidgetVisible(section, 0, 0);
+        });
+    });
+    return scene;
+}
+
 std::unique_ptr<QWidget> settingsScene(ControlWidgetRecord record, QSize size)
 {
     return std::make_unique<SettingsScene>(std::move(record), size);
@@ -220,6 +280,14 @@ void registerWidgetSettingsScenarios(ScenarioRegistry& registry)
                              .arg(size.width())
                              .arg(size.height()),
                          [make = kind.second, size] { return settingsScene(make(), size); });
+    // The FFT and recorder panels on the page.
+    for (const auto size : kSettingsSizes) {
+        const QString suffix = QString("%1x%2").arg(size.width()).arg(size.height());
+        registry.add("widget_settings_fft_" + suffix,
+                     [size] { return settingsScene(settingsFft(), size); });
+        registry.add("widget_settings_recorder_options_" + suffix,
+                     [size] { return settingsRecorderOptionsScene(size); });
+    }
     registry.add("widget_settings_delete_question", [] {
         auto scene = std::make_unique<SettingsScene>(settingsRecorder(), QSize(1280, 800));
         QTimer::singleShot(0, scene->page, [page = scene->page] {

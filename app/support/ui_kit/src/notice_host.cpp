@@ -15,6 +15,8 @@ namespace {
 
 constexpr int kMargin = 12;
 constexpr int kMaxWidth = 720;
+// The plain bar: neither a failure nor a success.
+const QColor kPlainNotice = QColor::fromRgba(0xFF323232);
 
 QColor colorOf(NoticeColor color)
 {
@@ -25,6 +27,8 @@ QColor colorOf(NoticeColor color)
         return colors::green;
     case NoticeColor::orange:
         return colors::orange;
+    case NoticeColor::plain:
+        return kPlainNotice;
     }
     return colors::grey;
 }

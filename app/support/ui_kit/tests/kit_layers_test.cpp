@@ -89,12 +89,13 @@ TEST_P(NoticeColorTest, TheBarShowsTheTextOnItsColour)
     testing_support::grabWidgetToPng(window, QString("ui_kit_notice_%1").arg(GetParam().name));
 }
 
-INSTANTIATE_TEST_SUITE_P(Colors, NoticeColorTest,
-                         ::testing::Values(NoticeCase{NoticeColor::red, colors::red, "red"},
-                                           NoticeCase{NoticeColor::green, colors::green, "green"},
-                                           NoticeCase{NoticeColor::orange, colors::orange,
-                                                      "orange"}),
-                         [](const auto& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(
+    Colors, NoticeColorTest,
+    ::testing::Values(NoticeCase{NoticeColor::red, colors::red, "red"},
+                      NoticeCase{NoticeColor::green, colors::green, "green"},
+                      NoticeCase{NoticeColor::orange, colors::orange, "orange"},
+                      NoticeCase{NoticeColor::plain, QColor::fromRgba(0xFF323232), "plain"}),
+    [](const auto& info) { return std::string(info.param.name); });
 
 TEST(NoticeHostTest, OnlyAClosableNoticeHasTheCloseIconWhichHidesIt)
 {

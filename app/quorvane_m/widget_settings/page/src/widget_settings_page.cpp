@@ -228,6 +228,9 @@ void WidgetSettingsPage::buildFrame()
 
     auto* bar = new QWidget(this);
     bar->setObjectName("appBar");
+    m_appBar = bar;
+    // The bar is drawn in every frame of the page, whatever covers the rest.
+    bar->installEventFilter(this);
     bar->setFixedHeight(kAppBarHeight);
     bar->setAttribute(Qt::WA_StyledBackground);
     bar->setStyleSheet("#appBar { background: " + ui_kit::colors::bar.name() + "; }");
@@ -838,6 +841,27 @@ void WidgetSettingsPage::showEvent(QShowEvent* event)
     watchStack();
     layoutForSize();
     updatePanel();
+}
+
+void WidgetSettingsPage::paintEvent(QPaintEvent* event)
+{
+    QWidget::paintEvent(event);
+    firstFramePainted();
+}
+
+bool WidgetSettingsPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_appBar && event->type() == QEvent::Paint)
+        firstFramePainted();
+    return QWidget::eventFilter(watched, event);
+}
+
+void WidgetSettingsPage::firstFramePainted()
+{
+    if (m_firstFrameSeen)
+        return;
+    m_firstFrameSeen = true;
+    // Once this frame is on screen; a zero timer started at show could run before it.
     QTimer::singleShot(0, this, [this] { afterFirstFrame(); });
 }
 

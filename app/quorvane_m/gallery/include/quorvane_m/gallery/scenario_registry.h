@@ -101,6 +101,8 @@ void registerSetupsPageScenarios(ScenarioRegistry& registry);
 void registerWidgetSettingsScenarios(ScenarioRegistry& registry);
 // The settings panels of the meters, the bar, the LED and the button, and their dialogs.
 void registerSettingsPanelScenarios(ScenarioRegistry& registry);
+// The FFT and recorder settings panels.
+void registerSpectrumRecorderPanelScenarios(ScenarioRegistry& registry);
 
 // The live tab: its pager, layouts, hint, sheet, menu, views page, dialogs and messages.
 void registerLiveScenarios(ScenarioRegistry& registry);

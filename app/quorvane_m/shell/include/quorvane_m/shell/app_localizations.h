@@ -87,6 +87,76 @@ struct AppLocalizations
     static inline const QString panelStartColor = "START COLOR";
     static inline const QString panelStopLabel = "STOP LABEL";
     static inline const QString panelStopColor = "STOP COLOR";
+    // The FFT and recorder settings panels.
+    static inline const QString spectrumPanelLineThickness = "LINE THICKNESS";
+    static inline const QString spectrumPanelSignalColor = "SIGNAL COLOR";
+    static inline const QString spectrumPanelNumberOfLines = "NUMBER OF LINES";
+    static inline const QString spectrumPanelDisplayType = "DISPLAY TYPE";
+    static inline const QString spectrumPanelDisplayTypeTitle = "Y Axis Display Type";
+    static inline const QString spectrumPanelPhysicalRefPoint = "PHYSICAL REF. POINT";
+    static inline const QString spectrumPanelDbRefPoint = "dB REF. POINT";
+    static inline const QString spectrumPanelNumberFormatting = "Y AXIS NUMBER FORMATTING";
+    static inline const QString spectrumPanelYAutoscale = "Y AUTOSCALE";
+    static inline const QString spectrumPanelXAutoscale = "X AUTOSCALE";
+    static inline const QString spectrumPanelYMax = "Y MAX";
+    static inline const QString spectrumPanelYMin = "Y MIN";
+    static inline const QString spectrumPanelXMax = "X MAX";
+    static inline const QString spectrumPanelXMin = "X MIN";
+    static inline const QString spectrumPanelLogNote =
+        "Max value will round up and min value down to the closes power of 10!";
+    static inline const QString spectrumPanelHistogram = "HISTOGRAM";
+    static inline const QString spectrumPanelFrequencySpan = "SHOW FREQUENCY SPAN";
+    static inline const QString spectrumPanelGlobalMaximum = "SHOW GLOBAL MAXIMUM";
+    static inline const QString spectrumPanelGlobalMaximumPosition = "GLOBAL MAXIMUM POSITION";
+    static inline const QString spectrumPanelGlobalMaximumPositionTitle = "SET GLOBAL MAX POSITION";
+    static inline const QString spectrumPanelTopLeft = "TOP LEFT";
+    static inline const QString spectrumPanelTopRight = "TOP RIGHT";
+    static inline const QString spectrumPanelBottomRight = "BOTTOM RIGHT";
+    static inline const QString spectrumPanelBottomLeft = "BOTTOM LEFT";
+    static inline const QString spectrumPanelXMinBelowZero = "X min must be 0 or more!";
+    static inline const QString spectrumPanelXMinNotBelowMax = "X min must be less then X max!";
+    static inline const QString spectrumPanelXMaxNotANumber = "X max must be a number!";
+    static inline const QString spectrumPanelXMaxBelowMin = "X max must be more then X min!";
+    static inline const QString spectrumPanelYMinNotANumber = "Y min must be a number!";
+    static inline const QString spectrumPanelYMinNotBelowMax = "Y min must be less then Y max!";
+    static inline const QString spectrumPanelYMinNotPositive = "Y min must be positive!";
+    static inline const QString spectrumPanelYMaxNotANumber = "Y max must be a number!";
+    static inline const QString spectrumPanelYMaxNotAboveMin = "Y max must be more then Y min!";
+    static inline const QString spectrumPanelPhysicalRefNotPositive =
+        "Physical reference point must be more than 0!";
+    static inline const QString spectrumPanelDbRefNotANumber =
+        "dB reference point must be a number!";
+    static inline const QString spectrumPanelLinesNotANumber = "Number of lines must be a number";
+    static inline const QString spectrumPanelLinesNotPositive = "Number must be positive";
+    static inline const QString spectrumPanelLinesNotPowerOfTwo =
+        "The number of lines must be a power of 2";
+    static inline const QString spectrumPanelLinesRefused =
+        "The number of lines must be a power of 2!";
+    static inline const QString recorderPanelSingleYAxis = "SINGLE Y-AXIS";
+    static inline const QString recorderPanelManualLimits = "MANUAL LIMITS";
+    static inline const QString recorderPanelYAxisDisplayType = "Y AXIS DISPLAY TYPE";
+    static inline const QString recorderPanelDisplayedWindow = "DISPLAYED WINDOW IN SECONDS";
+    static inline const QString recorderPanelDisplayedWindowSubtitle = "Displayed to 1 decimal";
+    static inline const QString recorderPanelDisplayedWindowTitle = "DISPLAYED WINDOW";
+    static inline const QString recorderPanelManualResolution = "MANUAL RESOLUTION";
+    static inline const QString recorderPanelResolution = "RESOLUTION";
+    static inline const QString recorderPanelResolutionNote =
+        "* This will only change the number of decimals shown in settings. Max 15";
+    static inline const QString recorderPanelSignalOptions = "SIGNAL OPTIONS";
+    static inline const QString recorderPanelEnterAValue = "Please enter a value!";
+    static inline const QString recorderPanelYMinNotANumber = "Y min must be a number";
+    static inline const QString recorderPanelYMaxNotANumber = "Y max must be a number";
+    static inline const QString recorderPanelYMaxNotAboveMin = "Y max must be more then Y min";
+    static inline const QString recorderPanelWindowNotANumber = "Display window must be a number";
+    // The longest window the recorder keeps, in seconds, as its messages name it.
+    static inline const QString recorderPanelWindowMaximum = "60";
+    static inline const QString recorderPanelResolutionNotInteger =
+        "resolution must be an integer number";
+    static inline const QString recorderPanelResolutionNegative =
+        "resolution must be a positive number";
+    static inline const QString recorderPanelResolutionTooHigh = "resolution must be 15 or less";
+    static inline const QString recorderPanelResolutionNotANumber = "resolution must be a number!";
+    static inline const QString recorderPanelResolutionNotPositive = "Resolution must be positive!";
     // Component tag labels of the component grid.
     static inline const QString tagAi = "AI";
     static inline const QString tagCan = "CAN";

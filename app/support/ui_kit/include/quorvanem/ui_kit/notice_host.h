@@ -1,7 +1,8 @@
 #pragma once
 
 // The short notice bar along a window's bottom edge: red for errors, green for
-// success, orange for partial success. One host per window; callers take it
+// success, orange for partial success, plain (dark grey) for a remark that is
+// neither, such as an entry a settings panel refused. One host per window; callers take it
 // before an action, so the notice still appears after the dialog that asked
 // has closed. A new notice replaces the one shown.
 
@@ -21,7 +22,8 @@ enum class NoticeColor
 {
     red,
     green,
-    orange
+    orange,
+    plain
 };
 
 class NoticeHost : public QObject

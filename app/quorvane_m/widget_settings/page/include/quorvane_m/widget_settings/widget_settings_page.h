@@ -123,6 +123,8 @@ Q_SIGNALS:
 protected:
     void showEvent(QShowEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildFrame();
@@ -131,6 +133,8 @@ private:
     void rebuildSections();
     void updatePanel();
     void adoptPreviewRecord();
+    // The permission check, once the first frame has been drawn.
+    void firstFramePainted();
     void afterFirstFrame();
     void watchStack();
     // Releases "previewWidget" (once), then pops with `answer`.
@@ -174,6 +178,8 @@ private:
     bool m_layoutMade = false;
     bool m_previewExpanded = true;
     bool m_shownOnce = false;
+    bool m_firstFrameSeen = false;
+    QWidget* m_appBar = nullptr;
     bool m_wasOnStack = false;
     bool m_leaving = false;
     bool m_closed = false;
