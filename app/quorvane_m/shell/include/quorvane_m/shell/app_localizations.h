@@ -382,13 +382,10 @@ struct AppLocalizations
     static inline const QString newNameCaps = "NEW NAME";
     static inline const QString renameCaps = "RENAME";
     static inline const QString loadSetup = "Load Setup";
-    static inline const QString loadCaps = "LOAD";
     static inline const QString deleteSetup = "Delete Setup";
     static inline const QString configOnlyCaps = "CONFIG ONLY";
     static inline const QString deleteAllCaps = "DELETE ALL";
     static inline const QString failedToRemoveIconFromDevice = "Failed to remove icon from device";
-    static inline const QString adaptedConfigurationNotWritten =
-        "Could not write the adapted configuration to the device — loading the original";
     static inline const QString adaptedArchiveNotStored =
         "Could not update the stored setup file on the device — the adapted views are still "
         "applied";
