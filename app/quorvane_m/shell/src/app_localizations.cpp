@@ -511,6 +511,8 @@ QString AppLocalizations::failedToLoadViewsWith(const QString& error)
 QString AppLocalizations::memberNotConnected(const QString& label)
 {
     return label + " is not connected";
+}
+
 // The instrument settings page.
 QString AppLocalizations::deleteWidgetQuestion(const QString& kind)
 {
