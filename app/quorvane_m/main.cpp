@@ -29,6 +29,7 @@
 #include "quorvane_m/signals/signals_feature.h"
 #include "quorvane_m/system_monitor/system_monitor_feature.h"
 #include "quorvane_m/widget_settings/meter_settings_panels.h"
+#include "quorvane_m/widget_settings/view_settings_panels.h"
 #include "quorvane_m/widget_settings/widget_settings_feature.h"
 #include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
@@ -82,6 +83,8 @@ int quorvaneMMain(const platform::HostContext& host)
     const auto widgetSettings = widget_settings::WidgetSettingsFeature::install(*app, *liveViews);
     // The analog meter, bar, digital meter, LED and button panels.
     widget_settings::addMeterSettingsPanels(widgetSettings->deps().panels);
+    // The general property, 2-D recorder, vector scope, map and image panels.
+    widget_settings::addViewSettingsPanels(widgetSettings->deps().panels);
     config::ConfigSetupsHooks setupsHooks;
     setupsHooks.makeSaveSetupButton = [app = app.get(), connection = connectionLayer.get(),
                                        views = &liveViews->cubit()](QWidget* parent) -> QWidget* {

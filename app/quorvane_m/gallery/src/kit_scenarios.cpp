@@ -198,6 +198,8 @@ void registerAllScenarios(ScenarioRegistry& registry)
     // The instrument settings page.
     registerWidgetSettingsScenarios(registry);
     registerSettingsPanelScenarios(registry);
+    // The general property, 2-D recorder, vector scope, map and image panels.
+    registerViewPanelScenarios(registry);
 }
 
 } // namespace gallery

@@ -11,6 +11,7 @@
 #include "quorvane_m/signals/signals_bloc.h"
 #include "quorvane_m/signals/signals_repository.h"
 #include "quorvane_m/widget_settings/instrument_display.h"
+#include "quorvane_m/widget_settings/view_settings_panels.h"
 #include "quorvane_m/widget_settings/widget_settings_page.h"
 #include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
@@ -89,6 +90,8 @@ public:
         deps.signalsBloc = &bloc;
         deps.signalCatalogue = &catalogue;
         deps.users = &users;
+        // The general property, 2-D recorder, vector scope, map and image panels.
+        widget_settings::addViewSettingsPanels(deps.panels);
         deps.makeDisplay = [this](ControlWidgetRecord shown, QWidget* parent) {
             widget_settings::InstrumentDisplayServices services;
             services.recorder = platform;

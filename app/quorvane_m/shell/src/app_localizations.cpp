@@ -519,4 +519,29 @@ QString AppLocalizations::deleteWidgetQuestion(const QString& kind)
     return "DELETE " + kind + " WIDGET?";
 }
 
+QString AppLocalizations::scopePanelVoltageOf(int phase)
+{
+    return "U" + QString::number(phase) + " (Voltage)";
+}
+
+QString AppLocalizations::scopePanelCurrentOf(int phase)
+{
+    return "I" + QString::number(phase) + " (Current)";
+}
+
+QString AppLocalizations::scopePanelPhaseOf(int phase)
+{
+    return "φ" + QString::number(phase) + " (Phase)";
+}
+
+QString AppLocalizations::scopePanelVoltageAngleOf(int phase)
+{
+    return "φU" + QString::number(phase) + " (Voltage Angle)";
+}
+
+QString AppLocalizations::propertyPanelInvalidArgument(const QString& type)
+{
+    return "Invalid " + type;
+}
+
 } // namespace shell

@@ -101,6 +101,8 @@ void registerSetupsPageScenarios(ScenarioRegistry& registry);
 void registerWidgetSettingsScenarios(ScenarioRegistry& registry);
 // The settings panels of the meters, the bar, the LED and the button, and their dialogs.
 void registerSettingsPanelScenarios(ScenarioRegistry& registry);
+// The general property, 2-D recorder, vector scope, map and image panels and the image gallery.
+void registerViewPanelScenarios(ScenarioRegistry& registry);
 
 void registerAllScenarios(ScenarioRegistry& registry);
 
