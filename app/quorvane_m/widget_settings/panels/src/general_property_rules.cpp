@@ -41,9 +41,14 @@ GeneralPropertyServices GeneralPropertyServices::of(const PanelContext& context)
 {
     GeneralPropertyServices services;
     connection::OpenDAQRepository* repository = context.deviceService;
-    if (context.navigation && repository)
-        services.pickProperty = [stack = context.navigation, repository, clock = context.clock] {
-            return openPropertyPicker(stack, repository, clock);
+    // The page may join its stack after the panel was made: the stack is looked up at the tap.
+    if (repository && (context.navigation || context.screen))
+        services.pickProperty = [stack = context.navigation, screen = context.screen, repository,
+                                 clock = context.clock] {
+            QPointer<ui_kit::NavigationStack> target = stack;
+            if (!target && screen)
+                target = ui_kit::NavigationStack::of(screen);
+            return openPropertyPicker(target, repository, clock);
         };
     if (repository) {
         services.getComponent = [repository](QString globalId) {

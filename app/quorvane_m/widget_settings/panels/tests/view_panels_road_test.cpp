@@ -114,11 +114,11 @@ bool shownInPanel(WidgetSettingsPage* page, const QString& key)
     return widget && widget->isVisibleTo(page);
 }
 
-// The picker's row of `title` under the hit tile of `componentId`.
-QWidget* pickerRow(QWidget* picker, const QString& componentId, const QString& title)
+// The picker's row of `title` under the hit tile of the component whose id ends with `idEnd`.
+QWidget* pickerRow(QWidget* picker, const QString& idEnd, const QString& title)
 {
     for (auto* tile : picker->findChildren<ui_kit::CollapsibleSection*>("PropertyPickerHitTile")) {
-        if (tile->property("componentId").toString() != componentId)
+        if (!tile->property("componentId").toString().endsWith(idEnd))
             continue;
         for (auto* row : tile->body()->findChildren<QWidget*>("PropertyPickerPropertyRow"))
             if (row->property("title").toString() == title && row->parentWidget() == tile->body())
@@ -131,9 +131,7 @@ TEST(ViewPanelsRoad, APickedWaveformOffersItsSelectionAndNoOrientation)
 {
     ViewPanelRoad road("daqref://device0");
     ASSERT_TRUE(road.connected);
-    const std::string signal = road.signalEndingWith("/RefCh0/Sig/AI0");
-    ASSERT_FALSE(signal.empty());
-    const QString channel = QString::fromStdString(signal).section("/Sig/", 0, 0);
+    const QString channel = road.deviceId + "/IO/AI/RefCh0";
 
     GeneralPropertyWidget::Fields fields;
     fields.id = "generalProperty_road";
@@ -151,10 +149,16 @@ TEST(ViewPanelsRoad, APickedWaveformOffersItsSelectionAndNoOrientation)
     auto* picker = qobject_cast<property_picker::PropertyPickerPage*>(road.stack->top());
     picker->searchField()->setText("Waveform");
     picker->submit();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pickerRow(picker, channel, "Waveform"); }, 20000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pickerRow(picker, channel, "Waveform"); }, 20000))
+        << channel.toStdString();
     QWidget* row = pickerRow(picker, channel, "Waveform");
     QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return road.stack->top() == page; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            const auto* shown = dynamic_cast<const GeneralPropertyWidget*>(page->previewWidget().get());
+            return road.stack->top() == page && shown && shown->binding().bindingPath == "Waveform";
+        },
+        10000));
 
     const auto& preview = dynamic_cast<const GeneralPropertyWidget&>(*page->previewWidget());
     EXPECT_EQ(preview.binding().componentGlobalId, channel.toStdString());
