@@ -53,7 +53,7 @@ struct PhotoFolder
             QPainter painter(&photo);
             QLinearGradient gradient(0, 0, kPhoto.width(), kPhoto.height());
             gradient.setColorAt(0, QColor::fromHsv(i * 80, 150, 220));
-            gradient.setColorAt(1, QColor::fromHsv(i * 80 + 140, 200, 60));
+            gradient.setColorAt(1, QColor::fromHsv((i * 80 + 140) % 360, 200, 60));
             painter.fillRect(photo.rect(), gradient);
             painter.end();
             for (int y = 0; y < kPhoto.height(); y += 3) {
@@ -126,14 +126,21 @@ void BM_GallerySheetShows(benchmark::State& state)
     window.resize(1280, 800);
     window.show();
     platform::ScriptedFileDialogs dialogs;
+    qint64 callNs = 0;
+    qint64 eventsNs = 0;
     for (auto _ : state) {
+        QElapsedTimer timer;
+        timer.start();
         common::runDetached(
             [](QCoro::Task<std::optional<QString>> sheet) -> QCoro::Task<> {
                 co_await std::move(sheet);
             }(widget_settings::showImageGalleryBottomSheet(&window, photos().imagesFolder(),
                                                            dialogs)),
             nullptr);
+        callNs += timer.nsecsElapsed();
+        timer.restart();
         QCoreApplication::processEvents();
+        eventsNs += timer.nsecsElapsed();
         auto* sheet = window.findChild<widget_settings::ImageGallerySheet*>();
         benchmark::DoNotOptimize(sheet);
         state.PauseTiming();
@@ -141,9 +148,12 @@ void BM_GallerySheetShows(benchmark::State& state)
             state.counters["decoded_when_shown"] = sheet->decodedCount();
         for (auto* overlay : window.findChildren<ui_kit::ModalOverlay*>())
             overlay->cancel();
-        QCoreApplication::processEvents();
+        // The sheet goes; its pool ends its queued decodings without work.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         state.ResumeTiming();
     }
+    state.counters["call_ms"] = callNs / double(state.iterations()) / 1e6;
+    state.counters["events_ms"] = eventsNs / double(state.iterations()) / 1e6;
 }
 BENCHMARK(BM_GallerySheetShows)->Unit(benchmark::kMillisecond)->Iterations(5);
 

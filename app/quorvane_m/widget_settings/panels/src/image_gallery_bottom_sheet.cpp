@@ -14,6 +14,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QThread>
 #include <QThreadPool>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -233,8 +234,11 @@ void ImageGalleryTile::mouseReleaseEvent(QMouseEvent* event)
 ImageGallerySheet::ImageGallerySheet(QFileInfoList images, platform::FileDialogs& fileDialogs,
                                      QString imagesFolder, int screenHeight, QWidget* parent)
     : QWidget(parent), m_fileDialogs(fileDialogs), m_imagesFolder(std::move(imagesFolder)),
-      m_screenHeight(screenHeight), m_closed(std::make_shared<std::atomic<bool>>(false))
+      m_screenHeight(screenHeight), m_closed(std::make_shared<std::atomic<bool>>(false)),
+      m_decoders(std::make_unique<QThreadPool>())
 {
+    m_decoders->setMaxThreadCount(kDecodingThreads);
+    m_decoders->setThreadPriority(QThread::LowPriority);
     setObjectName("image_gallery_sheet");
     setAttribute(Qt::WA_StyledBackground);
     setStyleSheet(QStringLiteral("QWidget#image_gallery_sheet { background: %1; "
@@ -264,7 +268,9 @@ ImageGallerySheet::ImageGallerySheet(QFileInfoList images, platform::FileDialogs
 
 ImageGallerySheet::~ImageGallerySheet()
 {
+    // Queued pictures end at once; the pool waits for the ones being decoded.
     m_closed->store(true);
+    m_decoders.reset();
 }
 
 QSize ImageGallerySheet::sizeHint() const
@@ -344,15 +350,16 @@ void ImageGallerySheet::decodeLater(detail::ImageGalleryTile* tile)
     QPointer<detail::ImageGalleryTile> target(tile);
     const auto closed = m_closed;
     const QString path = tile->path();
+    QFuture<QImage> decoded = QtConcurrent::run(m_decoders.get(), [closed, path, size] {
+        return closed->load() ? QImage() : decodeGalleryTile(path, size);
+    });
     shell::fireAndForget([](QPointer<detail::ImageGalleryTile> target,
-                            std::shared_ptr<std::atomic<bool>> closed, QString path,
-                            QSize size) -> QCoro::Task<> {
-        QImage picture = co_await QtConcurrent::run([closed, path, size] {
-            return closed->load() ? QImage() : decodeGalleryTile(path, size);
-        });
+                            std::shared_ptr<std::atomic<bool>> closed,
+                            QFuture<QImage> decoded) -> QCoro::Task<> {
+        QImage picture = co_await decoded;
         if (target && !closed->load())
             target->setPicture(std::move(picture));
-    }(target, closed, path, size));
+    }(target, closed, decoded));
 }
 
 void ImageGallerySheet::choose(const QString& path)

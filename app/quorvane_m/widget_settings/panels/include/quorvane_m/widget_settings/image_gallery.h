@@ -23,6 +23,7 @@
 
 class QLabel;
 class QScrollArea;
+class QThreadPool;
 class QTimer;
 
 namespace platform {
@@ -66,8 +67,9 @@ class ImageGalleryTile;
 }
 
 // The sheet's content: the title bar and the grid of tiles, "BROWSE" first.
-// Pictures decode on worker threads once their tile has a size; the sheet
-// shows at once.
+// Pictures decode on two low-priority worker threads of the sheet's own once
+// their tile has a size, so the screen stays responsive; the sheet shows at
+// once.
 class ImageGallerySheet final : public QWidget
 {
     Q_OBJECT
@@ -78,6 +80,7 @@ public:
     static constexpr int kTileSpacing = 10;
     static constexpr int kGridMargin = 8;
     static constexpr int kTitleHeight = 50;
+    static constexpr int kDecodingThreads = 2;
 
     ImageGallerySheet(QFileInfoList images, platform::FileDialogs& fileDialogs,
                       QString imagesFolder, int screenHeight, QWidget* parent = nullptr);
@@ -120,6 +123,7 @@ private:
     QList<detail::ImageGalleryTile*> m_tiles;
     // Set when the sheet goes: queued decodings end without work.
     std::shared_ptr<std::atomic<bool>> m_closed;
+    std::unique_ptr<QThreadPool> m_decoders;
     bool m_browsing = false;
 };
 
