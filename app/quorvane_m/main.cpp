@@ -23,6 +23,7 @@
 #include "quorvane_m/setups/sftp_bloc.h"
 #include "quorvane_m/setups/sftp_default_login.h"
 #include "quorvane_m/setups/sftp_page.h"
+#include "quorvane_m/setups/widget_image_files.h"
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/shell/error_log.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
@@ -30,10 +31,10 @@
 #include "quorvane_m/shell/theme_announcer.h"
 #include "quorvane_m/signals/signals_feature.h"
 #include "quorvane_m/system_monitor/system_monitor_feature.h"
+#include "quorvane_m/widget_settings/image_gallery.h"
 #include "quorvane_m/widget_settings/meter_settings_panels.h"
-// The FFT and recorder panels.
-#include "quorvane_m/widget_settings/fft_settings_panel.h"
-#include "quorvane_m/widget_settings/recorder_settings_panel.h"
+#include "quorvane_m/widget_settings/spectrum_recorder_panels.h"
+#include "quorvane_m/widget_settings/view_settings_panels.h"
 #include "quorvane_m/widget_settings/widget_settings_feature.h"
 #include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
@@ -88,12 +89,9 @@ int quorvaneMMain(const platform::HostContext& host)
     // The analog meter, bar, digital meter, LED and button panels.
     widget_settings::addMeterSettingsPanels(widgetSettings->deps().panels);
     // The FFT and recorder panels.
-    widgetSettings->deps().panels.set(
-        instruments::ControlWidgetType::fft,
-        widget_settings::panelMakerOf<widget_settings::FFTMeterSettings>());
-    widgetSettings->deps().panels.set(
-        instruments::ControlWidgetType::recorder,
-        widget_settings::panelMakerOf<widget_settings::RecorderSettings>());
+    widget_settings::addSpectrumRecorderPanels(widgetSettings->deps().panels);
+    // The general property, 2-D recorder, vector scope, map and image panels.
+    widget_settings::addViewSettingsPanels(widgetSettings->deps().panels);
     const auto makeSaveSetupButton = [app = app.get(), connection = connectionLayer.get(),
                                       views = &liveViews->cubit()](QWidget* parent) -> QWidget* {
         return new setups::SaveSetupButton(
@@ -224,8 +222,7 @@ int quorvaneMMain(const platform::HostContext& host)
     const auto processingViews = component_views::ProcessingViewsFeature::install(
         pageServices, component_views::ProcessingViewDeps{componentViews->deps()});
 
-    // The LIVE tab: the views of the connected device under the system-monitor row. The
-    // instruments' settings page and the image row's gallery are filled in later.
+    // The LIVE tab: the views of the connected device under the system-monitor row.
     auto liveDeps = live_views::liveDepsOver(*app, *connectionLayer, *signalsLayer, *liveViews);
     liveDeps.hooks.makeMonitorRow = [monitor = systemMonitor.get()](QWidget* parent) {
         return monitor->createMonitorRow(parent);
@@ -236,6 +233,11 @@ int quorvaneMMain(const platform::HostContext& host)
                                    QStringList(row.storingIds.begin(), row.storingIds.end()));
     };
     liveDeps.hooks.makeSaveSetupButton = makeSaveSetupButton;
+    // "Add new widget"'s IMAGE row asks for its picture on the stored pictures' sheet.
+    liveDeps.hooks.showImageGalleryBottomSheet = [app = app.get()](QWidget* screen) {
+        return widget_settings::showImageGalleryBottomSheet(
+            screen, setups::widgetImagesDirectory(), app->fileDialogs());
+    };
     live_views::registerLiveTab(*app, liveDeps,
                                 setups::subdeviceListing(connectionLayer->repository()));
 

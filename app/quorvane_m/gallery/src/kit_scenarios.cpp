@@ -202,6 +202,8 @@ void registerAllScenarios(ScenarioRegistry& registry)
     registerLocalSetupsScenarios(registry);
     // The FFT and recorder panels.
     registerSpectrumRecorderPanelScenarios(registry);
+    // The general property, 2-D recorder, vector scope, map and image panels.
+    registerViewPanelScenarios(registry);
 }
 
 } // namespace gallery

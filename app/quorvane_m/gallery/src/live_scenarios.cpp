@@ -300,7 +300,7 @@ void registerLiveScenarios(ScenarioRegistry& registry)
         });
     });
     const std::vector<std::pair<const char*, QString>> messages{
-        {"live_message_export_failed", Texts::exportFailed},
+        {"live_message_export_failed", Texts::viewExportFailed},
         {"live_message_error_reading_file", Texts::errorReadingFile},
         {"live_message_could_not_read_qms", Texts::couldNotReadQmsFile},
         {"live_message_no_screens", Texts::qmsFileContainsNoScreens},

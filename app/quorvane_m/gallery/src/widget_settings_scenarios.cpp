@@ -1,4 +1,5 @@
 #include "quorvane/button/button_widget.h"
+#include "quorvane/fft/fft_widget.h"
 #include "quorvane/general_property/general_property_widget.h"
 #include "quorvane/image/image_widget.h"
 #include "quorvane/map/map_widget.h"
@@ -12,11 +13,9 @@
 #include "quorvane_m/signals/signals_repository.h"
 #include "quorvane_m/widget_settings/instrument_display.h"
 #include "quorvane_m/widget_settings/meter_settings_panels.h"
+#include "quorvane_m/widget_settings/spectrum_recorder_panels.h"
+#include "quorvane_m/widget_settings/view_settings_panels.h"
 #include "quorvane_m/widget_settings/widget_settings_page.h"
-// The FFT and recorder panels.
-#include "quorvane/fft/fft_widget.h"
-#include "quorvane_m/widget_settings/fft_settings_panel.h"
-#include "quorvane_m/widget_settings/recorder_settings_panel.h"
 #include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 
@@ -99,10 +98,9 @@ public:
         // The meter, bar, LED and button panels.
         widget_settings::addMeterSettingsPanels(deps.panels);
         // The FFT and recorder panels.
-        deps.panels.set(ControlWidgetType::fft,
-                        widget_settings::panelMakerOf<widget_settings::FFTMeterSettings>());
-        deps.panels.set(ControlWidgetType::recorder,
-                        widget_settings::panelMakerOf<widget_settings::RecorderSettings>());
+        widget_settings::addSpectrumRecorderPanels(deps.panels);
+        // The general property, 2-D recorder, vector scope, map and image panels.
+        widget_settings::addViewSettingsPanels(deps.panels);
         deps.makeDisplay = [this](ControlWidgetRecord shown, QWidget* parent) {
             widget_settings::InstrumentDisplayServices services;
             services.recorder = platform;

@@ -591,4 +591,31 @@ QString AppLocalizations::copyFailedWith(const QString& error)
     return "Failed to copy: " + error;
 }
 
+// The vector scope's slots and the general property's arguments.
+
+QString AppLocalizations::scopePanelVoltageOf(int phase)
+{
+    return "U" + QString::number(phase) + " (Voltage)";
+}
+
+QString AppLocalizations::scopePanelCurrentOf(int phase)
+{
+    return "I" + QString::number(phase) + " (Current)";
+}
+
+QString AppLocalizations::scopePanelPhaseOf(int phase)
+{
+    return "φ" + QString::number(phase) + " (Phase)";
+}
+
+QString AppLocalizations::scopePanelVoltageAngleOf(int phase)
+{
+    return "φU" + QString::number(phase) + " (Voltage Angle)";
+}
+
+QString AppLocalizations::propertyPanelInvalidArgument(const QString& type)
+{
+    return "Invalid " + type;
+}
+
 } // namespace shell

@@ -11,8 +11,10 @@
 
 namespace ui_kit {
 
-ModalOverlay::ModalOverlay(QWidget* host, QWidget* content, Placement placement, bool dismissible)
-    : QWidget(host), m_content(content), m_placement(placement), m_dismissible(dismissible)
+ModalOverlay::ModalOverlay(QWidget* host, QWidget* content, Placement placement, bool dismissible,
+                           bool fullWidth)
+    : QWidget(host), m_content(content), m_placement(placement), m_dismissible(dismissible),
+      m_fullWidth(fullWidth)
 {
     setObjectName("ModalOverlay");
     setFocusPolicy(Qt::StrongFocus);
@@ -61,7 +63,7 @@ void ModalOverlay::place()
                      height() - 32);
         m_content->setGeometry((width() - w) / 2, (height() - h) / 2, w, h);
     } else {
-        const int w = std::min(width(), 720);
+        const int w = m_fullWidth ? width() : std::min(width(), 720);
         const int h = std::min(hint.height(), height() * 9 / 10);
         if (m_slide)
             m_slide->stop();

@@ -132,7 +132,7 @@ QCoro::Task<> exportCurrentView(QPointer<QWidget> section, ViewTransferDeps deps
     if (saved.failed()) {
         qDebug().noquote() << "LiveMenuItems: export failed:" << saved.error;
         if (window)
-            showViewTransferMessage(window, Texts::exportFailed);
+            showViewTransferMessage(window, Texts::viewExportFailed);
     }
 }
 

@@ -110,6 +110,8 @@ void registerLiveScenarios(ScenarioRegistry& registry);
 // The local setups: the source and folder selectors, the folder banner, the
 // local grid and menu, the name dialogs and the local questions.
 void registerLocalSetupsScenarios(ScenarioRegistry& registry);
+// The general property, 2-D recorder, vector scope, map and image panels and the image gallery.
+void registerViewPanelScenarios(ScenarioRegistry& registry);
 
 void registerAllScenarios(ScenarioRegistry& registry);
 

@@ -157,6 +157,77 @@ struct AppLocalizations
     static inline const QString recorderPanelResolutionTooHigh = "resolution must be 15 or less";
     static inline const QString recorderPanelResolutionNotANumber = "resolution must be a number!";
     static inline const QString recorderPanelResolutionNotPositive = "Resolution must be positive!";
+    // The general property, 2-D recorder, vector scope, map and image panels and the image
+    // gallery.
+    static inline const QString propertyPanelProperty = "PROPERTY";
+    static inline const QString propertyPanelAttribute = "ATTRIBUTE";
+    static inline const QString propertyPanelDisplay = "DISPLAY";
+    static inline const QString propertyPanelOrientation = "ORIENTATION";
+    static inline const QString propertyPanelDecimalPlaces = "DECIMAL PLACES";
+    static inline const QString propertyPanelIndicator = "INDICATOR";
+    static inline const QString propertyPanelDecoration = "DECORATION";
+    static inline const QString propertyPanelDecorationColor = "DECORATION COLOR";
+    static inline const QString propertyPanelButtonText = "BUTTON TEXT";
+    static inline const QString propertyPanelButtonColor = "BUTTON COLOR";
+    static inline const QString propertyPanelResult = "RESULT";
+    static inline const QString propertyPanelResultDuration = "RESULT DURATION";
+    static inline const QString propertyPanelArguments = "ARGUMENTS";
+    static inline const QString propertyPanelArgumentsNote = "Unset arguments are asked for on click";
+    static inline const QString propertyPanelClearArguments = "CLEAR ARGUMENTS";
+    static inline const QString propertyPanelUnsetArgument = "—";
+    static inline const QString propertyPanelStay = "STAY";
+    static inline const QString propertyPanelSeconds = " S";
+    static inline const QString propertyPanelButton = "BUTTON";
+    static inline const QString propertyPanelTable = "TABLE";
+    static inline const QString propertyPanelSlider = "SLIDER";
+    static inline const QString propertyPanelTextField = "TEXT FIELD";
+    static inline const QString propertyPanelCheckbox = "CHECKBOX";
+    static inline const QString propertyPanelSwitch = "SWITCH";
+    static inline const QString twoDPanelXAxisTitle = "X AXIS TITLE";
+    static inline const QString twoDPanelYAxisTitle = "Y AXIS TITLE";
+    static inline const QString twoDPanelSignalColor = "SIGNAL COLOR";
+    static inline const QString twoDPanelYAutoscale = "Y AUTOSCALE";
+    static inline const QString twoDPanelXAutoscale = "X AUTOSCALE";
+    static inline const QString twoDPanelYMax = "Y MAX";
+    static inline const QString twoDPanelYMin = "Y MIN";
+    static inline const QString twoDPanelXMax = "X MAX";
+    static inline const QString twoDPanelXMin = "X MIN";
+    static inline const QString twoDPanelUnset = "-";
+    static inline const QString twoDPanelXMinNotANumber = "X min must be a number!";
+    static inline const QString twoDPanelXMinTooHigh = "X min must be less than X max!";
+    static inline const QString twoDPanelXMaxNotANumber = "X max must be a number!";
+    static inline const QString twoDPanelXMaxTooLow = "X max must be more than X min!";
+    static inline const QString twoDPanelYMinNotANumber = "Y min must be a number!";
+    static inline const QString twoDPanelYMinTooHigh = "Y min must be less than Y max!";
+    static inline const QString twoDPanelYMaxNotANumber = "Y max must be a number!";
+    static inline const QString twoDPanelYMaxTooLow = "Y max must be more than Y min!";
+    static inline const QString scopePanelPhaseCount = "PHASE COUNT";
+    static inline const QString scopePanelSignalAssignment = "SIGNAL ASSIGNMENT";
+    static inline const QString scopePanelNotAssigned = "Not assigned";
+    static inline const QString scopePanelVoltageScale = "VOLTAGE SCALE";
+    static inline const QString scopePanelCurrentScale = "CURRENT SCALE";
+    static inline const QString scopePanelGridDivisions = "GRID DIVISIONS";
+    static inline const QString scopePanelShowResults = "SHOW RESULTS";
+    static inline const QString scopePanelShowFrequencyInfo = "SHOW FREQUENCY INFO";
+    static inline const QString scopePanelVoltageScaleInvalid =
+        "Voltage scale must be a positive number!";
+    static inline const QString scopePanelCurrentScaleInvalid =
+        "Current scale must be a positive number!";
+    static inline const QString scopePanelVoltage = "U (Voltage)";
+    static inline const QString scopePanelCurrent = "I (Current)";
+    static inline const QString scopePanelPhase = "φ (Phase)";
+    static inline const QString scopePanelFrequency = "f (Frequency)";
+    static inline const QString mapPanelShowPath = "SHOW PATH";
+    static inline const QString mapPanelLineThickness = "LINE THICKNESS";
+    static inline const QString imagePanelImageFile = "IMAGE FILE";
+    static inline const QString imagePanelImagePath = "IMAGE PATH";
+    static inline const QString imagePanelImageSource = "IMAGE SOURCE";
+    static inline const QString imagePanelImageFit = "IMAGE FIT";
+    static inline const QString imageGallerySelectImage = "Select image";
+    static inline const QString imageGalleryBrowse = "BROWSE";
+    static inline const QString imageGalleryDeleteImage = "DELETE IMAGE?";
+    static inline const QString imageGalleryDeleteMessage =
+        "Widgets using this image will no longer display it!";
     // Component tag labels of the component grid.
     static inline const QString tagAi = "AI";
     static inline const QString tagCan = "CAN";
@@ -525,7 +596,7 @@ struct AppLocalizations
     static inline const QString replaceCurrentScreensMessage =
         "This will replace all your current screens with the ones from the QMS file.";
     // A failed export of a view file.
-    static inline const QString exportFailed = "Export failed";
+    static inline const QString viewExportFailed = "Export failed";
     static inline const QString addNewWidget = "Add new widget";
     static inline const QString digitalMeterRow = "DIGITAL METER";
     static inline const QString analogMeterRow = "ANALOG METER";
@@ -688,6 +759,14 @@ struct AppLocalizations
     static QString copyingSetup(const QString& name);
     static QString copyFailed(const QString& name);
     static QString copyFailedWith(const QString& error);
+    // The vector scope's slots of phase n: "U1 (Voltage)", "I1 (Current)", "φ1 (Phase)" and
+    // "φU2 (Voltage Angle)".
+    static QString scopePanelVoltageOf(int phase);
+    static QString scopePanelCurrentOf(int phase);
+    static QString scopePanelPhaseOf(int phase);
+    static QString scopePanelVoltageAngleOf(int phase);
+    // "Invalid " + the argument type as the device gives it.
+    static QString propertyPanelInvalidArgument(const QString& type);
 };
 
 } // namespace shell

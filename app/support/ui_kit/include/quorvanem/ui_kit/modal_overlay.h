@@ -48,8 +48,10 @@ signals:
     void finished(const QVariant& answer);
 
 protected:
-    // Takes ownership of `content`; shows itself over `host` at once.
-    ModalOverlay(QWidget* host, QWidget* content, Placement placement, bool dismissible);
+    // Takes ownership of `content`; shows itself over `host` at once. A bottom
+    // panel is at most 720 wide unless it spans the host's whole width.
+    ModalOverlay(QWidget* host, QWidget* content, Placement placement, bool dismissible,
+                 bool fullWidth = false);
 
     bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -62,6 +64,7 @@ private:
     QWidget* m_content;
     Placement m_placement;
     bool m_dismissible;
+    bool m_fullWidth;
     bool m_finished = false;
     QPointer<QPropertyAnimation> m_slide;
     detail::PendingAnswer m_answer;
@@ -84,20 +87,22 @@ private:
     {}
 };
 
-// A panel sliding up from the bottom edge; a scrim tap closes it.
+// A panel sliding up from the bottom edge; a scrim tap closes it. It is at
+// most 720 wide, centred, unless it spans the host's whole width.
 class BottomSheet : public ModalOverlay
 {
     Q_OBJECT
 
 public:
-    static BottomSheet* open(QWidget* host, QWidget* content, bool dismissible = true)
+    static BottomSheet* open(QWidget* host, QWidget* content, bool dismissible = true,
+                             bool fullWidth = false)
     {
-        return new BottomSheet(host, content, dismissible);
+        return new BottomSheet(host, content, dismissible, fullWidth);
     }
 
 private:
-    BottomSheet(QWidget* host, QWidget* content, bool dismissible)
-        : ModalOverlay(host, content, Placement::bottom, dismissible)
+    BottomSheet(QWidget* host, QWidget* content, bool dismissible, bool fullWidth)
+        : ModalOverlay(host, content, Placement::bottom, dismissible, fullWidth)
     {}
 };
 
