@@ -703,9 +703,10 @@ TEST_F(DeviceSetupsBench, ALocalSetupOfASiblingIsRepointedStoredAndLoaded)
     // The local file stays as it was made.
     EXPECT_EQ(readDocument("Sibling.qms"), made);
 
-    // Another model asks "Different Device" first; declining uploads nothing.
+    // Another model, through the menu's "Apply to device", asks "Different Device" first;
+    // declining uploads nothing.
     const auto before = treeOf(local({}));
-    runWith(page.openSetup("Other"), [&] {
+    runWith(page.chooseMenuItem("Other", "apply"), [&] {
         press("LOAD");
         press("CANCEL", "LOAD ANYWAY");
     });
@@ -868,6 +869,22 @@ TEST_F(DeviceSetupsBench, LocalSavesKeepTheirIconAndAGroupSaveUnderABadNameWarns
     EXPECT_TRUE(files["meta.json"].contains(R"("group":{"name":"Bench group")"))
         << files["meta.json"].toStdString();
     EXPECT_EQ(QDir(deviceFolder()).entryList(QDir::Files), deviceFiles);
+
+    // Two members of one serial: the second configuration would replace the first, so it
+    // stays out and the new setup says so.
+    auto twin = device();
+    twin.deviceName = "Twin";
+    auto& paired = open(group, std::vector<GroupSetupMember>{{"QV-1001", device(), device().id},
+                                                             {"QV-1001", twin, device().id}});
+    runAnswering(paired.createLocalSetup("Pair"), {"NO"});
+    EXPECT_EQ(m_noticeText, "Saved \"Pair\" — Twin have no serial number of their own, so their "
+                            "configurations were not stored");
+    EXPECT_EQ(m_noticeColor, ui_kit::NoticeColor::orange);
+    files = entriesOf(readDocument("groups/Pair.qms"));
+    EXPECT_TRUE(files["configs/QV-1001.json"].contains("QV-1001"));
+    EXPECT_EQ(std::count_if(files.begin(), files.end(),
+                            [](auto& file) { return file.first.startsWith("configs/"); }),
+              1);
 }
 
 TEST_F(DeviceSetupsBench, CopyToLocalTakesTheArchiveOrBuildsOneFromTheConfiguration)
