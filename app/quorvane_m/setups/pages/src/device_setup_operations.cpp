@@ -77,14 +77,22 @@ QCoro::Task<> DeviceSetupsPage::showCreateSetupDialog()
         co_await createSetup(answer->name, answer->cleanConfig, m_state.sftpEnabled);
 }
 
+// Not a coroutine: g++ cannot keep a braced list's array across a co_await.
+QCoro::Task<std::optional<int>> DeviceSetupsPage::askCancelOr(QString title, QString text,
+                                                              QString action, QString cardName)
+{
+    return ui_kit::askChoice(this, std::move(title), std::move(text),
+                             {{AppLocalizations::cancelCaps}, {std::move(action), true}},
+                             std::move(cardName));
+}
+
 QCoro::Task<> DeviceSetupsPage::createSetup(QString name, bool cleanConfig, bool sftpEnabled)
 {
     QPointer<DeviceSetupsPage> self(this);
     if (m_state.configurations.contains(name) || m_state.deviceSetups.contains(name)) {
-        const auto overwrite = co_await ui_kit::askChoice(
-            this, AppLocalizations::overwriteSetup, AppLocalizations::overwriteSetupMessage(name),
-            {{AppLocalizations::cancelCaps}, {AppLocalizations::overwriteCaps, true}},
-            QStringLiteral("overwriteSetupQuestion"));
+        const auto overwrite = co_await askCancelOr(
+            AppLocalizations::overwriteSetup, AppLocalizations::overwriteSetupMessage(name),
+            AppLocalizations::overwriteCaps, QStringLiteral("overwriteSetupQuestion"));
         if (!self || overwrite != 1)
             co_return;
     }
@@ -295,22 +303,21 @@ QCoro::Task<> DeviceSetupsPage::deleteSetup(QString name, bool hasArchive, bool 
     QPointer<DeviceSetupsPage> self(this);
     bool deleteArchive = false;
     if (hasArchive && m_state.sftpConnected) {
-        const auto choice =
-            co_await ui_kit::askChoice(this, shell::AppLocalizations::deleteSetup,
-                                       shell::AppLocalizations::deleteSetupBothMessage(name),
-                                       {{AppLocalizations::cancelCaps},
-                                        {shell::AppLocalizations::configOnlyCaps, true},
-                                        {shell::AppLocalizations::deleteAllCaps, true}},
-                                       QStringLiteral("deleteSetupQuestion"));
+        // Built before the wait: g++ cannot keep a braced list's array across a co_await.
+        std::vector<ui_kit::QuestionAnswer> answers{{AppLocalizations::cancelCaps},
+                                                    {shell::AppLocalizations::configOnlyCaps, true},
+                                                    {shell::AppLocalizations::deleteAllCaps, true}};
+        const auto choice = co_await ui_kit::askChoice(
+            this, shell::AppLocalizations::deleteSetup,
+            shell::AppLocalizations::deleteSetupBothMessage(name), std::move(answers),
+            QStringLiteral("deleteSetupQuestion"));
         if (!self || !choice || *choice == 0)
             co_return;
         deleteArchive = *choice == 2;
     } else {
-        const auto choice = co_await ui_kit::askChoice(
-            this, shell::AppLocalizations::deleteSetup,
-            shell::AppLocalizations::deleteSetupMessage(name),
-            {{AppLocalizations::cancelCaps}, {AppLocalizations::deleteCaps, true}},
-            QStringLiteral("deleteSetupQuestion"));
+        const auto choice = co_await askCancelOr(
+            shell::AppLocalizations::deleteSetup, shell::AppLocalizations::deleteSetupMessage(name),
+            AppLocalizations::deleteCaps, QStringLiteral("deleteSetupQuestion"));
         if (!self || choice != 1)
             co_return;
     }

@@ -51,10 +51,9 @@ void DeviceSetupsPage::failLocalOperation(const QString& text)
 
 QCoro::Task<bool> DeviceSetupsPage::confirmOverwriteLocal(QString name)
 {
-    const auto answer = co_await ui_kit::askChoice(
-        this, AppLocalizations::overwriteSetup, AppLocalizations::overwriteSetupMessage(name),
-        {{AppLocalizations::cancelCaps}, {AppLocalizations::overwriteCaps, true}},
-        QStringLiteral("overwriteSetupQuestion"));
+    const auto answer = co_await askCancelOr(
+        AppLocalizations::overwriteSetup, AppLocalizations::overwriteSetupMessage(name),
+        AppLocalizations::overwriteCaps, QStringLiteral("overwriteSetupQuestion"));
     co_return answer == 1;
 }
 
@@ -230,10 +229,9 @@ QCoro::Task<> DeviceSetupsPage::renameLocalSetup(QString name)
 QCoro::Task<> DeviceSetupsPage::deleteLocalSetup(QString name)
 {
     QPointer<DeviceSetupsPage> self(this);
-    const auto answer = co_await ui_kit::askChoice(
-        this, AppLocalizations::deleteSetup, AppLocalizations::deleteSetupMessage(name),
-        {{AppLocalizations::cancelCaps}, {AppLocalizations::deleteCaps, true}},
-        QStringLiteral("deleteSetupQuestion"));
+    const auto answer = co_await askCancelOr(
+        AppLocalizations::deleteSetup, AppLocalizations::deleteSetupMessage(name),
+        AppLocalizations::deleteCaps, QStringLiteral("deleteSetupQuestion"));
     if (!self || answer != 1)
         co_return;
     beginRun();

@@ -614,8 +614,10 @@ void WidgetSettingsPage::chooseButtonType()
     const std::weak_ptr<PreviewSession> weak = m_session;
     shell::fireAndForget([](QPointer<QWidget> screen,
                             std::weak_ptr<PreviewSession> weak) -> QCoro::Task<> {
+        // Built before the wait: g++ cannot keep a braced list's array across a co_await.
+        const QStringList types{AppLocalizations::startStopOption};
         co_await ui_kit::showOptionsNotification(
-            screen, AppLocalizations::buttonType, {AppLocalizations::startStopOption},
+            screen, AppLocalizations::buttonType, types,
             [weak](const QString&) {
                 const auto session = weak.lock();
                 const auto* button =

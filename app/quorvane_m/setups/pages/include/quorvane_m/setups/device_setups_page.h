@@ -273,6 +273,9 @@ private:
     QCoro::Task<> chooseLocalMenuItem(QString name, QString value);
     QCoro::Task<> writeLocalSetup(QString name, bool keepIcon, bool creating = false);
     QCoro::Task<bool> confirmOverwriteLocal(QString name);
+    // A question of "CANCEL" and one red answer: 1 when that answer was pressed.
+    QCoro::Task<std::optional<int>> askCancelOr(QString title, QString text, QString action,
+                                                QString cardName);
     // Busy off, a red notice, and the pictures still missing read again.
     void failLocalOperation(const QString& text);
 
