@@ -88,6 +88,13 @@ protected:
         return result;
     }
 
+    // A held answer runs into a short limit; an answered one gets time to spare on a busy
+    // machine.
+    static std::chrono::milliseconds limitFor(const ScriptedAnswer& reply)
+    {
+        return reply.held ? std::chrono::milliseconds(50) : std::chrono::milliseconds(10000);
+    }
+
     void script(IsolateCommand command, ScriptedAnswer reply)
     {
         bridge.script(command, [reply](const QVariantList&) { return reply; });
@@ -130,8 +137,9 @@ TEST_F(ScriptedRepositoryTest, SetPropertyMapsEveryOutcomeAndNeverRaises)
          false, false},
         {"bridge limit", held(success(true)), QString("Operation timed out"), true, false},
     };
-    repository->facade().setCallTimeout(std::chrono::milliseconds(50));
     for (const Case& c : cases) {
+        // Only a held answer meets the short limit: an answered one must not race it.
+        repository->facade().setCallTimeout(limitFor(c.reply));
         script(IsolateCommand::setProperty, c.reply);
         const auto result = await(repository->setProperty("Dev/QV-1001", "Rate", "5"));
         ASSERT_TRUE(result) << c.name;
@@ -160,8 +168,8 @@ TEST_F(ScriptedRepositoryTest, SetAttributeIsFalseOnEveryFailure)
         {ScriptedAnswer{}, false},
         {held(success(true)), false},
     };
-    repository->setWriteLimit(std::chrono::milliseconds(50));
     for (const auto& [reply, accepted] : cases) {
+        repository->setWriteLimit(limitFor(reply));
         script(IsolateCommand::setAttribute, reply);
         EXPECT_EQ(await(repository->setAttribute("Dev/QV-1001", "name", "\"x\"")), accepted);
     }
@@ -195,8 +203,8 @@ TEST_F(ScriptedRepositoryTest, CallsGiveTheirValueOrTheirTextAndMutatorsAnnounce
          QString("Worker is not initialized or failed to run procedure for globalId: ")},
         {held(success(true)), QString("Operation timed out")},
     };
-    repository->setWriteLimit(std::chrono::milliseconds(50));
     for (const auto& [reply, message] : procedures) {
+        repository->setWriteLimit(limitFor(reply));
         script(IsolateCommand::runProcedure, reply);
         const auto before = announced.count();
         const auto result = await(repository->runProcedure("", "Configuration.Load", "[\"a\"]"));
