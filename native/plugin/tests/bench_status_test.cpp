@@ -14,14 +14,8 @@ namespace {
 using mossbrine::testing::SimulatedContext;
 
 using mossbrine::testing::text;
+using mossbrine::testing::texts;
 
-std::vector<std::string> texts(const Array_Of_F_String& list)
-{
-    std::vector<std::string> items;
-    for (size_t i = 0; i < list.count; ++i)
-        items.push_back(text(list.items[i]));
-    return items;
-}
 
 struct BenchDevice
 {

@@ -1,6 +1,7 @@
 #include "growable_array.h"
 #include "live_tree.h"
 #include "mossbrine/mossbrine_plugin.h"
+#include "record_text.h"
 #include "strings/f_string.h"
 #include "tree_bench.h"
 
@@ -13,15 +14,8 @@ namespace {
 using mossbrine::testing::addLiveDevice;
 using mossbrine::testing::addSignal;
 using mossbrine::testing::StandInBench;
+using mossbrine::testing::texts;
 using mossbrine::testing::valueDescriptor;
-
-std::vector<std::string> texts(const Array_Of_F_String& list)
-{
-    std::vector<std::string> out;
-    for (size_t i = 0; i < list.count; ++i)
-        out.emplace_back(F_String_cstr(&list.items[i]));
-    return out;
-}
 
 class ChannelTags : public ::testing::Test
 {

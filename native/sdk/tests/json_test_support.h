@@ -1,5 +1,6 @@
 #pragma once
 
+#include <coretypes/coretypes.h>
 #include <coretypes/exceptions.h>
 #include <cstdlib>
 #include <fstream>
@@ -8,6 +9,18 @@
 #include <string>
 
 namespace daq::testing {
+
+// A type manager that knows the enumeration "Mode" (Idle, Run, Fault) and the structure
+// "Point" (X, Y, Label).
+inline TypeManagerPtr managerWithTypes()
+{
+    auto manager = TypeManager();
+    manager.addType(EnumerationType("Mode", List<IString>({"Idle", "Run", "Fault"}), 1));
+    manager.addType(StructType(
+        "Point", List<IString>({"X", "Y", "Label"}), List<IBaseObject>({0.0, 0.0, "origin"}),
+        List<IType>({SimpleType(ctFloat), SimpleType(ctFloat), SimpleType(ctString)})));
+    return manager;
+}
 
 // A golden text of tests/data/json; empty when the data folder is not set or the file is missing.
 inline std::string readGolden(const std::string& name)

@@ -18,19 +18,10 @@
 #include <string>
 
 using namespace daq;
+using daq::testing::managerWithTypes;
 using daq::testing::readGolden;
 
 namespace {
-
-TypeManagerPtr managerWithTypes()
-{
-    auto manager = TypeManager();
-    manager.addType(EnumerationType("Mode", List<IString>({"Idle", "Run", "Fault"}), 1));
-    manager.addType(StructType(
-        "Point", List<IString>({"X", "Y", "Label"}), List<IBaseObject>({0.0, 0.0, "origin"}),
-        List<IType>({SimpleType(ctFloat), SimpleType(ctFloat), SimpleType(ctString)})));
-    return manager;
-}
 
 template <class K, class V>
 DictPtr<K, V> dictOf(std::initializer_list<std::pair<ObjectPtr<K>, ObjectPtr<V>>> entries)

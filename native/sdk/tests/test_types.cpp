@@ -1,3 +1,5 @@
+#include "json_test_support.h"
+
 #include <coretypes/coretypes.h>
 #include <gtest/gtest.h>
 
@@ -5,15 +7,7 @@ using namespace daq;
 
 namespace {
 
-TypeManagerPtr managerWithTypes()
-{
-    auto manager = TypeManager();
-    manager.addType(EnumerationType("Mode", List<IString>({"Idle", "Run", "Fault"}), 1));
-    manager.addType(StructType(
-        "Point", List<IString>({"X", "Y", "Label"}), List<IBaseObject>({0.0, 0.0, "origin"}),
-        List<IType>({SimpleType(ctFloat), SimpleType(ctFloat), SimpleType(ctString)})));
-    return manager;
-}
+using daq::testing::managerWithTypes;
 
 TEST(Enumerations, CarryTheValueTextAndInteger)
 {

@@ -74,7 +74,7 @@ QPixmap pictureOf(const OpenDAQDevice& device, int size)
     return ui_kit::modelImage(device.deviceModel.value_or(QString()), ui_kit::colors::grey, size);
 }
 
-const std::pair<ClientType, const char*> kClientTypes[] = {
+const std::pair<ClientType, const char*> kClientTypeLabels[] = {
     {ClientType::control, "Control"},
     {ClientType::exclusiveControl, "Exclusive control"},
     {ClientType::viewOnly, "View only"}};
@@ -140,7 +140,7 @@ ConnectPage::ConnectPage(Dependencies dependencies, QWidget* parent)
         "; } QComboBox QAbstractItemView { background: "
         "#1E1E1E; color: white; selection-background-color: " +
         ui_kit::colors::primary.name() + "; }");
-    for (const auto& [type, label] : kClientTypes)
+    for (const auto& [type, label] : kClientTypeLabels)
         m_clientType->addItem(label, static_cast<int>(type));
     typeRow->addWidget(m_clientType);
     column->addLayout(typeRow);
