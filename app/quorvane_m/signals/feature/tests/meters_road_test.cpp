@@ -149,7 +149,10 @@ TEST(MetersRoad, AnAnalogMeterFollowsTheActValue)
         ASSERT_TRUE(delivered.values.contains(ai3));
         auto* gauge = state.findChild<gauges::AnalogMeter*>("analogMeterGauge");
         ASSERT_NE(gauge, nullptr);
-        EXPECT_EQ(gauge->currentValue(), delivered.values[ai3]);
+        // The gauge takes the value on its next update, which a busy machine can delay.
+        EXPECT_TRUE(QTest::qWaitFor(
+            [&] { return gauge->currentValue() == delivered.values[ai3]; }, 5000))
+            << gauge->currentValue() << " shown, " << delivered.values[ai3] << " delivered";
         seen.push_back(gauge->currentValue());
     }
     // The counter's newest sample: 100 more after every 100 ms at 1 kS/s.
