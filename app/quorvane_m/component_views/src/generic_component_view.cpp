@@ -502,13 +502,13 @@ QWidget* GenericComponentView::inputPortsSection(const bridge::TreeNode& node)
     return section;
 }
 
-QWidget* GenericComponentView::propertiesSection(const bridge::TreeNode& node)
+QWidget* componentPropertyList(const bridge::TreeNode& node, const GenericComponentViewDeps& deps,
+                               QPointer<component::ComponentCubit> cubit, bool readOnly,
+                               QWidget* parent)
 {
-    QPointer<component::ComponentCubit> cubit = m_cubit;
-    auto* list = new property_editing::PropertyList(
+    return new property_editing::PropertyList(
         node.properties, node,
-        property_editing::PropertyListServices::of(m_deps.repository, m_deps.devices),
-        m_disconnected || m_readOnly,
+        property_editing::PropertyListServices::of(deps.repository, deps.devices), readOnly,
         [cubit](const QString& name, const bridge::NodeProperty& replacement) {
             if (cubit)
                 cubit->replaceProperty(name, replacement);
@@ -516,7 +516,13 @@ QWidget* GenericComponentView::propertiesSection(const bridge::TreeNode& node)
         [cubit]() -> QCoro::Task<> {
             if (cubit)
                 co_await cubit->getComponent();
-        });
+        },
+        parent);
+}
+
+QWidget* GenericComponentView::propertiesSection(const bridge::TreeNode& node)
+{
+    auto* list = componentPropertyList(node, m_deps, m_cubit, m_disconnected || m_readOnly);
     auto* section = sectionTile(shell::AppLocalizations::propertiesCaps, {list});
     section->setParent(m_content);
     return section;

@@ -2,7 +2,6 @@
 
 #include "quorvane_m/connection/opendaq_device_repository.h"
 #include "quorvane_m/connection/opendaq_repository.h"
-#include "quorvane_m/property_editing/property_list.h"
 #include "quorvane_m/shell/app_localizations.h"
 #include "quorvane_m/shell/error_log.h"
 #include "quorvane_m/signals/inactive_signals_warning_icon.h"
@@ -307,20 +306,7 @@ QWidget* QuorvaneMathComponentView::buildUpper(const bridge::TreeNode& node)
 
     if (!node.properties.empty())
         column->addWidget(plainSectionHeader(shell::AppLocalizations::propertiesCaps));
-    QPointer<component::ComponentCubit> cubit = m_cubit;
-    column->addWidget(new property_editing::PropertyList(
-        node.properties, node,
-        property_editing::PropertyListServices::of(m_deps.views.repository, m_deps.views.devices),
-        readOnly,
-        [cubit](const QString& name, const bridge::NodeProperty& replacement) {
-            if (cubit)
-                cubit->replaceProperty(name, replacement);
-        },
-        [cubit]() -> QCoro::Task<> {
-            if (cubit)
-                co_await cubit->getComponent();
-        },
-        upper));
+    column->addWidget(componentPropertyList(node, m_deps.views, m_cubit, readOnly, upper));
 
     m_portRows.clear();
     if (!node.inputPorts.empty()) {

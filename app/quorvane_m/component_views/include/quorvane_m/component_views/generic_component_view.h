@@ -97,6 +97,12 @@ struct GenericComponentViewDeps
     std::function<QCoro::Task<bool>(QWidget* context, QString title)> confirm = {};
 };
 
+// The component's properties: an accepted edit replaces its entry in the
+// cubit's component, a refresh reads the component again.
+QWidget* componentPropertyList(const bridge::TreeNode& node, const GenericComponentViewDeps& deps,
+                               QPointer<component::ComponentCubit> cubit, bool readOnly,
+                               QWidget* parent = nullptr);
+
 namespace detail {
 
 struct SectionPlan
