@@ -76,7 +76,8 @@ services_started=true
 start_services
 
 stage_start "dev: configure and build"
-cmake --preset dev >/dev/null
+# The compiler lines stay in the log: every preset, release included, builds with this one.
+cmake --preset dev | grep -E '^ *CMAKE_(C|CXX)_COMPILER='
 cmake --build --preset dev -j "$jobs"
 stage_end
 

@@ -143,9 +143,8 @@ QCoro::Task<> OpenDAQFlutter::addNativeLibPath(QString libraryPath, QString docu
 
     std::optional<QString> identifier;
     try {
-        identifier =
-            co_await common::withTimeout(m_identifierSource(), m_identifierTimeout,
-                                         std::string("Getting the unique identifier timed out"));
+        const std::string what = "Getting the unique identifier timed out";
+        identifier = co_await common::withTimeout(m_identifierSource(), m_identifierTimeout, what);
     } catch (...) {
         logIdentifierError(std::current_exception());
     }
@@ -294,7 +293,8 @@ QCoro::Task<bool> OpenDAQFlutter::deleteMultidevice(QString name)
 
 QCoro::Task<GroupDeviceInfo> OpenDAQFlutter::getGroupDeviceInfo()
 {
-    const auto answer = co_await request(getGroupDeviceInfoRow, QVariantList());
+    const QVariantList noItems;
+    const auto answer = co_await request(getGroupDeviceInfoRow, noItems);
     co_return answer.value.value<GroupDeviceInfo>();
 }
 
@@ -307,7 +307,8 @@ QCoro::Task<> OpenDAQFlutter::setConnectionTimeouts(qint64 configTimeoutMs,
 
 QCoro::Task<std::optional<QMap<QString, bool>>> OpenDAQFlutter::getDevicesLocked()
 {
-    const auto answer = co_await request(getDevicesLockedRow, QVariantList());
+    const QVariantList noItems;
+    const auto answer = co_await request(getDevicesLockedRow, noItems);
     if (answer.kind != detail::Answer::Kind::value)
         co_return std::nullopt;
     co_return answer.value.value<QMap<QString, bool>>();

@@ -48,7 +48,8 @@ QCoro::Task<NodePropertyList> OpenDAQFlutter::getDeviceInfo(QString deviceId)
 
 QCoro::Task<QStringList> OpenDAQFlutter::getInstanceChannelsTags()
 {
-    const auto answer = co_await request(getInstanceChannelsTagsRow, QVariantList());
+    const QVariantList noItems;
+    const auto answer = co_await request(getInstanceChannelsTagsRow, noItems);
     co_return answer.value.toStringList();
 }
 

@@ -98,7 +98,8 @@ QCoro::Task<> Worker::close(std::chrono::milliseconds limit)
     QPointer<Worker> self(this);
     const QDeadlineTimer deadline(limit);
     while (hasPendingRequests() && !deadline.hasExpired()) {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+        const std::chrono::milliseconds pause(5);
+        co_await QCoro::sleepFor(pause);
         if (!self)
             co_return;
     }

@@ -220,11 +220,12 @@ TEST_F(DispatcherTest, AnEngineThatCannotStartLeavesNoEngine)
 {
     worker.reset();
     ASSERT_TRUE(runToEnd([this]() -> QCoro::Task<> {
-        worker = co_await Worker::spawn(
+        auto spawnTask = Worker::spawn(
             Dispatcher::factory([](detail::WorkerLoop&, const QString&, const QString&,
                                    const QString&) -> std::unique_ptr<Engine> {
                 throw std::runtime_error("mossbrine_plugin could not be opened");
             }));
+        worker = co_await std::move(spawnTask);
     }()));
     EXPECT_EQ(
         failureText(send(IsolateCommand::nativeLibPath,

@@ -156,7 +156,8 @@ TEST_F(WorkerTest, CloseAnswersWhatWasAskedThenEndsAndRefusesTheRest)
     const auto held = start(IsolateCommand::setAttribute, {answer(OpenDAQResult::success(true))});
     bool closed = false;
     [](Worker* target, bool& out) -> QCoro::Task<> {
-        co_await target->close(std::chrono::seconds(5));
+        const std::chrono::seconds limit(5);
+        co_await target->close(limit);
         out = true;
     }(worker.get(), closed);
 
@@ -209,10 +210,11 @@ TEST(WorkerStart, AHandlerThatCannotStartFailsTheSpawnWithItsError)
     std::string error;
     ASSERT_TRUE(runToEnd([&]() -> QCoro::Task<> {
         try {
-            co_await Worker::spawn(
-                [](detail::WorkerLoop&) -> std::unique_ptr<detail::RequestHandler> {
+            auto spawnTask =
+                Worker::spawn([](detail::WorkerLoop&) -> std::unique_ptr<detail::RequestHandler> {
                     throw std::runtime_error("no handler today");
                 });
+            co_await std::move(spawnTask);
         } catch (const StateError& failure) {
             error = failure.what();
         }

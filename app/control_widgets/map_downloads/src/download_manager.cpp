@@ -104,9 +104,10 @@ namespace {
 // it ends would get tiles back.
 QCoro::Task<> untilEnded(std::vector<std::function<bool()>> probes)
 {
+    const std::chrono::milliseconds pause(5);
     for (const auto& ended : probes)
         while (ended && !ended())
-            co_await QCoro::sleepFor(std::chrono::milliseconds(5));
+            co_await QCoro::sleepFor(pause);
 }
 
 } // namespace

@@ -272,7 +272,8 @@ QCoro::Task<> runDownload(std::shared_ptr<RunContext> run, TileRegion region)
 {
     auto& state = *run->state;
     // The caller connects to the run before its first event.
-    co_await YieldToEventLoop{};
+    YieldToEventLoop yield;
+    co_await yield;
     try {
         state.total = region.totalTileCount();
         common::TaskPool pool(BulkDownloadService::kParallelism);
@@ -301,7 +302,8 @@ QCoro::Task<> runDownload(std::shared_ptr<RunContext> run, TileRegion region)
                 auto write = writeSlice(run, slice, fetched);
                 co_await std::move(write);
             }
-            co_await YieldToEventLoop{};
+            YieldToEventLoop yield;
+            co_await yield;
         }
     } catch (...) {
         state.finish(QString::fromStdString(common::describeException(std::current_exception())));

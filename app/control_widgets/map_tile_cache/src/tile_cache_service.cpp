@@ -511,7 +511,8 @@ QCoro::Task<QString> TileCacheService::importStore(QString path, ProgressCallbac
                 flush();
                 if (progress)
                     progress(done, total);
-                co_await QCoro::sleepFor(std::chrono::milliseconds(0));
+                const std::chrono::milliseconds pause(0);
+                co_await QCoro::sleepFor(pause);
             }
         }
         flush();

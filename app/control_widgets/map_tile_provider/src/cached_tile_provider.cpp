@@ -264,7 +264,8 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
                                  reply->abort();
                              }
                          });
-        co_await qCoro(reply.data()).waitForFinished(std::chrono::milliseconds(-1));
+        const std::chrono::milliseconds noLimit(-1);
+        co_await qCoro(reply.data()).waitForFinished(noLimit);
         std::erase_if(running, [&](const QPointer<QNetworkReply>& r) { return !r || r == reply; });
         limit.reset();
         connectTimer.reset();
@@ -305,8 +306,7 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
     {
         auto self = shared_from_this();
         for (int attempt = 0;; ++attempt) {
-            // A named task: some compilers destroy by-value arguments of an
-            // awaited temporary twice.
+            // A named task, as every awaited call takes (ui_kit/notification_dialogs.h).
             auto once = attemptOnce(url);
             Attempt outcome = co_await std::move(once);
             if (outcome.failure == Failure::None) {
@@ -354,7 +354,8 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
                 resetClient();
             if (!retry)
                 throw TileFetchException(url, type, outcome.error);
-            co_await clock->sleep(std::chrono::milliseconds(500 * (attempt + 1)));
+            const std::chrono::milliseconds backOff(500 * (attempt + 1));
+            co_await clock->sleep(backOff);
         }
     }
 

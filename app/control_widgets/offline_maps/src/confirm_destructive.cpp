@@ -11,8 +11,12 @@ QCoro::Task<bool> confirmDestructive(QPointer<QWidget> screen, QString title, QS
 {
     // Shared with the card, which may outlive this wait by a moment.
     auto confirmed = std::make_shared<bool>(false);
-    co_await ui_kit::showConfirmationNotification(screen, title, [confirmed] { *confirmed = true; },
-                                                  text, {confirm, offline_texts::cancel, true});
+    std::function<void()> onConfirm = [confirmed] {
+        *confirmed = true;
+    };
+    const ui_kit::ConfirmationButtons buttons{confirm, offline_texts::cancel, true};
+    co_await ui_kit::showConfirmationNotification(screen, title, std::move(onConfirm), text,
+                                                  buttons);
     co_return screen&&* confirmed;
 }
 

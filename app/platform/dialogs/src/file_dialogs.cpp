@@ -84,7 +84,8 @@ QCoro::Task<std::optional<QString>> runDialog(QPointer<QWidget> parent, DialogSp
     dialog->setWindowModality(window ? Qt::WindowModal : Qt::ApplicationModal);
     QPointer<QFileDialog> guard(dialog);
     dialog->open();
-    auto chosen = co_await DialogEnd(dialog);
+    DialogEnd end(dialog);
+    auto chosen = co_await end;
     delete guard.data();
     if (!parent)
         co_return std::nullopt;

@@ -83,10 +83,11 @@ QCoro::Task<> ConfigurationSection::loadConfiguration(QString name)
         co_return;
     const QString path = m_devicePath;
     auto& daq = m_deps.daq;
-    const bool loaded = co_await runMutation([&daq, path, name] {
+    std::function<QCoro::Task<connection::PropertyWriteResult>()> action = [&daq, path, name] {
         return daq.runProcedure(path, QStringLiteral("Configuration.Load"),
                                 detail::configurationNameArgument(name));
-    });
+    };
+    const bool loaded = co_await runMutation(std::move(action));
     if (!self || !loaded)
         co_return;
     co_await loadSetupViews(name);
@@ -102,9 +103,10 @@ QCoro::Task<> ConfigurationSection::createNew()
         co_return;
     const QString path = m_devicePath;
     auto& daq = m_deps.daq;
-    const bool created = co_await runMutation([&daq, path] {
+    std::function<QCoro::Task<connection::PropertyWriteResult>()> action = [&daq, path] {
         return daq.runProcedure(path, QStringLiteral("Configuration.New"), QString());
-    });
+    };
+    const bool created = co_await runMutation(std::move(action));
     if (!self || !created)
         co_return;
     const bool clear =
@@ -127,10 +129,11 @@ QCoro::Task<> ConfigurationSection::save()
         co_return;
     const QString path = m_devicePath;
     auto& daq = m_deps.daq;
-    co_await runMutation([&daq, path, name] {
+    std::function<QCoro::Task<connection::PropertyWriteResult>()> action = [&daq, path, name] {
         return daq.runProcedure(path, QStringLiteral("Configuration.Save"),
                                 detail::configurationNameArgument(name));
-    });
+    };
+    co_await runMutation(std::move(action));
 }
 
 QCoro::Task<bool> ConfigurationSection::mayOverwrite(QString name)
@@ -153,10 +156,12 @@ QCoro::Task<> ConfigurationSection::saveAs()
         co_return;
     const QString path = m_devicePath;
     auto& daq = m_deps.daq;
-    co_await runMutation([&daq, path, name = *name] {
+    std::function<QCoro::Task<connection::PropertyWriteResult>()> action = [&daq, path,
+                                                                            name = *name] {
         return daq.runProcedure(path, QStringLiteral("Configuration.Save"),
                                 detail::configurationNameArgument(name));
-    });
+    };
+    co_await runMutation(std::move(action));
 }
 
 QCoro::Task<> ConfigurationSection::saveToFile()
@@ -165,8 +170,9 @@ QCoro::Task<> ConfigurationSection::saveToFile()
     const QString stem = detail::exportStem(m_running, m_devicePath);
     try {
         setBusy(true);
+        const QString noArguments;
         const auto reply = co_await m_deps.daq.runFunction(
-            m_devicePath, QStringLiteral("Configuration.Retrieve"), QString());
+            m_devicePath, QStringLiteral("Configuration.Retrieve"), noArguments);
         if (!self)
             co_return;
         setBusy(false);
@@ -177,8 +183,9 @@ QCoro::Task<> ConfigurationSection::saveToFile()
             notice(AppLocalizations::errorExportingConfigurationToFile, ui_kit::NoticeColor::red);
             co_return;
         }
+        const QString untitled;
         const platform::SaveFileResult written = co_await m_deps.files.saveFile(
-            this, QString(), stem + QStringLiteral(".json"), text.toUtf8());
+            this, untitled, stem + QStringLiteral(".json"), text.toUtf8());
         if (!self || !written.failed())
             co_return;
         throw std::runtime_error(written.error.toStdString());

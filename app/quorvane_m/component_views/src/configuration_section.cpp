@@ -290,8 +290,9 @@ QCoro::Task<> ConfigurationSection::fetch()
     QPointer<ConfigurationSection> self(this);
     const QString path = m_devicePath;
     try {
+        const QString noArguments;
         const auto listed = co_await m_deps.daq.runFunction(
-            path, QStringLiteral("Configuration.GetConfigurations"), QString());
+            path, QStringLiteral("Configuration.GetConfigurations"), noArguments);
         if (!self)
             co_return;
         // A failed call keeps what the section held.

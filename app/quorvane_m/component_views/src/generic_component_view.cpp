@@ -643,9 +643,10 @@ QCoro::Task<> GenericComponentView::tapInputPort(int index)
     auto& repository = m_deps.repository;
     if (!port.children.empty()) {
         const QString title = shell::AppLocalizations::removeInputPort(port.children.front().name);
+        const QString noMessage;
         const bool confirmed = m_deps.confirm
                                    ? co_await m_deps.confirm(this, title)
-                                   : co_await ui_kit::askQuestion(this, title, QString(),
+                                   : co_await ui_kit::askQuestion(this, title, noMessage,
                                                                   shell::AppLocalizations::cancel,
                                                                   shell::AppLocalizations::ok);
         if (!confirmed || !self)

@@ -558,9 +558,10 @@ QCoro::Task<> QuorvaneMathComponentView::tapInputPort(int index)
     const ProcessingCalls calls = m_calls;
     if (!port.children.empty()) {
         const QString title = shell::AppLocalizations::removeInputPort(port.children.front().name);
+        const QString noMessage;
         const bool confirmed = m_deps.views.confirm
                                    ? co_await m_deps.views.confirm(this, title)
-                                   : co_await ui_kit::askQuestion(this, title, QString(),
+                                   : co_await ui_kit::askQuestion(this, title, noMessage,
                                                                   shell::AppLocalizations::cancel,
                                                                   shell::AppLocalizations::ok);
         if (!confirmed || !self)

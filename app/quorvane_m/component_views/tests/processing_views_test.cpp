@@ -441,8 +441,9 @@ TEST_F(ProcessingViewsTest, AnActionThatFailsMidwayStopsClosesTheCoverAndSaysWhy
         bool ended = false;
         common::runDetached(
             [](QuorvaneStoringComponentView& view, bool& ended) -> QCoro::Task<> {
-                co_await view.apply({signalOf(aiSignal(5))},
-                                    {signalOf(aiSignal(1)), signalOf(aiSignal(2))});
+                auto applyTask = view.apply({signalOf(aiSignal(5))},
+                                            {signalOf(aiSignal(1)), signalOf(aiSignal(2))});
+                co_await std::move(applyTask);
                 ended = true;
             }(view, ended),
             failOnError);
@@ -482,8 +483,9 @@ TEST_F(ProcessingViewsTest, AppliedSignalsLandOnFreePortsAfterTheRemovalsTheDevi
         bool ended = false;
         common::runDetached(
             [](QuorvaneStoringComponentView& view, bool& ended) -> QCoro::Task<> {
-                co_await view.apply({signalOf(aiSignal(5)), signalOf(aiSignal(6))},
-                                    {signalOf(aiSignal(1)), signalOf(aiSignal(10))});
+                auto applyTask = view.apply({signalOf(aiSignal(5)), signalOf(aiSignal(6))},
+                                            {signalOf(aiSignal(1)), signalOf(aiSignal(10))});
+                co_await std::move(applyTask);
                 ended = true;
             }(view, ended),
             failOnError);

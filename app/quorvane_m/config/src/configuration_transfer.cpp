@@ -100,8 +100,9 @@ QCoro::Task<> downloadConfiguration(QPointer<QWidget> screen, ConfigurationTrans
     }
     if (!screen)
         co_return;
+    const QString untitled;
     const platform::SaveFileResult written = co_await deps.files.saveFile(
-        screen, QString(), suggestedConfigurationFileName(deviceId), saved->configuration.toUtf8());
+        screen, untitled, suggestedConfigurationFileName(deviceId), saved->configuration.toUtf8());
     if (written.failed())
         tell(notices, Texts::errorExportingConfigurationToFile, ui_kit::NoticeColor::red);
 }

@@ -111,22 +111,22 @@ QCoro::Task<DeviceConfigurationState> saveConfigurationOf(DeviceConfigurationBlo
                                                           QString deviceId)
 {
     const std::uint64_t token = bloc.nextToken();
+    const std::function<QCoro::Task<>()> send = [&bloc, token, deviceId]() {
+        return bloc.add(DeviceConfigurationSaveEvent{deviceId, token});
+    };
     co_return co_await awaitOwnAnswer<DeviceConfigurationSaveSuccessState,
-                                      DeviceConfigurationSaveFailureState>(
-        bloc, token, [&bloc, token, deviceId]() {
-            return bloc.add(DeviceConfigurationSaveEvent{deviceId, token});
-        });
+                                      DeviceConfigurationSaveFailureState>(bloc, token, send);
 }
 
 QCoro::Task<DeviceConfigurationState> loadConfigurationTo(DeviceConfigurationBloc& bloc,
                                                           QString deviceId, QString configuration)
 {
     const std::uint64_t token = bloc.nextToken();
+    const std::function<QCoro::Task<>()> send = [&bloc, token, deviceId, configuration]() {
+        return bloc.add(DeviceConfigurationLoadEvent{deviceId, configuration, token});
+    };
     co_return co_await awaitOwnAnswer<DeviceConfigurationLoadSuccessState,
-                                      DeviceConfigurationLoadFailureState>(
-        bloc, token, [&bloc, token, deviceId, configuration]() {
-            return bloc.add(DeviceConfigurationLoadEvent{deviceId, configuration, token});
-        });
+                                      DeviceConfigurationLoadFailureState>(bloc, token, send);
 }
 
 } // namespace config

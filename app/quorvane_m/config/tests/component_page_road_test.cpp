@@ -123,7 +123,9 @@ protected:
     {
         bridge::DeviceStructure structure;
         bench().run([](ConfigBench& b, bridge::DeviceStructure& out) -> QCoro::Task<> {
-            out = co_await b.repository.getDeviceChannelsAndFunctionBlocks({});
+            auto getDeviceChannelsAndFunctionBlocksTask =
+                b.repository.getDeviceChannelsAndFunctionBlocks({});
+            out = co_await std::move(getDeviceChannelsAndFunctionBlocksTask);
         }(bench(), structure));
         for (const auto& [id, channel] : structure.channels)
             if (channel == name)

@@ -150,8 +150,10 @@ TEST_F(ConfigPageRoadTest, AGroupMembersPageIsTitledWithTheGroupAndBackAsksForTh
     ConfigBench& b = bench();
     const QString group = QStringLiteral("ConfigGroup");
     b.run([](ConfigBench& b, QString group) -> QCoro::Task<> {
-        co_await b.repository.createMultidevice(group, {"QV-1001", "QV-1002"});
-        co_await b.discoveryBloc.add(connection::DiscoveryStartEvent{});
+        auto createMultideviceTask = b.repository.createMultidevice(group, {"QV-1001", "QV-1002"});
+        co_await std::move(createMultideviceTask);
+        auto addTask = b.discoveryBloc.add(connection::DiscoveryStartEvent{});
+        co_await std::move(addTask);
     }(b, group));
     b.connectTo(group, true);
     ASSERT_TRUE(b.connectBloc.isConnected());

@@ -301,9 +301,10 @@ TEST(ConfigGridEditorsTest, TheGridShowsTheSharedResultsPickerAndConstRule)
     std::vector<QColor> moves;
     auto picking = [](ConfigGridEditors& editors, QWidget* window, std::vector<QColor>& moves,
                       std::optional<std::optional<bool>>& picked) -> QCoro::Task<> {
-        picked = co_await editors.colorPicker(
+        auto colorPickerTask = editors.colorPicker(
             window, QColor(0x33, 0x66, 0xCC), [&moves](QColor color) { moves.push_back(color); },
             true);
+        picked = co_await std::move(colorPickerTask);
     }(editors, &window, moves, picked);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return window.findChild<QPushButton*>(ui_kit::kColorPickerCancelName); }, 2000));

@@ -65,7 +65,8 @@ QCoro::Task<bool> answerAfter(int ms, bool answer, const char* error = nullptr)
 
 QCoro::Task<bool> raiseTimeout()
 {
-    co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+    const std::chrono::milliseconds pause(1);
+    co_await QCoro::sleepFor(pause);
     throw common::TimeoutError("no reply");
 }
 
@@ -126,7 +127,8 @@ TEST(CallChainTest, ChainedCallsStartAfterThePreviousOneEndsAndRaiseOnlyTheirOwn
     const auto call = [&](QString name, int ms, bool fail) {
         return [&log, name, ms, fail]() -> QCoro::Task<QString> {
             log << "start " + name;
-            co_await QCoro::sleepFor(std::chrono::milliseconds(ms));
+            const std::chrono::milliseconds pause(ms);
+            co_await QCoro::sleepFor(pause);
             log << "end " + name;
             if (fail)
                 throw std::runtime_error("failed " + name.toStdString());

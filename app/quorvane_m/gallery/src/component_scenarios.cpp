@@ -43,7 +43,9 @@ QString channelOf(const QString& name)
     GalleryBench& b = bench();
     QString found;
     GalleryBench::settle([](GalleryBench& b, QString name, QString& found) -> QCoro::Task<> {
-        const auto structure = co_await b.repository.getDeviceChannelsAndFunctionBlocks({});
+        auto getDeviceChannelsAndFunctionBlocksTask =
+            b.repository.getDeviceChannelsAndFunctionBlocks({});
+        const auto structure = co_await std::move(getDeviceChannelsAndFunctionBlocksTask);
         for (const auto& [id, channel] : structure.channels)
             if (channel == name)
                 found = id;

@@ -195,7 +195,9 @@ std::unique_ptr<QWidget> groupChannelsWithWarning()
     GalleryBench::settle(b.connectBloc.add(connection::DisconnectEvent{}));
     GalleryBench::settle([](GalleryBench& b) -> QCoro::Task<> {
         try {
-            co_await b.repository.createMultidevice(kGalleryGroup, {"QV-1001", "QV-1002"});
+            auto createMultideviceTask =
+                b.repository.createMultidevice(kGalleryGroup, {"QV-1001", "QV-1002"});
+            co_await std::move(createMultideviceTask);
         } catch (...) {
             // Made by an earlier run of the scenario in this process.
         }

@@ -25,7 +25,8 @@ GalleryBench::GalleryBench()
         try {
             const QString documents = folder.filePath("documents");
             co_await repository.start(documents);
-            co_await discoveryBloc.add(connection::DiscoveryStartEvent{});
+            auto addTask = discoveryBloc.add(connection::DiscoveryStartEvent{});
+            co_await std::move(addTask);
         } catch (...) {
         }
     }());

@@ -83,11 +83,12 @@ const QString rangeSelection = R"(["-10..10", "-1..1", "-0.1..0.1"])";
 
 QCoro::Task<> openInt(QWidget* page, QString selection, QStringList suggestions)
 {
-    co_await PropertyList::intDialog(
+    auto intDialogTask = PropertyList::intDialog(
         page,
         editedProperty("SampleRate", selection.isEmpty() ? "1000" : "1", "int",
                        common::Json{{"symbol", "Hz"}}, selection),
         editedChannel(), std::nullopt, stillDevice(), PropertyList::errorSnackBar(), suggestions);
+    co_await std::move(intDialogTask);
 }
 
 QCoro::Task<> openNested(QWidget* page)
@@ -125,9 +126,10 @@ QCoro::Task<> openBusy(QWidget* page)
 
 QCoro::Task<> openArguments(QWidget* page)
 {
-    co_await property_editing::showCallableArgumentsDialog(
+    auto showCallableArgumentsDialogTask = property_editing::showCallableArgumentsDialog(
         page, "Describe", {{"Count", "integer"}, {"Loud", "boolean"}, {"Label", "string"}},
         {{"Count", "7"}, {"Loud", "true"}});
+    co_await std::move(showCallableArgumentsDialogTask);
 }
 
 } // namespace
@@ -136,15 +138,17 @@ void registerPropertyEditorScenarios(ScenarioRegistry& registry)
 {
     const common::Json volt{{"symbol", "V"}};
     addDialog(registry, "editor_string_field", 800, 600, [](QWidget* page) -> QCoro::Task<> {
-        co_await PropertyList::stringDialog(
+        auto stringDialogTask = PropertyList::stringDialog(
             page, editedProperty("ModuleName", "QV-AI3", "string"), editedChannel(), std::nullopt,
             stillDevice(), PropertyList::errorSnackBar(), {"QV-AI0", " QV-AI1 "}, true);
+        co_await std::move(stringDialogTask);
     });
     addDialog(registry, "editor_string_choice", 800, 600, [](QWidget* page) -> QCoro::Task<> {
-        co_await PropertyList::stringDialog(
+        auto stringDialogTask = PropertyList::stringDialog(
             page,
             editedProperty("Mode", "Fast", "string", std::nullopt, R"(["Slow", "Fast", "Max"])"),
             editedChannel(), std::nullopt, stillDevice(), PropertyList::errorSnackBar(), {}, true);
+        co_await std::move(stringDialogTask);
     });
     for (const auto& [suffix, width, height] :
          {std::tuple{"480", 480, 640}, std::tuple{"1280", 1280, 800}})
@@ -153,14 +157,16 @@ void registerPropertyEditorScenarios(ScenarioRegistry& registry)
     addDialog(registry, "editor_int_choice", 800, 600,
               [](QWidget* page) { return openInt(page, R"(["slow", "fast", "max"])", {}); });
     addDialog(registry, "editor_float_field", 800, 600, [volt](QWidget* page) -> QCoro::Task<> {
-        co_await PropertyList::floatDialog(page, editedProperty("Gain", "2.0", "float", volt),
-                                           {"0.5", "1e-7"}, editedChannel(), stillDevice(),
-                                           std::nullopt, PropertyList::errorSnackBar());
+        auto floatDialogTask = PropertyList::floatDialog(
+            page, editedProperty("Gain", "2.0", "float", volt), {"0.5", "1e-7"}, editedChannel(),
+            stillDevice(), std::nullopt, PropertyList::errorSnackBar());
+        co_await std::move(floatDialogTask);
     });
     addDialog(registry, "editor_float_choice", 800, 600, [volt](QWidget* page) -> QCoro::Task<> {
-        co_await PropertyList::floatDialog(
+        auto floatDialogTask = PropertyList::floatDialog(
             page, editedProperty("Gain", "2.0", "float", volt, R"(["0.5", "1.0", "2.0"])"), {},
             editedChannel(), stillDevice(), std::nullopt, PropertyList::errorSnackBar());
+        co_await std::move(floatDialogTask);
     });
     addDialog(registry, "editor_range_choice", 800, 600, [](QWidget* page) -> QCoro::Task<> {
         shell::RangeModifiers modifiers;
@@ -171,69 +177,77 @@ void registerPropertyEditorScenarios(ScenarioRegistry& registry)
             editedChannel(), std::nullopt, stillDevice());
     });
     addDialog(registry, "editor_ratio", 800, 600, [](QWidget* page) -> QCoro::Task<> {
-        co_await PropertyList::ratioDialog(
+        auto ratioDialogTask = PropertyList::ratioDialog(
             page, editedProperty("Resolution", R"({"__type":"Ratio","num":1,"den":1000})", "ratio"),
             editedChannel(), std::nullopt, stillDevice());
+        co_await std::move(ratioDialogTask);
     });
     addDialog(registry, "editor_enum", 800, 600, [](QWidget* page) -> QCoro::Task<> {
-        co_await PropertyList::enumSelectionValuesDialog(
+        auto enumSelectionValuesDialogTask = PropertyList::enumSelectionValuesDialog(
             page,
             editedProperty(
                 "Coupling", R"({"__type":"Enumeration","typeName":"Coupling","value":"AC"})",
                 "enum", std::nullopt,
                 R"({"__type":"EnumerationType","enumerators":{"__type":"Dict","values":[{"key":"DC","value":0},{"key":"AC","value":1},{"key":"GND","value":2}]}})"),
             editedChannel(), std::nullopt, stillDevice());
+        co_await std::move(enumSelectionValuesDialogTask);
     });
     addDialog(registry, "editor_complex", 800, 600, [](QWidget* page) -> QCoro::Task<> {
-        co_await PropertyList::complexNumberDialog(
+        auto complexNumberDialogTask = PropertyList::complexNumberDialog(
             page,
             editedProperty("Impedance", R"({"__type":"ComplexNumber","real":1.0,"imaginary":2.5})",
                            "complex"),
             editedChannel(), std::nullopt, stillDevice());
+        co_await std::move(complexNumberDialogTask);
     });
     addDialog(registry, "editor_list_chooser", 800, 600, [](QWidget* page) -> QCoro::Task<> {
-        co_await PropertyList::listDialog(
+        auto listDialogTask = PropertyList::listDialog(
             page, editedProperty("Labels", R"({"__type":"List","values":[]})", "list"),
             editedChannel(), std::nullopt, stillDevice());
+        co_await std::move(listDialogTask);
     });
     addDialog(registry, "editor_dict_chooser", 800, 600, [](QWidget* page) -> QCoro::Task<> {
-        co_await PropertyList::dictDialog(
+        auto dictDialogTask = PropertyList::dictDialog(
             page, editedProperty("Aliases", R"({"__type":"Dict","values":[]})", "dict"),
             editedChannel(), std::nullopt, stillDevice());
+        co_await std::move(dictDialogTask);
     });
     for (const auto& [suffix, width, height] :
          {std::tuple{"480", 480, 640}, std::tuple{"1280", 1280, 800}})
         addDialog(
             registry, QString("editor_dict_%1").arg(suffix), width, height,
             [](QWidget* page) -> QCoro::Task<> {
-                co_await PropertyList::dictDialog(
+                auto dictDialogTask = PropertyList::dictDialog(
                     page,
                     editedProperty(
                         "Limits",
                         R"({"__type":"Dict","values":[{"key":"Low","value":-5.0},{"key":"High","value":5.0},{"key":"Span","value":{"__type":"Range","low":-10,"high":10}},{"key":"On","value":true}]})",
                         "dict"),
                     editedChannel(), std::nullopt, stillDevice());
+                co_await std::move(dictDialogTask);
             });
     addDialog(registry, "editor_struct", 800, 600, [](QWidget* page) -> QCoro::Task<> {
-        co_await PropertyList::structDialog(
+        auto structDialogTask = PropertyList::structDialog(
             page,
             editedProperty(
                 "Position",
                 R"({"__type":"Struct","typeName":"ShowcasePoint","fields":{"__type":"Dict","values":[{"key":"X","value":1.5},{"key":"Y","value":-0.5}]}})",
                 "struct"),
             editedChannel(), std::nullopt, stillDevice());
+        co_await std::move(structDialogTask);
     });
     addDialog(registry, "editor_nested", 800, 600, openNested);
     addDialog(registry, "editor_busy", 800, 600, openBusy);
     addDialog(registry, "editor_arguments_dialog", 800, 600, openArguments);
     addDialog(registry, "editor_function_form", 800, 600, [](QWidget* page) -> QCoro::Task<> {
-        co_await PropertyList::funcDialog(
+        auto funcDialogTask = PropertyList::funcDialog(
             page,
             editedProperty(
                 "Describe",
                 R"({"arguments":[{"name":"Count","type":1},{"name":"Loud","type":0},{"name":"Factor","type":2}],"returnType":3,"const":false})",
                 "func"),
             editedChannel(), std::nullopt, stillDevice());
+        co_await std::move(funcDialogTask);
     });
 }
 

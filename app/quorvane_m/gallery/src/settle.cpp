@@ -1,4 +1,5 @@
 #include "quorvane_m/gallery/settle.h"
+
 #include "quorvane_m/gallery/scenario_registry.h"
 
 #include <QAbstractAnimation>
@@ -7,9 +8,9 @@
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QTimer>
-#include <utility>
 #include <QWidget>
 #include <algorithm>
+#include <utility>
 
 namespace gallery {
 
@@ -126,7 +127,8 @@ struct HeldCall
 
 QCoro::Task<> heldCall()
 {
-    co_await HeldCall{};
+    HeldCall held;
+    co_await held;
 }
 
 void releaseHeldCalls()

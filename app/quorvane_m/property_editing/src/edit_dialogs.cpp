@@ -284,20 +284,22 @@ PropertyList::stringDialog(QWidget* screen, bridge::NodeProperty property,
     });
     if (!value)
         co_return std::nullopt;
+    const DialogLook look{titleWithUnit(property), 200, 0, false};
+    auto makeEditor = [&](const DialogFrame& frame,
+                          std::function<void(std::optional<Answer>)> confirm) {
+        return new EditStringProperty(
+            *value,
+            [confirm](std::optional<bridge::DaqString> text, bool increment) {
+                confirm(text ? std::optional(Answer(*text, increment)) : std::nullopt);
+            },
+            showAutoIncrement, suggestedValues, frame.card);
+    };
+    auto writeText = [](const Answer& answer) {
+        return jsonText(common::Json(common::encodeUtf8(answer.first.value())));
+    };
     co_return co_await valueDialog<Answer>(
-        screen, targetOf(property, component, namePrefix, std::move(repository)),
-        {titleWithUnit(property), 200, 0, false}, std::move(errorBar), false,
-        [&](const DialogFrame& frame, std::function<void(std::optional<Answer>)> confirm) {
-            return new EditStringProperty(
-                *value,
-                [confirm](std::optional<bridge::DaqString> text, bool increment) {
-                    confirm(text ? std::optional(Answer(*text, increment)) : std::nullopt);
-                },
-                showAutoIncrement, suggestedValues, frame.card);
-        },
-        [](const Answer& answer) {
-            return jsonText(common::Json(common::encodeUtf8(answer.first.value())));
-        });
+        screen, targetOf(property, component, namePrefix, std::move(repository)), look,
+        std::move(errorBar), false, std::move(makeEditor), std::move(writeText));
 }
 
 QCoro::Task<std::optional<bridge::DaqInteger>>
@@ -313,15 +315,16 @@ PropertyList::intDialog(QWidget* screen, bridge::NodeProperty property, bridge::
     });
     if (!value)
         co_return std::nullopt;
+    const DialogLook look{titleWithUnit(property), 200, 0, false};
+    auto makeEditor = [&](const DialogFrame& frame, ValueConfirm<bridge::DaqInteger> confirm) {
+        return new EditIntProperty(*value, std::move(confirm), suggestedValues, frame.card);
+    };
+    auto writeText = [](const bridge::DaqInteger& number) {
+        return QString::fromStdString(common::integerText(number.value()));
+    };
     co_return co_await valueDialog<bridge::DaqInteger>(
-        screen, targetOf(property, component, namePrefix, std::move(repository)),
-        {titleWithUnit(property), 200, 0, false}, std::move(errorBar), false,
-        [&](const DialogFrame& frame, ValueConfirm<bridge::DaqInteger> confirm) {
-            return new EditIntProperty(*value, std::move(confirm), suggestedValues, frame.card);
-        },
-        [](const bridge::DaqInteger& number) {
-            return QString::fromStdString(common::integerText(number.value()));
-        });
+        screen, targetOf(property, component, namePrefix, std::move(repository)), look,
+        std::move(errorBar), false, std::move(makeEditor), std::move(writeText));
 }
 
 QCoro::Task<std::optional<bridge::DaqInteger>>
@@ -337,15 +340,16 @@ PropertyList::rangeDialog(QWidget* screen, bridge::NodeProperty property,
     });
     if (!value)
         co_return std::nullopt;
+    const DialogLook look{shell::convertPascalCase(property.name), 200, 0, false};
+    auto makeEditor = [&](const DialogFrame& frame, ValueConfirm<bridge::DaqInteger> confirm) {
+        return new EditRangeProperty(*value, std::move(confirm), modifiers, frame.card);
+    };
+    auto writeText = [](const bridge::DaqInteger& number) {
+        return QString::fromStdString(common::integerText(number.value()));
+    };
     co_return co_await valueDialog<bridge::DaqInteger>(
-        screen, targetOf(property, component, namePrefix, std::move(repository)),
-        {shell::convertPascalCase(property.name), 200, 0, false}, errorSnackBar(), false,
-        [&](const DialogFrame& frame, ValueConfirm<bridge::DaqInteger> confirm) {
-            return new EditRangeProperty(*value, std::move(confirm), modifiers, frame.card);
-        },
-        [](const bridge::DaqInteger& number) {
-            return QString::fromStdString(common::integerText(number.value()));
-        });
+        screen, targetOf(property, component, namePrefix, std::move(repository)), look,
+        errorSnackBar(), false, std::move(makeEditor), std::move(writeText));
 }
 
 QCoro::Task<std::optional<bridge::DaqFloat>>
@@ -362,15 +366,16 @@ PropertyList::floatDialog(QWidget* screen, bridge::NodeProperty property,
     });
     if (!value)
         co_return std::nullopt;
+    const DialogLook look{titleWithUnit(property), 200, 0, false};
+    auto makeEditor = [&](const DialogFrame& frame, ValueConfirm<bridge::DaqFloat> confirm) {
+        return new EditFloatProperty(*value, suggestedValues, std::move(confirm), frame.card);
+    };
+    auto writeText = [](const bridge::DaqFloat& number) {
+        return QString::fromStdString(common::numberText(number.value()));
+    };
     co_return co_await valueDialog<bridge::DaqFloat>(
-        screen, targetOf(property, component, namePrefix, std::move(repository)),
-        {titleWithUnit(property), 200, 0, false}, std::move(errorBar), false,
-        [&](const DialogFrame& frame, ValueConfirm<bridge::DaqFloat> confirm) {
-            return new EditFloatProperty(*value, suggestedValues, std::move(confirm), frame.card);
-        },
-        [](const bridge::DaqFloat& number) {
-            return QString::fromStdString(common::numberText(number.value()));
-        });
+        screen, targetOf(property, component, namePrefix, std::move(repository)), look,
+        std::move(errorBar), false, std::move(makeEditor), std::move(writeText));
 }
 
 QCoro::Task<std::optional<bridge::DaqRatio>>
@@ -383,13 +388,16 @@ PropertyList::ratioDialog(QWidget* screen, bridge::NodeProperty property,
     });
     if (!value)
         co_return std::nullopt;
+    const DialogLook look{shell::convertPascalCase(property.name), 0, 100, true};
+    auto makeEditor = [&](const DialogFrame& frame, ValueConfirm<bridge::DaqRatio> confirm) {
+        return new EditRatioProperty(*value, std::move(confirm), frame.card);
+    };
+    auto writeText = [](const bridge::DaqRatio& ratio) {
+        return jsonText(ratio.toMap());
+    };
     co_return co_await valueDialog<bridge::DaqRatio>(
-        screen, targetOf(property, component, namePrefix, std::move(repository)),
-        {shell::convertPascalCase(property.name), 0, 100, true}, errorSnackBar(), false,
-        [&](const DialogFrame& frame, ValueConfirm<bridge::DaqRatio> confirm) {
-            return new EditRatioProperty(*value, std::move(confirm), frame.card);
-        },
-        [](const bridge::DaqRatio& ratio) { return jsonText(ratio.toMap()); });
+        screen, targetOf(property, component, namePrefix, std::move(repository)), look,
+        errorSnackBar(), false, std::move(makeEditor), std::move(writeText));
 }
 
 QCoro::Task<std::optional<bridge::DaqEnumeration>> PropertyList::enumSelectionValuesDialog(
@@ -404,24 +412,26 @@ QCoro::Task<std::optional<bridge::DaqEnumeration>> PropertyList::enumSelectionVa
     });
     if (!value)
         co_return std::nullopt;
+    const DialogLook look{shell::convertPascalCase(property.name), 300, 100, true};
+    auto makeEditor = [&](const DialogFrame& frame, ValueConfirm<bridge::DaqEnumeration> confirm) {
+        // Every choice is written at once; "Cancel" closes without a write.
+        auto* body = new QWidget(frame.card);
+        auto* column = new QVBoxLayout(body);
+        column->setContentsMargins(0, 0, 0, 0);
+        column->addWidget(new EditEnumProperty(
+            *value, [confirm](bridge::DaqEnumeration chosen) { confirm(std::move(chosen)); },
+            body));
+        auto* cancel = detail::textButton(Texts::cancel, editor_names::cancel, body);
+        QObject::connect(cancel, &QPushButton::clicked, body, [confirm] { confirm(std::nullopt); });
+        column->addWidget(cancel, 0, Qt::AlignLeft);
+        return body;
+    };
+    auto writeText = [](const bridge::DaqEnumeration& chosen) {
+        return jsonText(chosen.toMap());
+    };
     co_return co_await valueDialog<bridge::DaqEnumeration>(
-        screen, targetOf(property, component, namePrefix, std::move(repository)),
-        {shell::convertPascalCase(property.name), 300, 100, true}, errorSnackBar(), false,
-        [&](const DialogFrame& frame, ValueConfirm<bridge::DaqEnumeration> confirm) {
-            // Every choice is written at once; "Cancel" closes without a write.
-            auto* body = new QWidget(frame.card);
-            auto* column = new QVBoxLayout(body);
-            column->setContentsMargins(0, 0, 0, 0);
-            column->addWidget(new EditEnumProperty(
-                *value, [confirm](bridge::DaqEnumeration chosen) { confirm(std::move(chosen)); },
-                body));
-            auto* cancel = detail::textButton(Texts::cancel, editor_names::cancel, body);
-            QObject::connect(cancel, &QPushButton::clicked, body,
-                             [confirm] { confirm(std::nullopt); });
-            column->addWidget(cancel, 0, Qt::AlignLeft);
-            return body;
-        },
-        [](const bridge::DaqEnumeration& chosen) { return jsonText(chosen.toMap()); });
+        screen, targetOf(property, component, namePrefix, std::move(repository)), look,
+        errorSnackBar(), false, std::move(makeEditor), std::move(writeText));
 }
 
 QCoro::Task<std::optional<bridge::DaqComplexNumber>>
@@ -433,13 +443,17 @@ PropertyList::complexNumberDialog(QWidget* screen, bridge::NodeProperty property
         property, [&] { return bridge::DaqComplexNumber::fromMap(decodedText(property.value)); });
     if (!value)
         co_return std::nullopt;
+    const DialogLook look{shell::convertPascalCase(property.name), 300, 100, true};
+    auto makeEditor = [&](const DialogFrame& frame,
+                          ValueConfirm<bridge::DaqComplexNumber> confirm) {
+        return new EditComplexNumberProperty(*value, std::move(confirm), frame.card);
+    };
+    auto writeText = [](const bridge::DaqComplexNumber& number) {
+        return jsonText(number.toMap());
+    };
     co_return co_await valueDialog<bridge::DaqComplexNumber>(
-        screen, targetOf(property, component, namePrefix, std::move(repository)),
-        {shell::convertPascalCase(property.name), 300, 100, true}, errorSnackBar(), false,
-        [&](const DialogFrame& frame, ValueConfirm<bridge::DaqComplexNumber> confirm) {
-            return new EditComplexNumberProperty(*value, std::move(confirm), frame.card);
-        },
-        [](const bridge::DaqComplexNumber& number) { return jsonText(number.toMap()); });
+        screen, targetOf(property, component, namePrefix, std::move(repository)), look,
+        errorSnackBar(), false, std::move(makeEditor), std::move(writeText));
 }
 
 QCoro::Task<std::optional<bridge::DaqList>>
@@ -454,13 +468,16 @@ PropertyList::listDialog(QWidget* screen, bridge::NodeProperty property, bridge:
         co_return std::nullopt;
     const auto kind = kindForCoreType(property.itemType);
     // The list dialog logs an error the write raises before its notice.
+    const DialogLook look{shell::convertPascalCase(property.name), 0, 100, true};
+    auto makeEditor = [&](const DialogFrame& frame, ValueConfirm<bridge::DaqList> confirm) {
+        return new EditListProperty(*value, std::move(confirm), kind, frame.card);
+    };
+    auto writeText = [](const bridge::DaqList& list) {
+        return jsonText(list.toSerializedMap());
+    };
     co_return co_await valueDialog<bridge::DaqList>(
-        screen, targetOf(property, component, namePrefix, std::move(repository)),
-        {shell::convertPascalCase(property.name), 0, 100, true}, errorSnackBar(), true,
-        [&](const DialogFrame& frame, ValueConfirm<bridge::DaqList> confirm) {
-            return new EditListProperty(*value, std::move(confirm), kind, frame.card);
-        },
-        [](const bridge::DaqList& list) { return jsonText(list.toSerializedMap()); });
+        screen, targetOf(property, component, namePrefix, std::move(repository)), look,
+        errorSnackBar(), true, std::move(makeEditor), std::move(writeText));
 }
 
 QCoro::Task<std::optional<bridge::DaqDictionary>>
@@ -473,16 +490,17 @@ PropertyList::dictDialog(QWidget* screen, bridge::NodeProperty property, bridge:
         co_return std::nullopt;
     const auto keyKind = kindForCoreType(property.keyType);
     const auto valueKind = kindForCoreType(property.itemType);
+    const DialogLook look{shell::convertPascalCase(property.name), 0, 0, true};
+    auto makeEditor = [&](const DialogFrame& frame, ValueConfirm<bridge::DaqDictionary> confirm) {
+        return new EditDictionaryProperty(*value, std::move(confirm), keyKind, valueKind,
+                                          frame.card);
+    };
+    auto writeText = [](const bridge::DaqDictionary& dictionary) {
+        return jsonText(dictionary.toSerializedMap());
+    };
     co_return co_await valueDialog<bridge::DaqDictionary>(
-        screen, targetOf(property, component, namePrefix, std::move(repository)),
-        {shell::convertPascalCase(property.name), 0, 0, true}, errorSnackBar(), false,
-        [&](const DialogFrame& frame, ValueConfirm<bridge::DaqDictionary> confirm) {
-            return new EditDictionaryProperty(*value, std::move(confirm), keyKind, valueKind,
-                                              frame.card);
-        },
-        [](const bridge::DaqDictionary& dictionary) {
-            return jsonText(dictionary.toSerializedMap());
-        });
+        screen, targetOf(property, component, namePrefix, std::move(repository)), look,
+        errorSnackBar(), false, std::move(makeEditor), std::move(writeText));
 }
 
 QCoro::Task<std::optional<bridge::DaqStruct>>
@@ -494,13 +512,16 @@ PropertyList::structDialog(QWidget* screen, bridge::NodeProperty property,
         property, [&] { return bridge::DaqStruct::fromMap(decodedText(property.value)); });
     if (!value)
         co_return std::nullopt;
+    const DialogLook look{shell::convertPascalCase(property.name), 0, 0, true};
+    auto makeEditor = [&](const DialogFrame& frame, ValueConfirm<bridge::DaqStruct> confirm) {
+        return new EditStructProperty(*value, std::move(confirm), frame.card);
+    };
+    auto writeText = [](const bridge::DaqStruct& structure) {
+        return jsonText(structure.toMap());
+    };
     co_return co_await valueDialog<bridge::DaqStruct>(
-        screen, targetOf(property, component, namePrefix, std::move(repository)),
-        {shell::convertPascalCase(property.name), 0, 0, true}, errorSnackBar(), false,
-        [&](const DialogFrame& frame, ValueConfirm<bridge::DaqStruct> confirm) {
-            return new EditStructProperty(*value, std::move(confirm), frame.card);
-        },
-        [](const bridge::DaqStruct& structure) { return jsonText(structure.toMap()); });
+        screen, targetOf(property, component, namePrefix, std::move(repository)), look,
+        errorSnackBar(), false, std::move(makeEditor), std::move(writeText));
 }
 
 // ---- Functions and procedures

@@ -215,22 +215,25 @@ private:
         const QColor before = m_dot->color();
         const bool withAlpha = m_property.value.size() == 9;
         QPointer<detail::ColorDot> dot(m_dot);
+        std::function<void(QColor)> onColorChanged = [dot](QColor color) {
+            if (dot)
+                dot->setColor(color);
+        };
+        std::function<void()> onConfirm;
+        ui_kit::ColorPickerTexts texts{Texts::pickAColor, Texts::change, Texts::cancel,
+                                       Texts::autoIncrement};
         const auto confirmed = co_await ui_kit::showColorPickerNotification(
-            this, before,
-            [dot](QColor color) {
-                if (dot)
-                    dot->setColor(color);
-            },
-            {}, false, {Texts::pickAColor, Texts::change, Texts::cancel, Texts::autoIncrement});
+            this, before, std::move(onColorChanged), std::move(onConfirm), false, std::move(texts));
         // "Cancel" has put the dot back already; nothing is written.
         if (!self || !confirmed)
             co_return;
         const QString text = propertyColorText(m_dot->color(), withAlpha);
         m_busy->setBusy(true);
         const RowTarget target = m_target;
-        const auto result = co_await guardedCall(
-            target.services.setProperty, target.path, target.name,
-            QString::fromStdString(common::writeJson(common::Json(text.toStdString()))));
+        const common::Json written(text.toStdString());
+        const auto result =
+            co_await guardedCall(target.services.setProperty, target.path, target.name,
+                                 QString::fromStdString(common::writeJson(written)));
         if (!self)
             co_return;
         m_busy->setBusy(false);
@@ -303,9 +306,10 @@ private:
         std::optional<connection::PropertyWriteResult> result;
         QString raised;
         try {
+            const QString noArguments;
             result =
                 co_await (m_function ? target.services.runFunction : target.services.runProcedure)(
-                    target.path, target.name, QString());
+                    target.path, target.name, noArguments);
         } catch (...) {
             raised = QString::fromStdString(common::describeException(std::current_exception()));
         }

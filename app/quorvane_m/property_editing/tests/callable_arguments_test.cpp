@@ -138,8 +138,9 @@ TEST(CallableArgumentsTest, TheDialogAnswersTheValuesOrNothing)
         std::optional<std::optional<CallableArgumentValues>> answer;
         common::runDetached(
             [](QWidget* host, auto& answer) -> QCoro::Task<> {
-                answer = co_await showCallableArgumentsDialog(
+                auto showCallableArgumentsDialogTask = showCallableArgumentsDialog(
                     host, "Set", argumentList({{"Value", "integer"}}), {{"Value", "12"}});
+                answer = co_await std::move(showCallableArgumentsDialogTask);
             }(&host, answer),
             {});
         auto* overlay = host.findChild<ui_kit::ModalOverlay*>();

@@ -232,9 +232,10 @@ TEST_F(EditDialogsTest, OnlyTheDismissibleDialogsCloseOnATapOutside)
     std::optional<std::optional<bridge::DaqInteger>> integer;
     common::runDetached(
         [](EditDialogsTest* test, auto& out) -> QCoro::Task<> {
-            out.emplace(co_await PropertyList::intDialog(
+            auto intDialogTask = PropertyList::intDialog(
                 &test->m_window, shown("Count", "1", "int"), channel(), std::nullopt,
-                test->m_device.services(), PropertyList::errorSnackBar(), {}));
+                test->m_device.services(), PropertyList::errorSnackBar(), {});
+            out.emplace(co_await std::move(intDialogTask));
         }(this, integer),
         {});
     tapOutside();
@@ -418,9 +419,9 @@ TEST_F(EditDialogsTest, TheProcedureDialogIsTitledWithTheFullNameAndReportsItsel
         std::optional<bool> done;
         common::runDetached(
             [](EditDialogsTest* test, QString value, std::optional<bool>& done) -> QCoro::Task<> {
+                const QString prefix = "Settings";
                 co_await PropertyList::procDialog(&test->m_window, shown("Reset", value, "proc"),
-                                                  channel(), QString("Settings"),
-                                                  test->m_device.services());
+                                                  channel(), prefix, test->m_device.services());
                 done = true;
             }(this, oneArgument, done),
             {});

@@ -103,7 +103,9 @@ QCoro::Task<std::vector<GroupSetupMember>> resolveGroupMembers(GroupSetupDeps de
 QCoro::Task<std::optional<QString>> currentGroupName(GroupSetupDeps deps)
 {
     try {
-        const QString name = configurationName(co_await deps.daq.getCurrentConfiguration({}));
+        const QString anyDevice;
+        const QString name =
+            configurationName(co_await deps.daq.getCurrentConfiguration(anyDevice));
         if (name.isEmpty())
             co_return std::nullopt;
         co_return name;
@@ -122,8 +124,10 @@ QCoro::Task<std::optional<QString>> currentGroupSetupName(connection::OpenDAQRep
     for (const auto& member : members) {
         if (!member.isConnected())
             continue;
+        const QString noArguments;
         const auto reply = replyText(co_await daq.runFunction(
-            memberPath(member), QStringLiteral("Configuration.GetCurrentConfiguration"), {}));
+            memberPath(member), QStringLiteral("Configuration.GetCurrentConfiguration"),
+            noArguments));
         if (!reply)
             continue;
         const QString name = configurationName(*reply);
@@ -177,8 +181,10 @@ QCoro::Task<GroupMemberSaveReport> saveGroupMemberConfigs(connection::OpenDAQRep
         if (isForeignDevice(member) || !member.isConnected())
             continue;
         if (!force) {
+            const QString noArguments;
             const auto reply = replyText(co_await daq.runFunction(
-                memberPath(member), QStringLiteral("Configuration.GetCurrentConfiguration"), {}));
+                memberPath(member), QStringLiteral("Configuration.GetCurrentConfiguration"),
+                noArguments));
             if (!reply)
                 continue;
             const QString current = configurationName(*reply);
@@ -202,8 +208,9 @@ QCoro::Task<GroupMemberSaveReport> saveGroupMemberConfigs(connection::OpenDAQRep
 
 QCoro::Task<QString> retrieveConfig(connection::OpenDAQRepository& daq, QString path)
 {
-    const auto reply =
-        replyText(co_await daq.runFunction(path, QStringLiteral("Configuration.Retrieve"), {}));
+    const QString noArguments;
+    const auto reply = replyText(
+        co_await daq.runFunction(path, QStringLiteral("Configuration.Retrieve"), noArguments));
     co_return reply ? unwrapConfigJsonText(*reply) : QString();
 }
 
@@ -331,8 +338,10 @@ QCoro::Task<bool> removeGroupMember(GroupSetupDeps deps, QString serialNumber)
         }
         if (!found)
             co_return false;
+        // The local root device: the group's members are its properties.
+        const QString rootPath;
         const auto written =
-            co_await deps.daq.setProperty(QString(), QStringLiteral("GroupDeviceSerialNumberList"),
+            co_await deps.daq.setProperty(rootPath, QStringLiteral("GroupDeviceSerialNumberList"),
                                           groupSerialListText(remaining));
         if (!std::holds_alternative<PropertyWriteOk>(written)) {
             qDebug().noquote()
@@ -341,7 +350,7 @@ QCoro::Task<bool> removeGroupMember(GroupSetupDeps deps, QString serialNumber)
             co_return false;
         }
         const auto saved = co_await deps.daq.runProcedure(
-            QString(), QStringLiteral("Configuration.Save"), quotedConfigurationArgument(*group));
+            rootPath, QStringLiteral("Configuration.Save"), quotedConfigurationArgument(*group));
         if (!std::holds_alternative<PropertyWriteOk>(saved)) {
             qDebug().noquote() << "removeGroupMember: Configuration.Save('" + *group +
                                       "') failed: " + failureText(saved);

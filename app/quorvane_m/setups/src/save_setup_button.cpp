@@ -94,9 +94,10 @@ QCoro::Task<QString> SaveSetupButton::readCurrentName()
             m_deps.storage,   groupSetupsRootOf(m_deps.setupsFolder.state().effectiveRoot())};
         co_return (co_await loadedGroupSetup(group)).value_or(QString());
     }
+    const QString noArguments;
     const auto reply = co_await m_deps.daq.runFunction(
         componentPath(device->id.value_or(QString())),
-        QStringLiteral("Configuration.GetCurrentConfiguration"), {});
+        QStringLiteral("Configuration.GetCurrentConfiguration"), noArguments);
     const auto* ok = std::get_if<connection::PropertyWriteOk>(&reply);
     if (!ok)
         throw std::runtime_error("Configuration.GetCurrentConfiguration failed");
@@ -214,8 +215,9 @@ QCoro::Task<> SaveSetupButton::save()
     SetupIconLoader icon = [&qms, name]() {
         return qms.downloadSetupIcon(name);
     };
-    co_await saveDeviceSetup(this, {m_deps.daq, m_deps.sftp, m_deps.qms, m_deps.views}, id,
-                             std::move(icon), name, std::move(origin), device->sftpHost());
+    SetupSaveDependencies deps{m_deps.daq, m_deps.sftp, m_deps.qms, m_deps.views};
+    co_await saveDeviceSetup(this, std::move(deps), id, std::move(icon), name, std::move(origin),
+                             device->sftpHost());
 }
 
 QCoro::Task<> SaveSetupButton::saveGroup(QString name)

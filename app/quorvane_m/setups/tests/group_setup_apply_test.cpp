@@ -131,7 +131,9 @@ protected:
         const auto member = m_page.members[std::size_t(kMemberSerials.indexOf(serial))];
         EXPECT_TRUE(runToEnd(
             [](GroupSetupMember member, std::optional<QString>& name) -> QCoro::Task<> {
-                name = co_await currentGroupSetupName(s_bench->repository, {member});
+                auto currentGroupSetupNameTask =
+                    currentGroupSetupName(s_bench->repository, {member});
+                name = co_await std::move(currentGroupSetupNameTask);
             }(member, name),
             std::chrono::seconds(10)));
         return name;

@@ -80,7 +80,9 @@ protected:
         m_before = storedPictures();
     }
 
-    QCoro::Task<bool> offer(const char* destination, StoreRepointed store = {})
+    QCoro::Task<bool> offer(const char* destination) { return offer(destination, {}); }
+
+    QCoro::Task<bool> offer(const char* destination, StoreRepointed store)
     {
         OfferViewsOptions options;
         options.storeRepointed = std::move(store);

@@ -64,9 +64,10 @@ protected:
         std::optional<bool> result;
         const QString id = s_bench->devices.device()->id.value_or(QString());
         const auto body = [&]() -> QCoro::Task<> {
-            result = co_await saveDeviceSetup(&m_window,
-                                              {s_bench->repository, *m_repository, *m_qms, m_views},
-                                              id, {}, name, QmsOrigin{}, m_host);
+            auto saveDeviceSetupTask =
+                saveDeviceSetup(&m_window, {s_bench->repository, *m_repository, *m_qms, m_views},
+                                id, {}, name, QmsOrigin{}, m_host);
+            result = co_await std::move(saveDeviceSetupTask);
         };
         auto running = body();
         if (answer) {

@@ -195,7 +195,8 @@ TEST_F(EscapingErrorsTest, FromATimerSlot)
 TEST_F(EscapingErrorsTest, FromAnUnawaitedCoroutine)
 {
     shell::fireAndForget([]() -> QCoro::Task<void> {
-        co_await QCoro::sleepFor(std::chrono::milliseconds(1));
+        const std::chrono::milliseconds pause(1);
+        co_await QCoro::sleepFor(pause);
         throw std::runtime_error("coroutine failed");
     }());
     EXPECT_TRUE(loopRunsOn());

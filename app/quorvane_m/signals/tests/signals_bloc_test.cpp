@@ -86,8 +86,10 @@ struct Fixture
     QObject context;
     SignalsBloc bloc{[this]() -> QCoro::Task<SignalInfoList> {
                          ++loads;
-                         if (held)
-                             co_await gate.sleep(std::chrono::milliseconds(1));
+                         if (held) {
+                             const std::chrono::milliseconds pause(1);
+                             co_await gate.sleep(pause);
+                         }
                          if (fail)
                              throw std::runtime_error("no catalogue");
                          repository.clearSignals();

@@ -181,8 +181,10 @@ protected:
             },
             [this]() -> QCoro::Task<bridge::SystemStoringStatus> {
                 ++m_storingFetches;
-                if (m_holdStoring)
-                    co_await m_gate.sleep(std::chrono::seconds(1));
+                if (m_holdStoring) {
+                    const std::chrono::seconds pause(1);
+                    co_await m_gate.sleep(pause);
+                }
                 bridge::SystemStoringStatus answer = m_storing;
                 co_return answer;
             },

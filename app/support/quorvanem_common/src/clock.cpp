@@ -43,7 +43,8 @@ struct SleepAwaiter
 
 QCoro::Task<> Clock::sleep(std::chrono::milliseconds delay)
 {
-    co_await SleepAwaiter{*this, delay, nullptr};
+    SleepAwaiter sleeping{*this, delay, nullptr};
+    co_await sleeping;
 }
 
 std::int64_t Clock::nowSecondsSinceEpoch() const

@@ -100,8 +100,9 @@ showOptionsNotification(QPointer<QWidget> screen, QString title, QStringList opt
     rows.reserve(options.size());
     for (const QString& label : options)
         rows.push_back({label, {}});
+    const RadioListLook look;
     const std::optional<QString> chosen =
-        co_await showRadioListDialog(screen, title, std::move(rows), selectedLabel, {});
+        co_await showRadioListDialog(screen, title, std::move(rows), selectedLabel, look);
     if (!chosen)
         co_return std::nullopt;
     if (onSelected)

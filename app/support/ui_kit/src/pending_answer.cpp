@@ -21,8 +21,7 @@ QCoro::Task<QVariant> PendingAnswer::wait()
 {
     if (m_resolved)
         co_return m_answer;
-    // A named awaiter: g++ 12 frees a temporary awaiter of a "co_return co_await" before its
-    // destructor runs.
+    // A named awaiter, as every awaited call takes named values (notification_dialogs.h).
     auto answer = std::make_shared<QVariant>();
     Awaiter awaiter{this, answer};
     co_await awaiter;

@@ -29,9 +29,10 @@ struct PickerRun
         window.resize(640, 720);
         window.show();
         task.emplace([](PickerRun& run, QColor start, bool autoIncrement) -> QCoro::Task<> {
-            run.answer = co_await showColorPickerNotification(
+            auto showColorPickerNotificationTask = showColorPickerNotification(
                 &run.window, start, [&run](QColor color) { run.reported.push_back(color); },
                 [&run] { ++run.confirms; }, autoIncrement);
+            run.answer = co_await std::move(showColorPickerNotificationTask);
             run.ended = true;
         }(*this, start, autoIncrement));
     }

@@ -135,7 +135,11 @@ public:
     // counts as no reply), sends the command with its items, with the call
     // time limit when the row says so, and reads the reply by the row.
     QCoro::Task<detail::Answer> request(detail::RequestRow row, QVariantList items,
-                                        std::string argumentText = {});
+                                        std::string argumentText);
+    QCoro::Task<detail::Answer> request(detail::RequestRow row, QVariantList items)
+    {
+        return request(row, std::move(items), std::string());
+    }
 
     std::chrono::milliseconds callTimeout() const { return m_callTimeout; }
     void setCallTimeout(std::chrono::milliseconds limit) { m_callTimeout = limit; }

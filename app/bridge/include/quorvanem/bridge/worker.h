@@ -45,7 +45,11 @@ public:
     // StateError "Closed" after the worker died, and with its RemoteError
     // when it dies meanwhile. Sets no time limit.
     QCoro::Task<std::optional<OpenDAQResult>> sendData(IsolateCommand command,
-                                                       QVariantList arguments = {});
+                                                       QVariantList arguments);
+    QCoro::Task<std::optional<OpenDAQResult>> sendData(IsolateCommand command)
+    {
+        return sendData(command, QVariantList());
+    }
 
     bool isClosed() const { return m_closed; }
     // Whether a request or poll still waits for its reply.

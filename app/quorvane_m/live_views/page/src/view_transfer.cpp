@@ -225,13 +225,14 @@ QCoro::Task<> importViewsFromQms(QPointer<QWidget> section, ViewTransferDeps dep
     if (!section)
         co_return;
     QPointer<ViewsCubit> cubit(&deps.views);
-    co_await ui_kit::showConfirmationNotification(
-        section, Texts::replaceCurrentScreens,
-        [cubit, views] {
-            if (cubit)
-                shell::fireAndForget(cubit->loadConfig(std::move(*views)));
-        },
-        Texts::replaceCurrentScreensMessage);
+    std::function<void()> onConfirm = [cubit, views] {
+        if (cubit)
+            shell::fireAndForget(cubit->loadConfig(std::move(*views)));
+    };
+    const ui_kit::ConfirmationButtons buttons;
+    co_await ui_kit::showConfirmationNotification(section, Texts::replaceCurrentScreens,
+                                                  std::move(onConfirm),
+                                                  Texts::replaceCurrentScreensMessage, buttons);
 }
 
 } // namespace live_views

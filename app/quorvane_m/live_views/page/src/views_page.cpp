@@ -319,13 +319,14 @@ void ViewsPage::renameRow(int index)
     QPointer<ui_kit::TextController> guard(text);
     shell::fireAndForget([](QPointer<QWidget> screen, QPointer<ViewsCubit> cubit,
                             QPointer<ui_kit::TextController> text, int index) -> QCoro::Task<> {
-        co_await ui_kit::showTextInputNotification(
-            screen, Texts::renameView, text,
-            [cubit, text, index] {
-                if (cubit && text)
-                    shell::fireAndForget(cubit->renameView(index, text->text()));
-            },
-            {});
+        std::function<void()> onConfirm = [cubit, text, index] {
+            if (cubit && text)
+                shell::fireAndForget(cubit->renameView(index, text->text()));
+        };
+        const ui_kit::TextValidator validator;
+        const ui_kit::TextInputOptions options;
+        co_await ui_kit::showTextInputNotification(screen, Texts::renameView, text,
+                                                   std::move(onConfirm), validator, options);
         if (text)
             text->deleteLater();
     }(this, cubit, guard, index));

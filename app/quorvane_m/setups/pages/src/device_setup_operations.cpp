@@ -48,9 +48,10 @@ QCoro::Task<> DeviceSetupsPage::saveSetup(QString name, bool sftpEnabled)
         co_return icon;
     };
     m_deps.qms.forgetConfigurationDeleted(name);
-    const bool saved = co_await saveDeviceSetup(
-        this, {m_deps.daq, m_deps.sftp, m_deps.qms, m_deps.views}, m_inputs.componentGlobalId,
-        std::move(loader), name, originOfDevice(), sftpHost());
+    SetupSaveDependencies deps{m_deps.daq, m_deps.sftp, m_deps.qms, m_deps.views};
+    const bool saved =
+        co_await saveDeviceSetup(this, std::move(deps), m_inputs.componentGlobalId,
+                                 std::move(loader), name, originOfDevice(), sftpHost());
     if (!self)
         co_return;
     if (!saved) {
@@ -108,8 +109,9 @@ QCoro::Task<> DeviceSetupsPage::createSetup(QString name, bool cleanConfig, bool
         const QString path = functionPath();
         bool cleared = false;
         if (cleanConfig) {
+            const QString noArguments;
             const auto created = co_await m_deps.daq.runProcedure(
-                path, QStringLiteral("Configuration.New"), QString());
+                path, QStringLiteral("Configuration.New"), noArguments);
             if (!self)
                 co_return;
             if (const auto* refused = refusalOf(created)) {
@@ -307,10 +309,10 @@ QCoro::Task<> DeviceSetupsPage::deleteSetup(QString name, bool hasArchive, bool 
         std::vector<ui_kit::QuestionAnswer> answers{{AppLocalizations::cancelCaps},
                                                     {shell::AppLocalizations::configOnlyCaps, true},
                                                     {shell::AppLocalizations::deleteAllCaps, true}};
-        const auto choice = co_await ui_kit::askChoice(
-            this, shell::AppLocalizations::deleteSetup,
-            shell::AppLocalizations::deleteSetupBothMessage(name), std::move(answers),
-            QStringLiteral("deleteSetupQuestion"));
+        const auto choice =
+            co_await ui_kit::askChoice(this, shell::AppLocalizations::deleteSetup,
+                                       shell::AppLocalizations::deleteSetupBothMessage(name),
+                                       std::move(answers), QStringLiteral("deleteSetupQuestion"));
         if (!self || !choice || *choice == 0)
             co_return;
         deleteArchive = *choice == 2;

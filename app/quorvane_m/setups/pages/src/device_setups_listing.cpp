@@ -128,14 +128,15 @@ QCoro::Task<> DeviceSetupsPage::loadOpenDaqConfigurations()
     QPointer<DeviceSetupsPage> self(this);
     const QString path = functionPath();
     try {
+        const QString noArguments;
         const auto listed = co_await m_deps.daq.runFunction(
-            path, QStringLiteral("Configuration.GetConfigurations"), QString());
+            path, QStringLiteral("Configuration.GetConfigurations"), noArguments);
         if (!self)
             co_return;
         if (const auto* ok = std::get_if<connection::PropertyWriteOk>(&listed))
             m_state.configurations = configurationNamesOf(ok->value);
         const auto current = co_await m_deps.daq.runFunction(
-            path, QStringLiteral("Configuration.GetCurrentConfiguration"), QString());
+            path, QStringLiteral("Configuration.GetCurrentConfiguration"), noArguments);
         if (!self)
             co_return;
         if (const auto* ok = std::get_if<connection::PropertyWriteOk>(&current)) {
@@ -302,8 +303,11 @@ QCoro::Task<> DeviceSetupsPage::showDecoded(Run run, QString name, QByteArray by
 QCoro::Task<> DeviceSetupsPage::streamPictures(QStringList names, std::uint64_t generation)
 {
     const Run run{QPointer<DeviceSetupsPage>(this), generation};
+    std::function<bool()> shouldContinue = [run] {
+        return stillCurrent(run);
+    };
     co_await m_deps.qms.getFirstThumbnailsStreaming(names, pictureCallback(generation),
-                                                    [run] { return stillCurrent(run); });
+                                                    std::move(shouldContinue));
 }
 
 QCoro::Task<> DeviceSetupsPage::loadThumbnailsStreaming(bool sftpEnabled, std::uint64_t generation)

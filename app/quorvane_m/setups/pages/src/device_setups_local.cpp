@@ -248,7 +248,8 @@ QCoro::Task<> DeviceSetupsPage::changeFolder()
     QPointer<DeviceSetupsPage> self(this);
     std::optional<QString> chosen;
     try {
-        chosen = co_await m_deps.fileDialogs.pickFolder(this);
+        const QString untitled;
+        chosen = co_await m_deps.fileDialogs.pickFolder(this, untitled);
     } catch (...) {
         qDebug().noquote() << "DeviceSetupsPage: getDirectoryPath failed: " +
                                   localErrorText(std::current_exception());
@@ -321,8 +322,11 @@ QCoro::Task<> DeviceSetupsPage::loadLocalThumbnailsStreaming(std::uint64_t gener
     for (const auto& name : names)
         m_state.thumbnailsLoading.insert(name);
     refreshTilePictures();
+    std::function<bool()> shouldContinue = [run] {
+        return stillCurrent(run);
+    };
     co_await QmsRepository::getLocalFirstThumbnailsStreaming(
-        names, pictureCallback(generation), setupsRoot(), [run] { return stillCurrent(run); });
+        names, pictureCallback(generation), setupsRoot(), std::move(shouldContinue));
     if (!stillCurrent(run))
         co_return;
     m_state.thumbnailsLoading.clear();

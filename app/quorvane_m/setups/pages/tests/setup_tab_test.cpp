@@ -45,7 +45,9 @@ protected:
             // A group of the Quenby and the Vantor, stored on the local root device.
             ASSERT_TRUE(runToEnd(
                 [](connection::OpenDAQRepository& repository) -> QCoro::Task<> {
-                    co_await repository.createMultidevice("TabGroup", {"QV-1001", "QV-1002"});
+                    auto createMultideviceTask =
+                        repository.createMultidevice("TabGroup", {"QV-1001", "QV-1002"});
+                    co_await std::move(createMultideviceTask);
                 }(s_bench->repository),
                 std::chrono::seconds(30)));
             connection::ConnectToDeviceEvent event;

@@ -96,8 +96,9 @@ SignalsFeature::SignalsFeature(shell::QuorvaneMApp& app, connection::ConnectionF
         m_hub.stop();
         QPointer<SignalsBloc> alive(&m_bloc);
         const QDeadlineTimer deadline(kLoopEndLimit);
+        const std::chrono::milliseconds pause(10);
         while (alive && m_hub.isLoopActive() && !deadline.hasExpired())
-            co_await QCoro::sleepFor(std::chrono::milliseconds(10));
+            co_await QCoro::sleepFor(pause);
     });
 }
 

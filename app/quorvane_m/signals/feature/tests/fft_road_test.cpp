@@ -35,7 +35,8 @@ TEST(FftRoad, TheViewDrawsTheSpectrumOfAnAddedBlock)
 
     QString blockId;
     ASSERT_TRUE(run([](Road& road, QString& blockId) -> QCoro::Task<> {
-        blockId = co_await road.facade().addFunctionBlock(QString(), "RefFBModuleFFT");
+        const QString rootParent;
+        blockId = co_await road.facade().addFunctionBlock(rootParent, "RefFBModuleFFT");
     }(road, blockId)));
     ASSERT_FALSE(blockId.isEmpty());
     const QString root = blockId.section(QLatin1Char('/'), 1, 1);

@@ -614,24 +614,22 @@ void WidgetSettingsPage::chooseButtonType()
     const std::weak_ptr<PreviewSession> weak = m_session;
     shell::fireAndForget([](QPointer<QWidget> screen,
                             std::weak_ptr<PreviewSession> weak) -> QCoro::Task<> {
-        // Built before the wait: g++ cannot keep a braced list's array across a co_await.
         const QStringList types{AppLocalizations::startStopOption};
-        co_await ui_kit::showOptionsNotification(
-            screen, AppLocalizations::buttonType, types,
-            [weak](const QString&) {
-                const auto session = weak.lock();
-                const auto* button =
-                    session
-                        ? dynamic_cast<const instruments::ButtonWidget*>(session->preview().get())
+        std::function<void(const QString&)> onSelected = [weak](const QString&) {
+            const auto session = weak.lock();
+            const auto* button =
+                session ? dynamic_cast<const instruments::ButtonWidget*>(session->preview().get())
                         : nullptr;
-                if (!button)
-                    return;
-                instruments::ButtonCopy own;
-                own.buttonAction = instruments::ButtonAction::startStop;
-                own.buttonType = instruments::ButtonType::toggle;
-                session->replace(button->copyWith({}, own));
-            },
-            AppLocalizations::startStopOption);
+            if (!button)
+                return;
+            instruments::ButtonCopy own;
+            own.buttonAction = instruments::ButtonAction::startStop;
+            own.buttonType = instruments::ButtonType::toggle;
+            session->replace(button->copyWith({}, own));
+        };
+        const std::optional<QString> selected = AppLocalizations::startStopOption;
+        co_await ui_kit::showOptionsNotification(screen, AppLocalizations::buttonType, types,
+                                                 std::move(onSelected), selected);
     }(this, weak));
 }
 
@@ -749,13 +747,14 @@ QCoro::Task<> WidgetSettingsPage::askDelete()
     if (m_closed)
         co_return;
     QPointer<WidgetSettingsPage> self(this);
+    std::function<void()> onConfirm = [self] {
+        if (self)
+            self->deleteWidget();
+    };
+    const ui_kit::ConfirmationButtons buttons;
     co_await ui_kit::showConfirmationNotification(
         this, AppLocalizations::deleteWidgetQuestion(kindText(m_widget->type())),
-        [self] {
-            if (self)
-                self->deleteWidget();
-        },
-        AppLocalizations::operationIrreversible);
+        std::move(onConfirm), AppLocalizations::operationIrreversible, buttons);
 }
 
 void WidgetSettingsPage::deleteWidget()

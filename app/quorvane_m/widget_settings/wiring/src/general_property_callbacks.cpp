@@ -246,8 +246,8 @@ QCoro::Task<> editValue(QPointer<QWidget> screen, instruments::PropertyBinding b
             action = detail::stringEditor(callbackText(displayed));
         }
         if (const auto* run = std::get_if<detail::RunCallable>(&action)) {
-            co_await runCallableProperty(
-                {screen, binding, run->isFunction, arguments, deps, notices, true});
+            RunRequest request{screen, binding, run->isFunction, arguments, deps, notices, true};
+            co_await runCallableProperty(std::move(request));
             co_return;
         }
         if (const auto* toggle = std::get_if<detail::ToggleBool>(&action)) {
@@ -263,12 +263,12 @@ QCoro::Task<> editValue(QPointer<QWidget> screen, instruments::PropertyBinding b
 
     if (!screen || !editor)
         co_return;
-    co_await detail::openEditorDialog(
-        screen, displayName, *editor,
+    std::function<QCoro::Task<>(common::Json)> write =
         [binding, deps, notices](common::Json value) -> QCoro::Task<> {
-            if (!co_await writeValue(binding, std::move(value), deps))
-                notify(notices, Texts::deviceRejectedTheValue);
-        });
+        if (!co_await writeValue(binding, std::move(value), deps))
+            notify(notices, Texts::deviceRejectedTheValue);
+    };
+    co_await detail::openEditorDialog(screen, displayName, *editor, std::move(write));
 }
 
 QCoro::Task<std::optional<std::string>> runCallable(QPointer<QWidget> screen,
@@ -312,8 +312,8 @@ QCoro::Task<std::optional<std::string>> runCallable(QPointer<QWidget> screen,
     }
     if (!screen)
         co_return std::nullopt;
-    co_return co_await runCallableProperty(
-        {screen, binding, isFunction, arguments, deps, notices, showResultDialog});
+    RunRequest request{screen, binding, isFunction, arguments, deps, notices, showResultDialog};
+    co_return co_await runCallableProperty(std::move(request));
 }
 
 } // namespace

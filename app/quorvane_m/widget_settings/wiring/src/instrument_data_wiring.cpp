@@ -302,7 +302,8 @@ QCoro::Task<bool> addSignal(common::SignalInfo signal,
     }
 
     detail::BusyClaim busy(repository);
-    const QString added = co_await daq.addFunctionBlock(QString(), kFftFunctionBlockType);
+    const QString rootParent;
+    const QString added = co_await daq.addFunctionBlock(rootParent, kFftFunctionBlockType);
     if (!added.isEmpty()) {
         fft.functionBlockId = added.toStdString();
         fft.functionBlockAddedByApp = true;
@@ -328,7 +329,8 @@ QCoro::Task<bool> addSignal(common::SignalInfo signal,
     fft.functionBlockSignals.push_back(
         detail::spectrumSignalInfo(detail::withoutRootSegment(output.globalId.toStdString()),
                                    output.name.toStdString(), input, generator));
-    co_await daq.getSignals({});
+    const QStringList allSignals;
+    co_await daq.getSignals(allSignals);
     co_await daq.setAttribute(dataText(fft.functionBlockId), QStringLiteral("name"),
                               dataText("FFT_" + fft.selectedSignals.front().name));
     co_await setProperty(fft.functionBlockId, fft.numberOfLines(), daq);
@@ -368,7 +370,8 @@ void removeFunctionBlock(const std::string& functionBlockId,
         return;
     common::runDetached(
         [](std::string blockId, connection::OpenDAQRepository& repository) -> QCoro::Task<> {
-            co_await repository.removeFunctionBlock(QString(), dataText(blockId));
+            const QString rootParent;
+            co_await repository.removeFunctionBlock(rootParent, dataText(blockId));
         }(functionBlockId, repository),
         [functionBlockId](const std::exception_ptr& error) {
             qDebug().noquote() << "Error removing function block: " + dataText(functionBlockId) +

@@ -45,7 +45,7 @@ public:
     virtual QCoro::Task<std::optional<QString>> pickFile(QWidget* parent,
                                                          FileKind kind = FileKind::any) = 0;
     // One existing folder, or none.
-    virtual QCoro::Task<std::optional<QString>> pickFolder(QWidget* parent, QString title = {}) = 0;
+    virtual QCoro::Task<std::optional<QString>> pickFolder(QWidget* parent, QString title) = 0;
     // Asks where to save, proposing `proposedName`, and writes `bytes` there
     // whole or not at all.
     virtual QCoro::Task<SaveFileResult> saveFile(QWidget* parent, QString title,
@@ -78,7 +78,7 @@ public:
 
     QCoro::Task<std::optional<QString>> pickFile(QWidget* parent,
                                                  FileKind kind = FileKind::any) override;
-    QCoro::Task<std::optional<QString>> pickFolder(QWidget* parent, QString title = {}) override;
+    QCoro::Task<std::optional<QString>> pickFolder(QWidget* parent, QString title) override;
     QCoro::Task<SaveFileResult> saveFile(QWidget* parent, QString title, QString proposedName,
                                          QByteArray bytes) override;
 

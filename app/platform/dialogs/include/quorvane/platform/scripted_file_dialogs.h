@@ -40,7 +40,7 @@ public:
 
     QCoro::Task<std::optional<QString>> pickFile(QWidget* parent,
                                                  FileKind kind = FileKind::any) override;
-    QCoro::Task<std::optional<QString>> pickFolder(QWidget* parent, QString title = {}) override;
+    QCoro::Task<std::optional<QString>> pickFolder(QWidget* parent, QString title) override;
     QCoro::Task<SaveFileResult> saveFile(QWidget* parent, QString title, QString proposedName,
                                          QByteArray bytes) override;
 

@@ -42,7 +42,14 @@ QString encodeCallableArguments(const CallableArgumentValues& values);
 QCoro::Task<std::optional<CallableArgumentValues>>
 showCallableArgumentsDialog(QPointer<QWidget> screen, QString callableName,
                             bridge::CallableArgumentList arguments,
-                            QMap<QString, QString> initialValues = {});
+                            QMap<QString, QString> initialValues);
+inline QCoro::Task<std::optional<CallableArgumentValues>>
+showCallableArgumentsDialog(QPointer<QWidget> screen, QString callableName,
+                            bridge::CallableArgumentList arguments)
+{
+    return showCallableArgumentsDialog(std::move(screen), std::move(callableName),
+                                       std::move(arguments), QMap<QString, QString>());
+}
 
 inline constexpr char kCallableArgumentsDialogName[] = "callableArgumentsDialog";
 

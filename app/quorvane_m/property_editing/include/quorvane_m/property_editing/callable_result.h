@@ -41,8 +41,13 @@ inline constexpr const char* kCallableResultDialogName = "callableResultDialog";
 // The notice, or the dialog (awaited) when the result needs one.
 QCoro::Task<> showCallableResult(QPointer<QWidget> screen, QString name, QVariant raw);
 QCoro::Task<> showCallableResultDialog(QPointer<QWidget> screen, QString name,
-                                       CallableResult result,
-                                       std::optional<QString> title = std::nullopt);
+                                       CallableResult result, std::optional<QString> title);
+inline QCoro::Task<> showCallableResultDialog(QPointer<QWidget> screen, QString name,
+                                              CallableResult result)
+{
+    return showCallableResultDialog(std::move(screen), std::move(name), std::move(result),
+                                    std::nullopt);
+}
 
 // The caption of the buttons that open a structured value.
 QString structTypeLabel();

@@ -61,7 +61,11 @@ QCoro::Task<std::optional<QString>> currentGroupName(GroupSetupDeps deps);
 QCoro::Task<std::optional<QString>> currentGroupSetupName(connection::OpenDAQRepository& daq,
                                                           std::vector<GroupSetupMember> members);
 QCoro::Task<std::optional<QString>>
-loadedGroupSetup(GroupSetupDeps deps, std::optional<std::vector<GroupSetupMember>> members = {});
+loadedGroupSetup(GroupSetupDeps deps, std::optional<std::vector<GroupSetupMember>> members);
+inline QCoro::Task<std::optional<QString>> loadedGroupSetup(GroupSetupDeps deps)
+{
+    return loadedGroupSetup(std::move(deps), std::nullopt);
+}
 QCoro::Task<> rememberLoadedGroupSetup(GroupSetupDeps deps, QString name);
 QCoro::Task<std::optional<QString>>
 reconcileLoadedGroupSetup(GroupSetupDeps deps, std::vector<GroupSetupMember> members);

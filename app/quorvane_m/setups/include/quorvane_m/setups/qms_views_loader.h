@@ -74,6 +74,13 @@ QCoro::Task<bool> promptReplaceViews(QPointer<QWidget> screen, std::vector<commo
 // the decoding.
 QCoro::Task<bool> offerViewsFromQms(QPointer<QWidget> screen, QByteArray bytes, QString setupName,
                                     QmsViewsHolder& viewsHolder, QmsViewRebuild rebuild,
-                                    QmsRetargetStep retarget, OfferViewsOptions options = {});
+                                    QmsRetargetStep retarget, OfferViewsOptions options);
+inline QCoro::Task<bool> offerViewsFromQms(QPointer<QWidget> screen, QByteArray bytes,
+                                           QString setupName, QmsViewsHolder& viewsHolder,
+                                           QmsViewRebuild rebuild, QmsRetargetStep retarget)
+{
+    return offerViewsFromQms(std::move(screen), std::move(bytes), std::move(setupName), viewsHolder,
+                             std::move(rebuild), std::move(retarget), OfferViewsOptions{});
+}
 
 } // namespace setups

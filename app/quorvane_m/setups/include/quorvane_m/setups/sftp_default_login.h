@@ -23,8 +23,13 @@ inline constexpr const char* kSftpDefaultPasswordKey = "sftp_default_password";
 SftpDefaultLogin shippedSftpDefaultLogin();
 
 // Without a keyring the shipped password serves for this run.
-QCoro::Task<SftpDefaultLogin>
-loadSftpDefaultLogin(platform::PreferencesStore& preferences, const platform::SecureStore& secrets,
-                     SftpDefaultLogin shipped = shippedSftpDefaultLogin());
+QCoro::Task<SftpDefaultLogin> loadSftpDefaultLogin(platform::PreferencesStore& preferences,
+                                                   const platform::SecureStore& secrets,
+                                                   SftpDefaultLogin shipped);
+inline QCoro::Task<SftpDefaultLogin> loadSftpDefaultLogin(platform::PreferencesStore& preferences,
+                                                          const platform::SecureStore& secrets)
+{
+    return loadSftpDefaultLogin(preferences, secrets, shippedSftpDefaultLogin());
+}
 
 } // namespace setups

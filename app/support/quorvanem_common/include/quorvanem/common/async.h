@@ -77,8 +77,7 @@ whileAlive(QObject* context, QCoro::Task<T> task)
 // `limit`. The task itself is not cancelled: it runs on and its late result or
 // error is dropped.
 template <typename T>
-QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit,
-                           std::string what = "Operation timed out")
+QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit, std::string what)
 {
     auto outcome = std::make_shared<detail::Outcome<T>>();
     detail::watch(std::move(task), outcome);
@@ -92,6 +91,14 @@ QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit,
         std::rethrow_exception(outcome->error);
     if constexpr (!std::is_void_v<T>)
         co_return std::move(*outcome->value);
+}
+
+// With the plain message. An overload, not a default argument: an awaited call makes no
+// objects inside its co_await.
+template <typename T>
+QCoro::Task<T> withTimeout(QCoro::Task<T> task, std::chrono::milliseconds limit)
+{
+    return withTimeout(std::move(task), limit, std::string("Operation timed out"));
 }
 
 namespace detail {

@@ -72,6 +72,15 @@ private:
 // as does the screen going away. Every move of the picker is reported.
 QCoro::Task<std::optional<bool>> showColorPickerNotification(
     QPointer<QWidget> screen, QColor current, std::function<void(QColor)> onColorChanged,
-    std::function<void()> onConfirm, bool showAutoIncrement = false, ColorPickerTexts texts = {});
+    std::function<void()> onConfirm, bool showAutoIncrement, ColorPickerTexts texts);
+// Overloads rather than default arguments, so that no awaited call makes the texts itself.
+inline QCoro::Task<std::optional<bool>>
+showColorPickerNotification(QPointer<QWidget> screen, QColor current,
+                            std::function<void(QColor)> onColorChanged,
+                            std::function<void()> onConfirm, bool showAutoIncrement = false)
+{
+    return showColorPickerNotification(std::move(screen), current, std::move(onColorChanged),
+                                       std::move(onConfirm), showAutoIncrement, ColorPickerTexts{});
+}
 
 } // namespace ui_kit

@@ -20,6 +20,12 @@
 
 namespace ui_kit {
 
+// Every awaited call in this tree takes named values only: a braced {…}, a lambda turned into a
+// std::function or any other object made for the call is built as a local first and moved in,
+// or the call's task is named and awaited on the next line. g++ before 13 destroys temporaries
+// made inside a co_await expression twice, and these dialogs' looks and callbacks are where
+// that bites first.
+
 // Object names that tests and callers find the dialogs' parts by.
 inline constexpr char kTextInputFieldKey[] = "show_text_input_notification_text_field";
 inline constexpr char kOptionsInputFieldKey[] = "show_options_with_input_notification_text_field";
@@ -66,7 +72,15 @@ struct ConfirmationButtons
 // A tap outside closes it like "CANCEL".
 QCoro::Task<> showConfirmationNotification(QPointer<QWidget> screen, QString title,
                                            std::function<void()> onConfirm, QString message,
-                                           ConfirmationButtons buttons = {});
+                                           ConfirmationButtons buttons);
+// With the plain buttons. An overload rather than a default argument, so that no awaited call
+// makes the buttons inside its co_await.
+inline QCoro::Task<> showConfirmationNotification(QPointer<QWidget> screen, QString title,
+                                                  std::function<void()> onConfirm, QString message)
+{
+    return showConfirmationNotification(std::move(screen), std::move(title), std::move(onConfirm),
+                                        std::move(message), ConfirmationButtons{});
+}
 
 // One field on a copy of the controller's text, all of it selected. "CONFIRM"
 // or the done key: when the validator passes, the copy goes into the
@@ -75,14 +89,30 @@ QCoro::Task<> showConfirmationNotification(QPointer<QWidget> screen, QString tit
 QCoro::Task<> showTextInputNotification(QPointer<QWidget> screen, QString title,
                                         QPointer<TextController> controller,
                                         std::function<void()> onConfirm, TextValidator validator,
-                                        TextInputOptions options = {});
+                                        TextInputOptions options);
+inline QCoro::Task<> showTextInputNotification(QPointer<QWidget> screen, QString title,
+                                               QPointer<TextController> controller,
+                                               std::function<void()> onConfirm,
+                                               TextValidator validator)
+{
+    return showTextInputNotification(std::move(screen), std::move(title), std::move(controller),
+                                     std::move(onConfirm), std::move(validator),
+                                     TextInputOptions{});
+}
 
 // A radio list of the labels, `selectedLabel` marked. True when a label was
 // chosen (after `onSelected` got it); nothing for "Cancel" or a tap outside.
 QCoro::Task<std::optional<bool>>
 showOptionsNotification(QPointer<QWidget> screen, QString title, QStringList options,
                         std::function<void(const QString&)> onSelected,
-                        std::optional<QString> selectedLabel = {});
+                        std::optional<QString> selectedLabel);
+inline QCoro::Task<std::optional<bool>>
+showOptionsNotification(QPointer<QWidget> screen, QString title, QStringList options,
+                        std::function<void(const QString&)> onSelected)
+{
+    return showOptionsNotification(std::move(screen), std::move(title), std::move(options),
+                                   std::move(onSelected), std::nullopt);
+}
 
 // "NUMBER OF LINES": a field bound directly to the controller with the presets
 // below it. A preset goes to `onSelected` unvalidated; "CONFIRM" sends the

@@ -59,8 +59,10 @@ struct ConnectionBench
             [](ConnectionBench& bench, bool discover) -> QCoro::Task<> {
                 try {
                     co_await bench.repository.start(bench.documents());
-                    if (discover)
-                        co_await bench.discoveryBloc.add(DiscoveryStartEvent{});
+                    if (discover) {
+                        auto addTask = bench.discoveryBloc.add(DiscoveryStartEvent{});
+                        co_await std::move(addTask);
+                    }
                 } catch (...) {
                     bench.started = false;
                 }

@@ -67,7 +67,11 @@ public:
     // Fails with the thread library's error when the thread cannot start. The
     // library is opened later, inside the worker, so a missing library does not
     // fail this.
-    static QCoro::Task<std::unique_ptr<SignalWorker>> spawn(SignalWorkerOptions options = {});
+    static QCoro::Task<std::unique_ptr<SignalWorker>> spawn(SignalWorkerOptions options);
+    static QCoro::Task<std::unique_ptr<SignalWorker>> spawn()
+    {
+        return spawn(SignalWorkerOptions{});
+    }
 
     // Closes the worker if needed and waits for its thread; requests still
     // pending are answered first.
