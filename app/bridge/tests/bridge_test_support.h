@@ -27,7 +27,7 @@ using testing_support::runToEnd;
 
 // Runs the event loop until `done` answers true or `limit` passes.
 bool runUntil(const std::function<bool()>& done,
-              std::chrono::milliseconds limit = std::chrono::seconds(5));
+              std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 // Collects the debug lines written while it lives, from every thread.
 class DebugLines

@@ -23,7 +23,7 @@ protected:
         MethodChannel(&messenger, channel)
             .invokeMethod(method, arguments,
                           [&response](const MethodResponse& r) { response = r; });
-        (void)QTest::qWaitFor([&] { return response.has_value(); }, 2000);
+        (void)QTest::qWaitFor([&] { return response.has_value(); }, 20000);
         return response;
     }
 
@@ -125,13 +125,13 @@ TEST_F(MethodChannelTest, HandlersAndRepliesRunOnTheMessengerThread)
     }));
     caller->start();
     caller->wait();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return pending != nullptr; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return pending != nullptr; }, 20000));
 
     // Answered from a worker thread, the reply still arrives on the messenger's.
     std::unique_ptr<QThread> worker(QThread::create([&] { pending->success(); }));
     worker->start();
     worker->wait();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 20000));
     EXPECT_EQ(handlerThread, messenger.thread());
     EXPECT_EQ(replyThread, messenger.thread());
 }

@@ -20,7 +20,7 @@ TEST(PluginHost, RegistersAPluginLibraryFromBesideTheExecutable)
     std::optional<MethodResponse> response;
     MethodChannel(&messenger, "platform_test/echo")
         .invokeMethod("echo", "hello", [&](const MethodResponse& r) { response = r; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return response.has_value(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return response.has_value(); }, 20000));
     EXPECT_EQ(std::get<MethodSuccess>(*response).value, EncodableValue("hello"));
 }
 

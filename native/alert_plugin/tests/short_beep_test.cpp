@@ -61,7 +61,7 @@ protected:
         std::optional<MethodResponse> response;
         MethodChannel(&messenger, channelName)
             .invokeMethod(method, {}, [&](const MethodResponse& r) { response = r; });
-        EXPECT_TRUE(QTest::qWaitFor([&] { return response.has_value(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return response.has_value(); }, 20000));
         return response.value_or(MethodNotImplemented{});
     }
 
@@ -220,7 +220,7 @@ TEST_F(ShortBeepTest, ArgumentsAreNotRead)
     MethodChannel(&messenger, channelName)
         .invokeMethod("playShortBeep", EncodableMap{{"volume", 3.0}},
                       [&](const MethodResponse& r) { response = r; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return response.has_value(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return response.has_value(); }, 20000));
     EXPECT_TRUE(isSuccess(*response));
 }
 

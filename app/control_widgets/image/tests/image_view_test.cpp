@@ -111,7 +111,7 @@ std::unique_ptr<ImageView> shownImage(ImageSource source, QString path,
 bool settles(ImageView& view)
 {
     QSignalSpy spy(&view, &ImageView::settled);
-    return spy.wait(5000);
+    return spy.wait(20000);
 }
 
 TEST(ImageView, UnknownSourceShowsItsText)

@@ -160,11 +160,9 @@ TEST(ControlWidgetVisibility, OfIsTrueOutsideAPageAndFollowsTheFlag)
     auto* followed = ControlWidgetVisibility::watch(&watched);
     watched.resize(100, 100);
     watched.show();
-    QTest::qWait(50);
-    EXPECT_TRUE(followed->visible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return followed->visible(); }, 20000));
     watched.hide();
-    QTest::qWait(50);
-    EXPECT_FALSE(followed->visible());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !followed->visible(); }, 20000));
 }
 
 } // namespace

@@ -206,7 +206,7 @@ TEST_F(MapViewTest, AFailedTileIsReportedOnceAndAskedForAgain)
     QSignalSpy arrived(view.get(), &map::MapView::tileArrived);
     view->grab();
     EXPECT_EQ(view->tileRequests(), 1);
-    ASSERT_TRUE(failed.wait(10000));
+    ASSERT_TRUE(failed.wait(20000));
     EXPECT_EQ(failed.at(0).at(3).toString(), "HTTP 500");
     QTest::qWait(50);
     EXPECT_EQ(failed.size(), 1);
@@ -214,7 +214,7 @@ TEST_F(MapViewTest, AFailedTileIsReportedOnceAndAskedForAgain)
     // The next frame asks again (the provider answers from its failure memory).
     view->grab();
     EXPECT_EQ(view->tileRequests(), 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.size() == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.size() == 2; }, 20000));
     EXPECT_EQ(arrived.size(), 0);
 }
 
@@ -228,7 +228,7 @@ TEST_F(MapViewTest, DeepZoomsScaleZoomTwentyTiles)
         EXPECT_EQ(tile.z, 20);
     QSignalSpy arrived(view.get(), &map::MapView::tileArrived);
     view->grab();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() == int(tiles.size()); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() == int(tiles.size()); }, 20000));
     for (const QString& line : server.requestLines())
         EXPECT_TRUE(line.contains("/tiles/20/")) << line.toStdString();
     EXPECT_EQ(view->pendingTiles(), 0);

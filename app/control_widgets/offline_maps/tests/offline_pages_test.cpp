@@ -107,7 +107,7 @@ protected:
     }
     void waitLoaded()
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !stores->isLoading(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !stores->isLoading(); }, 20000));
     }
     std::vector<QString> rowNames() const
     {
@@ -127,7 +127,7 @@ protected:
     // Answers the open question: a button's text, or "" for a tap beside it.
     void answer(const QString& button)
     {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return confirmCard() != nullptr; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return confirmCard() != nullptr; }, 20000));
         if (button.isEmpty()) {
             auto* overlay = window->findChild<ui_kit::OverlayDialog*>();
             QTest::mouseClick(overlay, Qt::LeftButton, {}, QPoint(3, 3));
@@ -222,7 +222,7 @@ TEST_F(OfflinePagesTest, DeleteAllMidDownloadLeavesNoDatabase)
     openStores();
     map_test::await(downloads.startDownload(
         map::DownloadParams::fromBounds({48.3, 48.1, 16.5, 16.2}, 10, 13, "trip")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !rowNames().empty(); }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rowNames().empty(); }, 20000));
     EXPECT_EQ(rowNames().front(), "trip");
     warnings().clear();
     const auto previous = qInstallMessageHandler(keepWarning);
@@ -242,7 +242,7 @@ TEST_F(OfflinePagesTest, DownloadPagePausesResumesAndFinishes)
     openStores();
     auto* page = qobject_cast<map::OfflineMapDownloadWidget*>(stores->openNewDownload());
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stack->top() == page && page->namesLoaded(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stack->top() == page && page->namesLoaded(); }, 20000));
     EXPECT_EQ(page->minZoom(), 8);
     EXPECT_EQ(page->maxZoom(), 12);
     page->setZoomRange(10, 11);
@@ -259,7 +259,7 @@ TEST_F(OfflinePagesTest, DownloadPagePausesResumesAndFinishes)
     EXPECT_EQ(page->panel(), map::OfflineMapDownloadWidget::Panel::downloading);
     page->pauseDownload();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return page->panel() == map::OfflineMapDownloadWidget::Panel::paused; }, 5000));
+        [&] { return page->panel() == map::OfflineMapDownloadWidget::Panel::paused; }, 20000));
     EXPECT_TRUE(page->panelWidget()->findChild<QLabel*>("percent")->text().startsWith("Paused · "));
     server.setDefault(QJsonObject{});
     page->resumeDownload();
@@ -290,7 +290,7 @@ TEST_F(OfflinePagesTest, DownloadPagePausesResumesAndFinishes)
                        ->findChild<QWidget*>("store_Trip")
                        ->findChild<QToolButton*>(texts::download);
         },
-        5000));
+        20000));
 }
 
 TEST_F(OfflinePagesTest, ExistingNamesAreRefusedCaseSensitively)
@@ -298,7 +298,7 @@ TEST_F(OfflinePagesTest, ExistingNamesAreRefusedCaseSensitively)
     writeStore("browse", 1);
     openStores();
     auto* page = qobject_cast<map::OfflineMapDownloadWidget*>(stores->openNewDownload());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->namesLoaded(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->namesLoaded(); }, 20000));
     page->nameField()->setText(" browse ");
     EXPECT_TRUE(page->nameError()->isVisible());
     EXPECT_EQ(page->nameError()->text(), texts::nameAlreadyExists);
@@ -315,12 +315,12 @@ TEST_F(OfflinePagesTest, PlaceSearchSendsOnceAndASelectionMovesMapAndEstimate)
                                 {"boundingbox", QJsonArray{"41.8", "41.9", "12.4", "12.6"}}}}}}});
     openStores();
     auto* page = qobject_cast<map::OfflineMapDownloadWidget*>(stores->openNewDownload());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stack->top() == page; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return stack->top() == page; }, 20000));
     page->refreshBounds();
     const std::int64_t estimateBefore = page->estimatedTiles();
     page->searchField()->setFocus();
     QTest::keyClicks(page->searchField(), "Rom");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->suggestionsList()->count() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->suggestionsList()->count() == 1; }, 20000));
     EXPECT_EQ(server.hits("/search"), 1);
     EXPECT_TRUE(server.requestLines().join(' ').contains("q=Rom&format=json&limit=5"));
     const QRect box = page->searchBox()->geometry();

@@ -590,7 +590,7 @@ TEST(RecorderFrames, TheTickerRunsOnlyWhileSubscribed)
     const int token = ticker.subscribe([&] { ++frames; });
     EXPECT_TRUE(ticker.isRunning());
     // Waits for the frame rather than a fixed time: a loaded machine runs timers late.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return frames >= 1; }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return frames >= 1; }, 20000));
     ticker.unsubscribe(token);
     EXPECT_FALSE(ticker.isRunning());
 
@@ -599,7 +599,7 @@ TEST(RecorderFrames, TheTickerRunsOnlyWhileSubscribed)
     int shots = 0;
     ticker.afterNextFrame(&context, [&] { ++shots; });
     EXPECT_TRUE(ticker.isRunning());
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !ticker.isRunning(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !ticker.isRunning(); }, 20000));
     EXPECT_EQ(shots, 1);
 }
 

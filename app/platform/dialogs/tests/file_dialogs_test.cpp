@@ -118,7 +118,7 @@ protected:
                 found = m_window->findChild<QFileDialog*>(QtFileDialogs::kDialogName);
                 return found && found->isVisible();
             },
-            3000);
+            20000);
         return found;
     }
 

@@ -170,7 +170,7 @@ TEST_F(ComponentViewsRoadTest, AChannelsScopesFillAndStopOutOfSight)
         }(m_root->push(cover)),
         [](const std::exception_ptr&) {});
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !view->isViewVisible() && !scope->isRunning(); }, 5000));
+        QTest::qWaitFor([&] { return !view->isViewVisible() && !scope->isRunning(); }, 20000));
     EXPECT_FALSE(view->liveValues().isPolling());
     EXPECT_FALSE(polled());
     bench().requests.clear();
@@ -178,7 +178,7 @@ TEST_F(ComponentViewsRoadTest, AChannelsScopesFillAndStopOutOfSight)
     for (const auto& request : bench().requests)
         EXPECT_EQ(std::find(request.begin(), request.end(), signalId.toStdString()), request.end());
     m_root->pop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return view->liveValues().isPolling(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return view->liveValues().isPolling(); }, 20000));
     ASSERT_TRUE(advanceUntil([scope] { return scope->hasRedrawTimer(); }));
 }
 
@@ -234,7 +234,7 @@ TEST_F(ComponentViewsRoadTest, ABlocksPortTakesASignalAndItsScopeRenamesTheSigna
     QLineEdit* field = nullptr;
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return (field = m_root->window()->findChild<QLineEdit*>("AttributeDialogField")); },
-        5000));
+        20000));
     field->setText("Renamed output");
     m_root->window()->findChild<QPushButton*>("AttributeDialogOk")->click();
     ASSERT_TRUE(QTest::qWaitFor(
@@ -248,7 +248,7 @@ TEST_F(ComponentViewsRoadTest, ABlocksPortTakesASignalAndItsScopeRenamesTheSigna
         20000));
     // The dialog closes after its settle time.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return !m_root->window()->findChild<QLineEdit*>("AttributeDialogField"); }, 10000));
+        [&] { return !m_root->window()->findChild<QLineEdit*>("AttributeDialogField"); }, 20000));
 
     ASSERT_TRUE(bench().run([](QString device, QString block) -> QCoro::Task<> {
         co_await bench().repository.removeFunctionBlock(device, block);

@@ -246,7 +246,7 @@ TEST_F(ComponentViewsTest, TheViewDrawsItsSectionsAndBanner)
                 return c.shown ? view.banner()->isVisible() && view.banner()->height() > 0
                                : view.banner()->isHidden();
             },
-            5000))
+            20000))
             << c.status;
         if (c.shown) {
             EXPECT_EQ(view.bannerText()->text(), QStringLiteral("Message of ") + c.status);
@@ -536,7 +536,7 @@ TEST_F(ComponentViewsTest, ALateCatalogueEntryRestartsTheScopeOnce)
         {bench().repository, bench().signalStore, bench().signalsBloc, bench().hub, {}}, inputs);
     scope.resize(700, 400);
     scope.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scope.hasRedrawTimer(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scope.hasRedrawTimer(); }, 20000));
     EXPECT_TRUE(scope.recorder()->knownSignals.empty()) << "unknown when it started";
     bench().signalsBloc.add(signals_feature::ClearFilterSignalsByUsedEvent{});
     QTest::qWait(50);
@@ -549,7 +549,7 @@ TEST_F(ComponentViewsTest, ALateCatalogueEntryRestartsTheScopeOnce)
             return scope.recorder() && !scope.recorder()->knownSignals.empty() &&
                    scope.hasRedrawTimer();
         },
-        5000));
+        20000));
     bench().signalsBloc.add(signals_feature::ClearFilterSignalsByUsedEvent{});
     QTest::qWait(50);
     EXPECT_EQ(scope.restarts(), 1) << "once";
@@ -557,11 +557,11 @@ TEST_F(ComponentViewsTest, ALateCatalogueEntryRestartsTheScopeOnce)
     // No longer scopeable: the reconciliation stops it; scopeable again: it runs.
     inputs.scopeable = false;
     scope.setInputs(inputs);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !scope.isRunning(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !scope.isRunning(); }, 20000));
     EXPECT_TRUE(scope.expandButton()->isHidden());
     inputs.scopeable = true;
     scope.setInputs(inputs);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return scope.hasRedrawTimer(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return scope.hasRedrawTimer(); }, 20000));
     EXPECT_EQ(scope.widgetId(), "config_scope_/quorvanem/Dev/QV/FB/late_Dev/QV/FB/late/Sig/out");
 }
 

@@ -281,7 +281,7 @@ inline bool answerCard(QWidget& window, const QString& card, const QString& butt
         return false;
     pressed->click();
     // The card is gone before the next one of the same name comes.
-    return QTest::qWaitFor([&window, card] { return !window.findChild<QWidget*>(card); }, 5000);
+    return QTest::qWaitFor([&window, card] { return !window.findChild<QWidget*>(card); }, 20000);
 }
 
 } // namespace component_views::testing

@@ -220,10 +220,10 @@ TEST_F(ConfigurationSectionRoad, WithoutARunningNameSaveIsSaveAsAndEnterOnNoMatc
     ASSERT_TRUE(waitForChild(m_window, kConfigurationNameDialogName));
     m_window.findChild<QPushButton*>("CANCEL")->click();
     ASSERT_TRUE(QTest::qWaitFor(
-        [this] { return !m_window.findChild<QWidget*>(kConfigurationNameDialogName); }, 5000));
+        [this] { return !m_window.findChild<QWidget*>(kConfigurationNameDialogName); }, 20000));
 
     section.nameField()->open();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return section.nameField()->isListOpen(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return section.nameField()->isListOpen(); }, 20000));
     section.nameField()->lineEdit()->setText("zzz");
     QTest::keyClick(section.nameField()->lineEdit(), Qt::Key_Return);
     ASSERT_TRUE(waitForChild(m_window, kQuestion));
@@ -243,7 +243,7 @@ TEST_F(ConfigurationSectionRoad, NewStartsAnUnnamedConfigurationAndMayClearTheVi
     section.newButton()->click();
     ASSERT_TRUE(answerCard(m_window, kQuestion, "CREATE"));
     ASSERT_TRUE(answerCard(m_window, setups::kClearLiveViewsQuestionName, "CLEAR"));
-    ASSERT_TRUE(QTest::qWaitFor([this] { return m_cleared == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return m_cleared == 1; }, 20000));
     EXPECT_EQ(section.runningName(), std::nullopt);
     EXPECT_EQ(section.names(), QStringList{"alpha"});
 }
@@ -455,7 +455,7 @@ TEST_F(ConfigurationSectionRoad, AChangeAnnouncedForAnyDeviceRefreshesAfterTheQu
     QTest::qWait(20);
     EXPECT_EQ(fetched.count(), 0);
     sectionBench().clock.advance(1ms);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return fetched.count() == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return fetched.count() == 1; }, 20000));
     EXPECT_TRUE(section.names().contains("late"));
 }
 
@@ -463,14 +463,12 @@ TEST_F(ConfigurationSectionRoad, ReadOnlyShowsTheFieldAloneAndTheLayoutFollowsTh
 {
     auto& section = open();
     section.resize(540, 300);
-    QTest::qWait(10);
-    EXPECT_TRUE(section.isSingleRow());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return section.isSingleRow(); }, 20000));
     const auto fieldAt = section.nameField()->mapTo(&section, QPoint());
     const auto saveAt = section.saveButton()->mapTo(&section, QPoint());
     EXPECT_EQ(saveAt.y(), fieldAt.y());
     section.resize(539, 300);
-    QTest::qWait(10);
-    EXPECT_FALSE(section.isSingleRow());
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !section.isSingleRow(); }, 20000));
     EXPECT_GE(section.saveButton()->mapTo(&section, QPoint()).y(),
               section.nameField()->mapTo(&section, QPoint()).y() + 40 + 12);
 

@@ -164,7 +164,7 @@ TEST_F(ConfigurationWidgets, TheFieldOpensFiltersPicksAndForgetsTypedText)
     QSignalSpy picked(field, &ConfigurationNameField::optionPicked);
 
     field->open();
-    ASSERT_TRUE(QTest::qWaitFor([field] { return field->lineEdit()->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([field] { return field->lineEdit()->hasFocus(); }, 20000));
     EXPECT_TRUE(field->isListOpen());
     EXPECT_LE(field->list()->height(), ConfigurationNameField::kListMaxHeight);
     EXPECT_EQ(valuesOf(field->options()),
@@ -190,7 +190,7 @@ TEST_F(ConfigurationWidgets, TheFieldOpensFiltersPicksAndForgetsTypedText)
 
     // Enter on a text that matches nothing is the new entry.
     field->open();
-    ASSERT_TRUE(QTest::qWaitFor([field] { return field->lineEdit()->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([field] { return field->lineEdit()->hasFocus(); }, 20000));
     field->lineEdit()->setText("nothing like it");
     press(field->lineEdit(), Qt::Key_Enter);
     ASSERT_EQ(picked.count(), 2);
@@ -198,7 +198,7 @@ TEST_F(ConfigurationWidgets, TheFieldOpensFiltersPicksAndForgetsTypedText)
 
     // Leaving the field restores the running name and all options.
     field->open();
-    ASSERT_TRUE(QTest::qWaitFor([field] { return field->lineEdit()->hasFocus(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([field] { return field->lineEdit()->hasFocus(); }, 20000));
     field->lineEdit()->setText("oth");
     field->lineEdit()->clearFocus();
     EXPECT_EQ(field->lineEdit()->text(), "lab");
@@ -206,7 +206,7 @@ TEST_F(ConfigurationWidgets, TheFieldOpensFiltersPicksAndForgetsTypedText)
 
     // A tap on a row picks it.
     field->open();
-    ASSERT_TRUE(QTest::qWaitFor([field] { return field->isListOpen(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([field] { return field->isListOpen(); }, 20000));
     auto* other = field->list()->findChild<QLabel*>("ConfigurationOption:other");
     ASSERT_TRUE(other);
     QTest::mouseClick(other, Qt::LeftButton);

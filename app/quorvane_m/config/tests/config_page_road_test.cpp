@@ -92,7 +92,7 @@ TEST_F(ConfigPageRoadTest, AnAddedBlockIsReadOnceAfterTheTreeEventAndTheRefreshe
         added = co_await b.repository.addFunctionBlock(parent, "QNStatistics");
     }(b, deviceId, added));
     ASSERT_FALSE(added.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return treeEvents > 0; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return treeEvents > 0; }, 20000));
     // The worker sends one event per burst; a loaded machine may split one.
     for (int seen = -1; seen != treeEvents;) {
         seen = treeEvents;

@@ -307,9 +307,9 @@ TEST(ConfigGridEditorsTest, TheGridShowsTheSharedResultsPickerAndConstRule)
         picked = co_await std::move(colorPickerTask);
     }(editors, &window, moves, picked);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return window.findChild<QPushButton*>(ui_kit::kColorPickerCancelName); }, 2000));
+        [&] { return window.findChild<QPushButton*>(ui_kit::kColorPickerCancelName); }, 20000));
     window.findChild<QPushButton*>(ui_kit::kColorPickerCancelName)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return picked.has_value(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return picked.has_value(); }, 20000));
     EXPECT_FALSE(picked->has_value()) << "cancelled";
     ASSERT_EQ(moves.size(), 1u);
     EXPECT_EQ(moves[0], QColor(0x33, 0x66, 0xCC));

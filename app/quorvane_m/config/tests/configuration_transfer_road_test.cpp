@@ -146,7 +146,7 @@ TEST(ConfigurationTransferRoadTest, BlankAndUnreadableFilesSendNothing)
                                      run.deviceId());
         ended = true;
     }(run, ended);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ended; }, 20000));
     EXPECT_TRUE(run.noticeText().isEmpty());
 }
 

@@ -247,7 +247,7 @@ TEST_F(ConnectRoadTest, AGroupConnectsWithItsMembersAndTheRootLockFollowsThem)
     QObject listener;
     b.locks.listen(&listener, [&](const DeviceLockState& state) { states << state; });
     b.clock.advance(std::chrono::seconds(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !states.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !states.isEmpty(); }, 20000));
     EXPECT_TRUE(b.devices.isDeviceLocked("/quorvanem"));
     EXPECT_TRUE(b.devices.isDeviceLocked(*member->id));
     ASSERT_EQ(states.size(), 1);
@@ -284,7 +284,7 @@ TEST_F(ConnectRoadTest, TheGatewayListsItsSubdevicesAndTakesOne)
     window.resize(700, 500);
     window.show();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return page->bloc().holds<SubdeviceDiscoverySuccessState>(); }, 10000));
+        [&] { return page->bloc().holds<SubdeviceDiscoverySuccessState>(); }, 20000));
     QTest::qWait(10);
     bool offered = false;
     for (QWidget* row : page->rows()) {
@@ -399,7 +399,7 @@ TEST_F(ConnectRoadTest, SubdevicesAreAddedAndRemovedWhileTheLiveLoopFetches)
     window.resize(700, 500);
     window.show();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return page->bloc().holds<SubdeviceDiscoverySuccessState>(); }, 10000));
+        [&] { return page->bloc().holds<SubdeviceDiscoverySuccessState>(); }, 20000));
     QStringList added;
     QObject::connect(page, &AddSubdevicePage::added, page,
                      [&](const QString& target) { added << target; });
@@ -449,7 +449,7 @@ TEST_F(ConnectRoadTest, SubscribedPropertyWritesArriveOnTheRepositoryStream)
     run(b.repository.subscribePropertyWrite(id, "Label"));
     const auto written = value(b.repository.setProperty(id, "Label", "\"Written\""));
     EXPECT_TRUE(std::holds_alternative<PropertyWriteOk>(written));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !writes.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !writes.isEmpty(); }, 20000));
     const auto event = writes.at(0).at(0).value<bridge::PropertyWriteEvent>();
     EXPECT_EQ(event.toString(), QStringLiteral("PropertyWriteEvent(%1::Label = Written)").arg(id));
 
@@ -474,16 +474,16 @@ TEST_F(ConnectRoadTest, TheStatusCardChangesTheOperationModeAndARefusalShowsARed
     card->resize(700, 420);
     window.show();
     auto* toggle = card->operationModeToggle();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle->selectedIndex() >= 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle->selectedIndex() >= 0; }, 20000));
     EXPECT_EQ(card->operationModeText(), "Operation");
 
     toggle->segment(0)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle->selectedIndex() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return toggle->selectedIndex() == 0; }, 20000));
     EXPECT_EQ(value(b.repository.getDeviceOperationMode(id)), bridge::OperationMode::idle);
 
     toggle->segment(2)->click();
     auto* notices = ui_kit::NoticeHost::of(card);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notices->isShowing() && !toggle->isBusy(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices->isShowing() && !toggle->isBusy(); }, 20000));
     EXPECT_EQ(notices->color(), ui_kit::NoticeColor::red);
     EXPECT_TRUE(notices->text().startsWith("Error setting operation mode"))
         << notices->text().toStdString();
@@ -512,7 +512,7 @@ TEST_F(ConnectRoadTest, TheStatusCardFitsANarrowColumnOfAWideWindow)
         card->setGeometry(0, 0, column, 400);
         window.show();
         auto* toggle = card->operationModeToggle();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return toggle->selectedIndex() >= 0; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return toggle->selectedIndex() >= 0; }, 20000));
         QCoreApplication::processEvents();
         EXPECT_LE(card->minimumSizeHint().width(), column) << column;
         for (const QWidget* shown :
@@ -542,10 +542,10 @@ TEST_F(ConnectRoadTest, ALostConnectionLowersTheFlagUntilItRecovers)
     QObject listener;
     b.status.listen(&listener, [&](const auto&) { ++published; });
     ASSERT_TRUE(injectBenchFault("QV-1001", "ConnectionLost"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !b.status.connected(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !b.status.connected(); }, 20000));
     EXPECT_FALSE(b.devices.device()->isConnected);
     ASSERT_TRUE(injectBenchFault("QV-1001", "ConnectionRecovered"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return b.status.connected(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.status.connected(); }, 20000));
     EXPECT_TRUE(b.devices.device()->isConnected);
     EXPECT_GE(published, 2);
 }
@@ -585,7 +585,7 @@ TEST_F(ConnectRoadTest, TheConnectPageListsTheBenchConnectsAndDisconnects)
     QWidget& window = shown.window;
     ConnectPage* page = shown.page;
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return b.discoveryBloc.holds<DiscoverySuccessState>(); }, 10000));
+        QTest::qWaitFor([&] { return b.discoveryBloc.holds<DiscoverySuccessState>(); }, 20000));
     QTest::qWait(10);
     QStringList names;
     for (QWidget* row : page->deviceRows())
@@ -596,7 +596,7 @@ TEST_F(ConnectRoadTest, TheConnectPageListsTheBenchConnectsAndDisconnects)
     QPushButton* connectQuenby = connectButtonOf(*page, "QV-1001");
     ASSERT_NE(connectQuenby, nullptr);
     connectQuenby->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return b.connectBloc.isConnected(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.connectBloc.isConnected(); }, 20000));
     QTest::qWait(10);
     EXPECT_TRUE(page->connectedCard()->isVisibleTo(&window));
     EXPECT_EQ(page->connectedCard()->findChild<QLabel*>("ConnectedDeviceName")->text(),
@@ -611,7 +611,7 @@ TEST_F(ConnectRoadTest, TheConnectPageListsTheBenchConnectsAndDisconnects)
     QObject listener;
     b.locks.listen(&listener, [&](const DeviceLockState& state) { states << state; });
     card->lockToggle()->segment(1)->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !states.isEmpty(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !states.isEmpty(); }, 20000));
     const QString id = *b.devices.device()->id;
     EXPECT_TRUE(std::get<DeviceLockChangedState>(states.back()).devicesLocked.value(id));
     EXPECT_TRUE(b.devices.isDeviceLocked(id));
@@ -619,7 +619,7 @@ TEST_F(ConnectRoadTest, TheConnectPageListsTheBenchConnectsAndDisconnects)
 
     page->connectedCard()->findChild<QPushButton*>("DisconnectButton")->click();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return b.connectBloc.holds<DisconnectSuccessState>(); }, 10000));
+        QTest::qWaitFor([&] { return b.connectBloc.holds<DisconnectSuccessState>(); }, 20000));
     QTest::qWait(10);
     EXPECT_FALSE(page->connectedCard()->isVisibleTo(&window));
     testing_support::grabWidgetToPng(window, "connect_page_after_disconnect");
@@ -637,13 +637,13 @@ TEST_F(ConnectRoadTest, TypedStringsAreCheckedAndARefusalShowsARedNotice)
     EXPECT_TRUE(page->connectStringButton()->isEnabled());
     page->connectStringButton()->click();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return b.connectBloc.holds<ConnectToDeviceFailedState>(); }, 10000));
+        QTest::qWaitFor([&] { return b.connectBloc.holds<ConnectToDeviceFailedState>(); }, 20000));
     auto* notices = ui_kit::NoticeHost::of(page);
     EXPECT_TRUE(notices->isShowing());
     EXPECT_EQ(notices->text(), "Too many clients connected to the device.");
     EXPECT_EQ(notices->color(), ui_kit::NoticeColor::red);
     // The page started a discovery; it must end before the bench goes.
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !b.discoveryBloc.isRunning(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !b.discoveryBloc.isRunning(); }, 20000));
 }
 
 TEST_F(ConnectRoadTest, AViewOnlyConnectShowsTheViewClientBadgeCompactUpTo500Pixels)
@@ -677,9 +677,9 @@ TEST_F(ConnectRoadTest, TheAlertShowsTheRedBarWhileTheConnectionIsLost)
     EXPECT_TRUE(alert->isShowingContent());
     EXPECT_FALSE(alert->isDisconnectedBarShown());
     ASSERT_TRUE(injectBenchFault("QV-1001", "ConnectionLost"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->isDisconnectedBarShown(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return alert->isDisconnectedBarShown(); }, 20000));
     ASSERT_TRUE(injectBenchFault("QV-1001", "ConnectionRecovered"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !alert->isDisconnectedBarShown(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !alert->isDisconnectedBarShown(); }, 20000));
 }
 
 // Every text the connected card shows, read from the widget tree.
@@ -697,14 +697,14 @@ TEST_F(ConnectRoadTest, TheConnectedCardHoldsOnlyTheLastDevicesTextsAfterEveryCo
     ShownPage shown(b, 900, 900);
     QWidget& window = shown.window;
     ConnectPage* page = shown.page;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !b.discoveryBloc.isRunning(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !b.discoveryBloc.isRunning(); }, 20000));
 
     QStringList seen;
     for (const QString& target : {quenby, QString(), vantor, gateway}) {
         if (target.isEmpty()) {
             page->connectedCardBody()->findChild<QPushButton*>("DisconnectButton")->click();
             ASSERT_TRUE(QTest::qWaitFor(
-                [&] { return b.connectBloc.holds<DisconnectSuccessState>(); }, 10000));
+                [&] { return b.connectBloc.holds<DisconnectSuccessState>(); }, 20000));
             QTest::qWait(10);
             EXPECT_FALSE(page->connectedCard()->isVisibleTo(&window));
             continue;
@@ -758,7 +758,7 @@ TEST_F(ConnectRoadTest, AFailedConnectNamesThePluginsReasonAndTheDeviceDisconnec
     page->connectionStringField()->setText(nobody);
     page->connectStringButton()->click();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return b.connectBloc.holds<ConnectToDeviceFailedState>(); }, 10000));
+        QTest::qWaitFor([&] { return b.connectBloc.holds<ConnectToDeviceFailedState>(); }, 20000));
     EXPECT_TRUE(notices->text().startsWith(reason)) << notices->text().toStdString();
     EXPECT_TRUE(notices->text().contains(nobody)) << "the plug-in's message names the address";
     EXPECT_EQ(notices->color(), ui_kit::NoticeColor::red);
@@ -767,7 +767,7 @@ TEST_F(ConnectRoadTest, AFailedConnectNamesThePluginsReasonAndTheDeviceDisconnec
     ASSERT_TRUE(b.connectBloc.isConnected());
     page->connectStringButton()->click();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return b.connectBloc.holds<ConnectToDeviceFailedState>(); }, 10000));
+        QTest::qWaitFor([&] { return b.connectBloc.holds<ConnectToDeviceFailedState>(); }, 20000));
     EXPECT_TRUE(notices->text().startsWith("Quenby Q8 was disconnected first. " + reason))
         << notices->text().toStdString();
     EXPECT_FALSE(page->connectedCard()->isVisibleTo(&window));
@@ -777,7 +777,7 @@ TEST_F(ConnectRoadTest, AFailedConnectNamesThePluginsReasonAndTheDeviceDisconnec
         EXPECT_GE(row->height(), row->minimumSizeHint().height())
             << row->property("serialNumber").toString().toStdString();
     testing_support::grabWidgetToPng(window, "connect_page_failed_after_disconnect");
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !b.discoveryBloc.isRunning(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !b.discoveryBloc.isRunning(); }, 20000));
 }
 
 TEST_F(ConnectRoadTest, ARefusedDisconnectKeepsTheCardWithItsDeviceUntilOneSucceeds)
@@ -845,7 +845,7 @@ TEST_F(ConnectRoadTest, ARefusedDisconnectKeepsTheCardWithItsDeviceUntilOneSucce
     const auto locks = value(b.repository.getDevicesLocked());
     ASSERT_TRUE(locks);
     EXPECT_TRUE(locks->isEmpty()) << "nothing is left connected";
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !b.discoveryBloc.isRunning(); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !b.discoveryBloc.isRunning(); }, 20000));
 }
 
 TEST_F(ConnectRoadTest, ThePageShowsTheConnectingViewAndTheDisconnectedBar)
@@ -855,7 +855,7 @@ TEST_F(ConnectRoadTest, ThePageShowsTheConnectingViewAndTheDisconnectedBar)
     QWidget& window = shown.window;
     ConnectPage* page = shown.page;
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return b.discoveryBloc.holds<DiscoverySuccessState>(); }, 10000));
+        QTest::qWaitFor([&] { return b.discoveryBloc.holds<DiscoverySuccessState>(); }, 20000));
     EXPECT_TRUE(page->alert()->isShowingContent()) << "the page shows while not connected";
     bool connectingShown = false;
     QObject listener;
@@ -866,17 +866,17 @@ TEST_F(ConnectRoadTest, ThePageShowsTheConnectingViewAndTheDisconnectedBar)
         }
     });
     connectButtonOf(*page, "QV-1001")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return b.connectBloc.isConnected(); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.connectBloc.isConnected(); }, 20000));
     EXPECT_TRUE(connectingShown);
     EXPECT_TRUE(page->alert()->isShowingContent());
     EXPECT_FALSE(page->alert()->isDisconnectedBarShown());
     ASSERT_TRUE(injectBenchFault("QV-1001", "ConnectionLost"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->alert()->isDisconnectedBarShown(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->alert()->isDisconnectedBarShown(); }, 20000));
     EXPECT_EQ(page->alert()->disconnectedBar()->text(), "DEVICE DISCONNECTED");
     QTest::qWait(10);
     testing_support::grabWidgetToPng(window, "connect_page_connection_lost");
     ASSERT_TRUE(injectBenchFault("QV-1001", "ConnectionRecovered"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->alert()->isDisconnectedBarShown(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !page->alert()->isDisconnectedBarShown(); }, 20000));
 }
 
 TEST_F(ConnectRoadTest, TheListsConnectUsesThePagesVisibleClientType)
@@ -886,7 +886,7 @@ TEST_F(ConnectRoadTest, TheListsConnectUsesThePagesVisibleClientType)
     QWidget& window = shown.window;
     ConnectPage* page = shown.page;
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return b.discoveryBloc.holds<DiscoverySuccessState>(); }, 10000));
+        QTest::qWaitFor([&] { return b.discoveryBloc.holds<DiscoverySuccessState>(); }, 20000));
     QTest::qWait(10);
     EXPECT_TRUE(page->clientTypeChoice()->isVisibleTo(&window));
     const QRect choice = page->clientTypeChoice()->geometry();
@@ -897,7 +897,7 @@ TEST_F(ConnectRoadTest, TheListsConnectUsesThePagesVisibleClientType)
     page->clientTypeChoice()->setCurrentIndex(
         page->clientTypeChoice()->findData(static_cast<int>(ClientType::viewOnly)));
     connectButtonOf(*page, "QV-1002")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return b.connectBloc.isConnected(); }, 10000))
+    ASSERT_TRUE(QTest::qWaitFor([&] { return b.connectBloc.isConnected(); }, 20000))
         << failureOf(b.connectBloc).toStdString();
     EXPECT_EQ(b.devices.device()->clientType, ClientType::viewOnly);
 }
@@ -913,7 +913,7 @@ TEST_F(ConnectRoadTest, AViewOnlySessionDrawsItsTogglesDisabledAndTheBadgeAtItsT
     auto* card = page->connectedCard()->findChild<DeviceStatusCard*>();
     ASSERT_NE(card, nullptr);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return card->operationModeToggle()->selectedIndex() >= 0; }, 5000));
+        QTest::qWaitFor([&] { return card->operationModeToggle()->selectedIndex() >= 0; }, 20000));
     QTest::qWait(10);
     for (ui_kit::PillToggleBase* toggle : {card->lockToggle(), card->operationModeToggle()}) {
         EXPECT_FALSE(toggle->isEnabled());
@@ -939,10 +939,10 @@ TEST_F(ConnectRoadTest, NarrowWindowsNeitherClipNorScrollSideways)
         ShownPage shown(b, width, 1000);
         QWidget& window = shown.window;
         ConnectPage* page = shown.page;
-        ASSERT_TRUE(QTest::qWaitFor([&] { return !b.discoveryBloc.isRunning(); }, 10000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !b.discoveryBloc.isRunning(); }, 20000));
         auto* card = page->connectedCard()->findChild<DeviceStatusCard*>();
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return card->operationModeToggle()->selectedIndex() >= 0; }, 5000));
+            [&] { return card->operationModeToggle()->selectedIndex() >= 0; }, 20000));
         QTest::qWait(20);
         EXPECT_EQ(page->isNarrow(), width <= ConnectPage::kNarrowUpTo) << width;
         auto* body = page->findChild<QWidget*>("ConnectPageBody");

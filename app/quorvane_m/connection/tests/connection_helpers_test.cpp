@@ -53,8 +53,16 @@ TEST(ConnectionUtilitiesTest, ConnectionStringsNeedAKnownSchemeAndAValidAddress)
         EXPECT_EQ(ConnectionUtilities::isValidConnectionString(text), valid) << text;
 }
 
+// Answers still to come; the test waits for them so that none outlives it.
+int pendingAnswers = 0;
+
 QCoro::Task<bool> answerAfter(int ms, bool answer, const char* error = nullptr)
 {
+    struct Pending
+    {
+        Pending() { ++pendingAnswers; }
+        ~Pending() { --pendingAnswers; }
+    } pending;
     QTimer timer;
     timer.start(ms);
     co_await timer;
@@ -81,7 +89,7 @@ TEST(PropertyWriteResultTest, WritesMapToTheirOutcomeAndNeverRaise)
         bool timedOut;
         bool sameAsDefault;
     };
-    const std::chrono::milliseconds longLimit(2000);
+    const std::chrono::milliseconds longLimit(20000);
     const Case cases[] = {
         {"accepted", [] { return answerAfter(1, true); }, longLimit, std::nullopt, false, false},
         {"rejected", [] { return answerAfter(1, false); }, longLimit,
@@ -116,8 +124,8 @@ TEST(PropertyWriteResultTest, WritesMapToTheirOutcomeAndNeverRaise)
         EXPECT_EQ(failed.timedOut, c.timedOut) << c.name;
         EXPECT_EQ(failed.sameAsDefault, c.sameAsDefault) << c.name;
     }
-    // Let the write that outlived its limit end before the test does.
-    QTest::qWait(600);
+    // The write that outlived its limit ends before the test does.
+    EXPECT_TRUE(QTest::qWaitFor([] { return pendingAnswers == 0; }, 20000));
 }
 
 TEST(CallChainTest, ChainedCallsStartAfterThePreviousOneEndsAndRaiseOnlyTheirOwnError)
@@ -266,7 +274,7 @@ protected:
     static void release(DebouncedRefresher& refresher, const std::shared_ptr<QTimer>& gate)
     {
         gate->start(0);
-        EXPECT_TRUE(QTest::qWaitFor([&] { return !refresher.isRunning(); }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !refresher.isRunning(); }, 20000));
     }
 };
 

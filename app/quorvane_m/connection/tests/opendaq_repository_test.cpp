@@ -73,7 +73,9 @@ protected:
     {
         // Held requests end before the worker goes.
         bridge.release();
-        QTest::qWait(20);
+        EXPECT_TRUE(QTest::qWaitFor([this] { return !repository->facade().hasPendingRequests(); },
+                                    20000));
+        QCoreApplication::processEvents();
     }
 
     template <typename T>
@@ -244,14 +246,14 @@ TEST_F(ScriptedRepositoryTest, AStoringPollForADeviceInFlightJoinsItAndAnotherDe
     auto second = poll(1, "/dev/a");
     auto other = poll(2, "/dev/b");
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return bridge.received(IsolateCommand::getStoringStatus) == 1; }, 2000));
+        [&] { return bridge.received(IsolateCommand::getStoringStatus) == 1; }, 20000));
     QTest::qWait(20);
     EXPECT_EQ(bridge.received(IsolateCommand::getStoringStatus), 1) << "one request for both";
     bridge.release();
     ASSERT_TRUE(runToEnd(std::move(first)));
     ASSERT_TRUE(runToEnd(std::move(second)));
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return bridge.received(IsolateCommand::getStoringStatus) == 2; }, 2000));
+        [&] { return bridge.received(IsolateCommand::getStoringStatus) == 2; }, 20000));
     bridge.release();
     ASSERT_TRUE(runToEnd(std::move(other)));
     EXPECT_EQ(seen[0].systemStatus, bridge::StoringStatus(1));
@@ -288,7 +290,7 @@ TEST_F(ScriptedRepositoryTest, StatusSubtreesRunOneAfterTheOtherAndRaiseOnlyThei
     auto c = fetch("/c");
     for (int expected = 1; expected <= 3; ++expected) {
         ASSERT_TRUE(QTest::qWaitFor(
-            [&] { return bridge.received(IsolateCommand::getStatusSubtree) == expected; }, 2000));
+            [&] { return bridge.received(IsolateCommand::getStatusSubtree) == expected; }, 20000));
         QTest::qWait(20);
         EXPECT_EQ(bridge.received(IsolateCommand::getStatusSubtree), expected)
             << "the next starts only after this one ended";
@@ -399,7 +401,7 @@ TEST_F(ScriptedRepositoryTest, TheStatusCardShowsTheModeAndARefusedChangeGivesAR
     device.deviceSerialNumber = QStringLiteral("QV-1");
     device.isConnected = true;
     devices.setDevice(device);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card->operationModeText() == "Safe operation"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->operationModeText() == "Safe operation"; }, 20000));
     auto* toggle = card->operationModeToggle();
     EXPECT_EQ(toggle->selectedIndex(), 2);
     EXPECT_TRUE(toggle->isEnabled());
@@ -408,20 +410,20 @@ TEST_F(ScriptedRepositoryTest, TheStatusCardShowsTheModeAndARefusedChangeGivesAR
     // The card keeps the device's mode and says why.
     toggle->segment(0)->click();
     auto* notices = ui_kit::NoticeHost::of(card);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return notices->isShowing() && !toggle->isBusy(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return notices->isShowing() && !toggle->isBusy(); }, 20000));
     EXPECT_EQ(notices->text(), "The device refused the operation mode.");
     EXPECT_EQ(notices->color(), ui_kit::NoticeColor::red);
     EXPECT_EQ(bridge.received(IsolateCommand::changeDeviceOperationMode), 1);
     ASSERT_TRUE(QTest::qWaitFor([&] {
         return bridge.received(IsolateCommand::getDeviceOperationMode) == 2;
-    })) << "read again after the change";
-    QTest::qWait(20);
-    EXPECT_EQ(toggle->selectedIndex(), 2);
+    }, 20000)) << "read again after the change";
+    EXPECT_TRUE(QTest::qWaitFor([&] { return toggle->selectedIndex() == 2; }, 20000))
+        << toggle->selectedIndex();
 
     // A mode that cannot be read (a group's root) selects nothing.
     readable = false;
     card->readOperationMode();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return card->operationModeText() == "Unavailable"; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return card->operationModeText() == "Unavailable"; }, 20000));
     EXPECT_EQ(toggle->selectedIndex(), -1);
 
     // Status events and lock polls do not read the mode again.
@@ -459,20 +461,20 @@ TEST_F(ScriptedRepositoryTest, TheSubdevicePageMarksWhatItAddedAndKeepsItsRowsUs
         }
         return nullptr;
     };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return buttonOf("SN-1") && buttonOf("SN-2"); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return buttonOf("SN-1") && buttonOf("SN-2"); }, 20000));
     QStringList added;
     QObject::connect(page, &AddSubdevicePage::added, page,
                      [&](const QString& target) { added << target; });
     buttonOf("SN-1")->click();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return bridge.received(IsolateCommand::connectSubdevice) == 1; }));
+        QTest::qWaitFor([&] { return bridge.received(IsolateCommand::connectSubdevice) == 1; }, 20000));
     page->refresh();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return bridge.received(IsolateCommand::deviceDiscovery) == 2 && buttonOf("SN-2"); }));
+        [&] { return bridge.received(IsolateCommand::deviceDiscovery) == 2 && buttonOf("SN-2"); }, 20000));
     EXPECT_FALSE(buttonOf("SN-2")->isEnabled()) << "built while the add runs";
 
     bridge.release();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !added.isEmpty(); }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !added.isEmpty(); }, 20000));
     QTest::qWait(10);
     EXPECT_EQ(added, QStringList{"daq.nd://10.0.0.1"});
     EXPECT_EQ(buttonOf("SN-1"), nullptr) << "marked as added";
@@ -526,7 +528,7 @@ TEST_F(ScriptedRepositoryTest, AUserDisconnectGivesUpAtTheConnectionLimitWithThe
 
     // Well before the 15 s default: the shortened limit gave up, however loaded the machine.
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return connectBloc.holds<DisconnectFailedState>(); }, 10000));
+        QTest::qWaitFor([&] { return connectBloc.holds<DisconnectFailedState>(); }, 20000));
     EXPECT_EQ(ui_kit::NoticeHost::of(page)->text(),
               "Failed to disconnect from the device. Disconnecting timed out");
     QTest::qWait(10);

@@ -73,7 +73,7 @@ struct PagesFixture : ::testing::Test
                 return cubit.holds<FunctionBlockAddSuccessState>() ||
                        cubit.holds<FunctionBlockAddFailureState>();
             },
-            2000);
+            20000);
     }
 };
 

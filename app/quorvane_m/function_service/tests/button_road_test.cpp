@@ -63,7 +63,7 @@ TEST(ButtonRoad, StartsStopsAndFollowsTheBenchLock)
         return view.toggle()->button()->text();
     };
     const auto shows = [&](const char* text) {
-        return QTest::qWaitFor([&] { return title() == text; }, 10000);
+        return QTest::qWaitFor([&] { return title() == text; }, 20000);
     };
     EXPECT_EQ(title(), "LOADING");
 

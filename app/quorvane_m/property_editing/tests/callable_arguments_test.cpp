@@ -153,7 +153,7 @@ TEST(CallableArgumentsTest, TheDialogAnswersTheValuesOrNothing)
             QTest::keyClick(form->field(0), Qt::Key_Return);
         else
             form->findChild<QPushButton*>("arguments_cancel")->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 20000));
         if (accept)
             EXPECT_EQ(*answer, CallableArgumentValues{std::int64_t(12)});
         else

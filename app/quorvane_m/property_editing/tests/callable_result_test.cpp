@@ -163,7 +163,7 @@ TEST_P(ResultDialog, IsSizedByThePageAndClosesWithOkOrATapOutside)
             QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(2, 2));
         else
             window.widget.findChild<QPushButton*>("OK")->click();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.ended; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.ended; }, 20000));
     }
 }
 

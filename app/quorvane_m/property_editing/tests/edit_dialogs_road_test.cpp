@@ -110,7 +110,7 @@ public:
                         found = entry;
                 return found.has_value();
             },
-            5000);
+            20000);
         if (!read)
             ADD_FAILURE() << "no property " << name.toStdString() << " in "
                           << componentId.toStdString();
@@ -306,7 +306,7 @@ TEST_F(EditDialogsRoadTest, TappedListRowsOpenTheirDialogs)
         return false;
     };
     const auto waitForField = [this] {
-        return QTest::qWaitFor([this] { return inDialog<QLineEdit>(editor_names::field); }, 5000);
+        return QTest::qWaitFor([this] { return inDialog<QLineEdit>(editor_names::field); }, 20000);
     };
 
     auto* deviceList = new PropertyList(dialogBench().component(device).properties,
@@ -317,7 +317,7 @@ TEST_F(EditDialogsRoadTest, TappedListRowsOpenTheirDialogs)
     ASSERT_TRUE(tap(*deviceList, "Sample rate"));
     ASSERT_TRUE(waitForField());
     typeAndEnter(editor_names::field, "9");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes == 1; }, 20000));
     EXPECT_EQ(property(device, "SampleRate").value, "9");
 
     ASSERT_TRUE(tap(*deviceList, "Sample rate"));
@@ -325,7 +325,7 @@ TEST_F(EditDialogsRoadTest, TappedListRowsOpenTheirDialogs)
     auto* cancel = inDialog<QPushButton>(editor_names::cancel);
     ASSERT_NE(cancel, nullptr);
     cancel->click();
-    ASSERT_TRUE(QTest::qWaitFor([this] { return overlay() == nullptr; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([this] { return overlay() == nullptr; }, 20000));
     QTest::qWait(50);
     EXPECT_EQ(refreshes, 1);
     delete deviceList;
@@ -338,7 +338,7 @@ TEST_F(EditDialogsRoadTest, TappedListRowsOpenTheirDialogs)
     ASSERT_TRUE(tap(*channelList, "Module name"));
     ASSERT_TRUE(waitForField());
     typeAndEnter(editor_names::field, "Rowed");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes == 2; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refreshes == 2; }, 20000));
     const auto entry =
         std::find_if(channelList->properties().begin(), channelList->properties().end(),
                      [](const auto& p) { return p.name == "ModuleName"; });

@@ -244,7 +244,7 @@ TEST_F(EditDialogsTest, OnlyTheDismissibleDialogsCloseOnATapOutside)
     ASSERT_NE(overlay(), nullptr);
     EXPECT_FALSE(overlay()->isDismissible());
     clickIn(editor_names::cancel);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return integer.has_value(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return integer.has_value(); }, 20000));
     EXPECT_FALSE(*integer);
     EXPECT_TRUE(m_device.calls.empty()) << "neither wrote";
 }
@@ -430,7 +430,7 @@ TEST_F(EditDialogsTest, TheProcedureDialogIsTitledWithTheFullNameAndReportsItsel
         ASSERT_NE(form, nullptr);
         form->field(0)->setText("mark");
         form->run();
-        ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return done.has_value(); }, 20000));
         EXPECT_EQ(noticeText(), QString(c.notice));
         EXPECT_EQ(m_device.calls.back().name, "Settings.Reset");
         EXPECT_EQ(m_device.calls.back().text, R"("mark")");

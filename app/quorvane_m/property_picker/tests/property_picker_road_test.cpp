@@ -95,7 +95,7 @@ TEST(PropertyPickerRoadTest, GainOverQV1001PicksTheDevicesPropertyAndFollowsAWri
 
     row = rowOf(page, bench.deviceId, "Gain");
     QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 20000));
     ASSERT_TRUE(picked);
     EXPECT_EQ(picked->binding,
               (instruments::PropertyBinding{instruments::PropertyBindingKind::property,
@@ -113,7 +113,7 @@ TEST(PropertyPickerRoadTest, GainOverQV1001PicksTheDevicesPropertyAndFollowsAWri
         answered = true;
     }(stack, bench.repository, picked, answered);
     stack.pop();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answered; }, 20000));
     EXPECT_FALSE(picked);
 }
 

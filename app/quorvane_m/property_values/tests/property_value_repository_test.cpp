@@ -451,7 +451,7 @@ TEST(PropertyValueRepository, ARevalidationReadsEachComponentOnce)
     for (int burst = 0; burst < 5; ++burst)
         Q_EMIT f.source->treeChanged();
     f.clock.advance(PropertyValueRepository::kRevalidateDelay);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.source->componentReads == 20; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.source->componentReads == 20; }, 20000));
     QCoreApplication::processEvents();
     EXPECT_EQ(f.source->componentReads, 20);
     // Available registrations keep their path: only a value again.
@@ -499,7 +499,7 @@ TEST(PropertyValueRepository, AFailedSubscriptionReportsUnavailable)
     f.source->failSubscribe = false;
     Q_EMIT f.source->treeChanged();
     f.clock.advance(PropertyValueRepository::kRevalidateDelay);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return f.repository.isSubscribed("gp"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return f.repository.isSubscribed("gp"); }, 20000));
     EXPECT_FALSE(f.repository.isUnavailable("gp"));
 }
 

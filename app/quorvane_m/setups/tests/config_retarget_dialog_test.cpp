@@ -58,7 +58,7 @@ protected:
         };
         auto running = run();
         if (answer) {
-            EXPECT_TRUE(QTest::qWaitFor([&] { return question() != nullptr; }, 3000));
+            EXPECT_TRUE(QTest::qWaitFor([&] { return question() != nullptr; }, 20000));
             m_question = question() ? question()->text() : QString();
             if (QString::fromLatin1(answer) == QLatin1String("Outside")) {
                 QTest::mouseClick(question()->parentWidget()->parentWidget(), Qt::LeftButton, {},
@@ -199,7 +199,7 @@ TEST_F(RetargetPrompts, TheDifferentDeviceQuestionIsGrabbed)
         result.emplace(co_await std::move(task));
     };
     auto running = run();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return question() != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question() != nullptr; }, 20000));
     testing_support::grabWidgetToPng(m_window, QStringLiteral("setups_different_device_dialog"));
     m_window.findChild<QPushButton*>("CANCEL")->click();
     ASSERT_TRUE(testing_support::runToEnd(std::move(running)));
@@ -242,7 +242,7 @@ TEST_F(RetargetPrompts, AScreenThatGoesWhileAskingGetsNothingAndNoNotice)
         result.emplace(co_await std::move(task));
     };
     auto running = body();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return question() != nullptr; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return question() != nullptr; }, 20000));
     delete screen;
     m_window.findChild<QPushButton*>("LOAD ANYWAY")->click();
     ASSERT_TRUE(testing_support::runToEnd(std::move(running)));

@@ -30,7 +30,7 @@ void callOpenSetup(platform::BinaryMessenger& messenger, const std::string& meth
     platform::MethodChannel(&messenger, kOpenSetupChannel)
         .invokeMethod(method, argument,
                       [&](const platform::MethodResponse& answer) { response = answer; });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return response.has_value(); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return response.has_value(); }, 20000));
     const auto* success = std::get_if<platform::MethodSuccess>(&*response);
     ASSERT_TRUE(success);
     EXPECT_TRUE(success->value.isNull());
@@ -108,7 +108,7 @@ TEST(SetupHandOver, ASecondProcessHandsThePathToTheRunningApp)
     QProcess second;
     second.start(clientPath(), {socketPath, runtime.filePath(QStringLiteral("Rack.QMS"))});
     ASSERT_TRUE(second.waitForStarted());
-    ASSERT_TRUE(opened.wait(10000));
+    ASSERT_TRUE(opened.wait(20000));
     EXPECT_EQ(opened[0][0].toString(), runtime.filePath(QStringLiteral("Rack.QMS")));
     ASSERT_TRUE(second.waitForFinished(10000));
     EXPECT_EQ(second.exitCode(), 0);

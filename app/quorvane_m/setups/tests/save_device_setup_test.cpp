@@ -73,7 +73,7 @@ protected:
         if (answer) {
             EXPECT_TRUE(QTest::qWaitFor(
                 [&] { return m_window.findChild<QWidget*>(kSaveViewsQuestionName) != nullptr; },
-                10000));
+                20000));
             if (auto* button = m_window.findChild<QPushButton*>(answer))
                 button->click();
         }

@@ -75,7 +75,7 @@ protected:
             ASSERT_TRUE(runToEnd(b().connectBloc.add(connection::DisconnectEvent{}),
                                  std::chrono::seconds(30)));
         }
-        EXPECT_TRUE(QTest::qWaitFor([] { return !b().discoveryBloc.isRunning(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !b().discoveryBloc.isRunning(); }, 20000));
     }
 
     static SaveBench& b() { return *s_bench; }
@@ -110,7 +110,7 @@ protected:
     bool read(SaveSetupButton& button)
     {
         QSignalSpy spy(&button, &SaveSetupButton::currentNameRead);
-        return spy.wait(10000);
+        return spy.wait(20000);
     }
 
     QString noticeText() { return ui_kit::NoticeHost::of(&m_window)->text(); }
@@ -184,7 +184,7 @@ TEST_F(SaveSetupButtonTest, ReReadsTheNameOnce500MsAfterTheLastChange)
     EXPECT_EQ(reads, 0);
     EXPECT_EQ(button.currentName(), std::optional<QString>("First"));
     b().clock.advance(std::chrono::milliseconds(1));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return reads == 1; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return reads == 1; }, 20000));
     EXPECT_EQ(button.currentName(), std::optional<QString>("Third"));
     QTest::qWait(50);
     EXPECT_EQ(reads, 1);

@@ -82,7 +82,7 @@ protected:
         if (b().devices.device()) {
             ASSERT_TRUE(runToEnd(b().connectBloc.add(DisconnectEvent{}), std::chrono::seconds(30)));
         }
-        EXPECT_TRUE(QTest::qWaitFor([] { return !b().discoveryBloc.isRunning(); }, 10000));
+        EXPECT_TRUE(QTest::qWaitFor([] { return !b().discoveryBloc.isRunning(); }, 20000));
     }
 
     static RoadBench& b() { return *s_bench; }
@@ -203,7 +203,7 @@ TEST_F(OpenedSetupRoad, FilesThatCannotReachADeviceLeaveNothingPending)
         EXPECT_EQ(open(fileWith("case.qms", row.bytes)), row.outcome);
         EXPECT_FALSE(b().connectBloc.isConnected());
         EXPECT_FALSE(b().qms.pendingApply);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return notices().isShowing(); }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return notices().isShowing(); }, 20000));
         EXPECT_EQ(notices().color(), row.color);
         if (*row.notice) {
             EXPECT_EQ(notices().text(), row.notice);
@@ -232,7 +232,7 @@ TEST_F(OpenedSetupRoad, AsksBeforeALocalSetupOfThatNameIsOverwritten)
     };
     auto first = road();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return m_window.findChild<QPushButton*>("OVERWRITE") != nullptr; }, 5000));
+        [&] { return m_window.findChild<QPushButton*>("OVERWRITE") != nullptr; }, 20000));
     testing_support::grabWidgetToPng(m_window, QStringLiteral("setups_overwrite_opened_setup"));
     m_window.findChild<QPushButton*>("CANCEL")->click();
     ASSERT_TRUE(runToEnd(std::move(first)));
@@ -244,7 +244,7 @@ TEST_F(OpenedSetupRoad, AsksBeforeALocalSetupOfThatNameIsOverwritten)
     testing_support::drainEvents();
     auto second = road();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return m_window.findChild<QPushButton*>("OVERWRITE") != nullptr; }, 5000));
+        [&] { return m_window.findChild<QPushButton*>("OVERWRITE") != nullptr; }, 20000));
     m_window.findChild<QPushButton*>("OVERWRITE")->click();
     ASSERT_TRUE(runToEnd(std::move(second), std::chrono::seconds(30)));
     EXPECT_EQ(outcome, OpenedSetupOutcome::connected);
@@ -313,7 +313,7 @@ TEST_F(OpenedSetupRoad, AFileOpenedWhileConnectedIsOfferedAndOpenedAfterTheDisco
     };
 
     main->notifySetupFileOpened(path);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return questions() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return questions() == 1; }, 20000));
     auto* card = main->findChild<QWidget*>("setupQuestionCard");
     ASSERT_NE(card, nullptr);
     QStringList texts;
@@ -327,7 +327,7 @@ TEST_F(OpenedSetupRoad, AFileOpenedWhileConnectedIsOfferedAndOpenedAfterTheDisco
     testing_support::grabWidgetToPng(*main, QStringLiteral("setups_open_setup_while_connected"));
 
     main->findChild<QPushButton*>("CANCEL")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return questions() == 0; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return questions() == 0; }, 20000));
     testing_support::drainEvents();
     EXPECT_EQ(b().devices.device()->deviceSerialNumber, "QV-1002");
     EXPECT_FALSE(QmsRepository::localSetupExists("Rig Check", b().setupsRoot()));
@@ -335,7 +335,7 @@ TEST_F(OpenedSetupRoad, AFileOpenedWhileConnectedIsOfferedAndOpenedAfterTheDisco
     EXPECT_EQ(main->currentPage(), shell::QvmNavigationPage::live);
 
     main->notifySetupFileOpened(path);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return questions() == 1; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return questions() == 1; }, 20000));
     main->findChild<QPushButton*>("DISCONNECT")->click();
     ASSERT_TRUE(QTest::qWaitFor(
         [] {
@@ -424,7 +424,7 @@ TEST_F(OpenedSetupRoad, TheRetargetPromptsReadTheConnectedDevicesModules)
     result.reset();
     auto running = resolve();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return m_window.findChild<QPushButton*>("LOAD ANYWAY") != nullptr; }, 10000));
+        [&] { return m_window.findChild<QPushButton*>("LOAD ANYWAY") != nullptr; }, 20000));
     QStringList texts;
     for (const auto* label :
          m_window.findChild<QWidget*>("setupQuestionCard")->findChildren<QLabel*>())

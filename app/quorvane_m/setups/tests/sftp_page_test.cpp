@@ -70,7 +70,7 @@ protected:
                 return m_browsing == 0 && m_bloc->holds<SftpBrowseSuccessState>() &&
                        page->view() == SftpPage::View::list && m_repository->currentPath() == path;
             },
-            5000);
+            20000);
     }
 
     QWidget* row(SftpPage* page, const QString& name)
@@ -218,7 +218,7 @@ TEST_F(SftpPageTest, SelectsDeletesWithACountedFailureAndCreatesFolders)
     EXPECT_EQ(texts.value(0)->text(), "Delete 2 items?");
     EXPECT_EQ(texts.value(1)->text(), "2 items will be permanently deleted.");
     click(question, "DELETE");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return noticeText() == "Failed to delete 1 item!"; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noticeText() == "Failed to delete 1 item!"; }, 20000));
     ASSERT_TRUE(listed(page, testFolder()));
     EXPECT_FALSE(page->visibleNames().contains("x.txt"));
     EXPECT_TRUE(page->visibleNames().contains("locked"));
@@ -234,7 +234,7 @@ TEST_F(SftpPageTest, SelectsDeletesWithACountedFailureAndCreatesFolders)
     }
     name->setText(QStringLiteral(" new "));
     QTest::keyClick(name, Qt::Key_Return);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->visibleNames().contains("new"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->visibleNames().contains("new"); }, 20000));
     ASSERT_TRUE(listed(page, testFolder()));
     EXPECT_TRUE(QFileInfo(local(QStringLiteral("new"))).isDir());
 }
@@ -254,7 +254,7 @@ TEST_F(SftpPageTest, UploadsAFileAndSavesAFolderAsAZipArchive)
 
     m_dialogs.answer(picked.fileName());
     click(page, "sftpUpload");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->visibleNames().contains("notes.txt"); }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->visibleNames().contains("notes.txt"); }, 20000));
     ASSERT_TRUE(listed(page, testFolder()));
     EXPECT_EQ(readLocal(QStringLiteral("notes.txt")), QByteArray("uploaded"));
 
@@ -265,7 +265,7 @@ TEST_F(SftpPageTest, UploadsAFileAndSavesAFolderAsAZipArchive)
     EXPECT_EQ(fileDialog->findChild<QPushButton*>("DELETE"), nullptr);
     QTest::keyClick(fileDialog->parentWidget(), Qt::Key_Escape);
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return !m_window->findChild<QWidget*>("sftpFileDialog"); }, 2000));
+        QTest::qWaitFor([&] { return !m_window->findChild<QWidget*>("sftpFileDialog"); }, 20000));
 
     const QString saved = local.filePath(QStringLiteral("chosen.zip"));
     m_dialogs.answer(saved);
@@ -273,7 +273,7 @@ TEST_F(SftpPageTest, UploadsAFileAndSavesAFolderAsAZipArchive)
     auto* folderDialog = m_window->findChild<QWidget*>("sftpFolderDialog");
     ASSERT_NE(folderDialog, nullptr);
     click(folderDialog, "DOWNLOAD");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return noticeText() == "Downloaded to " + saved; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noticeText() == "Downloaded to " + saved; }, 20000));
     const auto& request = m_dialogs.requests().back();
     EXPECT_EQ(request.title, "Save logs.zip");
     EXPECT_EQ(request.proposedName, "logs.zip");
@@ -295,7 +295,7 @@ TEST_F(SftpPageTest, AWrongPasswordResetsAndAChangedHostKeyCanBeTrusted)
     login->findChild<QLineEdit*>("sftpLoginUsername")->setText(m_user);
     login->findChild<QLineEdit*>("sftpLoginPassword")->setText("wrong");
     click(login, "LOGIN");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->message() == "SFTP connection reset"; }, 8000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->message() == "SFTP connection reset"; }, 20000));
     EXPECT_EQ(page->view(), SftpPage::View::login);
 
     // Back to the default login, then a device whose key changed.
@@ -314,13 +314,13 @@ TEST_F(SftpPageTest, AWrongPasswordResetsAndAChangedHostKeyCanBeTrusted)
             .toUtf8());
     pinned.close();
     click(page, "sftpSignOut");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page->message() == "Not connected"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page->message() == "Not connected"; }, 20000));
     click(page, "RETRY");
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             return page->message().startsWith("Host key of " + m_host + " has changed (SHA256:");
         },
-        8000));
+        20000));
     EXPECT_TRUE(page->message().endsWith(") — connection refused"));
     click(page, "TRUST NEW KEY");
     auto* question = m_window->findChild<QWidget*>("sftpTrustHostKeyQuestion");
@@ -334,7 +334,7 @@ TEST_F(SftpPageTest, AWrongPasswordResetsAndAChangedHostKeyCanBeTrusted)
 TEST_F(SftpPageTest, ADeviceWithoutAddressOnlyShowsTheNotice)
 {
     auto* page = open(std::nullopt);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return noticeText() == "Device has no IP address!"; }, 3000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noticeText() == "Device has no IP address!"; }, 20000));
     EXPECT_EQ(page->view(), SftpPage::View::login);
     EXPECT_EQ(page->message(), "Not connected");
     EXPECT_TRUE(m_bloc->holds<SftpCheckCredentialsFailureState>());

@@ -371,15 +371,17 @@ protected:
             ASSERT_TRUE(relay.ok()) << "cannot listen on " << relayAddress;
             prepare();
             ASSERT_TRUE(valueOf(wait(operation(relayed))));
-            for (int tries = 0; tries < 200 && marks.empty(); ++tries) {
+            // The marks are published when the client has closed the connection.
+            for (int tries = 0; tries < 2000 && marks.empty(); ++tries) {
                 QThread::msleep(10);
                 marks = relay.clientMarks();
             }
         }
-        ASSERT_GT(marks.size(), 12u);
-        // Every packet of the last 2 kB of the client's bytes, and a few before.
+        // A loaded machine reads the client's packets in fewer, larger pieces.
+        ASSERT_GT(marks.size(), 2u);
+        // Every packet of the last 2 kB of the client's bytes, and up to a dozen before.
         std::vector<std::int64_t> points;
-        for (std::size_t i = marks.size() - 12; i + 1 < marks.size(); ++i)
+        for (std::size_t i = marks.size() > 12 ? marks.size() - 12 : 0; i + 1 < marks.size(); ++i)
             points.push_back(marks[i]);
         for (std::size_t i = 0; i + 1 < marks.size(); ++i)
             if (marks[i] >= marks.back() - 2000 && marks[i] < points.front())

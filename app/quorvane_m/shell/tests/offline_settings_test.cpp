@@ -61,7 +61,7 @@ TEST(OfflineMapSettings, TheDrawerOpensThePageOnEveryTabConnectedOrNot)
                             Case{shell::QvmNavigationPage::setup, true}}) {
         main->setDeviceConnected(one.connected);
         auto select = main->selectPage(one.page);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return main->currentPage() == one.page; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return main->currentPage() == one.page; }, 20000));
         main->openDrawer();
         shell::DrawerMenuTile* tile = offlineMapsTile(*main);
         ASSERT_NE(tile, nullptr);
@@ -69,7 +69,7 @@ TEST(OfflineMapSettings, TheDrawerOpensThePageOnEveryTabConnectedOrNot)
         EXPECT_FALSE(main->isDrawerOpen());
         ASSERT_TRUE(QTest::qWaitFor(
             [&] { return qobject_cast<shell::OfflineMapSettingsPage*>(root->top()) != nullptr; },
-            2000));
+            20000));
         auto* settings = qobject_cast<shell::OfflineMapSettingsPage*>(root->top());
         EXPECT_EQ(settings->findChild<QLabel*>("title")->text(), "OFFLINE MAP SETTINGS");
         ASSERT_NE(settings->storesWidget(), nullptr);
@@ -93,7 +93,7 @@ TEST(OfflineMapSettings, NewDownloadPushesTheDownloadPageOnTheRootStack)
     settings->storesWidget()->actionButton(map::offline_texts::newDownload)->click();
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return qobject_cast<map::OfflineMapDownloadWidget*>(root->top()) != nullptr; },
-        2000));
+        20000));
     auto* page = qobject_cast<map::OfflineMapDownloadWidget*>(root->top());
     EXPECT_EQ(page->minZoom(), 8);
     EXPECT_EQ(page->maxZoom(), 12);

@@ -68,10 +68,10 @@ TEST_F(RootStackTest, AResetOnAnotherTabKeepsThePageAndSelectsSetup)
     auto* main = qobject_cast<BottomNavigationPage*>(root->top());
     ASSERT_NE(main, nullptr);
     auto toConfig = main->selectPage(QvmNavigationPage::config);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return main->currentPage() == QvmNavigationPage::config; }));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return main->currentPage() == QvmNavigationPage::config; }, 20000));
     m_app.showMainPageOnSetup(*root);
     EXPECT_EQ(root->top(), main);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return main->currentPage() == QvmNavigationPage::setup; }));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return main->currentPage() == QvmNavigationPage::setup; }, 20000));
 }
 
 TEST_F(RootStackTest, TheAppHoldsNoUserSoEveryPermissionIsGranted)

@@ -125,7 +125,7 @@ protected:
     template <typename Condition>
     static bool waitUntil(Condition condition)
     {
-        return QTest::qWaitFor(condition, 5000);
+        return QTest::qWaitFor(condition, 20000);
     }
 
     Reports reports;

@@ -84,7 +84,7 @@ TEST(OverlayTooltipScaffoldTest, PlaysTheStepsByDisplayIndex)
                                     []() -> QCoro::Task<bool> { co_return true; });
     scaffold.resize(400, 300);
     scaffold.show();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isPlaying(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isPlaying(); }, 20000));
     EXPECT_EQ(controller.playCount(), 3);
     std::vector<QString> played;
     for (int i = 0; i < 3; ++i) {
@@ -93,7 +93,7 @@ TEST(OverlayTooltipScaffoldTest, PlaysTheStepsByDisplayIndex)
         EXPECT_TRUE(scaffold.isAnimating());
         EXPECT_TRUE(scaffold.layer()->isVisible());
         if (i == 1) {
-            ASSERT_TRUE(QTest::qWaitFor([&] { return !scaffold.isAnimating(); }, 2000));
+            ASSERT_TRUE(QTest::qWaitFor([&] { return !scaffold.isAnimating(); }, 20000));
             // Below the widget, lined up with it.
             const QRect element(scaffold.currentItem()->element()->mapTo(&scaffold, QPoint()),
                                 scaffold.currentItem()->element()->size());
@@ -131,7 +131,7 @@ TEST(OverlayTooltipScaffoldTest, APageGoneBeforeItsConditionAnswersStartsNothing
                                                     co_await qCoro(&gate, &Gate::opened);
                                                     co_return true;
                                                 });
-    ASSERT_TRUE(QTest::qWaitFor([&] { return asked; }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return asked; }, 20000));
     delete scaffold;
     emit gate.opened();
     settle();

@@ -42,7 +42,7 @@ struct PickerRun
         auto* button = window.findChild<QPushButton*>(name);
         ASSERT_NE(button, nullptr) << name;
         button->click();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return ended; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return ended; }, 20000));
     }
 };
 

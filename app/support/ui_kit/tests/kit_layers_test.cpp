@@ -133,7 +133,7 @@ TEST(NoticeHostTest, ANoticeTakenBeforeADialogAppearsAfterItClosesAndThenGoes)
     auto* later = OverlayDialog::open(&window, new QLabel("Next"), true);
     settle();
     EXPECT_GT(window.children().indexOf(notices->bar()), window.children().indexOf(later));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !notices->isShowing(); }, 2000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !notices->isShowing(); }, 20000));
     EXPECT_EQ(notices->text(), "");
 }
 
@@ -215,7 +215,7 @@ struct ScrollFixture
 
 bool reportsReach(const ScrollFixture& fixture, double fraction)
 {
-    return QTest::qWaitFor([&] { return std::abs(fixture.last() - fraction) < 0.02; }, 1000);
+    return QTest::qWaitFor([&] { return std::abs(fixture.last() - fraction) < 0.02; }, 20000);
 }
 
 TEST(VisibilityWatcherTest, ScrollingOutReportsZeroAndBackTheFraction)
@@ -241,7 +241,7 @@ TEST(VisibilityWatcherTest, ATabSwitchAndAPushedPageReportZeroUntilTheyAreUndone
     std::vector<double> reports;
     const auto reach = [&](double fraction) {
         return QTest::qWaitFor(
-            [&] { return !reports.empty() && std::abs(reports.back() - fraction) < 0.02; }, 1000);
+            [&] { return !reports.empty() && std::abs(reports.back() - fraction) < 0.02; }, 20000);
     };
     auto* tabs = new QTabWidget;
     auto* box = new QLabel("Output signals");

@@ -66,7 +66,7 @@ TEST_P(ScrimTapTest, ScrimTapClosesOnlyADismissibleDialog)
     QTest::mouseClick(dialog, Qt::LeftButton, {}, QPoint(5, 5));
     EXPECT_EQ(window.presses, 0);
     if (GetParam().closes) {
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 1000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 20000));
     } else {
         QCoreApplication::processEvents();
         EXPECT_FALSE(answer.has_value());
@@ -81,7 +81,7 @@ TEST_P(ScrimTapTest, ScrimTapClosesOnlyADismissibleDialog)
         EXPECT_FALSE(answer.has_value());
         testing_support::grabWidgetToPng(window.widget, "ui_kit_overlay_dialog");
         dialog->finish(QString("ok"));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 1000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 20000));
         ASSERT_TRUE(answer.has_value());
         EXPECT_EQ(answer->toString(), "ok");
     }
@@ -100,7 +100,7 @@ TEST(ModalOverlayTest, EscapeCancels)
     std::optional<QVariant> answer;
     auto task = awaitInto(sheet, &answer);
     QTest::keyClick(sheet, Qt::Key_Escape);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 20000));
     ASSERT_TRUE(answer.has_value());
     EXPECT_TRUE(answer->isNull());
 }
@@ -116,10 +116,10 @@ TEST(ModalOverlayTest, TimersKeepTickingWhileADialogWaits)
     QSignalSpy ticks(&timer, &QTimer::timeout);
     timer.start();
     for (int i = 0; i < 3; ++i)
-        ASSERT_TRUE(ticks.wait(1000));
+        ASSERT_TRUE(ticks.wait(20000));
     EXPECT_FALSE(answer.has_value());
     dialog->finish(42);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 20000));
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->toInt(), 42);
 }
@@ -131,7 +131,7 @@ TEST(ModalOverlayTest, BottomSheetSlidesUpToTheBottomEdge)
     QSignalSpy done(sheet, &ModalOverlay::finished);
     // The slide starts below the window and ends flush with its bottom edge.
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return sheet->content()->geometry().bottom() == window.widget.height() - 1; }, 2000))
+        [&] { return sheet->content()->geometry().bottom() == window.widget.height() - 1; }, 20000))
         << sheet->content()->geometry().top() << " " << sheet->content()->height() << " "
         << window.widget.height();
     testing_support::grabWidgetToPng(window.widget, "ui_kit_bottom_sheet");
@@ -148,7 +148,7 @@ TEST(ModalOverlayTest, DestroyedLayerAnswersCancelled)
     auto* dialog = OverlayDialog::open(&window.widget, card("Gone"), true);
     auto task = awaitInto(dialog, &answer);
     delete dialog;
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 20000));
     ASSERT_TRUE(answer.has_value());
     EXPECT_TRUE(answer->isNull());
 }

@@ -39,7 +39,7 @@ TEST(NavigationStackTest, APushedPageAnswersWithWhatItPopsWith)
     EXPECT_EQ(stack.depth(), 2);
     EXPECT_EQ(stack.top()->objectName(), "details");
     EXPECT_TRUE(stack.pop(QString("chosen")));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 20000));
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->toString(), "chosen");
     EXPECT_EQ(stack.top()->objectName(), "home");
@@ -54,7 +54,7 @@ TEST(NavigationStackTest, AReplacedPageAnswersNull)
     std::optional<QVariant> answer;
     auto task = pushInto(stack, page("first"), &answer);
     stack.replace(page("second"));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 20000));
     ASSERT_TRUE(answer.has_value());
     EXPECT_TRUE(answer->isNull());
     EXPECT_EQ(stack.depth(), 2);
@@ -77,7 +77,7 @@ TEST(NavigationStackTest, ReplaceAllTwiceLeavesOnePage)
     EXPECT_EQ(stack.depth(), 1);
     EXPECT_EQ(stack.top()->objectName(), "main");
     EXPECT_EQ(NavigationStack::keyOf(stack.top()), "main");
-    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answer.has_value(); }, 20000));
     EXPECT_TRUE(answer->isNull());
 }
 

@@ -70,7 +70,7 @@ QCoro::Task<> recordEnd(QCoro::Task<> task, bool* ended)
 
 bool waitForEnd(const bool& ended)
 {
-    return QTest::qWaitFor([&] { return ended; }, 2000);
+    return QTest::qWaitFor([&] { return ended; }, 20000);
 }
 
 // Settles layout and queued placing.

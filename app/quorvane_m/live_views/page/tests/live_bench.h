@@ -47,6 +47,6 @@ void mouse(QWidget& widget, QEvent::Type type, QPoint at);
 
 // Drains posted events and timers of zero length.
 void settle();
-bool waitUntil(const std::function<bool()>& done, int milliseconds = 5000);
+bool waitUntil(const std::function<bool()>& done, int milliseconds = 20000);
 
 } // namespace live_views::testing

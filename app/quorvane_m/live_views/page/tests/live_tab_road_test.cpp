@@ -116,7 +116,7 @@ struct LiveRoad
     {
         // The fetch loop ends after its cycle; it started with the tab.
         signalsLayer->signalData().pauseFetching();
-        QTest::qWait(150);
+        EXPECT_TRUE(waitLong([this] { return !signalsLayer->signalData().isLoopActive(); }));
         window.reset();
         testing_support::drainEvents();
         views.reset();

@@ -323,7 +323,7 @@ protected:
                 s_bench->clock.advance(std::chrono::milliseconds(1000));
                 return s_bench->devices.isDeviceLocked(id) == locked;
             },
-            10000));
+            20000));
         return done;
     }
 
@@ -826,7 +826,7 @@ TEST_F(DeviceSetupsBench, LocalSavesKeepTheirIconAndAGroupSaveUnderABadNameWarns
     s_bench->storage.setSetupsSource(shell::SetupsSource::local);
     auto& page = open();
     // The picture is decoded after the stream ends.
-    ASSERT_TRUE(QTest::qWaitFor([&] { return page.state().withIcon.contains("Iconic"); }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return page.state().withIcon.contains("Iconic"); }, 20000));
 
     // Saved before its picture arrived on the page, the setup keeps its icon.
     auto state = page.state();

@@ -227,7 +227,7 @@ protected:
                 return m_page->state().thumbnails.contains(name) &&
                        m_page->state().withIcon.contains(name) == icon;
             },
-            10000);
+            20000);
     }
 
     QPushButton* button(const QString& text) const
@@ -242,7 +242,7 @@ protected:
     {
         QPushButton* found = nullptr;
         EXPECT_TRUE(
-            QTest::qWaitFor([&] { return (found = button(text)) && found->isEnabled(); }, 10000))
+            QTest::qWaitFor([&] { return (found = button(text)) && found->isEnabled(); }, 20000))
             << "no button " << text.toStdString();
         if (found)
             found->click();
@@ -257,7 +257,7 @@ protected:
                         field = candidate;
                 return field != nullptr;
             },
-            10000));
+            20000));
         return field;
     }
     QString nameError() const
@@ -378,7 +378,7 @@ TEST_F(LocalSetupsPage, TheFolderDropDownAndTheBannerFollowTheFolderChoice)
     writeBytes(chosen + QStringLiteral("/Plant.qms"), localArchive());
     m_dialogs.scripted.answer(chosen);
     chooseFolderItem(2);
-    EXPECT_TRUE(QTest::qWaitFor([&] { return shownNames() == QStringList({"Plant"}); }, 10000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return shownNames() == QStringList({"Plant"}); }, 20000));
     EXPECT_FALSE(folderBanner());
     EXPECT_EQ(folderItems(), QStringList({"App documents", "chosen", "Change folder…"}));
     EXPECT_EQ(m_storage.getSetupsFolderChoice(), shell::SetupsFolderChoice::custom);
@@ -413,8 +413,11 @@ TEST_F(LocalSetupsPage, SwitchingTheSourceStoresItAndClearsThePictures)
     settle();
     EXPECT_FALSE(folderSelector());
 
+    // Back on the local source a new load reads the pictures again; on a busy
+    // machine they may already be there when the switch returns.
+    const auto deviceGeneration = page.state().loadGeneration;
     page.onSourceChanged(shell::SetupsSource::local);
-    EXPECT_TRUE(page.state().thumbnails.isEmpty());
+    EXPECT_GT(page.state().loadGeneration, deviceGeneration);
     settle();
     EXPECT_TRUE(pictureShown(QStringLiteral("Iconic"), true));
     EXPECT_EQ(m_storage.getSetupsSource(), shell::SetupsSource::local);

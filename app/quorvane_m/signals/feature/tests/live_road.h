@@ -24,7 +24,7 @@ inline const QString kQuenby = QStringLiteral("daq.nd://127.0.0.1:7420");
 
 // Runs the event loop until `done` holds or `limit` passes.
 bool waitFor(const std::function<bool()>& done,
-             std::chrono::milliseconds limit = std::chrono::seconds(10));
+             std::chrono::milliseconds limit = std::chrono::seconds(20));
 
 // Runs the task to its end; false on a time-out.
 bool run(QCoro::Task<> task, std::chrono::milliseconds limit = std::chrono::seconds(30));

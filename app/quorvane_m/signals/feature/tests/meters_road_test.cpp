@@ -151,7 +151,7 @@ TEST(MetersRoad, AnAnalogMeterFollowsTheActValue)
         ASSERT_NE(gauge, nullptr);
         // The gauge takes the value on its next update, which a busy machine can delay.
         EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return gauge->currentValue() == delivered.values[ai3]; }, 5000))
+            [&] { return gauge->currentValue() == delivered.values[ai3]; }, 20000))
             << gauge->currentValue() << " shown, " << delivered.values[ai3] << " delivered";
         seen.push_back(gauge->currentValue());
     }
@@ -206,6 +206,7 @@ public:
 
     QCoro::Task<> playShortBeep() override
     {
+        ++started;
         try {
             co_await m_channel.playShortBeep();
             ++played;
@@ -215,6 +216,7 @@ public:
         }
     }
 
+    int started = 0;
     int played = 0;
     std::vector<std::string> failures;
 
@@ -267,6 +269,10 @@ TEST(MetersRoad, AnLedLatchesBeepsThroughThePlugInAndATapReleasesIt)
 
         QTest::mouseClick(led, Qt::LeftButton, {}, led->rect().center());
         EXPECT_FALSE(led->isHeld(QString::fromStdString(ai1)));
+        // A beep asked for just before the release is answered before the road goes.
+        EXPECT_TRUE(waitFor([&] {
+            return recording->started == recording->played + int(recording->failures.size());
+        }));
         road.hub().removeWidget("led_road");
     }
     quorvane_alert::QuorvaneAlert::closeWindow();

@@ -265,7 +265,7 @@ TEST(SettingsPreviewTest, WithoutThePermissionThePageClosesAfterItsFirstFrame)
                      [&] { paintsAtClose = counter.paints; });
     // Shown, not yet drawn: still open.
     EXPECT_FALSE(page->isClosed());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.ended; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.ended; }, 20000));
     EXPECT_GE(paintsAtClose, 1) << "closed before its first frame";
     // The edited instrument itself, without the leave step.
     EXPECT_EQ(window.answer.value<ControlWidgetRecord>(), edited);
@@ -278,7 +278,7 @@ TEST(SettingsPreviewTest, WithNobodyLoggedInOrWithThePermissionThePageStays)
     auto* page = window.open(settings_test::led({"dev/IO/AI/A"}));
     PaintCounter counter;
     page->installEventFilter(&counter);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return counter.paints > 0; }, 20000));
     testing_support::drainEvents();
     EXPECT_FALSE(page->isClosed());
     EXPECT_FALSE(window.ended);

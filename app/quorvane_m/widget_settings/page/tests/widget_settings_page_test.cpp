@@ -126,7 +126,7 @@ struct PageWindow
             *left = co_await std::move(task);
             *done = true;
         }(page->leave(), &left, &done));
-        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 2000));
+        EXPECT_TRUE(QTest::qWaitFor([&] { return done; }, 20000));
         return left;
     }
 };
@@ -274,7 +274,7 @@ TEST(WidgetSettingsPageTest, LeavingWithoutASignalIsRefusedWithAClosableRedNotic
         PageWindow window;
         auto* page = window.open(record);
         EXPECT_TRUE(window.leave(page));
-        ASSERT_TRUE(QTest::qWaitFor([&] { return window.ended; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return window.ended; }, 20000));
         const auto result = window.answer.value<ControlWidgetRecord>();
         ASSERT_TRUE(result);
         EXPECT_EQ(result->id(), record->id());
@@ -292,7 +292,7 @@ TEST(WidgetSettingsPageTest, ARecorderWhoseSignalsWereRemovedLeavesOnceOneIsAdde
     page->session()->replace(widget_settings::selectionReplaced(
         *page->previewWidget(), {*window.catalogue.getSignalById("dev/IO/AI/B")}));
     EXPECT_TRUE(window.leave(page));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.ended; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.ended; }, 20000));
     const auto result = window.answer.value<ControlWidgetRecord>();
     ASSERT_TRUE(result);
     EXPECT_EQ(result->id(), "recorder_1");
@@ -320,7 +320,7 @@ TEST(WidgetSettingsPageTest, LeavingAnFftKeepsTheEditedBlockAndRemovesThePreview
     previewRepository.functionBlockAddedByApp = true;
 
     EXPECT_TRUE(window.leave(page));
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.ended; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.ended; }, 20000));
     const auto result = window.answer.value<ControlWidgetRecord>();
     const auto& fft = dynamic_cast<const FFTWidget&>(*result);
     EXPECT_EQ(fft.id(), "fft_1");
@@ -350,7 +350,7 @@ TEST(WidgetSettingsPageTest, DeletingAnFftRemovesBothBlocksAndPopsWithNothing)
     auto* card = window.window.findChild<ui_kit::detail::DialogCard*>();
     ASSERT_NE(card, nullptr);
     card->findChild<QAbstractButton*>("CONFIRM")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.ended; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.ended; }, 20000));
     EXPECT_FALSE(window.answer.value<ControlWidgetRecord>());
     EXPECT_EQ(calls->removedBlocks, std::vector<std::string>{"/root/FB/fft_edited"});
     EXPECT_EQ(window.unregistered, (std::vector<std::string>{"fft_1", "previewWidget"}));
@@ -362,7 +362,7 @@ TEST(WidgetSettingsPageTest, WithoutThePermissionThePageClosesWithTheInstrumentU
     window.users.setCurrentUser(shell::AppUser{"viewer", shell::AppRole::viewer, {}});
     const ControlWidgetRecord edited = settings_test::led({"dev/IO/AI/A"});
     window.open(edited);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return window.ended; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return window.ended; }, 20000));
     EXPECT_EQ(window.answer.value<ControlWidgetRecord>(), edited);
     EXPECT_EQ(window.unregistered, std::vector<std::string>{"previewWidget"});
 }
@@ -519,14 +519,14 @@ TEST(WidgetSettingsPageTest, TheCardsSettingsActionOpensThePageAndStoresItsResul
     ASSERT_NE(settings, nullptr);
     settings->click();
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return qobject_cast<WidgetSettingsPage*>(window.stack->top()) != nullptr; }, 2000));
+        [&] { return qobject_cast<WidgetSettingsPage*>(window.stack->top()) != nullptr; }, 20000));
     auto* page = qobject_cast<WidgetSettingsPage*>(window.stack->top());
     EXPECT_EQ(page->widget()->id(), "digital_meter_7");
     EXPECT_EQ(page->previewWidget()->id(), "previewWidget");
     EXPECT_EQ(page->previewWidget()->state(), ControlWidgetState::previewing);
     // The system's back asks the page, which leaves with the preview.
     window.stack->back();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.empty(); }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !changed.empty(); }, 20000));
     EXPECT_EQ(changed.front()->id(), "digital_meter_7");
     EXPECT_EQ(changed.front()->state(), ControlWidgetState::editing);
     EXPECT_EQ(window.stack->top(), host);

@@ -62,7 +62,7 @@ std::shared_ptr<PendingPath> start(QCoro::Task<std::optional<QString>> task)
 
 bool ended(const std::shared_ptr<PendingPath>& pending)
 {
-    return QTest::qWaitFor([&] { return pending->done; }, 5000);
+    return QTest::qWaitFor([&] { return pending->done; }, 20000);
 }
 
 void writePicture(const QString& path, QSize size = {40, 30}, QColor colour = Qt::darkCyan)
@@ -355,7 +355,7 @@ TEST(ImageGallery, PicturesDecodeAtTheTileSizeOrShowBroken)
     auto pending = scene.open();
     ImageGallerySheet* sheet = scene.sheet();
     ASSERT_NE(sheet, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->decodedCount() == 2; }, 5000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return sheet->decodedCount() == 2; }, 20000));
     EXPECT_TRUE(sheet->tile("broken.png")->isBroken());
     EXPECT_FALSE(sheet->tile("good.png")->isBroken());
     EXPECT_EQ(sheet->tile("good.png")->picture().size(),

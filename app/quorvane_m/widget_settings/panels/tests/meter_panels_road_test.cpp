@@ -237,7 +237,7 @@ TEST(DigitalMeterPanelRoad, ResolutionColourAndRmsReachThePreview)
                    record->meterListeners.at("previewWidget") ==
                        std::make_pair(common::DataType::rms, std::int64_t{1000000});
         },
-        10000));
+        20000));
     // A whole window of samples, then the statistics worker's RMS.
     for (int i = 0; i < 6; ++i)
         road.step();

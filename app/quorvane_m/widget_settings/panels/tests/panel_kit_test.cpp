@@ -149,7 +149,7 @@ struct ColorRowWindow
         auto* button = window.findChild<QPushButton*>(name);
         ASSERT_NE(button, nullptr) << name;
         button->click();
-        ASSERT_TRUE(QTest::qWaitFor([this] { return picker() == nullptr; }, 2000));
+        ASSERT_TRUE(QTest::qWaitFor([this] { return picker() == nullptr; }, 20000));
     }
 };
 

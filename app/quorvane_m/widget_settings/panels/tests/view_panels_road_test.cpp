@@ -145,7 +145,7 @@ TEST(ViewPanelsRoad, APickedWaveformOffersItsSelectionAndNoOrientation)
     QTest::mouseClick(inPanel(page, "general_property_binding"), Qt::LeftButton);
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return qobject_cast<property_picker::PropertyPickerPage*>(road.stack->top()); },
-        10000));
+        20000));
     auto* picker = qobject_cast<property_picker::PropertyPickerPage*>(road.stack->top());
     picker->searchField()->setText("Waveform");
     picker->submit();
@@ -158,7 +158,7 @@ TEST(ViewPanelsRoad, APickedWaveformOffersItsSelectionAndNoOrientation)
             const auto* shown = dynamic_cast<const GeneralPropertyWidget*>(page->previewWidget().get());
             return road.stack->top() == page && shown && shown->binding().bindingPath == "Waveform";
         },
-        10000));
+        20000));
 
     const auto& preview = dynamic_cast<const GeneralPropertyWidget&>(*page->previewWidget());
     EXPECT_EQ(preview.binding().componentGlobalId, channel.toStdString());
@@ -220,18 +220,18 @@ TEST(ViewPanelsRoad, ANavigationGroupAddedOnThePageShowsInItsFirstSignalsColour)
     ASSERT_NE(section, nullptr);
     common::runDetached(section->addSignals(), nullptr);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return qobject_cast<signals_page::SignalsPage*>(road.stack->top()); }, 10000));
+        [&] { return qobject_cast<signals_page::SignalsPage*>(road.stack->top()); }, 20000));
     auto* groups = qobject_cast<signals_page::SignalsPage*>(road.stack->top());
     ASSERT_TRUE(QTest::qWaitFor([&] { return !groups->isLoading() && !groups->gpsGroups().empty(); },
                                 20000));
     const std::string group = groups->gpsGroups().begin()->first;
     const std::string firstSignal = groups->gpsGroups().begin()->second.front();
     groups->tapGroup(group);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return road.stack->top() == page; }, 10000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return road.stack->top() == page; }, 20000));
 
     const QString key = QString::fromStdString(group);
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return shownInPanel(page, "map_" + key + "_color"); }, 10000));
+        [&] { return shownInPanel(page, "map_" + key + "_color"); }, 20000));
     const auto* info = road.connection->signalsRepository().findSignal(firstSignal);
     ASSERT_NE(info, nullptr);
     auto* circle = inPanel(page, "map_" + key + "_color")->findChild<panels::ColorCircle*>();

@@ -276,7 +276,7 @@ TEST(SignalAssignmentDialogTest, TheRecommendedSignalLeadsWithItsBadge)
     EXPECT_EQ(list->height(), 200);
     testing_support::grabWidgetToPng(dialog.window, "vector_scope_assignment_dialog");
     QTest::mouseClick(rows[0], Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.ended; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.ended; }, 20000));
     EXPECT_EQ(dialog.answer, std::optional<bool>(true));
     ASSERT_EQ(dialog.bench.handedOn.size(), 1U);
     EXPECT_EQ(dialog.bench.handedOn[0],
@@ -292,7 +292,7 @@ TEST(SignalAssignmentDialogTest, ASlotPastTheEndMarksNothingAndHandsOnACopy)
     for (auto* row : rows)
         EXPECT_FALSE(row->isMarked()) << row->label().toStdString();
     QTest::mouseClick(rows[2], Qt::LeftButton);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.ended; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.ended; }, 20000));
     ASSERT_EQ(dialog.bench.handedOn.size(), 1U);
     EXPECT_EQ(dialog.bench.handedOn[0], dialog.bench.ids);
 }
@@ -303,7 +303,7 @@ TEST(SignalAssignmentDialogTest, CancelChangesNothing)
     auto* cancel = dialog.window.findChild<QPushButton*>("CANCEL");
     ASSERT_NE(cancel, nullptr);
     cancel->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.ended; }, 2000));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return dialog.ended; }, 20000));
     EXPECT_EQ(dialog.answer, std::optional<bool>(false));
     EXPECT_TRUE(dialog.bench.handedOn.empty());
 }

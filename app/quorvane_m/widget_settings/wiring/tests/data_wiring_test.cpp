@@ -114,7 +114,7 @@ TEST(DataWiring, AnEmptyBlockIdMakesNoRemovalCall)
     QTest::qWait(50);
     const QStringList afterEmpty = g_messages;
     removeFunctionBlock("/quorvanem/FB/fft_1", repository);
-    static_cast<void>(QTest::qWaitFor([] { return !g_messages.isEmpty(); }, 5000));
+    static_cast<void>(QTest::qWaitFor([] { return !g_messages.isEmpty(); }, 20000));
     qInstallMessageHandler(previous);
     EXPECT_TRUE(afterEmpty.isEmpty()) << afterEmpty.join("|").toStdString();
     ASSERT_FALSE(g_messages.isEmpty());

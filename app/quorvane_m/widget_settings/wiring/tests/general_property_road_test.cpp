@@ -98,7 +98,7 @@ protected:
     // The layer goes once its slide has ended.
     bool closed()
     {
-        return QTest::qWaitFor([&] { return overlay() == nullptr; }, 5000);
+        return QTest::qWaitFor([&] { return overlay() == nullptr; }, 20000);
     }
     // Runs the callback's task; dialogs it opens are handled by `meanwhile`.
     template <typename T>

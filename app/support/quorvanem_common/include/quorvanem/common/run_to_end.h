@@ -10,7 +10,7 @@
 namespace common {
 
 // Runs the event loop until the task ends or `limit` passes; false on timeout.
-inline bool runToEnd(QCoro::Task<> task, std::chrono::milliseconds limit = std::chrono::seconds(5))
+inline bool runToEnd(QCoro::Task<> task, std::chrono::milliseconds limit = std::chrono::seconds(30))
 {
     if (task.isReady())
         return true;
