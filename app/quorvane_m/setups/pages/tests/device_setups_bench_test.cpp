@@ -462,6 +462,70 @@ TEST_F(DeviceSetupsBench, RenameMovesTheArchiveAsItIs)
     EXPECT_EQ(page.state().activeConfiguration, std::optional<QString>("New"));
 }
 
+TEST_F(DeviceSetupsBench, ARenameOntoAnotherSetupAsksFirstAndCancelChangesNothing)
+{
+    makeFile(served("Lab_1.json"), configOf("QV-1001", 1));
+    makeFile(served("Lab_2.json"), configOf("QV-1001", 2));
+    auto& page = open();
+    ASSERT_TRUE(QFile::exists(local(served("Lab_1/Lab_1.qms"))));
+    const QByteArray config = readLocal(served("Lab_1.json"));
+    const QByteArray archive = readLocal(served("Lab_1/Lab_1.qms"));
+    const auto before = treeOf(local({}));
+    const int reloads = m_structureReloads;
+    m_shown.clear();
+    runWith(page.renameSetup("Lab_2", true, true), [&] {
+        typeName("Lab_1");
+        press("RENAME");
+        press("CANCEL", "OVERWRITE");
+    });
+    EXPECT_EQ(readLocal(served("Lab_1.json")), config);
+    EXPECT_EQ(readLocal(served("Lab_1/Lab_1.qms")), archive);
+    EXPECT_EQ(treeOf(local({})), before);
+    EXPECT_EQ(shownNames(), QStringList({"Lab_1", "Lab_2"}));
+    EXPECT_EQ(m_structureReloads, reloads);
+    EXPECT_TRUE(m_shown.empty()) << shownTexts().toStdString();
+
+    // OVERWRITE goes on: the name now holds what Lab_2 held.
+    runWith(page.renameSetup("Lab_2", true, true), [&] {
+        typeName("Lab_1");
+        press("RENAME");
+        press("OVERWRITE", "CANCEL");
+    });
+    EXPECT_EQ(m_noticeText, "Renamed to \"Lab_1\"");
+    EXPECT_EQ(shownNames(), QStringList({"Lab_1"}));
+    EXPECT_FALSE(QFile::exists(local(served("Lab_2.json"))));
+    EXPECT_TRUE(entriesOf(readLocal(served("Lab_1/Lab_1.qms"))).at("config.json").contains(":2"));
+}
+
+TEST_F(DeviceSetupsBench, ALocalSetupUnderANameTheDeviceCannotLoadIsRefusedBeforeAnythingIsWritten)
+{
+    const struct
+    {
+        QString name;
+        QString reason;
+    } rows[] = {
+        {"Plant A", "Spaces are not allowed"},
+        {"Plant+A", "Use only letters, digits, _ - and ."},
+        {QString(65, 'p'), "Use at most 64 characters"},
+    };
+    for (const auto& row : rows)
+        writeLocalSetup(row.name, configOf("QV-1001"));
+    s_bench->storage.setSetupsSource(shell::SetupsSource::local);
+    auto& page = open();
+    const auto before = treeOf(local({}));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        m_shown.clear();
+        // Through the menu and as a file opened at start: no question, no upload.
+        run(page.chooseMenuItem(row.name, "apply"));
+        EXPECT_EQ(m_noticeText, "Cannot apply \"" + row.name + "\" to this device: " + row.reason);
+        EXPECT_EQ(m_noticeColor, ui_kit::NoticeColor::red);
+        run(page.loadLocalSetup(row.name, false));
+        EXPECT_EQ(m_noticeText, "Cannot apply \"" + row.name + "\" to this device: " + row.reason);
+        EXPECT_EQ(treeOf(local({})), before);
+    }
+}
+
 TEST_F(DeviceSetupsBench, ARenameWhoseLoadIsRefusedKeepsTheOldName)
 {
     makeFile(served("Broken.json"), "{ not json");
