@@ -10,13 +10,16 @@
 #include "quorvane_m/setups/qms_archive.h"
 #include "quorvane_m/setups/setup_name_dialogs.h"
 #include "quorvane_m/setups/setup_tile.h"
+#include "quorvane_m/shell/app_localizations.h"
 #include "quorvane_m/shell/setups_folder_cubit.h"
 #include "quorvane_m/shell/user_repository.h"
 #include "quorvanem/ui_kit/notice_host.h"
 #include "sftp_server_fixture.h"
+#include "tcp_relay.h"
 #include "zip_fixture.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
@@ -24,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <iostream>
 
 namespace setups::testing {
 namespace {
@@ -372,6 +376,42 @@ TEST_F(DeviceSetupsBench, AFirstOpenListsTheConfigurationsAndGivesEachAnArchive)
     // Without pictures each entry shows the settings symbol, not a spinner.
     ASSERT_TRUE(page.tileOf("Lab_1"));
     EXPECT_FALSE(page.tileOf("Lab_1")->showsSpinner());
+}
+
+TEST_F(DeviceSetupsBench, AStalledDeviceShowsTheBannerAfterOneTimeout)
+{
+    makeFile(served("Lab_1.json"), configOf("QV-1001", 1));
+    // Takes the connection and then answers nothing.
+    TcpRelay relay("127.0.0.11", m_port, m_port, 0, RelayFault::stall);
+    ASSERT_TRUE(relay.ok()) << "cannot listen on 127.0.0.11";
+    auto stalled = device();
+    stalled.deviceIpv4 = QStringLiteral("127.0.0.11");
+    const auto timeout = settings().timeout.count();
+    QElapsedTimer timer;
+    timer.start();
+    auto& page = start(stalled);
+    // From the moment the page turns to the device's files.
+    qint64 listing = -1;
+    QObject::connect(&page, &DeviceSetupsPage::rebuilt, &page, [&] {
+        if (listing < 0 &&
+            page.state().loadingText == shell::AppLocalizations::loadingSetupFilesFromDevice)
+            listing = timer.elapsed();
+    });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page.findChild<QWidget*>(DeviceSetupsPage::kSftpBannerName) != nullptr; },
+        20000))
+        << "no SFTP banner";
+    const auto elapsed = timer.elapsed();
+    std::cout << "[ measured ] the banner showed " << elapsed - listing
+              << " ms after the listing began (" << elapsed
+              << " ms after the page opened) with a timeout of " << timeout << " ms" << std::endl;
+    ASSERT_GE(listing, 0) << "the page never turned to the device's files";
+    EXPECT_LT(elapsed - listing, timeout + 1000);
+    EXPECT_TRUE(relay.stalled());
+    EXPECT_EQ(relay.connections(), 1);
+    EXPECT_FALSE(page.state().sftpConnected);
+    settle();
+    EXPECT_EQ(shownNames(), QStringList({"Lab_1"}));
 }
 
 TEST_F(DeviceSetupsBench, WithoutASetupRootTheConfigurationsShowAndNothingIsWritten)
