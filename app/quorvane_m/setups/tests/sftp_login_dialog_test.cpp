@@ -1,4 +1,5 @@
 #include "quorvane/testing/run_to_end.h"
+#include "quorvane/testing/widget_grab.h"
 #include "quorvane_m/setups/file_formatter.h"
 #include "quorvane_m/setups/sftp_login_dialog.h"
 
@@ -166,6 +167,8 @@ TEST_F(SftpLoginDialogTest, TheCheckTextsShowWholeBelowTheirFieldsAndCoverNothin
                     << other->objectName().toStdString();
             }
         }
+        EXPECT_FALSE(
+            testing_support::savePng(dialog.grab().toImage(), "sftp_login_check_texts").isEmpty());
         press(dialog, "CANCEL");
     });
 }
