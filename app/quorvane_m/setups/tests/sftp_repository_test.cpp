@@ -258,6 +258,13 @@ TEST_F(SftpServer, AListingClearsLeftoversButNoUploadInProgress)
     listed.sort();
     EXPECT_EQ(listed, expected);
     EXPECT_EQ(readLocal(QStringLiteral("setup.qms")), QByteArray("whole"));
+
+    // An upload of the same target leaves the other client's uploads alone too.
+    ASSERT_TRUE(valueOf(wait(m_repository->upload(QStringLiteral("setup.qms"), "mine"))));
+    EXPECT_EQ(readLocal(QStringLiteral("setup.qms")), QByteArray("mine"));
+    entries = QDir(local(QString())).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    entries.sort();
+    EXPECT_EQ(entries, expected);
 }
 
 TEST_F(SftpServer, AFolderWithoutWriteRightsTakesOnlyRewrites)
