@@ -4,6 +4,7 @@
 #include "quorvane_m/setups/setup_saver.h"
 #include "quorvane_m/setups/sftp_login_dialog.h"
 #include "quorvane_m/setups/sftp_page.h"
+#include "quorvane_m/shell/app_localizations.h"
 #include "quorvane_m/shell/local_storage_repository.h"
 
 #include <QContextMenuEvent>
@@ -206,6 +207,13 @@ void registerSetupsScenarios(ScenarioRegistry& registry)
     registry.add("sftp_login_dialog", [] {
         auto page = setupsBackdrop("Device Files");
         leaveSetupsDialogOpen(showSftpLoginDialog(page.get(), "service"));
+        return page;
+    });
+    registry.add("sftp_login_dialog_checks", [] {
+        auto page = setupsBackdrop("Device Files");
+        leaveSetupsDialogOpen(showSftpLoginDialog(page.get(), QString()));
+        if (auto* login = page->findChild<QPushButton*>(shell::AppLocalizations::loginCaps))
+            login->click();
         return page;
     });
     registry.add("setup_save_views", [] {

@@ -2,6 +2,7 @@
 
 #include "quorvane_m/setups/qms_archive.h"
 #include "quorvane_m/setups/qms_encoder.h"
+#include "quorvane_m/setups/sftp_failure_kinds.h"
 #include "quorvanem/common/utf8.h"
 
 #include <QDebug>
@@ -191,6 +192,10 @@ QmsRepository::browseToSetupFolder(SftpSnapshot login)
         auto listing = co_await m_sftp.listAt(login, root);
         if (auto* success = std::get_if<SftpSuccess<std::vector<SftpItem>>>(&listing))
             co_return SftpSuccess<RootListing>{{root, std::move(success->value)}};
+        // A lost or stalled connection says nothing about the root, and every
+        // other candidate would wait for it as long again.
+        if (!isAnswerAboutPath(std::get<SftpFailure>(listing)))
+            co_return std::get<SftpFailure>(listing);
         m_roots.remove(host);
     }
     SftpFailure last{sftpGeneral(kNoCandidates)};
@@ -206,6 +211,12 @@ QmsRepository::browseToSetupFolder(SftpSnapshot login)
             co_return SftpSuccess<RootListing>{{candidate, std::move(success->value)}};
         }
         last = std::get<SftpFailure>(listing);
+        if (!isAnswerAboutPath(last)) {
+            qDebug().noquote() << "QmsRepository: the device did not answer for the setup root "
+                                  "candidate"
+                               << candidate << "-" << failureText(last);
+            co_return last;
+        }
         // Only a missing folder says the candidate is not the root.
         if (!failedAs<SftpNoSuchFileException>(last)) {
             inconclusive = true;
@@ -248,6 +259,8 @@ QCoro::Task<SftpResult<bool>> QmsRepository::uploadSetupUnlocked(SftpSnapshot lo
     auto found = co_await browseToSetupFolder(login);
     if (auto* success = std::get_if<SftpSuccess<RootListing>>(&found)) {
         root = success->value.root;
+    } else if (!isAnswerAboutPath(std::get<SftpFailure>(found))) {
+        co_return std::get<SftpFailure>(found);
     } else {
         auto created = co_await createSetupFolder(login);
         if (const auto* failure = failureOf(created))
@@ -269,20 +282,25 @@ QCoro::Task<SftpResult<bool>> QmsRepository::uploadSetupUnlocked(SftpSnapshot lo
     co_return co_await m_sftp.uploadAt(login, path, std::move(bytes));
 }
 
-QCoro::Task<QString> QmsRepository::rootOrFallback(SftpSnapshot login)
+QCoro::Task<SftpResult<QString>> QmsRepository::rootOrFallback(SftpSnapshot login)
 {
     auto found = co_await browseToSetupFolder(login);
     if (auto* success = std::get_if<SftpSuccess<RootListing>>(&found))
-        co_return success->value.root;
+        co_return SftpSuccess<QString>{success->value.root};
+    if (!isAnswerAboutPath(std::get<SftpFailure>(found)))
+        co_return std::get<SftpFailure>(found);
     // Where the last candidate's browse leaves a device.
-    co_return m_candidates.last();
+    co_return SftpSuccess<QString>{m_candidates.last()};
 }
 
 QCoro::Task<SftpResult<QByteArray>> QmsRepository::downloadSetupUnlocked(SftpSnapshot login,
                                                                          QString name)
 {
-    const auto root = co_await rootOrFallback(login);
-    const auto path = joined(joined(root, name), name + QStringLiteral(".qms"));
+    auto root = co_await rootOrFallback(login);
+    if (const auto* failure = failureOf(root))
+        co_return *failure;
+    const auto& folder = std::get<SftpSuccess<QString>>(root).value;
+    const auto path = joined(joined(folder, name), name + QStringLiteral(".qms"));
     co_return co_await m_sftp.downloadAt(login, path);
 }
 
@@ -443,8 +461,11 @@ QCoro::Task<SftpResult<bool>> QmsRepository::deleteFromDevice(QString name)
     if (!isSafeSetupName(name))
         co_return unsafeNameFailure(name);
     auto body = [this, login = m_sftp.snapshot(), name]() -> QCoro::Task<SftpResult<bool>> {
-        const auto root = co_await rootOrFallback(login);
-        co_return co_await m_sftp.deleteFolderAt(login, joined(root, name));
+        auto root = co_await rootOrFallback(login);
+        if (const auto* failure = failureOf(root))
+            co_return *failure;
+        const auto folder = joined(std::get<SftpSuccess<QString>>(root).value, name);
+        co_return co_await m_sftp.deleteFolderAt(login, folder);
     };
     co_return co_await chained<bool>(std::move(body));
 }

@@ -1,15 +1,16 @@
 #include "sftp_client.h"
 
 #include "quorvane_m/setups/qms_archive.h"
+#include "quorvane_m/setups/sftp_failure_kinds.h"
+#include "sftp_leftovers.h"
 
-#include <QCryptographicHash>
 #include <QDebug>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLockFile>
-#include <QRandomGenerator>
 #include <QSaveFile>
+#include <QSet>
 #include <algorithm>
 #include <cerrno>
 #include <condition_variable>
@@ -54,11 +55,7 @@ struct HostKeyChangedError : std::runtime_error
     QString host;
     QString fingerprint;
 };
-struct StatusError : std::runtime_error
-{
-    StatusError(int code, const std::string& what) : std::runtime_error(what), status(code) {}
-    int status;
-};
+using StatusError = SftpStatusError;
 
 std::string utf8(const QString& text)
 {
@@ -693,14 +690,6 @@ void deleteRecursive(const Connection& connection, const QString& folder)
     connection.removeFolder(folder);
 }
 
-// The hidden names beside a target while it is replaced: "." + the target's
-// name + "." + a key of the whole name + "-" + a random tag + ".part" (the new
-// bytes) or ".old" (the old file set aside). A long name is shortened in
-// these names only, so that they keep within the server's 255 bytes.
-constexpr qsizetype kMaxNameBytes = 255;
-const QString kPartSuffix = QStringLiteral(".part");
-const QString kAsideSuffix = QStringLiteral(".old");
-
 struct PathParts
 {
     QString folder; // "/" for the root, else without the final "/"
@@ -720,31 +709,6 @@ QString besideFolder(const QString& folder, const QString& name)
     return folder.endsWith(QLatin1Char('/')) ? folder + name : folder + QLatin1Char('/') + name;
 }
 
-// What every hidden name of the target starts with.
-QString hiddenPrefix(const QString& name)
-{
-    const auto key = QString::fromLatin1(
-        QCryptographicHash::hash(name.toUtf8(), QCryptographicHash::Sha256).toHex().left(8));
-    // "." + "." + key + "-" + tag + ".part"
-    const qsizetype reserved = 1 + 1 + 8 + 1 + 8 + kPartSuffix.size();
-    QString stem = name;
-    while (stem.toUtf8().size() > kMaxNameBytes - reserved)
-        stem.chop(stem.size() >= 2 && stem.back().isLowSurrogate() ? 2 : 1);
-    return QLatin1Char('.') + stem + QLatin1Char('.') + key + QLatin1Char('-');
-}
-
-QString hiddenTag()
-{
-    return QStringLiteral("%1").arg(QRandomGenerator::global()->generate(), 8, 16,
-                                    QLatin1Char('0'));
-}
-
-bool isHiddenOf(const QString& entry, const QString& prefix, const QString& suffix)
-{
-    return entry.size() == prefix.size() + 8 + suffix.size() && entry.startsWith(prefix) &&
-           entry.endsWith(suffix);
-}
-
 void removeQuietly(const Connection& connection, const QString& path)
 {
     try {
@@ -753,10 +717,80 @@ void removeQuietly(const Connection& connection, const QString& path)
     }
 }
 
+std::optional<std::int64_t> modifiedSeconds(const sftp_attributes_struct& entry)
+{
+    if (!(entry.flags & SSH_FILEXFER_ATTR_ACMODTIME))
+        return std::nullopt;
+    return static_cast<std::int64_t>(entry.mtime);
+}
+
+// The device's clock, read off a file made for the purpose: the clock of
+// this computer may be far from it.
+std::optional<std::int64_t> serverClock(const Connection& connection, const QString& folder)
+{
+    const auto tag = startTag();
+    const auto probe =
+        besideFolder(folder, hiddenPrefix(QStringLiteral("clock")) + tag + kPartSuffix);
+    std::optional<std::int64_t> now;
+    if (auto* file =
+            sftp_open(connection.sftp(), utf8(probe).c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600)) {
+        const Attributes stat(sftp_fstat(file));
+        if (stat)
+            now = modifiedSeconds(*stat);
+        sftp_close(file);
+        removeQuietly(connection, probe);
+    }
+    finishTag(tag);
+    return now;
+}
+
+LeftoverRules rulesFor(const Connection& connection, const QString& folder,
+                       const std::vector<ListedEntry>& entries, const SftpClientSettings& settings)
+{
+    LeftoverRules rules;
+    rules.staleAfter = settings.staleLeftoverAge;
+    if (needsServerClock(entries))
+        rules.serverNow = serverClock(connection, folder);
+    return rules;
+}
+
+// Clears what cut replaces left in a listed folder, as far as no replace
+// still running can need it; gives the names that went. Quiet: it only tidies up.
+QSet<QString> clearListedLeftovers(const Connection& connection, const QString& folder,
+                                   const std::vector<Attributes>& entries,
+                                   const SftpClientSettings& settings)
+{
+    std::vector<ListedEntry> listed;
+    bool anyHidden = false;
+    for (const auto& entry : entries) {
+        const auto name = childName(*entry);
+        const bool regular = hasType(*entry, 0x8000);
+        anyHidden = anyHidden || (regular && parseHiddenName(name));
+        listed.push_back({name, modifiedSeconds(*entry), regular});
+    }
+    QSet<QString> gone;
+    if (!anyHidden)
+        return gone;
+    for (const auto& name :
+         leftoversToClear(listed, rulesFor(connection, folder, listed, settings))) {
+        try {
+            connection.remove(besideFolder(folder, name));
+            gone.insert(name);
+        } catch (const StatusError&) {
+        }
+    }
+    if (!gone.isEmpty())
+        qDebug().noquote() << QStringLiteral("SftpRepository: cleared %1 leftover(s) in \"%2\"")
+                                  .arg(gone.size())
+                                  .arg(folder);
+    return gone;
+}
+
 // What an earlier replace of the target left behind: with the target missing,
-// the old file set aside is put back (a leftover ".part" may be partial and is
-// never taken); every other leftover is removed. Quiet: it only tidies up.
-void recoverLeftovers(const Connection& connection, const QString& path)
+// the old file set aside is put back, unless a replace still running holds it
+// (a leftover ".part" may be partial and is never taken); then what may go goes.
+void recoverLeftovers(const Connection& connection, const QString& path,
+                      const SftpClientSettings& settings)
 {
     const auto [folder, name] = splitPath(path);
     const auto prefix = hiddenPrefix(name);
@@ -767,40 +801,71 @@ void recoverLeftovers(const Connection& connection, const QString& path)
         return;
     }
     bool present = false;
-    std::vector<const sftp_attributes_struct*> asides;
-    std::vector<QString> leftovers;
+    std::vector<std::pair<const sftp_attributes_struct*, HiddenName>> asides;
+    std::vector<std::pair<ListedEntry, HiddenName>> parts;
     for (const auto& entry : entries) {
         const auto entryName = childName(*entry);
-        if (entryName == name)
+        if (entryName == name) {
             present = true;
-        else if (isHiddenOf(entryName, prefix, kAsideSuffix))
-            asides.push_back(entry.get());
-        else if (isHiddenOf(entryName, prefix, kPartSuffix))
-            leftovers.push_back(entryName);
+            continue;
+        }
+        const auto hidden = hasType(*entry, 0x8000) ? parseHiddenName(entryName) : std::nullopt;
+        if (!hidden || hidden->prefix != prefix)
+            continue;
+        if (hidden->aside)
+            asides.emplace_back(entry.get(), *hidden);
+        else
+            parts.push_back({{entryName, modifiedSeconds(*entry), true}, *hidden});
     }
-    if (!present && !asides.empty()) {
-        const auto newest = std::max_element(asides.begin(), asides.end(),
-                                             [](auto* a, auto* b) { return a->mtime < b->mtime; });
-        const auto aside = childName(**newest);
-        try {
-            connection.rename(besideFolder(folder, aside), path);
-            qDebug().noquote()
-                << QStringLiteral("SftpRepository: restored \"%1\" from \"%2\"").arg(path, aside);
-            asides.erase(newest);
-        } catch (const StatusError&) {
-            return;
+    std::vector<ListedEntry> partEntries;
+    for (const auto& part : parts)
+        partEntries.push_back(part.first);
+    const auto rules = rulesFor(connection, folder, partEntries, settings);
+    QSet<QString> runningTags;
+    std::vector<QString> clear;
+    for (const auto& [part, hidden] : parts) {
+        if (partMayGo(part, hidden, rules))
+            clear.push_back(part.name);
+        else
+            runningTags.insert(hidden.tag);
+    }
+    const sftp_attributes_struct* restored = nullptr;
+    if (!present) {
+        const sftp_attributes_struct* newest = nullptr;
+        // Between its two renames a replace has the target aside and its new
+        // bytes under the same tag.
+        for (const auto& [aside, hidden] : asides)
+            if (!runningTags.contains(hidden.tag) && !isRunningHere(hidden.tag) &&
+                (!newest || aside->mtime > newest->mtime))
+                newest = aside;
+        if (newest) {
+            const auto asideName = childName(*newest);
+            try {
+                connection.rename(besideFolder(folder, asideName), path);
+                qDebug().noquote() << QStringLiteral("SftpRepository: restored \"%1\" from \"%2\"")
+                                          .arg(path, asideName);
+                present = true;
+                restored = newest;
+            } catch (const StatusError&) {
+                return;
+            }
         }
     }
-    for (const auto* aside : asides)
-        leftovers.push_back(childName(*aside));
-    for (const auto& leftover : leftovers)
+    // Once the target is in place the copies set aside are of no more use;
+    // the one just put back is the target now.
+    if (present)
+        for (const auto& [aside, hidden] : asides)
+            if (aside != restored)
+                clear.push_back(childName(*aside));
+    for (const auto& leftover : clear)
         removeQuietly(connection, besideFolder(folder, leftover));
 }
 
 // Puts the whole file `from` in the place of `to`: at every instant `to` or
-// its aside name holds a whole version.
-void replaceSafely(const Connection& connection, const QString& from, const QString& to,
-                   const QString& tag)
+// its aside name holds a whole version. Gives the aside name when the session
+// broke before the old file could go.
+std::optional<QString> replaceSafely(const Connection& connection, const QString& from,
+                                     const QString& to, const QString& tag)
 {
     const auto [folder, name] = splitPath(to);
     const auto aside = besideFolder(folder, hiddenPrefix(name) + tag + kAsideSuffix);
@@ -823,9 +888,15 @@ void replaceSafely(const Connection& connection, const QString& from, const QStr
         }
         throw;
     }
-    // A leftover is cleared by the next upload of the target.
-    if (hadOld)
-        removeQuietly(connection, aside);
+    if (!hadOld)
+        return std::nullopt;
+    try {
+        connection.remove(aside);
+    } catch (const StatusError& error) {
+        if (error.status <= 0)
+            return aside;
+    }
+    return std::nullopt;
 }
 
 void logChmodSkipped(const QString& path, const std::exception& error)
@@ -842,10 +913,14 @@ SftpResult<std::vector<SftpItem>> sftpList(const SftpSnapshot& login,
 {
     return run<std::vector<SftpItem>>(login, settings, path, {}, [&](const Connection& connection) {
         std::vector<SftpItem> items;
-        for (const auto& entry : connection.list(path)) {
+        const auto entries = connection.list(path);
+        const auto cleared = clearListedLeftovers(connection, path, entries, settings);
+        for (const auto& entry : entries) {
             if (!(entry->flags & SSH_FILEXFER_ATTR_PERMISSIONS))
                 continue;
             const auto name = childName(*entry);
+            if (cleared.contains(name))
+                continue;
             const bool readOnly = (entry->permissions & 0200) == 0;
             if (hasType(*entry, 0x8000)) {
                 items.push_back(SftpFFile{
@@ -873,51 +948,75 @@ SftpResult<bool> sftpCreateFolder(const SftpSnapshot& login, const SftpClientSet
                      });
 }
 
+// A tag of this process counts as running until the operation is over.
+struct TagTurn
+{
+    QString tag;
+    ~TagTurn() { finishTag(tag); }
+};
+
+// The old file set aside stays only until the new one is in place: when the
+// session broke in between, a fresh one removes it.
+template <typename T>
+SftpResult<T> removeStrandedAside(SftpResult<T> result, const SftpSnapshot& login,
+                                  const SftpClientSettings& settings,
+                                  const std::optional<QString>& aside)
+{
+    if (aside && isSuccess(result))
+        run<bool>(login, settings, *aside, {}, [&](const Connection& connection) {
+            connection.remove(*aside);
+            return true;
+        });
+    return result;
+}
+
 SftpResult<bool> sftpUpload(const SftpSnapshot& login, const SftpClientSettings& settings,
                             const QString& path, const QByteArray& bytes)
 {
-    return run<bool>(login, settings, path, {false, false, Status3::permission},
-                     [&](const Connection& connection) {
-                         recoverLeftovers(connection, path);
-                         // The new bytes go to a name beside the target first, so a broken
-                         // transfer or a full disk leaves the old file whole.
-                         const auto [folder, name] = splitPath(path);
-                         const auto tag = hiddenTag();
-                         const auto temporary =
-                             besideFolder(folder, hiddenPrefix(name) + tag + kPartSuffix);
-                         bool opened = false;
-                         try {
-                             connection.writeFile(temporary, bytes, opened);
-                         } catch (const StatusError& error) {
-                             if (opened) {
-                                 removeQuietly(connection, temporary);
-                                 throw;
-                             }
-                             if (error.status != SSH_FX_PERMISSION_DENIED)
-                                 throw;
-                             // A folder that takes no new files may still let the target be
-                             // rewritten in place.
-                             connection.writeFile(path, bytes, opened);
-                             try {
-                                 connection.chmod(path, kFilePermissions0666);
-                             } catch (const StatusError& chmodError) {
-                                 logChmodSkipped(path, chmodError);
-                             }
-                             return true;
-                         }
-                         try {
-                             connection.chmod(temporary, kFilePermissions0666);
-                         } catch (const StatusError& chmodError) {
-                             logChmodSkipped(path, chmodError);
-                         }
-                         try {
-                             replaceSafely(connection, temporary, path, tag);
-                         } catch (const StatusError&) {
-                             removeQuietly(connection, temporary);
-                             throw;
-                         }
-                         return true;
-                     });
+    const TagTurn turn{startTag()};
+    std::optional<QString> stranded;
+    auto result = run<bool>(login, settings, path, {false, false, Status3::permission},
+                            [&](const Connection& connection) {
+                                recoverLeftovers(connection, path, settings);
+                                // The new bytes go to a name beside the target first, so a broken
+                                // transfer or a full disk leaves the old file whole.
+                                const auto [folder, name] = splitPath(path);
+                                const auto temporary = besideFolder(
+                                    folder, hiddenPrefix(name) + turn.tag + kPartSuffix);
+                                bool opened = false;
+                                try {
+                                    connection.writeFile(temporary, bytes, opened);
+                                } catch (const StatusError& error) {
+                                    if (opened) {
+                                        removeQuietly(connection, temporary);
+                                        throw;
+                                    }
+                                    if (error.status != SSH_FX_PERMISSION_DENIED)
+                                        throw;
+                                    // A folder that takes no new files may still let the target be
+                                    // rewritten in place.
+                                    connection.writeFile(path, bytes, opened);
+                                    try {
+                                        connection.chmod(path, kFilePermissions0666);
+                                    } catch (const StatusError& chmodError) {
+                                        logChmodSkipped(path, chmodError);
+                                    }
+                                    return true;
+                                }
+                                try {
+                                    connection.chmod(temporary, kFilePermissions0666);
+                                } catch (const StatusError& chmodError) {
+                                    logChmodSkipped(path, chmodError);
+                                }
+                                try {
+                                    stranded = replaceSafely(connection, temporary, path, turn.tag);
+                                } catch (const StatusError&) {
+                                    removeQuietly(connection, temporary);
+                                    throw;
+                                }
+                                return true;
+                            });
+    return removeStrandedAside(std::move(result), login, settings, stranded);
 }
 
 SftpResult<QByteArray> sftpDownload(const SftpSnapshot& login, const SftpClientSettings& settings,
@@ -932,7 +1031,7 @@ SftpResult<QByteArray> sftpDownload(const SftpSnapshot& login, const SftpClientS
             // A replace cut short may have left the file under its aside name.
             if (error.status != SSH_FX_NO_SUCH_FILE)
                 throw;
-            recoverLeftovers(connection, path);
+            recoverLeftovers(connection, path, settings);
             bytes = connection.readFile(path, &stat);
         }
         if (stat->type == SSH_FILEXFER_TYPE_REGULAR)
@@ -971,11 +1070,17 @@ SftpResult<bool> sftpDeleteFolder(const SftpSnapshot& login, const SftpClientSet
 SftpResult<bool> sftpReplaceWith(const SftpSnapshot& login, const SftpClientSettings& settings,
                                  const QString& from, const QString& to)
 {
-    return run<bool>(login, settings, to, {false, false, Status3::permission},
-                     [&](const Connection& connection) {
-                         replaceSafely(connection, from, to, hiddenTag());
-                         return true;
-                     });
+    // A staged file gives its tag to the aside name, so that the pair shows
+    // one replace.
+    const auto staged = parseHiddenName(splitPath(from).name);
+    const TagTurn turn{staged ? staged->tag : startTag()};
+    std::optional<QString> stranded;
+    auto result = run<bool>(login, settings, to, {false, false, Status3::permission},
+                            [&](const Connection& connection) {
+                                stranded = replaceSafely(connection, from, to, turn.tag);
+                                return true;
+                            });
+    return removeStrandedAside(std::move(result), login, settings, stranded);
 }
 
 SftpResult<bool> sftpSetDirPermissions(const SftpSnapshot& login,
@@ -1066,7 +1171,7 @@ SftpResult<QByteArray> SftpBatchConnection::read(const QString& path,
 QString stagingPathBeside(const QString& path)
 {
     const auto [folder, name] = splitPath(path);
-    return besideFolder(folder, hiddenPrefix(name) + hiddenTag() + kPartSuffix);
+    return besideFolder(folder, hiddenPrefix(name) + startTag() + kPartSuffix);
 }
 
 bool forgetPinnedHostKey(const QString& knownHostsFile, const QString& host)

@@ -21,6 +21,8 @@ struct SftpClientSettings
     std::chrono::milliseconds timeout{10000};
     std::int64_t maxFolderZipBytes = std::int64_t{1} << 30;
     std::int64_t maxFileBytes = std::int64_t{1} << 30;
+    // A leftover upload of another client untouched for this long is dead.
+    std::chrono::seconds staleLeftoverAge{600};
 };
 
 SftpResult<std::vector<SftpItem>> sftpList(const SftpSnapshot& login,
@@ -60,8 +62,9 @@ private:
     std::unique_ptr<State> m_state;
 };
 
-// A hidden name beside `path` that the next upload to `path` clears away when
-// it is left over; within the server's 255 bytes whatever the name's length.
+// A hidden name beside `path` for staging a file bound for it, counted as a
+// replace in progress until `sftpReplaceWith` puts it in place; within the
+// server's 255 bytes whatever the name's length.
 QString stagingPathBeside(const QString& path);
 
 // Removes the pinned keys of the host (every port).

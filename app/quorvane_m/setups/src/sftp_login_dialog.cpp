@@ -5,6 +5,7 @@
 #include "quorvanem/ui_kit/modal_overlay.h"
 #include "quorvanem/ui_kit/theme.h"
 
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -40,13 +41,25 @@ QLabel* fieldCaption(const QString& text, QWidget* parent)
     return label;
 }
 
-QLabel* fieldError(const QString& name, QWidget* parent)
+// The check text under a field, in a row of its own that is there from the
+// start: the card keeps the size it opened with, so a text that appeared
+// later would be squeezed over the field's line.
+QLabel* fieldError(const QString& name, QWidget* parent, QVBoxLayout* column)
 {
-    auto* label = new QLabel(parent);
+    auto* row = new QWidget(parent);
+    auto* rowLayout = new QVBoxLayout(row);
+    rowLayout->setContentsMargins(0, 4, 0, 0);
+    rowLayout->setSpacing(0);
+    auto* label = new QLabel(row);
     label->setObjectName(name);
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: 12px;")
                              .arg(ui_kit::colors::error.name()));
+    rowLayout->addWidget(label, 0, Qt::AlignTop);
+    QFont font = label->font();
+    font.setPixelSize(12);
+    row->setFixedHeight(QFontMetrics(font).height() + 6);
     label->hide();
+    column->addWidget(row);
     return label;
 }
 
@@ -83,15 +96,13 @@ QCoro::Task<std::optional<SftpLoginAnswer>> showSftpLoginDialog(QPointer<QWidget
     column->addWidget(fieldCaption(AppLocalizations::usernameCaps, card));
     auto* nameField = loginField(kSftpLoginUsernameField, username, card);
     column->addWidget(nameField);
-    auto* nameError = fieldError(kSftpLoginUsernameError, card);
-    column->addWidget(nameError);
+    auto* nameError = fieldError(kSftpLoginUsernameError, card, column);
     column->addSpacing(8);
     column->addWidget(fieldCaption(AppLocalizations::passwordCaps, card));
     auto* passwordField = loginField(kSftpLoginPasswordField, QString(), card);
     passwordField->setEchoMode(QLineEdit::Password);
     column->addWidget(passwordField);
-    auto* passwordError = fieldError(kSftpLoginPasswordError, card);
-    column->addWidget(passwordError);
+    auto* passwordError = fieldError(kSftpLoginPasswordError, card, column);
 
     auto* buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -35,7 +35,7 @@ bool isDotName(const QString& name)
 detail::SftpClientSettings clientSettings(const SftpRepositorySettings& settings)
 {
     return {settings.knownHostsFile, settings.timeout, settings.maxFolderZipBytes,
-            settings.maxFileBytes};
+            settings.maxFileBytes, settings.staleLeftoverAge};
 }
 
 // Kept out of the coroutine: GCC 12 mishandles temporaries of a conditional

@@ -1,12 +1,15 @@
 #include "quorvane_m/setups/qms_archive.h"
 #include "quorvane_m/setups/qms_repository.h"
+#include "quorvane_m/setups/sftp_failure_kinds.h"
 #include "sftp_server_fixture.h"
 #include "tcp_relay.h"
 #include "temp_home.h"
 
 #include <QDirIterator>
+#include <QElapsedTimer>
 #include <QStringList>
 #include <gtest/gtest.h>
+#include <iostream>
 
 namespace setups {
 namespace {
@@ -116,6 +119,51 @@ TEST_F(QmsDevice, AnInconclusiveFirstCandidateLeavesTheRootUncached)
     own(local(QStringLiteral("configurations/configurations")), 0755);
     EXPECT_TRUE(valueOf(wait(m_store->listDeviceSetups())).names.isEmpty());
     EXPECT_EQ(m_store->cachedRoot(m_host), rootFolder() + QStringLiteral("/configurations"));
+}
+
+// A device that stops answering, or drops every connection: the root lookup
+// ends with that failure after one connection, whether a root was cached or
+// not, and keeps the cached root; nor does an upload go on to create a root.
+TEST_F(QmsDevice, ADeviceThatDoesNotAnswerEndsTheLookupAtOnce)
+{
+    makeDir(QStringLiteral("configurations/configurations/a"));
+    const auto inner = rootFolder() + QStringLiteral("/configurations");
+    const auto timeout = settings().timeout.count();
+    for (const auto fault : {testing::RelayFault::stall, testing::RelayFault::cut}) {
+        for (const bool cached : {false, true}) {
+            SCOPED_TRACE(testing::describe(fault) + (cached ? " cached" : " uncached"));
+            m_store = std::make_unique<QmsRepository>(*m_repository, m_remote);
+            m_repository->connectTo(QStringLiteral("127.0.0.8"));
+            if (cached) {
+                testing::TcpRelay open("127.0.0.8", m_port, m_port, -1);
+                ASSERT_TRUE(open.ok()) << "cannot listen on 127.0.0.8";
+                ASSERT_TRUE(isSuccess(wait(m_store->listDeviceSetups())));
+                ASSERT_EQ(m_store->cachedRoot(QStringLiteral("127.0.0.8")), inner);
+            }
+            testing::TcpRelay relay("127.0.0.8", m_port, m_port, 0, fault);
+            ASSERT_TRUE(relay.ok()) << "cannot listen on 127.0.0.8";
+            QElapsedTimer timer;
+            timer.start();
+            const auto listing = wait(m_store->listDeviceSetups());
+            const auto elapsed = timer.elapsed();
+            ASSERT_FALSE(isSuccess(listing));
+            EXPECT_FALSE(isAnswerAboutPath(std::get<SftpFailure>(listing)));
+            EXPECT_EQ(relay.connections(), 1);
+            std::cout << "[ measured ] " << testing::describe(fault)
+                      << (cached ? " cached" : " uncached") << ": failed after " << elapsed
+                      << " ms with a timeout of " << timeout << " ms" << std::endl;
+            // One timeout, not one per candidate.
+            EXPECT_LT(elapsed, timeout + 1000);
+            EXPECT_EQ(m_store->cachedRoot(QStringLiteral("127.0.0.8")),
+                      cached ? std::optional<QString>(inner) : std::nullopt);
+
+            const auto before = relay.connections();
+            EXPECT_FALSE(isSuccess(wait(m_store->uploadQmsFile(QStringLiteral("n"), "x"))));
+            EXPECT_EQ(relay.connections(), before + 1);
+        }
+    }
+    EXPECT_FALSE(QFile::exists(local(QStringLiteral("configurations/n"))));
+    EXPECT_FALSE(QFile::exists(local(QStringLiteral("configurations/configurations/n"))));
 }
 
 template <typename T>

@@ -1,4 +1,5 @@
 #include "quorvane/testing/run_to_end.h"
+#include "quorvane/testing/widget_grab.h"
 #include "quorvane_m/setups/file_formatter.h"
 #include "quorvane_m/setups/sftp_login_dialog.h"
 
@@ -129,6 +130,47 @@ TEST_F(SftpLoginDialogTest, AnEmptyPasswordIsRefusedAndTheDefaultUserNeedsNoFiel
     const auto chosen = run(QString(), [](QWidget& dialog) { press(dialog, "USE DEFAULT USER"); });
     ASSERT_TRUE(chosen);
     EXPECT_TRUE(chosen->useDefault);
+}
+
+// The card keeps the size it opened with: the check texts have their room
+// below the fields from the start and cover nothing when they show.
+TEST_F(SftpLoginDialogTest, TheCheckTextsShowWholeBelowTheirFieldsAndCoverNothing)
+{
+    run(QString(), [](QWidget& dialog) {
+        const QSize opened = dialog.size();
+        press(dialog, "LOGIN");
+        QCoreApplication::processEvents();
+        EXPECT_EQ(dialog.size(), opened);
+        const auto rectOf = [&](const QWidget* widget) {
+            return QRect(widget->mapTo(&dialog, QPoint(0, 0)), widget->size());
+        };
+        const std::pair<const char*, const char*> pairs[] = {
+            {kSftpLoginUsernameField, kSftpLoginUsernameError},
+            {kSftpLoginPasswordField, kSftpLoginPasswordError},
+        };
+        for (const auto& [fieldName, errorName] : pairs) {
+            SCOPED_TRACE(errorName);
+            const auto* input = field(dialog, fieldName);
+            const auto* error = dialog.findChild<QLabel*>(errorName);
+            ASSERT_TRUE(error && error->isVisible());
+            const QRect text = rectOf(error);
+            EXPECT_GT(text.top(), rectOf(input).bottom());
+            EXPECT_GE(text.height(), error->sizeHint().height());
+            EXPECT_GE(text.width(), error->sizeHint().width());
+            EXPECT_TRUE(dialog.rect().contains(text));
+            for (const auto* other : dialog.findChildren<QWidget*>()) {
+                if (!other->isVisible() || other == error || other->isAncestorOf(error) ||
+                    error->isAncestorOf(other))
+                    continue;
+                EXPECT_FALSE(text.intersects(rectOf(other)))
+                    << "covers " << other->metaObject()->className() << " "
+                    << other->objectName().toStdString();
+            }
+        }
+        EXPECT_FALSE(
+            testing_support::savePng(dialog.grab().toImage(), "sftp_login_check_texts").isEmpty());
+        press(dialog, "CANCEL");
+    });
 }
 
 } // namespace

@@ -191,6 +191,80 @@ TEST_F(SftpServer, AnUploadCutMidwayLeavesTheOldFile)
     EXPECT_TRUE(relay.cut());
     EXPECT_FALSE(isSuccess(result));
     EXPECT_EQ(readLocal(QStringLiteral("setup.qms")), old);
+    // The cut leaves the new bytes half written beside the target; they are
+    // this app's own, of an upload that is over, so the next listing clears them.
+    const auto entries = [&] {
+        return QDir(local(QString())).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    };
+    EXPECT_EQ(entries().filter(QStringLiteral(".part")).size(), 1)
+        << entries().join(' ').toStdString();
+    enter();
+    EXPECT_EQ(entries(), QStringList{QStringLiteral("setup.qms")});
+}
+
+// A hidden name beside `target` as an upload of another client gives it.
+QString hiddenBeside(const QString& remoteTarget, const QString& tag, const char* suffix)
+{
+    const auto staged = SftpRepository::stagingPathFor(remoteTarget);
+    const auto name = staged.mid(staged.lastIndexOf(QLatin1Char('/')) + 1);
+    return name.left(name.size() - 8 - 5) + tag + QLatin1String(suffix);
+}
+
+TEST_F(SftpServer, AListingClearsLeftoversButNoUploadInProgress)
+{
+    const auto target = m_remote + QStringLiteral("/setup.qms");
+    const auto missing = m_remote + QStringLiteral("/gone.json");
+    makeFile(QStringLiteral("setup.qms"), "whole");
+    struct Row
+    {
+        const char* what;
+        QString name;
+        qint64 secondsAgo;
+        bool stays;
+    };
+    const Row rows[] = {
+        {"another client's upload, cut an hour ago", hiddenBeside(target, "0badc0de", ".part"),
+         3600, false},
+        {"another client's upload in progress", hiddenBeside(target, "0000beef", ".part"), 0, true},
+        {"an upload in progress that paused for a minute",
+         hiddenBeside(target, "0000cafe", ".part"), 60, true},
+        {"the old file of a replace that is over", hiddenBeside(target, "11112222", ".old"), 0,
+         false},
+        {"the only copy of a target a cut left aside", hiddenBeside(missing, "33334444", ".old"),
+         3600, true},
+        {"a file that only looks alike", QStringLiteral(".setup.qms.part"), 3600, true},
+    };
+    for (const auto& row : rows) {
+        makeFile(row.name, row.what);
+        const auto when = QDateTime::currentDateTime().addSecs(-row.secondsAgo);
+        QFile file(local(row.name));
+        ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+        ASSERT_TRUE(file.setFileTime(when, QFileDevice::FileModificationTime));
+    }
+    enter();
+    QStringList expected{QStringLiteral("setup.qms")};
+    for (const auto& row : rows)
+        if (row.stays)
+            expected << row.name;
+    expected.sort();
+    auto entries = QDir(local(QString())).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    entries.sort();
+    EXPECT_EQ(entries, expected);
+    // The listing shows what is there after the clearing, and no clock probe stays behind.
+    QStringList listed;
+    for (const auto& item : m_repository->items())
+        if (std::holds_alternative<SftpFFile>(item))
+            listed << sftpItemName(item);
+    listed.sort();
+    EXPECT_EQ(listed, expected);
+    EXPECT_EQ(readLocal(QStringLiteral("setup.qms")), QByteArray("whole"));
+
+    // An upload of the same target leaves the other client's uploads alone too.
+    ASSERT_TRUE(valueOf(wait(m_repository->upload(QStringLiteral("setup.qms"), "mine"))));
+    EXPECT_EQ(readLocal(QStringLiteral("setup.qms")), QByteArray("mine"));
+    entries = QDir(local(QString())).entryList(QDir::Files | QDir::Hidden | QDir::System);
+    entries.sort();
+    EXPECT_EQ(entries, expected);
 }
 
 TEST_F(SftpServer, AFolderWithoutWriteRightsTakesOnlyRewrites)
@@ -391,13 +465,26 @@ protected:
             SCOPED_TRACE(point);
             clearFolder();
             prepare();
+            bool succeeded = false;
             {
                 testing::TcpRelay relay(relayAddress, m_port, m_port, point);
                 ASSERT_TRUE(relay.ok());
-                wait(operation(relayed));
+                succeeded = isSuccess(wait(operation(relayed)));
             }
+            const auto files = [&] {
+                return QDir(local(QString())).entryList(QDir::Files | QDir::Hidden | QDir::System);
+            };
             if (QFileInfo::exists(local(kTarget))) {
                 EXPECT_TRUE(isOldOrNew(readLocal(kTarget)));
+                // Once the new file is in place its old one goes, also when the
+                // cut came between the two.
+                if (succeeded)
+                    EXPECT_TRUE(files().filter(QStringLiteral(".old")).isEmpty())
+                        << files().join(' ').toStdString();
+                // And whatever else the cut left goes with the next listing.
+                ASSERT_TRUE(
+                    isSuccess(wait(m_repository->listAt(m_repository->snapshot(), m_remote))));
+                EXPECT_EQ(files(), QStringList{kTarget});
                 continue;
             }
             sawMissing = true;

@@ -12,6 +12,7 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <poll.h>
+#include <string>
 #include <sys/socket.h>
 #include <thread>
 #include <unistd.h>
@@ -24,6 +25,11 @@ enum class RelayFault
     cut,
     stall,
 };
+
+inline std::string describe(RelayFault fault)
+{
+    return fault == RelayFault::cut ? "cut" : "stall";
+}
 
 class TcpRelay
 {
@@ -58,6 +64,8 @@ public:
     bool ok() const { return m_ok; }
     bool cut() const { return m_cut; }
     bool stalled() const { return m_stalled; }
+    // How many connections the relay took.
+    int connections() const { return m_connections; }
 
     // The client's byte count after each read of the last finished connection.
     std::vector<std::int64_t> clientMarks() const
@@ -76,6 +84,7 @@ private:
             const int client = accept(m_listener, nullptr, nullptr);
             if (client < 0)
                 continue;
+            ++m_connections;
             const int server = socket(AF_INET, SOCK_STREAM, 0);
             sockaddr_in target{};
             target.sin_family = AF_INET;
@@ -157,6 +166,7 @@ private:
     std::atomic<bool> m_stop{false};
     std::atomic<bool> m_cut{false};
     std::atomic<bool> m_stalled{false};
+    std::atomic<int> m_connections{0};
     mutable std::mutex m_mutex;
     std::vector<std::int64_t> m_lastMarks;
     std::thread m_thread;

@@ -493,6 +493,11 @@ QString AppLocalizations::cannotUploadFile(const QString& fileName, const QStrin
     return "Cannot upload " + quoted(fileName) + ": " + reason;
 }
 
+QString AppLocalizations::cannotApplySetup(const QString& name, const QString& reason)
+{
+    return "Cannot apply " + quoted(name) + " to this device: " + reason;
+}
+
 QString AppLocalizations::loadingViewsFrom(const QString& name)
 {
     return "Loading views from " + name + " ...";

@@ -51,6 +51,18 @@ std::optional<QString> parseMessageOf(const SftpFailure& failure)
 
 } // namespace
 
+std::optional<QString> deviceSetupNameRefusal(const QString& name)
+{
+    std::optional<QString> refusal = setupNameError(name);
+    if (!refusal && name.trimmed().isEmpty())
+        refusal = shell::AppLocalizations::fileGivesNoSetupName;
+    if (!refusal && name != name.trimmed())
+        refusal = AppLocalizations::spacesAreNotAllowed;
+    if (!refusal && !isSafeSetupName(name))
+        refusal = AppLocalizations::nameCannotBeDot;
+    return refusal;
+}
+
 QString DeviceSetupsPage::failureCause(const SftpFailure& failure) const
 {
     if (const auto* general = std::get_if<SftpGeneralException>(&failure.exception))
@@ -249,6 +261,13 @@ QCoro::Task<bool> DeviceSetupsPage::applySetupToDevice(QString name, QmsRepointe
                                                        QuorvaneMSetup setup)
 {
     QPointer<DeviceSetupsPage> self(this);
+    // Nothing goes onto the device under a name it cannot load.
+    if (const auto refusal = deviceSetupNameRefusal(name)) {
+        changeState([](auto& state) { state.loading = false; });
+        maybeResumeThumbnails();
+        notice(AppLocalizations::cannotApplySetup(name, *refusal), ui_kit::NoticeColor::red);
+        co_return false;
+    }
     if (!seedSftpCredentials(false)) {
         changeState([](auto& state) { state.loading = false; });
         maybeResumeThumbnails();
@@ -320,16 +339,7 @@ QCoro::Task<> DeviceSetupsPage::uploadQms(bool sftpEnabled)
         co_return;
     const QString fileName = QFileInfo(*picked).fileName();
     const QString name = setupNameFromFileName(fileName);
-    // The file name becomes a folder and a configuration on the device: it
-    // must be one the device stores, and one plain path segment.
-    std::optional<QString> refusal = setupNameError(name);
-    if (!refusal && name.trimmed().isEmpty())
-        refusal = shell::AppLocalizations::fileGivesNoSetupName;
-    if (!refusal && name != name.trimmed())
-        refusal = AppLocalizations::spacesAreNotAllowed;
-    if (!refusal && !isSafeSetupName(name))
-        refusal = AppLocalizations::nameCannotBeDot;
-    if (refusal) {
+    if (const auto refusal = deviceSetupNameRefusal(name)) {
         notice(shell::AppLocalizations::cannotUploadFile(fileName, *refusal),
                ui_kit::NoticeColor::red);
         co_return;

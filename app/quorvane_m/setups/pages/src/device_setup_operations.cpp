@@ -208,6 +208,17 @@ QCoro::Task<> DeviceSetupsPage::renameSetup(QString name, bool hasArchive, bool 
     const auto newName = co_await openRenameSetupDialog(this, name, true);
     if (!self || !newName || *newName == name)
         co_return;
+    // Save and the upload under the new name would replace that setup's
+    // configuration and archive.
+    if (m_state.configurations.contains(*newName) || m_state.deviceSetups.contains(*newName)) {
+        const QString title = AppLocalizations::overwriteSetup;
+        const QString text = AppLocalizations::overwriteSetupMessage(*newName);
+        const QString button = AppLocalizations::overwriteCaps;
+        const QString questionName = QStringLiteral("overwriteSetupQuestion");
+        const auto overwrite = co_await askCancelOr(title, text, button, questionName);
+        if (!self || overwrite != 1)
+            co_return;
+    }
     beginRun();
     changeState([](auto& state) { state.loading = true; });
     std::exception_ptr failure;

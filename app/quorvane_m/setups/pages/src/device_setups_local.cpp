@@ -374,6 +374,14 @@ QCoro::Task<> DeviceSetupsPage::chooseLocalMenuItem(QString name, QString value)
 QCoro::Task<> DeviceSetupsPage::loadLocalSetup(QString name, bool confirm)
 {
     QPointer<DeviceSetupsPage> self(this);
+    // The name becomes the device's setup folder and configuration: one it
+    // cannot load is refused before anything is asked or written.
+    if (!groupMode()) {
+        if (const auto refusal = deviceSetupNameRefusal(name)) {
+            notice(AppLocalizations::cannotApplySetup(name, *refusal), ui_kit::NoticeColor::red);
+            co_return;
+        }
+    }
     if (confirm) {
         const bool load = co_await askSetupQuestion(
             this, AppLocalizations::loadSetup, AppLocalizations::loadLocalSetupMessage(name),

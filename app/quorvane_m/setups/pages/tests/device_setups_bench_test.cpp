@@ -10,13 +10,16 @@
 #include "quorvane_m/setups/qms_archive.h"
 #include "quorvane_m/setups/setup_name_dialogs.h"
 #include "quorvane_m/setups/setup_tile.h"
+#include "quorvane_m/shell/app_localizations.h"
 #include "quorvane_m/shell/setups_folder_cubit.h"
 #include "quorvane_m/shell/user_repository.h"
 #include "quorvanem/ui_kit/notice_host.h"
 #include "sftp_server_fixture.h"
+#include "tcp_relay.h"
 #include "zip_fixture.h"
 
 #include <QBuffer>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QImage>
 #include <QLineEdit>
@@ -24,6 +27,7 @@
 #include <QSignalSpy>
 #include <QTest>
 #include <QTimer>
+#include <iostream>
 
 namespace setups::testing {
 namespace {
@@ -374,6 +378,42 @@ TEST_F(DeviceSetupsBench, AFirstOpenListsTheConfigurationsAndGivesEachAnArchive)
     EXPECT_FALSE(page.tileOf("Lab_1")->showsSpinner());
 }
 
+TEST_F(DeviceSetupsBench, AStalledDeviceShowsTheBannerAfterOneTimeout)
+{
+    makeFile(served("Lab_1.json"), configOf("QV-1001", 1));
+    // Takes the connection and then answers nothing.
+    TcpRelay relay("127.0.0.11", m_port, m_port, 0, RelayFault::stall);
+    ASSERT_TRUE(relay.ok()) << "cannot listen on 127.0.0.11";
+    auto stalled = device();
+    stalled.deviceIpv4 = QStringLiteral("127.0.0.11");
+    const auto timeout = settings().timeout.count();
+    QElapsedTimer timer;
+    timer.start();
+    auto& page = start(stalled);
+    // From the moment the page turns to the device's files.
+    qint64 listing = -1;
+    QObject::connect(&page, &DeviceSetupsPage::rebuilt, &page, [&] {
+        if (listing < 0 &&
+            page.state().loadingText == shell::AppLocalizations::loadingSetupFilesFromDevice)
+            listing = timer.elapsed();
+    });
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page.findChild<QWidget*>(DeviceSetupsPage::kSftpBannerName) != nullptr; },
+        20000))
+        << "no SFTP banner";
+    const auto elapsed = timer.elapsed();
+    std::cout << "[ measured ] the banner showed " << elapsed - listing
+              << " ms after the listing began (" << elapsed
+              << " ms after the page opened) with a timeout of " << timeout << " ms" << std::endl;
+    ASSERT_GE(listing, 0) << "the page never turned to the device's files";
+    EXPECT_LT(elapsed - listing, timeout + 1000);
+    EXPECT_TRUE(relay.stalled());
+    EXPECT_EQ(relay.connections(), 1);
+    EXPECT_FALSE(page.state().sftpConnected);
+    settle();
+    EXPECT_EQ(shownNames(), QStringList({"Lab_1"}));
+}
+
 TEST_F(DeviceSetupsBench, WithoutASetupRootTheConfigurationsShowAndNothingIsWritten)
 {
     QFile::remove(deviceFolder());
@@ -460,6 +500,70 @@ TEST_F(DeviceSetupsBench, RenameMovesTheArchiveAsItIs)
     EXPECT_TRUE(QFile::exists(local(served("New.json"))));
     EXPECT_EQ(shownNames(), QStringList({"New"}));
     EXPECT_EQ(page.state().activeConfiguration, std::optional<QString>("New"));
+}
+
+TEST_F(DeviceSetupsBench, ARenameOntoAnotherSetupAsksFirstAndCancelChangesNothing)
+{
+    makeFile(served("Lab_1.json"), configOf("QV-1001", 1));
+    makeFile(served("Lab_2.json"), configOf("QV-1001", 2));
+    auto& page = open();
+    ASSERT_TRUE(QFile::exists(local(served("Lab_1/Lab_1.qms"))));
+    const QByteArray config = readLocal(served("Lab_1.json"));
+    const QByteArray archive = readLocal(served("Lab_1/Lab_1.qms"));
+    const auto before = treeOf(local({}));
+    const int reloads = m_structureReloads;
+    m_shown.clear();
+    runWith(page.renameSetup("Lab_2", true, true), [&] {
+        typeName("Lab_1");
+        press("RENAME");
+        press("CANCEL", "OVERWRITE");
+    });
+    EXPECT_EQ(readLocal(served("Lab_1.json")), config);
+    EXPECT_EQ(readLocal(served("Lab_1/Lab_1.qms")), archive);
+    EXPECT_EQ(treeOf(local({})), before);
+    EXPECT_EQ(shownNames(), QStringList({"Lab_1", "Lab_2"}));
+    EXPECT_EQ(m_structureReloads, reloads);
+    EXPECT_TRUE(m_shown.empty()) << shownTexts().toStdString();
+
+    // OVERWRITE goes on: the name now holds what Lab_2 held.
+    runWith(page.renameSetup("Lab_2", true, true), [&] {
+        typeName("Lab_1");
+        press("RENAME");
+        press("OVERWRITE", "CANCEL");
+    });
+    EXPECT_EQ(m_noticeText, "Renamed to \"Lab_1\"");
+    EXPECT_EQ(shownNames(), QStringList({"Lab_1"}));
+    EXPECT_FALSE(QFile::exists(local(served("Lab_2.json"))));
+    EXPECT_TRUE(entriesOf(readLocal(served("Lab_1/Lab_1.qms"))).at("config.json").contains(":2"));
+}
+
+TEST_F(DeviceSetupsBench, ALocalSetupUnderANameTheDeviceCannotLoadIsRefusedBeforeAnythingIsWritten)
+{
+    const struct
+    {
+        QString name;
+        QString reason;
+    } rows[] = {
+        {"Plant A", "Spaces are not allowed"},
+        {"Plant+A", "Use only letters, digits, _ - and ."},
+        {QString(65, 'p'), "Use at most 64 characters"},
+    };
+    for (const auto& row : rows)
+        writeLocalSetup(row.name, configOf("QV-1001"));
+    s_bench->storage.setSetupsSource(shell::SetupsSource::local);
+    auto& page = open();
+    const auto before = treeOf(local({}));
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.name.toStdString());
+        m_shown.clear();
+        // Through the menu and as a file opened at start: no question, no upload.
+        run(page.chooseMenuItem(row.name, "apply"));
+        EXPECT_EQ(m_noticeText, "Cannot apply \"" + row.name + "\" to this device: " + row.reason);
+        EXPECT_EQ(m_noticeColor, ui_kit::NoticeColor::red);
+        run(page.loadLocalSetup(row.name, false));
+        EXPECT_EQ(m_noticeText, "Cannot apply \"" + row.name + "\" to this device: " + row.reason);
+        EXPECT_EQ(treeOf(local({})), before);
+    }
 }
 
 TEST_F(DeviceSetupsBench, ARenameWhoseLoadIsRefusedKeepsTheOldName)

@@ -142,7 +142,7 @@ private:
     QCoro::Task<SftpResult<bool>> uploadSetupUnlocked(SftpSnapshot login, QString name,
                                                       QByteArray bytes);
     QCoro::Task<SftpResult<QByteArray>> downloadSetupUnlocked(SftpSnapshot login, QString name);
-    QCoro::Task<QString> rootOrFallback(SftpSnapshot login);
+    QCoro::Task<SftpResult<QString>> rootOrFallback(SftpSnapshot login);
 
     SftpRepository& m_sftp;
     QStringList m_candidates;

@@ -42,6 +42,10 @@ struct SftpRepositorySettings
     std::int64_t maxFolderZipBytes = std::int64_t{1} << 30;
     // The most a download of one file takes.
     std::int64_t maxFileBytes = std::int64_t{1} << 30;
+    // A hidden leftover of another client's upload that has not changed for
+    // this long (by the device's clock) is dead and cleared when its folder
+    // is listed; a running upload writes it far more often.
+    std::chrono::seconds staleLeftoverAge{600};
     // The device's SFTP port: 22, or QUORVANEM_SFTP_PORT when set (tests).
     int port = defaultPort();
 

@@ -722,6 +722,7 @@ struct AppLocalizations
     static QString uploadingFile(const QString& fileName);
     static QString failedToUploadWith(const QString& error);
     static QString cannotUploadFile(const QString& fileName, const QString& reason);
+    static QString cannotApplySetup(const QString& name, const QString& reason);
     static QString loadingViewsFrom(const QString& name);
     static QString failedToLoadViewsFrom(const QString& name);
     static QString failedToLoadViewsWith(const QString& error);

@@ -308,4 +308,9 @@ private:
     bool m_pulled = false;
 };
 
+// Why a setup of that name cannot go onto a device, or none: the name becomes
+// the device's setup folder and the configuration it loads. "Upload .qms file"
+// and "Apply to device" ask the same before anything is written.
+std::optional<QString> deviceSetupNameRefusal(const QString& name);
+
 } // namespace setups
