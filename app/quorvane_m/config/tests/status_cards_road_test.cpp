@@ -65,6 +65,10 @@ protected:
     }
     ~StatusCardsRoadTest() override
     {
+        // The system monitor polls on the real clock: its last request ends before the road.
+        auto& rows = monitor->cubit().systemMonitorRowRepository();
+        rows.stopTimer();
+        EXPECT_TRUE(waitUntil([&rows] { return !rows.isStoringRequestPending(); }));
         root.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         feature.reset();

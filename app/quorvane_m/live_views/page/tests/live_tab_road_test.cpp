@@ -117,6 +117,10 @@ struct LiveRoad
         // The fetch loop ends after its cycle; it started with the tab.
         signalsLayer->signalData().pauseFetching();
         EXPECT_TRUE(waitLong([this] { return !signalsLayer->signalData().isLoopActive(); }));
+        // So does the system monitor's poll, which runs on the real clock.
+        auto& rows = monitor->cubit().systemMonitorRowRepository();
+        rows.stopTimer();
+        EXPECT_TRUE(waitLong([&rows] { return !rows.isStoringRequestPending(); }));
         window.reset();
         testing_support::drainEvents();
         views.reset();

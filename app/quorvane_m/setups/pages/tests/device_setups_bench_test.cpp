@@ -357,6 +357,10 @@ protected:
     QPointer<DeviceSetupsPage> m_page;
 };
 
+// The applying half of the page's roads, in a process of its own beside the rest.
+class DeviceSetupsApply : public DeviceSetupsBench
+{};
+
 TEST_F(DeviceSetupsBench, AFirstOpenListsTheConfigurationsAndGivesEachAnArchive)
 {
     makeFile(served("Lab_1.json"), configOf("QV-1001", 1));
@@ -537,7 +541,7 @@ TEST_F(DeviceSetupsBench, ARenameOntoAnotherSetupAsksFirstAndCancelChangesNothin
     EXPECT_TRUE(entriesOf(readLocal(served("Lab_1/Lab_1.qms"))).at("config.json").contains(":2"));
 }
 
-TEST_F(DeviceSetupsBench, ALocalSetupUnderANameTheDeviceCannotLoadIsRefusedBeforeAnythingIsWritten)
+TEST_F(DeviceSetupsApply, ALocalSetupUnderANameTheDeviceCannotLoadIsRefusedBeforeAnythingIsWritten)
 {
     const struct
     {
@@ -742,7 +746,7 @@ TEST_F(DeviceSetupsBench, ThreeSavedNamesWithinTheDelayGiveOneRefresh)
     EXPECT_EQ(refreshed.count(), 1);
 }
 
-TEST_F(DeviceSetupsBench, ALoadFromAnotherDeviceIsRepointedFirstAndAnotherModelAsksFirst)
+TEST_F(DeviceSetupsApply, ALoadFromAnotherDeviceIsRepointedFirstAndAnotherModelAsksFirst)
 {
     makeFile(served("Sibling.json"),
              R"({"serialNumber":"QV-1009","name":"Quenby","manufacturer":"Quorvane",)"
@@ -782,7 +786,7 @@ const QByteArray kSiblingConfig = R"({"serialNumber":"QV-1009","name":"Quenby","
 const QByteArray kForeignConfig = R"({"serialNumber":"QV-1002","name":"Vantor","manufacturer":)"
                                   R"("Quorvane","values":{"Dev/QV-1002/SampleRate":9}})";
 
-TEST_F(DeviceSetupsBench, ALocalSetupOfASiblingIsRepointedStoredAndLoaded)
+TEST_F(DeviceSetupsApply, ALocalSetupOfASiblingIsRepointedStoredAndLoaded)
 {
     const QByteArray made = writeLocalSetup("Sibling", kSiblingConfig);
     writeLocalSetup("Other", kForeignConfig);
@@ -818,7 +822,7 @@ TEST_F(DeviceSetupsBench, ALocalSetupOfASiblingIsRepointedStoredAndLoaded)
     EXPECT_EQ(m_structureReloads, reloads + 1);
 }
 
-TEST_F(DeviceSetupsBench, ALocalSetupThatCannotBeAppliedWholeSaysWhyAndKeepsWhatWasStored)
+TEST_F(DeviceSetupsApply, ALocalSetupThatCannotBeAppliedWholeSaysWhyAndKeepsWhatWasStored)
 {
     writeLocalSetup("Empty", "");
     writeLocalSetup("Rejected", R"({"serialNumber":"QV-1001"})");
@@ -865,7 +869,7 @@ TEST_F(DeviceSetupsBench, ALocalSetupThatCannotBeAppliedWholeSaysWhyAndKeepsWhat
     EXPECT_EQ(treeOf(local({})), before);
 }
 
-TEST_F(DeviceSetupsBench, ASetupOpenedAtStartIsAppliedWithoutTheLoadQuestion)
+TEST_F(DeviceSetupsApply, ASetupOpenedAtStartIsAppliedWithoutTheLoadQuestion)
 {
     writeLocalSetup("Launch", configOf("QV-1001", 3));
     m_qms->pendingApply = PendingApply{false, "Launch", m_documents.path()};
@@ -882,7 +886,7 @@ TEST_F(DeviceSetupsBench, ASetupOpenedAtStartIsAppliedWithoutTheLoadQuestion)
         << shownTexts().toStdString();
 }
 
-TEST_F(DeviceSetupsBench, TheViewsOfADeviceSetupAreWrittenBackOnlyWhereTheArchiveMayBe)
+TEST_F(DeviceSetupsApply, TheViewsOfADeviceSetupAreWrittenBackOnlyWhereTheArchiveMayBe)
 {
     const QByteArray views = R"([{"name":"Live","areas":[{"flex":1,"data":)"
                              R"({"signal":"/Dev/Quorvane_QV-1009/IO/AI/ch0"}}]}])";
@@ -918,7 +922,7 @@ TEST_F(DeviceSetupsBench, TheViewsOfADeviceSetupAreWrittenBackOnlyWhereTheArchiv
     EXPECT_EQ(readLocal(served("Viewed/Viewed.qms")), bytes);
 }
 
-TEST_F(DeviceSetupsBench, LocalSavesKeepTheirIconAndAGroupSaveUnderABadNameWarns)
+TEST_F(DeviceSetupsApply, LocalSavesKeepTheirIconAndAGroupSaveUnderABadNameWarns)
 {
     QImage image(8, 8, QImage::Format_ARGB32);
     image.fill(Qt::red);
@@ -991,7 +995,7 @@ TEST_F(DeviceSetupsBench, LocalSavesKeepTheirIconAndAGroupSaveUnderABadNameWarns
               1);
 }
 
-TEST_F(DeviceSetupsBench, CopyToLocalTakesTheArchiveOrBuildsOneFromTheConfiguration)
+TEST_F(DeviceSetupsApply, CopyToLocalTakesTheArchiveOrBuildsOneFromTheConfiguration)
 {
     makeFile(served("Cfg.json"), configOf("QV-1001", 4));
     auto& page = open();
