@@ -137,8 +137,11 @@ std::optional<QString> Recorder2DSettings::limitError(Axis axis, End end, const 
     const std::optional<double> value = panels::readPanelNumber(text);
     if (!value)
         return texts.notANumber;
-    // An unmeasured other end is ±infinity, which nothing passes.
-    const bool inOrder = end == End::min ? *value < range.second : *value > range.first;
+    // An unmeasured other end (±infinity) sets no bound: the limit is taken
+    // and that end stays unset until it is entered or measured.
+    const double other = end == End::min ? range.second : range.first;
+    const bool inOrder =
+        !std::isfinite(other) || (end == End::min ? *value < other : *value > other);
     if (!inOrder)
         return texts.outOfOrder;
     return std::nullopt;

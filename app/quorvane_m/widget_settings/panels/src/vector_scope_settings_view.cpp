@@ -147,7 +147,11 @@ std::optional<QString> VectorScopeSettings::scaleError(Scale scale, const QStrin
 
 QString VectorScopeSettings::scaleText(Scale scale, double value)
 {
-    return common::toFixed(value, scale == Scale::voltage ? 0 : 1);
+    const QString rounded = common::toFixed(value, scale == Scale::voltage ? 0 : 1);
+    // A small scale would read "0" (or "0.0") and be refused when confirmed as shown.
+    if (value > 0.0 && !scaleError(scale, rounded))
+        return rounded;
+    return value > 0.0 ? shortestText(value) : rounded;
 }
 
 ui_kit::TextController* VectorScopeSettings::scaleField(Scale scale) const

@@ -75,10 +75,16 @@ INSTANTIATE_TEST_SUITE_P(
                   {}},
         LimitCase{"max_equal", "recorder2d_x_max", "0", {0, 10}, "X max must be more than X min!",
                   {}},
-        LimitCase{"unmeasured_min", "recorder2d_x_min", "-5", {kInf, -kInf},
-                  "X min must be less than X max!", {}},
-        LimitCase{"unmeasured_max", "recorder2d_x_max", "1e9", {kInf, -kInf},
+        // An unmeasured axis takes either limit; the other end stays unset.
+        LimitCase{"unmeasured_min", "recorder2d_x_min", "-5", {kInf, -kInf}, "",
+                  {{"xRange", "(-5, -inf)"}}},
+        LimitCase{"unmeasured_max", "recorder2d_x_max", "1e9", {kInf, -kInf}, "",
+                  {{"xRange", "(inf, 1000000000)"}}},
+        LimitCase{"half_set_max", "recorder2d_x_max", "3", {5, -kInf},
                   "X max must be more than X min!", {}},
+        LimitCase{"half_set_ok", "recorder2d_x_max", "7", {5, -kInf}, "", {{"xRange", "(5, 7)"}}},
+        LimitCase{"unmeasured_nan", "recorder2d_x_min", "NaN", {kInf, -kInf},
+                  "X min must be a number!", {}},
         LimitCase{"y_min_order", "recorder2d_y_min", "1", {0, 10}, "Y min must be less than Y max!",
                   {}},
         LimitCase{"y_max_nan", "recorder2d_y_max", "nan", {0, 10}, "Y max must be a number!", {}},
@@ -313,6 +319,37 @@ TEST(ScopePanel, ConfirmingTheShownScaleStoresItRounded)
     EXPECT_EQ(page.dialogs.textField()->text(), "230");
     page.dialogs.confirm();
     EXPECT_EQ(page.reports, (std::vector<Report>{{"voltageScale", "230"}}));
+}
+
+struct SmallScaleCase
+{
+    double voltage;
+    double current;
+    QString voltageText;
+    QString currentText;
+};
+
+TEST(ScopePanel, SmallScalesAreShownWholeAndConfirmedUnchanged)
+{
+    for (const auto& one : std::vector<SmallScaleCase>{{0.25, 0.03125, "0.25", "0.03125"},
+                                                       {0.375, 0.015625, "0.375", "0.015625"}}) {
+        auto values = scopeValues(1, false, {});
+        values.voltageScale = one.voltage;
+        values.currentScale = one.current;
+        ViewPanelPage<VectorScopeSettings> page(values);
+        EXPECT_EQ(page.rowValue("vector_scope_voltage_scale"), one.voltageText);
+        EXPECT_EQ(page.rowValue("vector_scope_current_scale"), one.currentText);
+        page.tap("vector_scope_voltage_scale");
+        EXPECT_EQ(page.dialogs.textField()->text(), one.voltageText);
+        EXPECT_EQ(page.dialogs.error(), "");
+        page.dialogs.confirm();
+        page.tap("vector_scope_current_scale");
+        EXPECT_EQ(page.dialogs.textField()->text(), one.currentText);
+        page.dialogs.confirm();
+        EXPECT_EQ(page.reports, (std::vector<Report>{{"voltageScale", one.voltageText},
+                                                     {"currentScale", one.currentText}}))
+            << one.voltage;
+    }
 }
 
 TEST(ScopePanel, SwitchesAndGridDivisions)
