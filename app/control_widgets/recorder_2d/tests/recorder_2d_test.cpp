@@ -236,7 +236,8 @@ TEST(Recorder2DView, BarsBelowZeroRiseFromTheBottomEdge)
                                             const ControlWidget&) {
         return std::vector<common::SignalInfo>{blockSignal()};
     };
-    callbacks.changeWidgetLive = [](ControlWidgetRecord) {};
+    callbacks.changeWidgetLive = [](ControlWidgetRecord) {
+    };
     auto object = stored2D();
     // Another signal before: the line takes the block signal's colour.
     object["currentSignal"] = "dev/previous";

@@ -87,9 +87,8 @@ QFrame* divider(QWidget* parent)
 
 bool isNumericSampleType(const std::string& type)
 {
-    static const std::set<std::string> numeric{"Float32", "Float64", "UInt8",  "Int8",
-                                               "UInt16",  "Int16",   "UInt32", "Int32",
-                                               "UInt64",  "Int64"};
+    static const std::set<std::string> numeric{"Float32", "Float64", "UInt8", "Int8",   "UInt16",
+                                               "Int16",   "UInt32",  "Int32", "UInt64", "Int64"};
     return numeric.count(type) > 0;
 }
 

@@ -198,7 +198,7 @@ struct FloorCase
     double yMax;
     double floor;
     double value;
-    double top;    // expected, in pixels of a 100-pixel plot
+    double top; // expected, in pixels of a 100-pixel plot
     double bottom;
 };
 

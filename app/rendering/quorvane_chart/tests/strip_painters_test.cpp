@@ -103,10 +103,10 @@ TEST(VerticalStrip, ShortStripsDropTheLabelsThatDoNotFit)
     scene.ticks = {0, 2, 4, 6, 8, 10};
     // 12-pixel lines: ends first, then the ticks with room.
     for (const auto& one : std::vector<LabelCase>{
-             {200, {10, 8, 6, 4, 2, 0}},   // 40 pixels apart: all
-             {50, {10, 4, 0}},             // 10 apart: some between the ends
-             {24, {10, 0}},                // only the ends
-             {14, {10}},                   // not even both ends
+             {200, {10, 8, 6, 4, 2, 0}}, // 40 pixels apart: all
+             {50, {10, 4, 0}},           // 10 apart: some between the ends
+             {24, {10, 0}},              // only the ends
+             {14, {10}},                 // not even both ends
          }) {
         std::vector<double> values;
         for (const auto& label : verticalStripLabels(scene, QSizeF(60, one.height), 12))

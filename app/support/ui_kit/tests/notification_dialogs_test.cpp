@@ -232,8 +232,9 @@ TEST(TextInputTest, ATwoLineRefusalIsShownWholeAndTheCardGrowsForIt)
         return QStringLiteral("The value must lie between the lower and the upper limit of the "
                               "axis shown!");
     };
-    auto task = recordEnd(
-        showTextInputNotification(window.screen, "Y MIN", &controller, [] {}, twoLines), &ended);
+    auto task = recordEnd(showTextInputNotification(
+                              window.screen, "Y MIN", &controller, [] {}, twoLines),
+                          &ended);
     settleDialogs();
     const QRect before = window.cardRect();
     auto* field = window.card()->findChild<QLineEdit*>(kTextInputFieldKey);

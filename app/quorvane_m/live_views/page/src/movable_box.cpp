@@ -1,7 +1,7 @@
 #include "quorvane_m/live_views/movable_box.h"
 
-#include "quorvane_m/live_views/drag_session.h"
 #include "quorvane/chart/gestures.h"
+#include "quorvane_m/live_views/drag_session.h"
 
 #include <QApplication>
 #include <QDrag>

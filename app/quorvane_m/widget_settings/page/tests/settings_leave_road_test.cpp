@@ -120,10 +120,10 @@ struct LeaveRoad
         widget_settings::addMeterSettingsPanels(settings->deps().panels);
         widget_settings::addSpectrumRecorderPanels(settings->deps().panels);
         auto deps = live_views::liveDepsOver(*app, *connection, *signalsLayer, *views);
-        live_views::LiveDeps scripted{
-            deps.views,       deps.connect, deps.status,      deps.devices,
-            deps.repository,  deps.settings, deps.appSettings, deps.storage,
-            deps.users,       deps.signalsBloc, dialogs,       deps.hooks};
+        live_views::LiveDeps scripted{deps.views,       deps.connect,    deps.status,
+                                      deps.devices,     deps.repository, deps.settings,
+                                      deps.appSettings, deps.storage,    deps.users,
+                                      deps.signalsBloc, dialogs,         deps.hooks};
         live_views::registerLiveTab(*app, scripted, setups::noSubdeviceListing());
         window = std::make_unique<QMainWindow>();
         root = app->createRootStack(window.get());
@@ -208,22 +208,21 @@ struct Deliveries
             if (!state || watched.count(state))
                 continue;
             watched.insert(state);
-            QObject::connect(&state->dataChannel(), &common::InstrumentDataController::delivered,
-                             state,
-                             [counts = counts, id = box->widget()->id()](
-                                 const common::InstrumentData& data) {
-                                 const auto* live = std::get_if<common::LiveData>(&data);
-                                 if (!live)
-                                     return;
-                                 for (const auto& [signal, value] : *live) {
-                                     const auto* number = std::get_if<std::optional<double>>(&value);
-                                     const auto* batch = std::get_if<common::SignalBatch>(&value);
-                                     const auto* pairs = std::get_if<common::PairList>(&value);
-                                     if ((number && *number) || (batch && batch->isNotEmpty()) ||
-                                         (pairs && pairs->pairCount() > 0))
-                                         ++(*counts)[id];
-                                 }
-                             });
+            QObject::connect(
+                &state->dataChannel(), &common::InstrumentDataController::delivered, state,
+                [counts = counts, id = box->widget()->id()](const common::InstrumentData& data) {
+                    const auto* live = std::get_if<common::LiveData>(&data);
+                    if (!live)
+                        return;
+                    for (const auto& [signal, value] : *live) {
+                        const auto* number = std::get_if<std::optional<double>>(&value);
+                        const auto* batch = std::get_if<common::SignalBatch>(&value);
+                        const auto* pairs = std::get_if<common::PairList>(&value);
+                        if ((number && *number) || (batch && batch->isNotEmpty()) ||
+                            (pairs && pairs->pairCount() > 0))
+                            ++(*counts)[id];
+                    }
+                });
         }
     }
 };
@@ -278,8 +277,8 @@ TEST_P(LeavingAnFftsSettings, LeavesEveryInstrumentOfTheViewReceiving)
     const auto read = road.views->read();
     const auto fft = live_views::newFft(read, 0, {ai0});
     const auto meter = live_views::newDigitalMeter(read, 0, {ai0});
-    const auto recorder = live_views::newRecorder(
-        read, 0, {ai0}, road.connection->signalsRepository().signalList());
+    const auto recorder =
+        live_views::newRecorder(read, 0, {ai0}, road.connection->signalsRepository().signalList());
     for (const auto& widget : {fft, meter, recorder})
         ASSERT_TRUE(finish(road.views->cubit().addWidgetToView(0, widget)));
     const std::vector<std::string> ids{fft->id(), meter->id(), recorder->id()};

@@ -319,8 +319,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(DecimalsCase{0.0, 100.0, "0.0", "100.0"},
                       DecimalsCase{0.0, 0.75, "0.00", "0.75"},
                       // Not the seventeen digits of 0.3 − 0.1 = 0.19999999999999998.
-                      DecimalsCase{0.1, 0.3, "0.1", "0.3"},
-                      DecimalsCase{0.5, 2.25, "0.50", "2.25"},
+                      DecimalsCase{0.1, 0.3, "0.1", "0.3"}, DecimalsCase{0.5, 2.25, "0.50", "2.25"},
                       DecimalsCase{-0.125, 10.0, "-0.125", "10.000"},
                       // An exponent gives no count: the values' shortest texts.
                       DecimalsCase{0.0, 1e22, "0.0", "1e+22"},
