@@ -150,8 +150,8 @@ TEST(MetersRoad, AnAnalogMeterFollowsTheActValue)
         auto* gauge = state.findChild<gauges::AnalogMeter*>("analogMeterGauge");
         ASSERT_NE(gauge, nullptr);
         // The gauge takes the value on its next update, which a busy machine can delay.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return gauge->currentValue() == delivered.values[ai3]; }, 5000))
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return gauge->currentValue() == delivered.values[ai3]; }, 5000))
             << gauge->currentValue() << " shown, " << delivered.values[ai3] << " delivered";
         seen.push_back(gauge->currentValue());
     }
