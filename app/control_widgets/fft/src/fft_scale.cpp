@@ -164,6 +164,27 @@ QString frequencyTickLabel(double value)
     return QString::fromStdString(spectrum::fixed(value, 2));
 }
 
+std::vector<double> logFrequencyPairs(std::span<const double> pairs)
+{
+    std::vector<double> placed;
+    placed.reserve(pairs.size());
+    for (std::size_t i = 0; i + 1 < pairs.size(); i += 2) {
+        if (!(pairs[i] > 0))
+            continue;
+        placed.push_back(std::log10(pairs[i]));
+        placed.push_back(pairs[i + 1]);
+    }
+    return placed;
+}
+
+std::optional<spectrum::Range> logFrequencyAxis(spectrum::Range hertz, double lowest)
+{
+    const double low = std::max(hertz.first, lowest);
+    if (!(low > 0) || !(hertz.second > low) || !std::isfinite(hertz.second))
+        return std::nullopt;
+    return spectrum::Range{std::log10(low), std::log10(hertz.second)};
+}
+
 std::optional<spectrum::Range> amplitudeScaleUpdate(const FftScale& scale, spectrum::Range yRange,
                                                     double scaleFactor, double verticalScale,
                                                     double dy)

@@ -5,6 +5,7 @@
 
 #include <QLabel>
 #include <algorithm>
+#include <cmath>
 
 namespace instruments {
 
@@ -86,7 +87,8 @@ void FFTWidgetState::onData(const common::InstrumentData& data)
         m_buffer[i] = list->pairs[i];
         m_buffer[i + 1] = scale.toDisplay(list->pairs[i + 1]);
     }
-    publish(spectrum::visibleSlice(m_buffer, repo.xRange));
+    auto slice = spectrum::visibleSlice(m_buffer, repo.xRange);
+    publish(fftRecord().fields().logX ? fft::logFrequencyPairs(slice) : std::move(slice));
     rebuild();
 }
 
@@ -171,13 +173,30 @@ void FFTWidgetState::configureChart()
     };
     config.seriesProperties[QStringLiteral("id")] = amplitude;
 
+    // On the logarithmic axis a frequency's place is its decimal logarithm; the
+    // axis starts at the lowest positive frequency of the spectrum.
+    double lowest = spectrum::kInfinity;
+    for (std::size_t i = 0; i + 1 < m_buffer.size(); i += 2) {
+        if (m_buffer[i] > 0) {
+            lowest = m_buffer[i];
+            break;
+        }
+    }
+    const auto logAxis =
+        fields.logX ? fft::logFrequencyAxis(repo.xRange, std::isfinite(lowest) ? lowest : 1.0)
+                    : std::nullopt;
+    const bool logX = logAxis.has_value();
+    const auto place = [logX](double hertz) {
+        return logX ? std::log10(hertz) : hertz;
+    };
+
     auto frequency = spectrum::stripBase(firstId);
     frequency.gridPaint = QPen(kGridColor);
-    frequency.min = repo.xRange.first;
-    frequency.max = repo.xRange.second;
+    frequency.min = logX ? logAxis->first : repo.xRange.first;
+    frequency.max = logX ? logAxis->second : repo.xRange.second;
     frequency.divisions = spectrum::horizontalTickCount(width);
-    frequency.labelFormatter = [](double value, double) {
-        return fft::frequencyTickLabel(value);
+    frequency.labelFormatter = [logX](double value, double) {
+        return fft::frequencyTickLabel(logX ? std::pow(10.0, value) : value);
     };
     frequency.onDoubleTap = [this] {
         frequencyDoubleTap();
@@ -192,14 +211,14 @@ void FFTWidgetState::configureChart()
     };
     config.xAxisProperties = frequency;
 
-    if (fields.showFrequencySpan)
-        config.extraLines.push_back({m_maxFrequency / 1.28, kSpanLineColor, chart::Axis::vertical,
-                                     chart::LineType::dashed});
+    if (fields.showFrequencySpan && (!logX || m_maxFrequency > 0))
+        config.extraLines.push_back({place(m_maxFrequency / 1.28), kSpanLineColor,
+                                     chart::Axis::vertical, chart::LineType::dashed});
     config.chartType = fields.histogram ? chart::ChartType::histogram : chart::ChartType::fft;
     config.histogramBaseline =
         scale.type == FftYAxisType::log ? scale.toDisplay(kLogBottom) : scale.toDisplay(0);
-    if (fields.showGlobalMaximum)
-        config.highlightedX = m_peakFrequency;
+    if (fields.showGlobalMaximum && (!logX || m_peakFrequency > 0))
+        config.highlightedX = place(m_peakFrequency);
     chart->setConfig(std::move(config));
 }
 

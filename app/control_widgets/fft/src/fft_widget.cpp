@@ -140,6 +140,9 @@ std::shared_ptr<FFTWidget> FFTWidget::fromJson(const common::Json& object,
     fields.showFrequencySpan = common::optionalBool(object, "showFrequencySpan").value_or(true);
     if (const auto display = common::optionalString(object, "yAxisTextDisplay"))
         fields.yAxisTextDisplay = getYAxisTextTypeFromString(*display);
+    // Views stored before the reference point was kept read the neutral 1 and 0.
+    fields.physicalRefPoint = common::optionalNumber(object, "physicalRefPoint").value_or(1.0);
+    fields.dbRefPoint = common::optionalNumber(object, "dbRefPoint").value_or(0.0);
     return std::make_shared<FFTWidget>(std::move(fields), std::move(repository),
                                        std::move(callbacks));
 }
@@ -169,6 +172,8 @@ common::Json FFTWidget::toJson() const
     };
     spectrum::writeSpectrumSettings(repository, object);
     object["yAxisTextDisplay"] = std::string(yAxisTextDisplayName(m_fields.yAxisTextDisplay));
+    object["physicalRefPoint"] = m_fields.physicalRefPoint;
+    object["dbRefPoint"] = m_fields.dbRefPoint;
     return object;
 }
 

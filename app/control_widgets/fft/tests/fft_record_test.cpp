@@ -77,10 +77,12 @@ TEST(FftRecord, AbsentKeysAndTheirDefaults)
                                               "lineColor",
                                               "lineThickness",
                                               "currentSignal",
-                                              "yAxisTextDisplay"}));
+                                              "yAxisTextDisplay",
+                                              "physicalRefPoint",
+                                              "dbRefPoint"}));
 }
 
-TEST(FftRecord, YAxisTypeTextsAndReferencePointsNotStored)
+TEST(FftRecord, YAxisTypeTextsAndReferencePointsStored)
 {
     const std::vector<std::pair<FftYAxisType, const char*>> texts{
         {FftYAxisType::lin, "linear"},     {FftYAxisType::log, "log"},
@@ -102,9 +104,23 @@ TEST(FftRecord, YAxisTypeTextsAndReferencePointsNotStored)
     own.physicalRefPoint = 5;
     const auto edited = FFTWidget::fromJson(storedFft(), {}, nullptr)->copyWith({}, own);
     EXPECT_EQ(edited->fields().dbRefPoint, 20);
-    const auto loaded = FFTWidget::fromJson(edited->toJson(), {}, nullptr);
-    EXPECT_EQ(loaded->fields().dbRefPoint, 0);
-    EXPECT_EQ(loaded->fields().physicalRefPoint, 1);
+    const auto written = edited->toJson();
+    EXPECT_EQ(common::writeJson(written["physicalRefPoint"]), "5.0");
+    EXPECT_EQ(common::writeJson(written["dbRefPoint"]), "20.0");
+    const auto loaded = FFTWidget::fromJson(written, {}, nullptr);
+    EXPECT_EQ(loaded->fields().dbRefPoint, 20);
+    EXPECT_EQ(loaded->fields().physicalRefPoint, 5);
+
+    // Records stored without the reference point read the neutral one.
+    const auto old = FFTWidget::fromJson(storedFft(), {}, nullptr);
+    EXPECT_EQ(old->fields().dbRefPoint, 0);
+    EXPECT_EQ(old->fields().physicalRefPoint, 1);
+    auto integers = storedFft();
+    integers["physicalRefPoint"] = 2;
+    integers["dbRefPoint"] = -6;
+    const auto fromIntegers = FFTWidget::fromJson(integers, {}, nullptr);
+    EXPECT_EQ(fromIntegers->fields().physicalRefPoint, 2);
+    EXPECT_EQ(fromIntegers->fields().dbRefPoint, -6);
 }
 
 TEST(FftRecord, RefusedRecords)

@@ -1,8 +1,11 @@
 #include "quorvane/chart/chart_data_controller.h"
 #include "quorvane/chart/quorvane_chart.h"
+#include "quorvane/fft/fft_scale.h"
 #include "quorvane/fft/fft_view.h"
+#include "quorvane/testing/widget_grab.h"
 
 #include <QLabel>
+#include <cmath>
 #include <gtest/gtest.h>
 
 namespace {
@@ -122,6 +125,38 @@ TEST(FftView, ArrivalScansSlicesAndReusesTheBuffer)
     ASSERT_EQ(f.view->chart()->config().extraLines.size(), 1u);
     EXPECT_DOUBLE_EQ(f.view->chart()->config().extraLines[0].value, 30 / 1.28);
     EXPECT_EQ(f.view->chart()->config().extraLines[0].color, QColor::fromRgba(0xFFF44336));
+}
+
+TEST(FftView, ALogFrequencyAxisPlacesFrequenciesByTheirLogarithm)
+{
+    ViewFixture f;
+    // A stored record with the log setting (no copy changes it).
+    auto object = f.record->toJson();
+    object["logX"] = true;
+    f.view->setRecord(FFTWidget::fromJson(object, f.callbacks, f.repository));
+    chart::ChartData sent;
+    QObject::connect(f.view->chartController(), &chart::ChartDataController::dataAdded,
+                     [&](chart::ChartData data) { sent = data; });
+    f.repository->xAutoscale = true;
+    f.deliver({0, 5, 1, 1, 10, 4, 100, 2, 1000, 3});
+    f.deliver({0, 5, 1, 1, 10, 4, 100, 2, 1000, 3});
+    ASSERT_TRUE(sent);
+    // 0 Hz has no place on the axis; the others sit at their decimal logarithms.
+    EXPECT_EQ(*sent->at("id"), (std::vector<double>{0, 1, 1, 4, 2, 2, 3, 3}));
+    const auto& axis = f.view->chart()->config().xAxisProperties;
+    EXPECT_DOUBLE_EQ(*axis.min, 0); // 1 Hz, the lowest positive frequency
+    EXPECT_DOUBLE_EQ(*axis.max, 3); // 1000 Hz
+    EXPECT_EQ(axis.labelFormatter(2, 100), "100.00");
+    ASSERT_EQ(f.view->chart()->config().extraLines.size(), 1u);
+    EXPECT_DOUBLE_EQ(f.view->chart()->config().extraLines[0].value, std::log10(1000 / 1.28));
+    // The spectrum is still measured in Hz.
+    EXPECT_EQ(f.repository->xRange, (spectrum::Range{0, 1000}));
+    testing_support::grabWidgetToPng(*f.view, "fft_log_frequency_axis");
+
+    EXPECT_EQ(fft::logFrequencyAxis({0, 100}, 0.5), (spectrum::Range{std::log10(0.5), 2}));
+    EXPECT_FALSE(fft::logFrequencyAxis({0, 0}, 1));
+    EXPECT_EQ(fft::logFrequencyPairs(std::vector<double>{-1, 1, 0, 2, 10, 3}),
+              (std::vector<double>{1, 3}));
 }
 
 TEST(FftView, LogScaleSwitchAndItsDoubleTap)

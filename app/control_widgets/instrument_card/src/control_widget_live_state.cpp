@@ -46,6 +46,11 @@ void ControlWidgetLiveState::start()
 
 void ControlWidgetLiveState::resolve()
 {
+    // A closed channel means a newer display of the same instrument took its
+    // place (or the instrument went): registering again would close that
+    // display's channel and leave the instrument without data.
+    if (m_channel->isClosed())
+        return;
     m_resolved.clear();
     const auto& initialize = m_record->callbacks().initializeWidgetFunction;
     if (initialize)

@@ -1,6 +1,7 @@
 #include "quorvane/recorder/recorder_view.h"
 
 #include "quorvane/chart/quorvane_chart.h"
+#include "quorvane/chart/strip_painters.h"
 #include "quorvane/gauges/gauge_fonts.h"
 #include "quorvane/instruments/error_widget.h"
 #include "quorvane/instruments/legend.h"
@@ -1096,7 +1097,13 @@ chart::ChartConfig RecorderState::chartConfig(double width)
         return recorder::formatDoubleToTimeString(value, labelWidth);
     };
     time.windowLength = repo.displayWindow;
-    time.divisions = isStarted() ? recorder::timeTickCount(width) : 4;
+    // The ticks share the plot's width, not the chart's: every value axis
+    // strip beside the plot takes its part.
+    const double strips = config.chartType == chart::ChartType::singleAxis
+                              ? 1.0
+                              : static_cast<double>(config.seriesProperties.size());
+    const double plotWidth = std::max(0.0, width - strips * chart::kVerticalStripWidth);
+    time.divisions = isStarted() ? recorder::timeTickCount(plotWidth) : 4;
     if (m_paused) {
         time.min = static_cast<double>(repo.visibleStartUs);
         time.max = static_cast<double>(repo.visibleEndUs);

@@ -1,6 +1,8 @@
 #include "quorvane/chart/gestures.h"
+#include "quorvane/chart/strip_painters.h"
 #include "quorvane/instruments/error_widget.h"
 #include "quorvane/instruments/legend.h"
+#include "quorvane/recorder/recorder_labels.h"
 #include "quorvane/recorder/recorder_texts.h"
 #include "quorvane/recorder/recorder_view.h"
 #include "quorvanem/common/async.h"
@@ -202,7 +204,10 @@ TEST(RecorderView, WaitsForDataThenScrollsOnTheDisplayClock)
     const auto& x = state->chart()->config().xAxisProperties;
     EXPECT_EQ(*x.max, kT0 + kSecond + 16000);
     EXPECT_EQ(*x.min, kT0 + kSecond + 16000 - 10 * kSecond);
-    EXPECT_EQ(x.divisions, 7);
+    // The ticks share the plot's width, the body's less the two value axes' strips:
+    // 5 on the 800-pixel view, where the whole width would give 7.
+    EXPECT_EQ(x.divisions, 5);
+    EXPECT_EQ(recorder::timeTickCount(800 - 2 * chart::kVerticalStripWidth), 5);
     EXPECT_EQ(x.id, "a");
 }
 

@@ -1,6 +1,7 @@
 #include "quorvane/recorder_2d/recorder_2d.h"
 #include "quorvane/recorder_2d/recorder_2d_axes.h"
 #include "quorvane/recorder_2d/recorder_2d_view.h"
+#include "quorvane/testing/widget_grab.h"
 #include "quorvanem/common/json_access.h"
 
 #include <QLabel>
@@ -223,6 +224,56 @@ TEST(Recorder2DView, DrawsTheLatestAcceptedBlock)
     const int width = view->chart()->parentWidget()->width();
     EXPECT_EQ(view->chart()->config().xAxisProperties.divisions,
               spectrum::horizontalTickCount(width));
+}
+
+TEST(Recorder2DView, BarsBelowZeroRiseFromTheBottomEdge)
+{
+    auto repository = std::make_shared<Recorder2DRepository>(nullptr, nullptr);
+    repository->selectedSignals = {blockSignal()};
+    repository->functionBlockSignals = {blockSignal()};
+    ControlWidgetCallbacks callbacks;
+    callbacks.initializeWidgetFunction = [](common::InstrumentDataController&,
+                                            const ControlWidget&) {
+        return std::vector<common::SignalInfo>{blockSignal()};
+    };
+    callbacks.changeWidgetLive = [](ControlWidgetRecord) {
+    };
+    auto object = stored2D();
+    // Another signal before: the line takes the block signal's colour.
+    object["currentSignal"] = "dev/previous";
+    const auto record = Recorder2DWidget::fromJson(object, callbacks, repository);
+    std::unique_ptr<Recorder2DWidgetState> view(
+        static_cast<Recorder2DWidgetState*>(createRecorder2DView(record)));
+    view->resize(400, 260);
+    view->start();
+
+    // A level block in dB: -60 at the ends up to the peak -59 in the middle.
+    auto owner = std::make_shared<std::vector<double>>(
+        std::vector<double>{0, -60, 1, -59.75, 2, -59.5, 3, -59, 4, -59.5, 5, -59.75, 6, -60});
+    common::LiveData data;
+    data.insert_or_assign("dev/Spectrum0", common::PairList{*owner, owner});
+    view->dataChannel().add(data);
+    EXPECT_EQ(repository->yRange, (Range{-60, -59}));
+
+    const QImage picture = testing_support::grabWidget(*view);
+    testing_support::savePng(picture, "recorder_2d_bars_below_zero");
+    auto* plot = view->chart()->findChild<QWidget*>(QStringLiteral("plot"));
+    ASSERT_TRUE(plot);
+    ASSERT_FALSE(plot->isHidden());
+    const QRect area(plot->mapTo(view.get(), QPoint(0, 0)), plot->size());
+    const QColor bar(QRgb(0xFF4CAF50));
+    const auto isBar = [&](double bin, double fromTop) {
+        const int x = area.left() + static_cast<int>(area.width() * (bin + 0.5) / 7);
+        const int y = area.top() + static_cast<int>(area.height() * fromTop);
+        return picture.pixelColor(x, y) == bar;
+    };
+    // Every raised bin touches the bottom edge; only the peak reaches the top.
+    for (int bin = 1; bin <= 5; ++bin)
+        EXPECT_TRUE(isBar(bin, 0.95)) << "bin " << bin << " leaves the bottom empty";
+    EXPECT_TRUE(isBar(3, 0.05)) << "the peak does not reach the top";
+    EXPECT_FALSE(isBar(1, 0.05)) << "a low bin hangs from the top";
+    EXPECT_FALSE(isBar(2, 0.3));
+    EXPECT_TRUE(isBar(2, 0.7));
 }
 
 } // namespace

@@ -17,6 +17,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <set>
 
 namespace signals_page {
 
@@ -84,6 +85,13 @@ QFrame* divider(QWidget* parent)
     return line;
 }
 
+bool isNumericSampleType(const std::string& type)
+{
+    static const std::set<std::string> numeric{"Float32", "Float64", "UInt8", "Int8",   "UInt16",
+                                               "Int16",   "UInt32",  "Int32", "UInt64", "Int64"};
+    return numeric.count(type) > 0;
+}
+
 } // namespace
 
 std::vector<common::SignalInfo> displayedSignalsOf(const std::vector<common::SignalInfo>& source,
@@ -94,6 +102,8 @@ std::vector<common::SignalInfo> displayedSignalsOf(const std::vector<common::Sig
         if (!firstSegmentIsDev(signal.id))
             continue;
         if (options.filterDimension && signal.dimensionCount != *options.filterDimension)
+            continue;
+        if (options.numericOnly && !isNumericSampleType(signal.dataType))
             continue;
         shown.push_back(signal);
     }
@@ -529,6 +539,15 @@ void SignalsPage::rebuildBody()
         progress->setTextVisible(false);
         progress->setMaximumHeight(4);
         column->addWidget(progress);
+    } else if (m_displayed.empty() && !m_options.emptyText.isEmpty()) {
+        auto* empty = new QLabel(m_options.emptyText, m_listContent);
+        empty->setObjectName("emptyText");
+        empty->setWordWrap(true);
+        empty->setAlignment(Qt::AlignCenter);
+        empty->setContentsMargins(24, 32, 24, 32);
+        empty->setStyleSheet("color: " + ui_kit::colors::white.name(QColor::HexArgb) +
+                             "; font-size: 16px;");
+        column->addWidget(empty);
     } else {
         for (std::size_t i = 0; i < m_displayed.size(); ++i) {
             if (i > 0)

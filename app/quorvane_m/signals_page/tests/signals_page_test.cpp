@@ -118,6 +118,42 @@ TEST_F(SignalsPageTest, ListsDevSignalsWithTitlesAndTaggedOnesFirst)
               std::vector<std::string>({"Dev/S/FFT"}));
 }
 
+TEST_F(SignalsPageTest, NumericOnlyLeavesOutTextStructAndBinarySignals)
+{
+    std::vector<SignalInfo> mixed;
+    for (const char* type :
+         {"Float64", "Int32", "String", "Struct", "Binary", "UInt8", "ComplexFloat64", ""}) {
+        auto info = signal(std::string("Dev/S/") + (*type ? type : "None"), type, 0xFFFFFFFF);
+        info.dataType = type;
+        mixed.push_back(info);
+    }
+    SignalsPageOptions options;
+    options.filterDimension = 0;
+    options.numericOnly = true;
+    EXPECT_EQ(ids(displayedSignalsOf(mixed, options)),
+              (std::vector<std::string>{"Dev/S/Float64", "Dev/S/Int32", "Dev/S/UInt8"}));
+    options.numericOnly = false;
+    EXPECT_EQ(displayedSignalsOf(mixed, options).size(), mixed.size());
+}
+
+TEST_F(SignalsPageTest, AnEmptyFilteredListSaysWhy)
+{
+    SignalsPageOptions options;
+    options.filterDimension = 2;
+    options.emptyText = QStringLiteral("No signal fits.");
+    auto page = makePage(options);
+    ASSERT_FALSE(page->isLoading());
+    EXPECT_TRUE(page->displayed().empty());
+    auto* empty = page->findChild<QLabel*>("emptyText");
+    ASSERT_NE(empty, nullptr);
+    EXPECT_EQ(empty->text(), "No signal fits.");
+    testing_support::grabWidgetToPng(*page, "signals_page_empty_with_reason");
+    // With signals to show the text stays away.
+    options.filterDimension = 1;
+    auto listed = makePage(options);
+    EXPECT_EQ(listed->findChild<QLabel*>("emptyText"), nullptr);
+}
+
 struct Step
 {
     enum Kind

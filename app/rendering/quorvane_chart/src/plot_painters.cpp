@@ -361,7 +361,9 @@ std::vector<HistogramBar> histogramBars(const PlotSeries& series, QSizeF size, d
     const std::size_t pairs = values.size() / 2;
     const double barWidth = w / static_cast<double>(pairs);
     const double gap = std::min(0.05 * barWidth, 0.5);
-    const bool fromBaseline = yMin < baseline;
+    // A floor outside the axis would hang the bars from the top edge (or push
+    // them all off the plot): they rise from the bottom edge instead.
+    const bool fromBaseline = yMin < baseline && baseline < yMax;
     const double reference = fromBaseline ? baseline : yMin;
     const double ground = fromBaseline ? h / span * (baseline - yMin) : 0;
 

@@ -1,5 +1,7 @@
 #include "plot_views.h"
 
+#include "quorvane/chart/gestures.h"
+
 #include <QPainter>
 
 namespace chart::detail {
@@ -58,6 +60,15 @@ void PlotView::setCursorEnabled(bool enabled)
 {
     m_cursorEnabled = enabled;
     gestures().setLongPressEnabled(enabled);
+    // A long press here is the cursor's: containers that start their own
+    // gesture on a hold (a view's movable tiles) leave it alone.
+    setProperty(chart::kClaimsLongPressProperty, enabled);
+    if (!enabled && (m_showOverlay || m_cursorX)) {
+        // A press that ended elsewhere (or never ended here) leaves no line nor box.
+        m_showOverlay = false;
+        setCursorLine(std::nullopt);
+        placeOverlay();
+    }
 }
 
 void PlotView::setCursorSource(ChartData data, AxisRange xRange, std::vector<QString> seriesIds)

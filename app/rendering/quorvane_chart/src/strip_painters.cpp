@@ -126,15 +126,13 @@ void paintVertical(QPainter& painter, QSizeF size, const SeriesScene& scene)
     if (scene.divisions != 0)
         return;
     painter.setFont(scene.labelStyle.font());
-    for (const auto& mark : verticalStripMarks(scene, size)) {
-        painter.setPen(scene.tickPaint);
+    painter.setPen(scene.tickPaint);
+    for (const auto& mark : verticalStripMarks(scene, size))
         painter.drawLine(QPointF(w - kTickHalfLength, mark.position),
                          QPointF(w + kTickHalfLength, mark.position));
-        drawEndAlignedLabel(painter, scene, mark.value, mark.position, w);
-    }
-    drawEndAlignedLabel(painter, scene, scene.min, h, w);
-    // Lowered by the raise so that the top label lies whole inside the chart.
-    drawEndAlignedLabel(painter, scene, scene.max, kLabelRaise, w);
+    const double lineHeight = QFontMetricsF(painter.font()).height();
+    for (const auto& label : verticalStripLabels(scene, size, lineHeight))
+        drawEndAlignedLabel(painter, scene, label.value, label.y, w);
 }
 
 void paintHorizontal(QPainter& painter, QSizeF size, const SeriesScene& scene)
@@ -175,6 +173,28 @@ QFont TextStyle::font(double sizeOffset) const
 QString SeriesProperties::label(double value, double width) const
 {
     return labelOf(labelFormatter, value, width);
+}
+
+std::vector<VerticalLabel> verticalStripLabels(const SeriesScene& scene, QSizeF size,
+                                               double lineHeight)
+{
+    const double h = size.height();
+    // Lowered by the raise so that the top label lies whole inside the chart.
+    std::vector<VerticalLabel> placed{{kLabelRaise, scene.max}};
+    const auto fits = [&](double y) {
+        return std::none_of(placed.begin(), placed.end(), [&](const VerticalLabel& other) {
+            return std::abs(other.y - y) < lineHeight;
+        });
+    };
+    if (fits(h))
+        placed.push_back({h, scene.min});
+    for (const auto& mark : verticalStripMarks(scene, size)) {
+        if (fits(mark.position))
+            placed.push_back({mark.position, mark.value});
+    }
+    std::sort(placed.begin(), placed.end(),
+              [](const VerticalLabel& a, const VerticalLabel& b) { return a.y < b.y; });
+    return placed;
 }
 
 std::vector<AxisMark> verticalStripMarks(const SeriesScene& scene, QSizeF size)

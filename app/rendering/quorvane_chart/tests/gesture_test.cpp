@@ -238,6 +238,37 @@ TEST_F(ChartGestures, LongPressShowsTheCursorAndReportsValuesAtThePlotsWidth)
               (CursorValues{{"a", QPointF(15000, 3)}, {"b", QPointF(15000, 5)}}));
 }
 
+TEST_F(ChartGestures, TurningTheCursorOffMidPressHidesLineAndBoxAndFreesTheHold)
+{
+    build(ChartType::multipleAxis, true);
+    QWidget* plot = child("plot");
+    EXPECT_TRUE(plot->property(kClaimsLongPressProperty).toBool());
+    mouse(plot, QEvent::MouseButtonPress, {600, 50}, Qt::LeftButton);
+    ASSERT_TRUE(waitUntil([this] { return overlay->isVisible(); }));
+    // Whether a bright column stands within a pixel of x.
+    const auto lineAt = [plot](int x) {
+        const QImage picture = plot->grab().toImage();
+        for (int column = x - 1; column <= x + 1; ++column) {
+            int lit = 0;
+            for (int y = 0; y < picture.height(); ++y)
+                lit += picture.pixelColor(column, y).lightness() > 200 ? 1 : 0;
+            if (lit > picture.height() / 2)
+                return true;
+        }
+        return false;
+    };
+    EXPECT_TRUE(lineAt(600));
+    // As a recorder does on resume, while the press never ended on the plot
+    // (another gesture took the pointer).
+    auto config = chart.config();
+    config.cursorEnabled = false;
+    chart.setConfig(config);
+    QApplication::processEvents();
+    EXPECT_FALSE(overlay->isVisible());
+    EXPECT_FALSE(lineAt(600));
+    EXPECT_FALSE(plot->property(kClaimsLongPressProperty).toBool());
+}
+
 TEST_F(ChartGestures, WithoutCursorALongPressReportsNothingOfTheCursor)
 {
     build(ChartType::multipleAxis, false);

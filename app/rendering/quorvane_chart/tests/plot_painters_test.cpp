@@ -192,6 +192,50 @@ TEST(Histogram, BarsGrowBothWaysFromTheBaseline)
     EXPECT_DOUBLE_EQ(bars[2].rect.bottom(), 80); // clamped to -80
 }
 
+struct FloorCase
+{
+    double yMin;
+    double yMax;
+    double floor;
+    double value;
+    double top; // expected, in pixels of a 100-pixel plot
+    double bottom;
+};
+
+TEST(Histogram, BarsRiseFromTheFloorOnlyWhenItLiesInsideTheAxis)
+{
+    const std::vector<FloorCase> cases{
+        // Floor above the axis (2-D recorder with dB values): from the bottom edge.
+        {-60, -59, 0, -59.25, 25, 100},
+        {-60, -59, 0, -59.0, 0, 100},
+        {-60, -59, 0, -60.0, 100, 100},
+        // Floor at the axis maximum is no floor inside it either.
+        {-10, 0, 0, -5, 50, 100},
+        // Floor inside the axis: up and down from it.
+        {-10, 10, 0, 5, 25, 50},
+        {-10, 10, 0, -5, 50, 75},
+        // Floor at or below the axis minimum: from the bottom edge.
+        {0, 10, 0, 5, 50, 100},
+        {2, 12, 0, 7, 50, 100},
+        // The FFT's floors: -7 on the log scale, -400 on the decibel scales.
+        {-7, 1, -7, -3, 50, 100},
+        {-8, 2, -7, -3, 50, 90},
+        {-400, 100, -400, -150, 50, 100},
+        {-120, 0, -400, -60, 50, 100},
+    };
+    for (const auto& one : cases) {
+        PlotSeries s{"a", series({0, one.value, 1, one.value}), QPen(),
+                     AxisRange{one.yMin, one.yMax}};
+        const auto bars = histogramBars(s, QSizeF(20, 100), one.floor, std::nullopt);
+        ASSERT_EQ(bars.size(), 2u);
+        const auto label = "axis " + std::to_string(one.yMin) + ".." + std::to_string(one.yMax) +
+                           " floor " + std::to_string(one.floor) + " value " +
+                           std::to_string(one.value);
+        EXPECT_NEAR(bars[0].rect.top(), one.top, 1e-9) << label;
+        EXPECT_NEAR(bars[0].rect.bottom(), one.bottom, 1e-9) << label;
+    }
+}
+
 TEST(Histogram, OnlyTheExactXIsHighlighted)
 {
     PlotSeries s{"a", series({999.5, 1, 1000.0, 1, 1000.5, 1}), QPen(), AxisRange{0.0, 1.0}};

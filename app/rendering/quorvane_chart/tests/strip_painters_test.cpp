@@ -89,5 +89,31 @@ TEST(VerticalStrip, TicksOutsideTheRangeAreSkipped)
     EXPECT_DOUBLE_EQ(marks[2].position, 0);
 }
 
+struct LabelCase
+{
+    double height;
+    std::vector<double> values; // top to bottom
+};
+
+TEST(VerticalStrip, ShortStripsDropTheLabelsThatDoNotFit)
+{
+    SeriesScene scene;
+    scene.min = 0;
+    scene.max = 10;
+    scene.ticks = {0, 2, 4, 6, 8, 10};
+    // 12-pixel lines: ends first, then the ticks with room.
+    for (const auto& one : std::vector<LabelCase>{
+             {200, {10, 8, 6, 4, 2, 0}}, // 40 pixels apart: all
+             {50, {10, 4, 0}},           // 10 apart: some between the ends
+             {24, {10, 0}},              // only the ends
+             {14, {10}},                 // not even both ends
+         }) {
+        std::vector<double> values;
+        for (const auto& label : verticalStripLabels(scene, QSizeF(60, one.height), 12))
+            values.push_back(label.value);
+        EXPECT_EQ(values, one.values) << one.height;
+    }
+}
+
 } // namespace
 } // namespace chart

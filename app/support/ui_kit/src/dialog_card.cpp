@@ -63,6 +63,9 @@ public:
         setObjectName("NotificationDialogFrame");
         setStyleSheet("#NotificationDialogFrame { background: transparent; }");
         m_card->setParent(this);
+        // The card is in no layout of the frame: its own growth (an error text
+        // shown under a field) would not reach the frame otherwise.
+        m_card->installEventFilter(this);
     }
 
     QSize sizeHint() const override { return {1 << 20, 1 << 20}; }
@@ -73,6 +76,12 @@ protected:
         if (event->type() == QEvent::LayoutRequest)
             placeCard();
         return QWidget::event(event);
+    }
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (watched == m_card && event->type() == QEvent::LayoutRequest)
+            placeCard();
+        return QWidget::eventFilter(watched, event);
     }
     void resizeEvent(QResizeEvent* event) override
     {

@@ -11,6 +11,7 @@
 #include <QScrollArea>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace ui_kit::detail {
 
@@ -27,6 +28,11 @@ Qt::InputMethodHints keyboardHints(const KeyboardType& keyboard)
     return Qt::ImhDigitsOnly;
 }
 
+int errorCap(const QLabel& label)
+{
+    return kErrorLines * label.fontMetrics().lineSpacing() + 4;
+}
+
 QLabel* fieldErrorLabel(QWidget* parent, int width)
 {
     auto* label = new QLabel(parent);
@@ -34,7 +40,7 @@ QLabel* fieldErrorLabel(QWidget* parent, int width)
     label->setWordWrap(true);
     label->setStyleSheet(dialogErrorStyle());
     label->setFixedWidth(width);
-    label->setMaximumHeight(kErrorLines * label->fontMetrics().lineSpacing() + 4);
+    label->setMaximumHeight(errorCap(*label));
     label->hide();
     return label;
 }
@@ -44,6 +50,11 @@ bool showFieldVerdict(const TextValidator& validator, const QString& text, QLabe
 {
     const std::optional<QString> verdict = validator ? validator(text) : std::nullopt;
     error->setText(verdict.value_or(QString()));
+    // A wrapped text's height for the field's width, so the card grows to hold
+    // every line of it (up to the cap) instead of cutting it.
+    error->ensurePolished();
+    if (verdict)
+        error->setFixedHeight(std::min(error->heightForWidth(error->width()), errorCap(*error)));
     error->setVisible(verdict.has_value());
     return !verdict.has_value();
 }

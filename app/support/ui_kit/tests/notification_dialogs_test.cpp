@@ -221,6 +221,49 @@ TEST(TextInputTest, ARejectedTextKeepsTheDialogOpenAndTheControllerUnchanged)
     EXPECT_EQ(seenByCallback, "34");
 }
 
+TEST(TextInputTest, ATwoLineRefusalIsShownWholeAndTheCardGrowsForIt)
+{
+    DialogWindow window;
+    TextController controller("5");
+    bool ended = false;
+    TextValidator twoLines = [](const QString& text) -> std::optional<QString> {
+        if (text == "5")
+            return std::nullopt;
+        return QStringLiteral("The value must lie between the lower and the upper limit of the "
+                              "axis shown!");
+    };
+    auto task = recordEnd(showTextInputNotification(
+                              window.screen, "Y MIN", &controller, [] {}, twoLines),
+                          &ended);
+    settleDialogs();
+    const QRect before = window.cardRect();
+    auto* field = window.card()->findChild<QLineEdit*>(kTextInputFieldKey);
+    ASSERT_NE(field, nullptr);
+    QTest::keyClicks(field, "9");
+    settleDialogs();
+    auto* error = window.card()->findChild<QLabel*>("NotificationDialogError");
+    ASSERT_TRUE(error && error->isVisible());
+    const int lines = error->fontMetrics().lineSpacing();
+    EXPECT_GE(error->height(), 2 * lines) << "the refusal is cut to one line";
+    const QRect card = window.cardRect();
+    EXPECT_GT(card.height(), before.height() + lines);
+    // The label lies whole inside the card, above the buttons.
+    const QRect label(error->mapTo(&window.widget, QPoint(0, 0)), error->size());
+    EXPECT_TRUE(card.contains(label)) << "card " << card.height() << " label " << label.bottom();
+    auto* confirm = window.card()->findChild<QAbstractButton*>("CONFIRM");
+    ASSERT_NE(confirm, nullptr);
+    EXPECT_GE(confirm->mapTo(&window.widget, QPoint(0, 0)).y(), label.bottom());
+    testing_support::grabWidgetToPng(window.widget, "text_input_two_line_refusal");
+    // Right again: the card shrinks back.
+    field->selectAll();
+    QTest::keyClicks(field, "5");
+    settleDialogs();
+    EXPECT_FALSE(error->isVisible());
+    EXPECT_EQ(window.cardRect().height(), before.height());
+    window.press("Cancel");
+    ASSERT_TRUE(waitForEnd(ended));
+}
+
 TEST(TextInputTest, CancelAndATapOutsideLeaveTheControllerAsItWas)
 {
     for (const QString way : {"Cancel", "outside"}) {

@@ -211,6 +211,10 @@ pickSignals(QPointer<QWidget> screen, signals_feature::SignalsBloc& bloc,
     co_return toVector(*chosen);
 }
 
+// Why the 2D recorder's picker lists nothing on a device without array signals.
+const QString kNoArraySignals = QStringLiteral(
+    "This device has no array signals: the 2D recorder draws signals whose samples are arrays.");
+
 signals_page::SignalsPageOptions scalarPicker(int maximum)
 {
     signals_page::SignalsPageOptions options;
@@ -386,7 +390,10 @@ QCoro::Task<> runAddWidgetRow(QPointer<QWidget> screen, int pageIndex, AddWidget
         break;
     }
     case AddWidgetRow::fft: {
-        const auto chosen = co_await signalsRow(scalarPicker(1));
+        // The FFT block transforms real numbers only.
+        auto options = scalarPicker(1);
+        options.numericOnly = true;
+        const auto chosen = co_await signalsRow(std::move(options));
         if (chosen && !chosen->empty())
             add(newFft(readerDeps, pageIndex, *chosen));
         break;
@@ -419,6 +426,7 @@ QCoro::Task<> runAddWidgetRow(QPointer<QWidget> screen, int pageIndex, AddWidget
     case AddWidgetRow::recorder2d: {
         auto options = scalarPicker(1);
         options.filterDimension = 1;
+        options.emptyText = kNoArraySignals;
         const auto chosen = co_await signalsRow(std::move(options));
         if (chosen && !chosen->empty())
             add(newRecorder2D(readerDeps, pageIndex, *chosen));

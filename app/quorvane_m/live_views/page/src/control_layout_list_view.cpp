@@ -271,6 +271,11 @@ void ControlLayoutListView::refreshAddButton()
             m_deps.status.stateAs<connection::DeviceConnectionStatusChangeSuccessState>())
         shown = shown && status->connected;
     m_addButton->setVisible(shown);
+    // The button gets a band of its own beside the page dots, so that it covers
+    // no part of the lowest tile (its time axis ends there).
+    const int band =
+        shown ? std::max(0, kAddButtonSize + kAddButtonMargin - m_dots->sizeHint().height()) : 0;
+    m_area->layout()->setContentsMargins(0, 0, 0, band);
     placeOverlays();
 }
 
@@ -314,7 +319,7 @@ void ControlLayoutListView::placeOverlays()
 {
     const QRect area = m_area->geometry();
     m_addButton->move(area.right() + 1 - kAddButtonMargin - kAddButtonSize,
-                      area.bottom() + 1 - kAddButtonMargin - kAddButtonSize);
+                      height() - kAddButtonMargin - kAddButtonSize);
     m_addButton->raise();
     m_hintLayer->setGeometry(rect());
     if (m_hint)
@@ -325,8 +330,7 @@ void ControlLayoutListView::placeOverlays()
                                ? m_hintBubble->heightForWidth(size.width())
                                : size.height();
         const int x = std::max(0, area.right() + 1 - kAddButtonMargin - size.width());
-        const int y =
-            std::max(0, area.bottom() + 1 - kAddButtonMargin - kAddButtonSize - 8 - height);
+        const int y = std::max(0, this->height() - kAddButtonMargin - kAddButtonSize - 8 - height);
         m_hintBubble->setGeometry(x, y, size.width(), height);
         m_hintBubble->raise();
     }

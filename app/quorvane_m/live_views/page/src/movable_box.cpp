@@ -1,5 +1,6 @@
 #include "quorvane_m/live_views/movable_box.h"
 
+#include "quorvane/chart/gestures.h"
 #include "quorvane_m/live_views/drag_session.h"
 
 #include <QApplication>
@@ -42,13 +43,21 @@ protected:
         switch (event->type()) {
         case QEvent::MouseButtonPress: {
             auto* mouse = static_cast<QMouseEvent*>(event);
-            if (mouse->button() != Qt::LeftButton || m_boxes == 0 || m_timer.isActive())
+            // A press the widget under it ignored comes again (as a new event)
+            // for each parent: a claimed hold stays claimed until the release.
+            if (mouse->button() != Qt::LeftButton || m_boxes == 0 || m_timer.isActive() ||
+                m_claimed)
                 break;
             auto* widget = qobject_cast<QWidget*>(watched);
             MovableBox* box = nullptr;
-            for (QWidget* at = widget; at && !box; at = at->parentWidget())
+            bool claimed = false;
+            for (QWidget* at = widget; at && !box; at = at->parentWidget()) {
                 box = qobject_cast<MovableBox*>(at);
-            if (!box || box->isLocked())
+                claimed = claimed || at->property(chart::kClaimsLongPressProperty).toBool();
+            }
+            // A paused recorder's plot keeps its hold for the cursor readout.
+            m_claimed = claimed;
+            if (!box || box->isLocked() || claimed)
                 break;
             m_box = box;
             m_pressGlobal = mouse->globalPosition().toPoint();
@@ -63,6 +72,7 @@ protected:
             break;
         case QEvent::MouseButtonRelease:
             cancel();
+            m_claimed = false;
             break;
         default:
             break;
@@ -90,6 +100,7 @@ private:
     }
 
     int m_boxes = 0;
+    bool m_claimed = false;
     QTimer m_timer;
     QPointer<MovableBox> m_box;
     QPoint m_pressGlobal;

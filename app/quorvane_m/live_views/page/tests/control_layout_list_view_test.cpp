@@ -3,6 +3,7 @@
 // view, the walkthrough's hint, and the view row above it.
 
 #include "live_bench.h"
+#include "quorvane/testing/widget_grab.h"
 #include "quorvane_m/live_views/control_layout_list_view.h"
 #include "quorvane_m/live_views/page_dots.h"
 #include "quorvane_m/live_views/view_pager.h"
@@ -160,6 +161,30 @@ TEST_F(ListView, LockingHidesTheAddButtonAndTheNewViewsPage)
         QStringLiteral("QV-1001"), live.views.appSettings.appSettings.copyWith(false))));
     EXPECT_TRUE(shown.hasExtraPage());
     EXPECT_TRUE(shown.addButton()->isVisible());
+}
+
+TEST_F(ListView, TheAddButtonSitsBesideTheDotsBelowTheTilesAndTheBandGoesWithIt)
+{
+    live.makeViews(1);
+    auto& shown = make();
+    testing::settle();
+    ASSERT_TRUE(shown.addButton()->isVisible());
+    auto* pager = shown.pager();
+    ASSERT_TRUE(pager);
+    const auto pagerBottom = [&] {
+        return pager->mapTo(&shown, QPoint(0, pager->height())).y();
+    };
+    // The lowest tile's last time label ends where the pager does: the button is below it.
+    EXPECT_LE(pagerBottom(), shown.addButton()->geometry().top());
+    EXPECT_LE(shown.addButton()->geometry().bottom(), shown.height());
+    testing_support::grabWidgetToPng(shown, "live_list_add_button_band");
+
+    // Locked views have no button, and their tiles reach down to the dots again.
+    ASSERT_TRUE(run(live.cubit().lockWidgets(true)));
+    testing::settle();
+    EXPECT_FALSE(shown.addButton()->isVisible());
+    EXPECT_GT(pagerBottom(), shown.addButton()->geometry().top());
+    ASSERT_TRUE(run(live.cubit().lockWidgets(false)));
 }
 
 TEST_F(ListView, WithoutTheRightToAddAnInstrumentThereIsNoAddButton)

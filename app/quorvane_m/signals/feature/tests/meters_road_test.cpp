@@ -224,8 +224,13 @@ private:
     quorvane_alert::MethodChannelQuorvaneAlert m_channel;
 };
 
-TEST(MetersRoad, AnLedLatchesBeepsThroughThePlugInAndATapReleasesIt)
+// USER latches until a tap; TIME until its latch time has passed.
+class LedLatchRoad : public ::testing::TestWithParam<gauges::AlertReset>
+{};
+
+TEST_P(LedLatchRoad, AnLedLatchesBeepsThroughThePlugInAndIsReleased)
 {
+    const gauges::AlertReset reset = GetParam();
     platform::BinaryMessenger messenger;
     platform::PluginHost plugins(&messenger);
     ASSERT_TRUE(
@@ -245,7 +250,8 @@ TEST(MetersRoad, AnLedLatchesBeepsThroughThePlugInAndATapReleasesIt)
         common.limits.upperLimit = 0.5;
         Led::Fields fields;
         fields.enableSoundAlert = true;
-        fields.resetType = gauges::AlertReset::user;
+        fields.resetType = reset;
+        fields.timeoutInMs = 300;
         LedState state(std::make_shared<Led>(common, fields, roadCallbacks(road)));
         state.resize(300, 200);
         state.show();
@@ -267,8 +273,13 @@ TEST(MetersRoad, AnLedLatchesBeepsThroughThePlugInAndATapReleasesIt)
         EXPECT_GE(recording->played, 1);
         EXPECT_EQ(recording->failures, std::vector<std::string>{});
 
-        QTest::mouseClick(led, Qt::LeftButton, {}, led->rect().center());
-        EXPECT_FALSE(led->isHeld(QString::fromStdString(ai1)));
+        if (reset == gauges::AlertReset::user) {
+            QTest::mouseClick(led, Qt::LeftButton, {}, led->rect().center());
+            EXPECT_FALSE(led->isHeld(QString::fromStdString(ai1)));
+        } else {
+            // No more values: the latch lets go by itself after its time.
+            EXPECT_TRUE(waitFor([&] { return !led->isHeld(QString::fromStdString(ai1)); }));
+        }
         // A beep asked for just before the release is answered before the road goes.
         EXPECT_TRUE(waitFor([&] {
             return recording->started == recording->played + int(recording->failures.size());
@@ -278,5 +289,12 @@ TEST(MetersRoad, AnLedLatchesBeepsThroughThePlugInAndATapReleasesIt)
     quorvane_alert::QuorvaneAlert::closeWindow();
     quorvane_alert::QuorvaneAlertPlatform::setInstance(nullptr);
 }
+
+INSTANTIATE_TEST_SUITE_P(MetersRoad, LedLatchRoad,
+                         ::testing::Values(gauges::AlertReset::user, gauges::AlertReset::time),
+                         [](const ::testing::TestParamInfo<gauges::AlertReset>& info) {
+                             return info.param == gauges::AlertReset::user ? std::string("User")
+                                                                           : std::string("Time");
+                         });
 
 } // namespace

@@ -29,7 +29,6 @@ WidgetSettingsDeps WidgetSettingsFeature::appDeps(shell::QuorvaneMApp& app,
     deps.propertyValues = read.propertyValues;
     deps.wiring = read.wiring;
     deps.users = &app.userRepository();
-    deps.settings = &app.settingsCubit();
     deps.fileDialogs = &app.fileDialogs();
     InstrumentDisplayServices display;
     display.recorder = instruments::recorder::RecorderPlatform::system();

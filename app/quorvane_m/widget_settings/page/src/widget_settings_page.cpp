@@ -10,7 +10,6 @@
 #include "quorvane_m/live_views/views_cubit.h"
 #include "quorvane_m/shell/app_localizations.h"
 #include "quorvane_m/shell/error_handlers.h"
-#include "quorvane_m/shell/settings_cubit.h"
 #include "quorvane_m/shell/user_repository.h"
 #include "quorvane_m/signals/signal_data_repository.h"
 #include "quorvane_m/signals/signals_bloc.h"
@@ -646,7 +645,7 @@ void WidgetSettingsPage::refuseLeave()
 
 QCoro::Task<bool> WidgetSettingsPage::leave()
 {
-    if (m_closed || m_leaving)
+    if (m_closed)
         co_return false;
     const ControlWidgetRecord preview = m_session->preview();
     ControlWidgetCopy identity;
@@ -699,18 +698,10 @@ QCoro::Task<bool> WidgetSettingsPage::leave()
                     own.fftWidgetRepository->addSignal = m_fftAddSignal;
             }
             result = fft->copyWith(identity, own);
+            // Only the preview's own block and subscriptions go: the views and
+            // the other instruments are left as they are.
             if (previewRepository)
                 releaseFunctionBlock(*previewRepository);
-            if (m_deps.settings) {
-                m_leaving = true;
-                QPointer<WidgetSettingsPage> self(this);
-                co_await m_deps.settings->readAppSettings();
-                if (!self)
-                    co_return false;
-                m_leaving = false;
-                if (m_closed)
-                    co_return false;
-            }
         } else if (const auto* twoD =
                        dynamic_cast<const instruments::Recorder2DWidget*>(preview.get())) {
             const auto* edited = dynamic_cast<const instruments::Recorder2DWidget*>(m_widget.get());

@@ -148,7 +148,6 @@ struct Road
         deps.propertyValues = read.propertyValues;
         deps.wiring = read.wiring;
         deps.users = &app->userRepository();
-        deps.settings = &app->settingsCubit();
         deps.makeDisplay = [this](ControlWidgetRecord record, QWidget* parent) {
             lastPreview = record;
             widget_settings::InstrumentDisplayServices services;

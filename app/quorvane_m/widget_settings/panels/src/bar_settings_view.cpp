@@ -9,6 +9,8 @@
 #include "quorvanem/common/fixed_text.h"
 #include "quorvanem/common/number_text.h"
 
+#include <algorithm>
+
 namespace widget_settings {
 
 using shell::AppLocalizations;
@@ -32,9 +34,12 @@ QString axisLabel(Qt::Orientation axis)
 
 } // namespace
 
-std::optional<int> BarSettings::rangeDecimals(double minimum, double maximum)
+namespace {
+
+// Digits after the point of the value's shortest text; none for an exponent form.
+std::optional<int> shortestDecimals(double value)
 {
-    const std::string text = common::numberText(maximum - minimum);
+    const std::string text = common::numberText(value);
     const std::size_t point = text.find('.');
     if (point == std::string::npos || text.find_first_of("eE") != std::string::npos)
         return std::nullopt;
@@ -42,6 +47,18 @@ std::optional<int> BarSettings::rangeDecimals(double minimum, double maximum)
     if (decimals > kMostDecimals)
         return std::nullopt;
     return decimals;
+}
+
+} // namespace
+
+// The bounds' own texts, not their difference's: 0.3 − 0.1 would ask for 17 digits.
+std::optional<int> BarSettings::rangeDecimals(double minimum, double maximum)
+{
+    const auto low = shortestDecimals(minimum);
+    const auto high = shortestDecimals(maximum);
+    if (!low || !high)
+        return std::nullopt;
+    return std::max(*low, *high);
 }
 
 BarSettings::BarSettings(const BarSettingsValues& initial, const PanelContext& context,

@@ -39,10 +39,9 @@ LimitTexts limitTexts(Axis axis, End end)
                                             L::twoDPanelXMinTooHigh}
                                : LimitTexts{L::twoDPanelXMax, L::twoDPanelXMaxNotANumber,
                                             L::twoDPanelXMaxTooLow};
-    return end == End::min ? LimitTexts{L::twoDPanelYMin, L::twoDPanelYMinNotANumber,
-                                        L::twoDPanelYMinTooHigh}
-                           : LimitTexts{L::twoDPanelYMax, L::twoDPanelYMaxNotANumber,
-                                        L::twoDPanelYMaxTooLow};
+    return end == End::min
+               ? LimitTexts{L::twoDPanelYMin, L::twoDPanelYMinNotANumber, L::twoDPanelYMinTooHigh}
+               : LimitTexts{L::twoDPanelYMax, L::twoDPanelYMaxNotANumber, L::twoDPanelYMaxTooLow};
 }
 
 QString shownTitle(const std::string& title)
@@ -116,8 +115,10 @@ Recorder2DSettings::Recorder2DSettings(const Recorder2DSettingsValues& initial,
         if (argbOf(color) != m_values.lineColor)
             report(m_values.onLineColorChanged, argbOf(color));
     });
-    m_yGroup->setOnToggle([this](bool) { report(m_values.onYAutoscaleChanged, !m_values.yAutoscale); });
-    m_xGroup->setOnToggle([this](bool) { report(m_values.onXAutoscaleChanged, !m_values.xAutoscale); });
+    m_yGroup->setOnToggle(
+        [this](bool) { report(m_values.onYAutoscaleChanged, !m_values.yAutoscale); });
+    m_xGroup->setOnToggle(
+        [this](bool) { report(m_values.onXAutoscaleChanged, !m_values.xAutoscale); });
     m_yMax->setOnTap([this] { editLimit(Axis::y, End::max); });
     m_yMin->setOnTap([this] { editLimit(Axis::y, End::min); });
     m_xMax->setOnTap([this] { editLimit(Axis::x, End::max); });
@@ -137,8 +138,11 @@ std::optional<QString> Recorder2DSettings::limitError(Axis axis, End end, const 
     const std::optional<double> value = panels::readPanelNumber(text);
     if (!value)
         return texts.notANumber;
-    // An unmeasured other end is ±infinity, which nothing passes.
-    const bool inOrder = end == End::min ? *value < range.second : *value > range.first;
+    // An unmeasured other end (±infinity) sets no bound: the limit is taken
+    // and that end stays unset until it is entered or measured.
+    const double other = end == End::min ? range.second : range.first;
+    const bool inOrder =
+        !std::isfinite(other) || (end == End::min ? *value < other : *value > other);
     if (!inOrder)
         return texts.outOfOrder;
     return std::nullopt;
@@ -240,8 +244,8 @@ void Recorder2DSettings::confirmLimit(Axis axis, End end)
         return;
     }
     const double value = *panels::readPanelNumber(field->text());
-    const ValueRange changed = end == End::min ? ValueRange{value, range.second}
-                                               : ValueRange{range.first, value};
+    const ValueRange changed =
+        end == End::min ? ValueRange{value, range.second} : ValueRange{range.first, value};
     report(axis == Axis::x ? m_values.onXRangeChanged : m_values.onYRangeChanged, changed);
 }
 

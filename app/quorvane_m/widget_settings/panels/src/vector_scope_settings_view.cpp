@@ -66,19 +66,21 @@ VectorScopeSettings::VectorScopeSettings(const VectorScopeSettingsValues& initia
     slotsLayout->setContentsMargins(0, 0, 0, 0);
     slotsLayout->setSpacing(0);
     assignmentColumn->addWidget(m_slotsColumn);
-    m_voltage = new SettingsRow("vector_scope_voltage_scale", AppLocalizations::scopePanelVoltageScale);
-    m_current = new SettingsRow("vector_scope_current_scale", AppLocalizations::scopePanelCurrentScale);
-    m_gridDivisions = new OptionRow("vector_scope_grid_divisions",
-                                    AppLocalizations::scopePanelGridDivisions,
-                                    AppLocalizations::scopePanelGridDivisions, {"2", "4", "6", "8"});
-    m_showResultsRow = switchRow("vector_scope_show_results", AppLocalizations::scopePanelShowResults,
-                                 m_showResults);
+    m_voltage =
+        new SettingsRow("vector_scope_voltage_scale", AppLocalizations::scopePanelVoltageScale);
+    m_current =
+        new SettingsRow("vector_scope_current_scale", AppLocalizations::scopePanelCurrentScale);
+    m_gridDivisions =
+        new OptionRow("vector_scope_grid_divisions", AppLocalizations::scopePanelGridDivisions,
+                      AppLocalizations::scopePanelGridDivisions, {"2", "4", "6", "8"});
+    m_showResultsRow = switchRow("vector_scope_show_results",
+                                 AppLocalizations::scopePanelShowResults, m_showResults);
     m_showFrequencyRow =
         switchRow("vector_scope_show_frequency_info", AppLocalizations::scopePanelShowFrequencyInfo,
                   m_showFrequencyInfo);
-    view_panels::addRowsUnderDividers(*this, {m_phaseCount, assignment, m_voltage, m_current,
-                                              m_gridDivisions, m_showResultsRow,
-                                              m_showFrequencyRow});
+    view_panels::addRowsUnderDividers(*this,
+                                      {m_phaseCount, assignment, m_voltage, m_current,
+                                       m_gridDivisions, m_showResultsRow, m_showFrequencyRow});
 
     m_phaseCount->setOnChosen([this](const QString& label) {
         bool ok = false;
@@ -147,7 +149,11 @@ std::optional<QString> VectorScopeSettings::scaleError(Scale scale, const QStrin
 
 QString VectorScopeSettings::scaleText(Scale scale, double value)
 {
-    return common::toFixed(value, scale == Scale::voltage ? 0 : 1);
+    const QString rounded = common::toFixed(value, scale == Scale::voltage ? 0 : 1);
+    // A small scale would read "0" (or "0.0") and be refused when confirmed as shown.
+    if (value > 0.0 && !scaleError(scale, rounded))
+        return rounded;
+    return value > 0.0 ? shortestText(value) : rounded;
 }
 
 ui_kit::TextController* VectorScopeSettings::scaleField(Scale scale) const
@@ -192,7 +198,8 @@ void VectorScopeSettings::renderSlots()
         }
         auto* column = new PanelColumn(m_slotsColumn);
         for (int slot = 0; slot < labels.size(); ++slot) {
-            auto* row = new SettingsRow(QStringLiteral("vector_scope_role_%1").arg(slot), labels[slot]);
+            auto* row =
+                new SettingsRow(QStringLiteral("vector_scope_role_%1").arg(slot), labels[slot]);
             view_panels::limitValueWidth(row, kSlotValueWidth);
             row->setOnTap([this, slot] {
                 QPointer<VectorScopeSettings> self(this);
@@ -211,7 +218,8 @@ void VectorScopeSettings::renderSlots()
     for (int slot = 0; slot < static_cast<int>(m_slotRows.size()); ++slot) {
         SettingsRow* row = m_slotRows[slot];
         const std::optional<std::string> id = m_slots.signalIdForRole(slot);
-        row->setValueText(id ? m_slots.signalDisplayName(*id) : AppLocalizations::scopePanelNotAssigned);
+        row->setValueText(id ? m_slots.signalDisplayName(*id)
+                             : AppLocalizations::scopePanelNotAssigned);
         // Without signals there is nothing to assign.
         row->setInert(noSignals);
         view_panels::dimValue(row, !id);
@@ -249,7 +257,8 @@ void VectorScopeSettings::confirmScale(Scale scale)
         return;
     }
     const double value = *panels::readPanelNumber(field->text());
-    report(scale == Scale::voltage ? m_values.onVoltageScaleChanged : m_values.onCurrentScaleChanged,
+    report(scale == Scale::voltage ? m_values.onVoltageScaleChanged
+                                   : m_values.onCurrentScaleChanged,
            value);
 }
 

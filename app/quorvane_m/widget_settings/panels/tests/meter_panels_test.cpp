@@ -300,7 +300,7 @@ struct DecimalsCase
 class BarDecimals : public ::testing::TestWithParam<DecimalsCase>
 {};
 
-TEST_P(BarDecimals, BothRowsTakeTheDigitsOfTheRangesShortestText)
+TEST_P(BarDecimals, BothRowsTakeTheMostDigitsOfTheBoundsShortestTexts)
 {
     const auto& [minimum, maximum, minText, maxText] = GetParam();
     BarSettingsValues values = barValues();
@@ -318,8 +318,9 @@ INSTANTIATE_TEST_SUITE_P(
     Ranges, BarDecimals,
     ::testing::Values(DecimalsCase{0.0, 100.0, "0.0", "100.0"},
                       DecimalsCase{0.0, 0.75, "0.00", "0.75"},
-                      // 0.3 − 0.1 is 0.19999999999999998: seventeen digits.
-                      DecimalsCase{0.1, 0.3, "0.10000000000000001", "0.29999999999999999"},
+                      // Not the seventeen digits of 0.3 − 0.1 = 0.19999999999999998.
+                      DecimalsCase{0.1, 0.3, "0.1", "0.3"}, DecimalsCase{0.5, 2.25, "0.50", "2.25"},
+                      DecimalsCase{-0.125, 10.0, "-0.125", "10.000"},
                       // An exponent gives no count: the values' shortest texts.
                       DecimalsCase{0.0, 1e22, "0.0", "1e+22"},
                       DecimalsCase{0.0, 1e-7, "0.0", "1e-7"}));

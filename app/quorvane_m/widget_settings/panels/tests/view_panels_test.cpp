@@ -66,21 +66,44 @@ INSTANTIATE_TEST_SUITE_P(
     Entries, TwoDLimits,
     ::testing::Values(
         LimitCase{"comma", "recorder2d_x_min", "1,5", {0, 10}, "", {{"xRange", "(1.5, 10)"}}},
-        LimitCase{"max_comma", "recorder2d_x_max", "12,25", {0, 10}, "", {{"xRange", "(0, 12.25)"}}},
+        LimitCase{
+            "max_comma", "recorder2d_x_max", "12,25", {0, 10}, "", {{"xRange", "(0, 12.25)"}}},
         LimitCase{"nan", "recorder2d_x_min", "NaN", {0, 10}, "X min must be a number!", {}},
-        LimitCase{"infinity", "recorder2d_x_max", "Infinity", {0, 10}, "X max must be a number!",
-                  {}},
+        LimitCase{
+            "infinity", "recorder2d_x_max", "Infinity", {0, 10}, "X max must be a number!", {}},
         LimitCase{"words", "recorder2d_x_min", "abc", {0, 10}, "X min must be a number!", {}},
-        LimitCase{"min_equal", "recorder2d_x_min", "10", {0, 10}, "X min must be less than X max!",
+        LimitCase{
+            "min_equal", "recorder2d_x_min", "10", {0, 10}, "X min must be less than X max!", {}},
+        LimitCase{
+            "max_equal", "recorder2d_x_max", "0", {0, 10}, "X max must be more than X min!", {}},
+        // An unmeasured axis takes either limit; the other end stays unset.
+        LimitCase{"unmeasured_min",
+                  "recorder2d_x_min",
+                  "-5",
+                  {kInf, -kInf},
+                  "",
+                  {{"xRange", "(-5, -inf)"}}},
+        LimitCase{"unmeasured_max",
+                  "recorder2d_x_max",
+                  "1e9",
+                  {kInf, -kInf},
+                  "",
+                  {{"xRange", "(inf, 1000000000)"}}},
+        LimitCase{"half_set_max",
+                  "recorder2d_x_max",
+                  "3",
+                  {5, -kInf},
+                  "X max must be more than X min!",
                   {}},
-        LimitCase{"max_equal", "recorder2d_x_max", "0", {0, 10}, "X max must be more than X min!",
+        LimitCase{"half_set_ok", "recorder2d_x_max", "7", {5, -kInf}, "", {{"xRange", "(5, 7)"}}},
+        LimitCase{"unmeasured_nan",
+                  "recorder2d_x_min",
+                  "NaN",
+                  {kInf, -kInf},
+                  "X min must be a number!",
                   {}},
-        LimitCase{"unmeasured_min", "recorder2d_x_min", "-5", {kInf, -kInf},
-                  "X min must be less than X max!", {}},
-        LimitCase{"unmeasured_max", "recorder2d_x_max", "1e9", {kInf, -kInf},
-                  "X max must be more than X min!", {}},
-        LimitCase{"y_min_order", "recorder2d_y_min", "1", {0, 10}, "Y min must be less than Y max!",
-                  {}},
+        LimitCase{
+            "y_min_order", "recorder2d_y_min", "1", {0, 10}, "Y min must be less than Y max!", {}},
         LimitCase{"y_max_nan", "recorder2d_y_max", "nan", {0, 10}, "Y max must be a number!", {}},
         LimitCase{"y_max_ok", "recorder2d_y_max", "2", {0, 10}, "", {{"yRange", "(-1, 2)"}}}));
 
@@ -315,6 +338,37 @@ TEST(ScopePanel, ConfirmingTheShownScaleStoresItRounded)
     EXPECT_EQ(page.reports, (std::vector<Report>{{"voltageScale", "230"}}));
 }
 
+struct SmallScaleCase
+{
+    double voltage;
+    double current;
+    QString voltageText;
+    QString currentText;
+};
+
+TEST(ScopePanel, SmallScalesAreShownWholeAndConfirmedUnchanged)
+{
+    for (const auto& one : std::vector<SmallScaleCase>{{0.25, 0.03125, "0.25", "0.03125"},
+                                                       {0.375, 0.015625, "0.375", "0.015625"}}) {
+        auto values = scopeValues(1, false, {});
+        values.voltageScale = one.voltage;
+        values.currentScale = one.current;
+        ViewPanelPage<VectorScopeSettings> page(values);
+        EXPECT_EQ(page.rowValue("vector_scope_voltage_scale"), one.voltageText);
+        EXPECT_EQ(page.rowValue("vector_scope_current_scale"), one.currentText);
+        page.tap("vector_scope_voltage_scale");
+        EXPECT_EQ(page.dialogs.textField()->text(), one.voltageText);
+        EXPECT_EQ(page.dialogs.error(), "");
+        page.dialogs.confirm();
+        page.tap("vector_scope_current_scale");
+        EXPECT_EQ(page.dialogs.textField()->text(), one.currentText);
+        page.dialogs.confirm();
+        EXPECT_EQ(page.reports, (std::vector<Report>{{"voltageScale", one.voltageText},
+                                                     {"currentScale", one.currentText}}))
+            << one.voltage;
+    }
+}
+
 TEST(ScopePanel, SwitchesAndGridDivisions)
 {
     ViewPanelPage<VectorScopeSettings> page(scopeValues(1, false, {"/d/U1"}));
@@ -324,9 +378,9 @@ TEST(ScopePanel, SwitchesAndGridDivisions)
     EXPECT_EQ(page.dialogs.options(), (QStringList{"2", "4", "6", "8"}));
     EXPECT_EQ(page.dialogs.marked(), "4");
     page.dialogs.choose("8");
-    EXPECT_EQ(page.reports, (std::vector<Report>{{"showResults", "true"},
-                                                 {"showFrequencyInfo", "true"},
-                                                 {"gridDivisions", "8"}}));
+    EXPECT_EQ(page.reports,
+              (std::vector<Report>{
+                  {"showResults", "true"}, {"showFrequencyInfo", "true"}, {"gridDivisions", "8"}}));
     EXPECT_TRUE(page.panel->showResults());
     EXPECT_EQ(page.panel->slotRows().size(), 4u) << "the frequency slot";
 }
@@ -372,7 +426,8 @@ TEST(MapPanel, AGroupsRowsChangeItsEntries)
     EXPECT_EQ(page.dialogs.options(), (QStringList{"1", "2", "3", "4", "5"}));
     EXPECT_EQ(page.dialogs.marked(), std::nullopt);
     page.dialogs.choose("3");
-    EXPECT_EQ(page.reports, (std::vector<Report>{{"lineThickness", "Navigation0=1,Navigation1=3"}}));
+    EXPECT_EQ(page.reports,
+              (std::vector<Report>{{"lineThickness", "Navigation0=1,Navigation1=3"}}));
 
     page.tap("map_Navigation0_show_path");
     EXPECT_EQ(page.reports.back(), (Report{"showPaths", "Navigation0=false,Navigation1=true"}));
@@ -394,7 +449,8 @@ TEST(MapPanel, PickingWritesTheEntryLiveAndCancelPutsItBack)
     page.tap("map_Navigation1_color");
     page.dialogs.colorPicker()->setColor(QColor(0, 0, 255));
     page.dialogs.press(ui_kit::kColorPickerConfirmName);
-    EXPECT_EQ(page.reports, (std::vector<Report>{{"colors", "Navigation0=ff000010,Navigation1=ff0000ff"}}));
+    EXPECT_EQ(page.reports,
+              (std::vector<Report>{{"colors", "Navigation0=ff000010,Navigation1=ff0000ff"}}));
 }
 
 TEST(MapPanel, AGroupThePageAddsShowsAndStaysInLaterChanges)
@@ -408,7 +464,8 @@ TEST(MapPanel, AGroupThePageAddsShowsAndStaysInLaterChanges)
     ASSERT_NE(page.row("map_Navigation1_color"), nullptr);
     EXPECT_EQ(dividersIn(page.panel->groupsColumn()), 3);
     page.tap("map_Navigation0_show_path");
-    EXPECT_EQ(page.reports, (std::vector<Report>{{"showPaths", "Navigation0=false,Navigation1=true"}}));
+    EXPECT_EQ(page.reports,
+              (std::vector<Report>{{"showPaths", "Navigation0=false,Navigation1=true"}}));
     // And a removed one goes.
     page.values = mapValues({"Navigation1"});
     page.rebuild();
@@ -436,7 +493,8 @@ TEST(ImagePanel, RowsFollowTheSourceAndKeepThePath)
     EXPECT_EQ(page.dialogs.options(), (QStringList{"FILE", "NETWORK"}));
     page.dialogs.choose("NETWORK");
     EXPECT_EQ(page.row("image_path")->title(), "IMAGE PATH");
-    EXPECT_EQ(page.rowValue("image_path"), "/pictures/plant.png") << "a source change keeps the path";
+    EXPECT_EQ(page.rowValue("image_path"), "/pictures/plant.png")
+        << "a source change keeps the path";
     page.enter("image_path", "https://example.org/plant.png");
     EXPECT_EQ(page.rowValue("image_path"), "https://example.org/plant.png");
     page.tap("image_fit");
@@ -460,11 +518,12 @@ TEST(ImagePanel, TheFileRowStoresAPickedPictureThroughAnEmptyGallery)
     QImage(4, 4, QImage::Format_RGB32).save(picked);
     platform::ScriptedFileDialogs dialogs;
     dialogs.answer(picked);
-    ViewPanelPage<ImageSettings> page(imageValues(""), {640, 800}, {},
-                                      [&](PanelContext& context) {
-                                          context.fileDialogs = &dialogs;
-                                          context.imagesDirectory = [images] { return images; };
-                                      });
+    ViewPanelPage<ImageSettings> page(imageValues(""), {640, 800}, {}, [&](PanelContext& context) {
+        context.fileDialogs = &dialogs;
+        context.imagesDirectory = [images] {
+            return images;
+        };
+    });
     page.tap("image_path");
     EXPECT_EQ(page.values.imagePath, (images + "/photo.png").toStdString());
     EXPECT_EQ(page.rowValue("image_path"), images + "/photo.png");

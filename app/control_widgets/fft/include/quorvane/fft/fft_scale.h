@@ -9,6 +9,7 @@
 
 #include <QString>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -43,6 +44,13 @@ QString amplitudeTickLabel(double x, const FftScale& scale, spectrum::Range disp
                            YAxisTextDisplay display);
 // A frequency with two decimals.
 QString frequencyTickLabel(double value);
+
+// The logarithmic frequency axis: a frequency's place on it is its decimal
+// logarithm, so frequencies at or below 0 Hz have none.
+std::vector<double> logFrequencyPairs(std::span<const double> pairs);
+// The axis ends for a range in Hz, its lower end raised to the lowest positive
+// frequency shown (`lowest`); nothing when the range holds no positive frequency.
+std::optional<spectrum::Range> logFrequencyAxis(spectrum::Range hertz, double lowest);
 
 // What the gestures change; the last build's ranges, the largest frequency seen
 // and the line count.

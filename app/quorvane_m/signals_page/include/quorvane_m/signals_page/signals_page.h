@@ -36,6 +36,10 @@ struct SignalsPageOptions
     bool canSelectAll = false;
     // Only signals with this many dimensions are listed.
     std::optional<std::int64_t> filterDimension;
+    // Only signals whose samples are real numbers (no text, struct or binary samples).
+    bool numericOnly = false;
+    // Shown instead of the empty list when no signal passes the filters.
+    QString emptyText;
     bool gpsOnly = false;
     // The fewest signals a non-empty selection must hold when leaving.
     std::optional<int> minSelectedSignals;

@@ -11,6 +11,11 @@ namespace chart {
 // the other way in by 1.1, and the focal point drifts by a tenth of the delta.
 ScaleUpdateDetails wheelZoomDetails(QPointF localPosition, double scrollDeltaY);
 
+// The dynamic property a plot sets to true while its long press shows the
+// cursor; a container that starts a gesture of its own on a hold checks it on
+// the widgets under the press and stands back.
+inline constexpr char kClaimsLongPressProperty[] = "claimsLongPress";
+
 // Within this many x units of the cursor a sample counts as under it (one millisecond
 // for the recorder's microsecond times).
 inline constexpr double kCursorTolerance = 1000;

@@ -66,6 +66,20 @@ struct AxisMark
 // Tick values of a vertical strip in tick mode at their y (those outside are skipped).
 std::vector<AxisMark> verticalStripMarks(const SeriesScene& scene, QSizeF size);
 
+// A value label of a vertical strip: the y it is drawn at and its value.
+struct VerticalLabel
+{
+    double y;
+    double value;
+    bool operator==(const VerticalLabel&) const = default;
+};
+
+// The labels a vertical strip in tick mode draws, each `lineHeight` high: the maximum
+// at the top and the minimum at the bottom first, then the ticks between, each only
+// where it runs into no label already placed (a short strip drops what does not fit).
+std::vector<VerticalLabel> verticalStripLabels(const SeriesScene& scene, QSizeF size,
+                                               double lineHeight);
+
 // The labelled ticks of a horizontal strip with `divisions` > 0.
 std::vector<AxisMark> horizontalStripMarks(const SeriesScene& scene, QSizeF size);
 

@@ -40,7 +40,6 @@ namespace platform {
 class FileDialogs;
 }
 namespace shell {
-class SettingsCubit;
 class UserRepository;
 } // namespace shell
 
@@ -63,8 +62,6 @@ struct WidgetSettingsDeps
     // The general-property callbacks of a finished instrument.
     live_views::InstrumentWiring wiring;
     shell::UserRepository* users = nullptr;
-    // Leaving an FFT page reads the application settings again.
-    shell::SettingsCubit* settings = nullptr;
     platform::FileDialogs* fileDialogs = nullptr;
     common::Clock* clock = nullptr;
     // The preview's live display; none shows an empty preview area.
@@ -181,7 +178,6 @@ private:
     bool m_firstFrameSeen = false;
     QWidget* m_appBar = nullptr;
     bool m_wasOnStack = false;
-    bool m_leaving = false;
     bool m_closed = false;
     bool m_released = false;
 };

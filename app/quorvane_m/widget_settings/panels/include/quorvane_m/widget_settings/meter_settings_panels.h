@@ -62,9 +62,9 @@ public:
     BarSettings(const BarSettingsValues& initial, const PanelContext& context,
                 QWidget* parent = nullptr);
 
-    // The digits after the point of the range's shortest text; nothing where
-    // that text has an exponent, no point or more than 20 such digits (the
-    // rows then show their values' shortest texts).
+    // The most digits after the point of the two bounds' shortest texts;
+    // nothing where either text has an exponent, no point or more than 20 such
+    // digits (the rows then show their values' shortest texts).
     static std::optional<int> rangeDecimals(double minimum, double maximum);
 
     double panelMinimum() const { return m_minimum; }
