@@ -261,6 +261,94 @@ INSTANTIATE_TEST_SUITE_P(
                       BadArchive{"notZip", "PK? not at all", "Error reading QMS file"}),
     [](const ::testing::TestParamInfo<BadArchive>& info) { return std::string(info.param.name); });
 
+struct DeepView
+{
+    const char* name;
+    int depth;
+    bool loads;
+    // What the import from a setup archive says; none where it shows nothing.
+    const char* qmsMessage;
+};
+
+// Views nested to and past the deepest split tree a view may hold: within the
+// bound they come in whole, past it they are refused with the views and the
+// stored record left as they were.
+class DeepViewImports : public ViewTransfer, public ::testing::WithParamInterface<DeepView>
+{
+protected:
+    void SetUp() override
+    {
+        ViewTransfer::SetUp();
+        ASSERT_TRUE(run(live.cubit().addWidgetToView(0, testing::bar("bar_0"))));
+        before = live.views.storedText(QStringLiteral("control_layouts_test"));
+    }
+    void expectUnchanged()
+    {
+        const auto& views = live.cubit().getViewsFromRepo();
+        ASSERT_EQ(views.size(), 1u);
+        EXPECT_EQ(views[0].name(), QStringLiteral("View1"));
+        EXPECT_EQ(instrumentIds(), (std::vector<std::string>{"bar_0"}));
+        EXPECT_EQ(live.views.storedText(QStringLiteral("control_layouts_test")), before);
+    }
+
+    std::string before;
+};
+
+TEST_P(DeepViewImports, FromAFile)
+{
+    const auto text = testing::deepViewText(GetParam().depth);
+    live.dialogs.answer(write(QStringLiteral("deep.json"), QByteArray::fromStdString(text)));
+    ASSERT_TRUE(run(importViewFromFile(&window, deps())));
+    if (!GetParam().loads) {
+        EXPECT_EQ(notice(), QStringLiteral("Error reading file"));
+        expectUnchanged();
+        return;
+    }
+    EXPECT_EQ(notice(), QString());
+    const auto& views = live.cubit().getViewsFromRepo();
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_EQ(views[1].name(), QStringLiteral("Deep"));
+    EXPECT_EQ(splitDepth(*views[1].controller()), GetParam().depth);
+    const auto ids = instrumentIds();
+    EXPECT_EQ(ids.size(), 2u);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "deep_bar"), 0) << "ids reassigned";
+    EXPECT_NE(live.views.storedText(QStringLiteral("control_layouts_test")), before);
+}
+
+TEST_P(DeepViewImports, FromASetupArchive)
+{
+    const auto views = "[" + testing::deepViewText(GetParam().depth) + "]";
+    live.dialogs.answer(
+        write(QStringLiteral("deep.qms"), archiveWith(QByteArray::fromStdString(views))));
+    auto importing = importViewsFromQms(&window, deps());
+    if (!GetParam().loads) {
+        run(std::move(importing));
+        EXPECT_EQ(button("CONFIRM"), nullptr) << "nothing to replace the views with";
+        if (GetParam().qmsMessage)
+            EXPECT_EQ(notice(), QString::fromUtf8(GetParam().qmsMessage));
+        expectUnchanged();
+        return;
+    }
+    ASSERT_TRUE(testing::waitUntil([&] { return button("CONFIRM") != nullptr; }));
+    button("CONFIRM")->click();
+    ASSERT_TRUE(run(std::move(importing)));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const auto& now = live.cubit().getViewsFromRepo();
+        return now.size() == 1u && now[0].name() == QStringLiteral("Deep");
+    }));
+    EXPECT_EQ(splitDepth(*live.cubit().getViewsFromRepo()[0].controller()), GetParam().depth);
+    EXPECT_EQ(notice(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, DeepViewImports,
+    ::testing::Values(DeepView{"justUnder", kMaxSplitDepth - 1, true, nullptr},
+                      DeepView{"atTheBound", kMaxSplitDepth, true, nullptr},
+                      DeepView{"justOver", kMaxSplitDepth + 1, false, nullptr},
+                      DeepView{"deep3000", 3000, false, "Error reading QMS file"},
+                      DeepView{"deep100000", 100000, false, "Error reading QMS file"}),
+    [](const ::testing::TestParamInfo<DeepView>& info) { return std::string(info.param.name); });
+
 TEST_F(ViewTransfer, ASetupArchiveReplacesTheViewsOnlyWhenConfirmed)
 {
     setups::QuorvaneMSetup setup;
