@@ -219,12 +219,20 @@ QCoro::Task<> importViewsFromQms(QPointer<QWidget> section, ViewTransferDeps dep
         message(Texts::qmsFileContainsNoScreens);
         co_return;
     }
-    // A view that cannot be built ends the import; the error goes to the log.
+    // One view that cannot be built fails the archive's views as a whole.
     const auto readerDeps = deps.views.deps();
     auto views = std::make_shared<std::vector<ControlLayout>>();
-    for (const auto& map : maps) {
-        checkSplitTreeBounds(map);
-        views->push_back(ControlLayout::fromJson(reassignWidgetIds(map), readerDeps));
+    try {
+        for (const auto& map : maps) {
+            checkSplitTreeBounds(map);
+            views->push_back(ControlLayout::fromJson(reassignWidgetIds(map), readerDeps));
+        }
+    } catch (const std::exception& error) {
+        qDebug().noquote() << "LiveMenuItems: a view of the picked .qms cannot be built:"
+                           << error.what();
+        message(setups::qmsParseMessage(
+            setups::QmsParseException(setups::QmsParseErrorCode::invalidViews)));
+        co_return;
     }
     if (!section)
         co_return;

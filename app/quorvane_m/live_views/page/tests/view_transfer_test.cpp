@@ -247,14 +247,32 @@ class QmsImportErrors : public ViewTransfer, public ::testing::WithParamInterfac
 TEST_P(QmsImportErrors, SayWhatIsWrong)
 {
     live.dialogs.answer(write(QStringLiteral("bad.qms"), GetParam().bytes));
+    const auto before = live.views.storedText(QStringLiteral("control_layouts_test"));
     ASSERT_TRUE(run(importViewsFromQms(&window, deps())));
     EXPECT_EQ(notice(), QString::fromUtf8(GetParam().message));
+    EXPECT_EQ(button("CONFIRM"), nullptr);
+    ASSERT_EQ(live.cubit().getViewsFromRepo().size(), 1u);
     EXPECT_EQ(live.cubit().getViewsFromRepo()[0].name(), QStringLiteral("View1"));
+    EXPECT_EQ(live.views.storedText(QStringLiteral("control_layouts_test")), before);
+}
+
+// A newer instrument than this reader knows: the one view cannot be built.
+QByteArray archiveWithOneUnreadableView()
+{
+    auto newer = testing::barMap("bar_new");
+    newer["version"] = 2;
+    const std::string good = R"({"name":"Good","areas":[{"data":)" +
+                             common::writeJson(testing::barMap("bar_ok")) + R"(,"flex":1.0}]})";
+    const std::string bad =
+        R"({"name":"Bad","areas":[{"data":)" + common::writeJson(newer) + R"(,"flex":1.0}]})";
+    return archiveWith(QByteArray::fromStdString("[" + good + "," + bad + "]"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Archives, QmsImportErrors,
     ::testing::Values(BadArchive{"noViews", archiveWith(std::nullopt), "Invalid QMS file"},
+                      BadArchive{"oneUnreadableView", archiveWithOneUnreadableView(),
+                                 "Setup file contains invalid views (views.json)"},
                       BadArchive{"viewsNotAList", archiveWith(R"({"a":1})"),
                                  "Error reading QMS file"},
                       BadArchive{"noScreens", archiveWith("[]"), "QMS file contains no screens"},
@@ -322,10 +340,9 @@ TEST_P(DeepViewImports, FromASetupArchive)
         write(QStringLiteral("deep.qms"), archiveWith(QByteArray::fromStdString(views))));
     auto importing = importViewsFromQms(&window, deps());
     if (!GetParam().loads) {
-        run(std::move(importing));
+        ASSERT_TRUE(run(std::move(importing)));
         EXPECT_EQ(button("CONFIRM"), nullptr) << "nothing to replace the views with";
-        if (GetParam().qmsMessage)
-            EXPECT_EQ(notice(), QString::fromUtf8(GetParam().qmsMessage));
+        EXPECT_EQ(notice(), QString::fromUtf8(GetParam().qmsMessage));
         expectUnchanged();
         return;
     }
@@ -344,7 +361,8 @@ INSTANTIATE_TEST_SUITE_P(
     Depths, DeepViewImports,
     ::testing::Values(DeepView{"justUnder", kMaxSplitDepth - 1, true, nullptr},
                       DeepView{"atTheBound", kMaxSplitDepth, true, nullptr},
-                      DeepView{"justOver", kMaxSplitDepth + 1, false, nullptr},
+                      DeepView{"justOver", kMaxSplitDepth + 1, false,
+                               "Setup file contains invalid views (views.json)"},
                       DeepView{"deep3000", 3000, false, "Error reading QMS file"},
                       DeepView{"deep100000", 100000, false, "Error reading QMS file"}),
     [](const ::testing::TestParamInfo<DeepView>& info) { return std::string(info.param.name); });
