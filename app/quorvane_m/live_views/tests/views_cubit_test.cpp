@@ -258,6 +258,31 @@ TEST_F(ViewsCubitTest, AViewAtTheDepthBoundKeepsEveryLevelThroughAStore)
     EXPECT_EQ(splitDepth(*cubit.getViewsFromRepo()[0].controller()), kMaxSplitDepth);
 }
 
+// Views read from a setup keep the file's indices until they are added: then
+// each takes its position, its instruments' pages and the stored record too.
+TEST_F(ViewsCubitTest, LoadConfigGivesEveryViewItsPosition)
+{
+    ASSERT_TRUE(run(cubit.getViews()));
+    std::vector<ControlLayout> fromFile;
+    for (const auto& [index, bar] : {std::pair{7, "bar_a"}, std::pair{3, "bar_b"}}) {
+        auto map = common::parseJson(
+            viewMap(bar, R"({"data":)" + common::writeJson(testing::barMap(bar)) + "}"));
+        map["index"] = index;
+        fromFile.push_back(ControlLayout::fromJson(map, bench.deps()));
+    }
+    ASSERT_TRUE(run(cubit.loadConfig(std::move(fromFile))));
+    const auto& views = cubit.getViewsFromRepo();
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_EQ(views[0].index(), 0);
+    EXPECT_EQ(views[1].index(), 1);
+    EXPECT_EQ(bench.hub.widgetPageIndex("bar_a"), 0);
+    EXPECT_EQ(bench.hub.widgetPageIndex("bar_b"), 1);
+    const auto stored = common::parseJson(bench.storedText(kKey));
+    EXPECT_EQ(stored["controlLayouts"][0]["index"], 0);
+    EXPECT_EQ(stored["controlLayouts"][1]["index"], 1);
+    EXPECT_EQ(cubit.getCurrentPage(), 0);
+}
+
 TEST_F(ViewsCubitTest, ClearViewsThenGetViewsReadsTheNewestRecord)
 {
     ASSERT_TRUE(run(cubit.getViews()));

@@ -225,7 +225,10 @@ QCoro::Task<> importViewsFromQms(QPointer<QWidget> section, ViewTransferDeps dep
     try {
         for (const auto& map : maps) {
             checkSplitTreeBounds(map);
-            views->push_back(ControlLayout::fromJson(reassignWidgetIds(map), readerDeps));
+            auto reassigned = reassignWidgetIds(map);
+            // The view's place among the new views, which its instruments record.
+            reassigned["index"] = static_cast<int>(views->size());
+            views->push_back(ControlLayout::fromJson(reassigned, readerDeps));
         }
     } catch (const std::exception& error) {
         qDebug().noquote() << "LiveMenuItems: a view of the picked .qms cannot be built:"

@@ -395,6 +395,11 @@ TEST_F(ViewTransfer, ASetupArchiveReplacesTheViewsOnlyWhenConfirmed)
     const auto& views = live.cubit().getViewsFromRepo();
     EXPECT_EQ(views[0].name(), QStringLiteral("N"));
     EXPECT_EQ(views[1].name(), QStringLiteral("Second"));
+    // The file said 4 for the first: positions win, instruments' pages too.
+    EXPECT_EQ(views[0].index(), 0);
+    EXPECT_EQ(views[1].index(), 1);
+    for (const auto& widget : collectWidgets(*views[0].controller()))
+        EXPECT_EQ(live.views.hub.widgetPageIndex(widget->id()), 0) << widget->id();
     EXPECT_EQ(live.cubit().getCurrentPage(), 0);
     const auto ids = instrumentIds();
     EXPECT_EQ(std::count(ids.begin(), ids.end(), "bar_1"), 0) << "ids reassigned";
