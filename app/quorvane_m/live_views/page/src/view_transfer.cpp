@@ -101,7 +101,16 @@ std::vector<common::Json> parseQmsViewsJson(const QByteArray& bytes)
 
 QString viewExportFileName(const QString& viewName)
 {
-    return QStringLiteral("export_") + viewName + QStringLiteral(".json");
+    // A "/" or "\" would be taken for a folder, a control character is no
+    // file name at all; the view keeps its name.
+    QString name;
+    name.reserve(viewName.size());
+    for (const QChar c : viewName) {
+        const bool unusable =
+            c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control;
+        name += unusable ? QLatin1Char('_') : c;
+    }
+    return QStringLiteral("export_") + name + QStringLiteral(".json");
 }
 
 std::optional<connection::OpenDAQDevice>

@@ -158,6 +158,42 @@ TEST_F(ViewTransfer, ANonAsciiViewGoesOutAndComesBackTwiceWithDistinctIds)
     EXPECT_EQ(notice(), QString());
 }
 
+// The proposed name cannot point into a folder or hold control characters;
+// the file keeps the view's own name.
+TEST_F(ViewTransfer, TheProposedFileNameHasNoSlashesOrControlCharacters)
+{
+    struct Case
+    {
+        QString view;
+        QString file;
+    };
+    const Case cases[] = {
+        {QStringLiteral("ünï °C/x"), QStringLiteral("export_ünï °C_x.json")},
+        {QStringLiteral("a\\b"), QStringLiteral("export_a_b.json")},
+        {QStringLiteral("tab\there\nnow\x7f"), QStringLiteral("export_tab_here_now_.json")},
+        {QString::fromUtf8("c1\xC2\x85"
+                           "end"),
+         QStringLiteral("export_c1_end.json")},
+        {QStringLiteral("plain.name"), QStringLiteral("export_plain.name.json")},
+    };
+    auto& views = live.cubit();
+    ASSERT_TRUE(run(views.addWidgetToView(0, testing::bar("bar_named"))));
+    for (const auto& [viewName, fileName] : cases) {
+        ASSERT_TRUE(run(views.renameView(0, viewName)));
+        const QString path = folder.filePath(fileName);
+        live.dialogs.answer(path);
+        ASSERT_TRUE(run(exportCurrentView(&window, deps())));
+        const auto& request = live.dialogs.requests().back();
+        EXPECT_EQ(request.proposedName, fileName) << viewName.toStdString();
+        EXPECT_EQ(request.title, QStringLiteral("Save ") + fileName);
+        QFile written(path);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << fileName.toStdString();
+        const auto json = common::parseJson(written.readAll().toStdString());
+        EXPECT_EQ(QString::fromStdString(json.at("name").get<std::string>()), viewName);
+    }
+    EXPECT_EQ(notice(), QString());
+}
+
 TEST_F(ViewTransfer, AnImportReplacesAnEmptyLastView)
 {
     const QString path = write(QStringLiteral("one.json"),
