@@ -3,6 +3,7 @@
 // counts as shown.
 
 #include "live_bench.h"
+#include "quorvane/chart/quorvane_chart.h"
 #include "quorvane/instruments/control_widget_visibility.h"
 #include "quorvane_m/live_views/live_page_controller.h"
 #include "quorvane_m/live_views/live_view_visibility_scope.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -53,6 +55,87 @@ protected:
     ViewPager pager{controller};
     int built = 0;
 };
+
+// Pages filled by a chart, which takes presses and touches for its own
+// gestures, with a slider along its top edge.
+class ClaimingPagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        pager.resize(400, 300);
+        pager.show();
+        pager.setPages(
+            3,
+            [](int index, QWidget* parent) {
+                auto* page = new QWidget(parent);
+                auto* chart = new chart::QuorvaneChart(page);
+                chart->setObjectName(QStringLiteral("chart%1").arg(index));
+                chart->setGeometry(0, 60, 400, 240);
+                auto* slider = new QSlider(Qt::Horizontal, page);
+                slider->setObjectName(QStringLiteral("slider%1").arg(index));
+                slider->setRange(0, 100);
+                slider->setGeometry(0, 0, 400, 50);
+                return page;
+            },
+            [](int) { return QStringLiteral("page"); });
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pager));
+    }
+    QWindow* window() { return pager.windowHandle(); }
+    bool settled(double position)
+    {
+        return testing::waitUntil(
+            [&] { return !pager.isSettling() && pager.position() == position; });
+    }
+
+    LivePageController controller;
+    ViewPager pager{controller};
+};
+
+TEST_F(ClaimingPagerTest, ASidewaysMouseDragOverTheChartSwipesAndAVerticalOneDoesNot)
+{
+    auto* chart = pager.pageAt(0)->findChild<QWidget*>(QStringLiteral("chart0"));
+    ASSERT_TRUE(chart);
+    ASSERT_TRUE(chart->isAncestorOf(pager.childAt(200, 180)) || pager.childAt(200, 180) == chart);
+    QTest::mousePress(window(), Qt::LeftButton, {}, {300, 180});
+    for (int x = 292; x >= 60; x -= 8)
+        QTest::mouseMove(window(), {x, 182});
+    EXPECT_TRUE(pager.isDragging()) << "claimed from the chart";
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, {60, 182});
+    EXPECT_TRUE(settled(1.0));
+
+    QTest::mousePress(window(), Qt::LeftButton, {}, {200, 100});
+    for (int y = 108; y <= 280; y += 8)
+        QTest::mouseMove(window(), {203, y});
+    EXPECT_FALSE(pager.isDragging()) << "vertical stays the chart's";
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, {203, 280});
+    EXPECT_TRUE(settled(1.0));
+}
+
+TEST_F(ClaimingPagerTest, ATouchSwipeOverTheChartClaimsItAndTheSliderKeepsItsDrag)
+{
+    static QPointingDevice* touchscreen = QTest::createTouchDevice();
+    QTest::touchEvent(window(), touchscreen).press(0, {100, 180});
+    for (int x = 108; x <= 340; x += 8)
+        QTest::touchEvent(window(), touchscreen).move(0, {x, 178});
+    QTest::touchEvent(window(), touchscreen).release(0, {340, 178});
+    EXPECT_TRUE(settled(0.0)) << "nothing before the first page";
+    QTest::touchEvent(window(), touchscreen).press(0, {300, 180});
+    for (int x = 292; x >= 60; x -= 8)
+        QTest::touchEvent(window(), touchscreen).move(0, {x, 178});
+    EXPECT_TRUE(pager.isDragging());
+    QTest::touchEvent(window(), touchscreen).release(0, {60, 178});
+    EXPECT_TRUE(settled(1.0));
+
+    auto* slider = pager.pageAt(1)->findChild<QSlider*>(QStringLiteral("slider1"));
+    ASSERT_TRUE(slider);
+    QTest::mousePress(window(), Qt::LeftButton, {}, {5, 25});
+    for (int x = 13; x <= 380; x += 8)
+        QTest::mouseMove(window(), {x, 25});
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, {380, 25});
+    EXPECT_TRUE(settled(1.0)) << "the slider's drag is no swipe";
+    EXPECT_GT(slider->value(), 50);
+}
 
 TEST_F(ViewPagerTest, OnlyTheCurrentPageAndItsNeighboursExist)
 {
