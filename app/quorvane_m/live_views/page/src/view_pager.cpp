@@ -338,14 +338,13 @@ bool ViewPager::filterMouse(QWidget* receiver, QMouseEvent* event)
         if (m_pressed || !m_swipeEnabled || m_count == 0 ||
             keepsSidewaysDrags(receiver, event->position().toPoint()))
             return false;
-        m_childPress =
-            ChildPress{event->globalPosition(), m_clock.elapsed(), event->timestamp(), false, -1};
+        m_childPress = ChildPress{event->globalPosition(), event->timestamp(), false, -1};
         return false;
     }
     case QEvent::MouseMove:
         if (!m_childPress || m_childPress->touch || !(event->buttons() & Qt::LeftButton))
             return false;
-        return trackChildPointer(receiver, event->globalPosition());
+        return trackChildPointer(receiver, event->globalPosition(), event->timestamp());
     case QEvent::MouseButtonRelease:
         if (!m_childPress || m_childPress->touch || event->button() != Qt::LeftButton)
             return false;
@@ -368,8 +367,8 @@ bool ViewPager::filterTouch(QWidget* receiver, QTouchEvent* event)
         if (points.size() != 1 || m_pressed || !m_swipeEnabled || m_count == 0 ||
             keepsSidewaysDrags(receiver, points.front().position().toPoint()))
             return false;
-        m_childPress = ChildPress{points.front().globalPosition(), m_clock.elapsed(),
-                                  event->timestamp(), true, points.front().id()};
+        m_childPress = ChildPress{points.front().globalPosition(), event->timestamp(), true,
+                                  points.front().id()};
         return false;
     }
     case QEvent::TouchUpdate: {
@@ -389,7 +388,7 @@ bool ViewPager::filterTouch(QWidget* receiver, QTouchEvent* event)
             return true;
         if (point->state() == QEventPoint::Released)
             return endChildPointer();
-        return trackChildPointer(receiver, point->globalPosition());
+        return trackChildPointer(receiver, point->globalPosition(), event->timestamp());
     }
     case QEvent::TouchEnd:
     case QEvent::TouchCancel:
@@ -420,7 +419,7 @@ bool ViewPager::keepsSidewaysDrags(QWidget* receiver, QPoint at) const
     return false;
 }
 
-bool ViewPager::trackChildPointer(QWidget* receiver, QPointF global)
+bool ViewPager::trackChildPointer(QWidget* receiver, QPointF global, quint64 timestamp)
 {
     if (m_claimed) {
         followPointer(mapFromGlobal(global));
@@ -435,7 +434,9 @@ bool ViewPager::trackChildPointer(QWidget* receiver, QPointF global)
     // Decided at the slop: clearly sideways and not held first is a swipe,
     // anything else stays the content's.
     const bool sideways = dx >= slop && dx >= 2.0 * dy;
-    const bool held = m_clock.elapsed() - m_childPress->pressedAt >= kHoldMs;
+    // By the events' own times: how long the operator held, not how long
+    // the app took to deliver.
+    const bool held = timestamp >= m_childPress->timestamp + kHoldMs;
     if (!sideways || held || !m_swipeEnabled || m_count == 0 || width() <= 0) {
         m_childPress.reset();
         return false;

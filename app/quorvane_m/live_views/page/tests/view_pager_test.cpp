@@ -56,8 +56,54 @@ protected:
     int built = 0;
 };
 
-// Pages filled by a chart, which takes presses and touches for its own
-// gestures, with a slider along its top edge.
+// Content that pans on its own, as a chart or a map does: it takes every
+// press and touch, and counts what reaches it.
+class PanSurface : public QWidget
+{
+public:
+    explicit PanSurface(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_AcceptTouchEvents);
+    }
+    int moves = 0;
+    int cancels = 0;
+    int releasesInside = 0;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::TouchBegin:
+        case QEvent::TouchEnd:
+            event->accept();
+            return true;
+        case QEvent::TouchUpdate:
+            ++moves;
+            event->accept();
+            return true;
+        case QEvent::TouchCancel:
+            ++cancels;
+            event->accept();
+            return true;
+        default:
+            return QWidget::event(event);
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        ++moves;
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (rect().contains(event->position().toPoint()))
+            ++releasesInside;
+        event->accept();
+    }
+};
+
+// Pages filled by a panning surface with a slider along their top edge.
 class ClaimingPagerTest : public ::testing::Test
 {
 protected:
@@ -69,9 +115,9 @@ protected:
             3,
             [](int index, QWidget* parent) {
                 auto* page = new QWidget(parent);
-                auto* chart = new chart::QuorvaneChart(page);
-                chart->setObjectName(QStringLiteral("chart%1").arg(index));
-                chart->setGeometry(0, 60, 400, 240);
+                auto* surface = new PanSurface(page);
+                surface->setObjectName(QStringLiteral("surface%1").arg(index));
+                surface->setGeometry(0, 60, 400, 240);
                 auto* slider = new QSlider(Qt::Horizontal, page);
                 slider->setObjectName(QStringLiteral("slider%1").arg(index));
                 slider->setRange(0, 100);
@@ -82,6 +128,13 @@ protected:
         ASSERT_TRUE(QTest::qWaitForWindowExposed(&pager));
     }
     QWindow* window() { return pager.windowHandle(); }
+    PanSurface* surface(int page)
+    {
+        auto* built = pager.pageAt(page);
+        return built ? static_cast<PanSurface*>(
+                           built->findChild<QWidget*>(QStringLiteral("surface%1").arg(page)))
+                     : nullptr;
+    }
     bool settled(double position)
     {
         return testing::waitUntil(
@@ -92,27 +145,43 @@ protected:
     ViewPager pager{controller};
 };
 
-TEST_F(ClaimingPagerTest, ASidewaysMouseDragOverTheChartSwipesAndAVerticalOneDoesNot)
+TEST_F(ClaimingPagerTest, ASidewaysMouseDragOverTheContentSwipesAndAVerticalOneDoesNot)
 {
-    auto* chart = pager.pageAt(0)->findChild<QWidget*>(QStringLiteral("chart0"));
-    ASSERT_TRUE(chart);
-    ASSERT_TRUE(chart->isAncestorOf(pager.childAt(200, 180)) || pager.childAt(200, 180) == chart);
+    auto* first = surface(0);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(pager.childAt(200, 180), first);
     QTest::mousePress(window(), Qt::LeftButton, {}, {300, 180});
     for (int x = 292; x >= 60; x -= 8)
         QTest::mouseMove(window(), {x, 182});
-    EXPECT_TRUE(pager.isDragging()) << "claimed from the chart";
+    EXPECT_TRUE(pager.isDragging()) << "claimed from the content";
+    EXPECT_EQ(first->moves, 1) << "only the move inside the slop";
+    EXPECT_EQ(first->cancels, 1);
     QTest::mouseRelease(window(), Qt::LeftButton, {}, {60, 182});
+    EXPECT_EQ(first->releasesInside, 0) << "no click or tap on the content";
     EXPECT_TRUE(settled(1.0));
 
+    auto* second = surface(1);
+    ASSERT_TRUE(second);
     QTest::mousePress(window(), Qt::LeftButton, {}, {200, 100});
     for (int y = 108; y <= 280; y += 8)
         QTest::mouseMove(window(), {203, y});
-    EXPECT_FALSE(pager.isDragging()) << "vertical stays the chart's";
+    EXPECT_FALSE(pager.isDragging()) << "vertical stays the content's";
     QTest::mouseRelease(window(), Qt::LeftButton, {}, {203, 280});
+    EXPECT_GE(second->moves, 22) << "every move reached the content";
+    EXPECT_EQ(second->cancels, 0);
+    EXPECT_TRUE(settled(1.0));
+
+    // Held still first, then sideways: the chart's long press, no swipe.
+    QTest::mousePress(window(), Qt::LeftButton, {}, {300, 180});
+    QTest::mouseMove(window(), {303, 180}, 600);
+    for (int x = 292; x >= 60; x -= 8)
+        QTest::mouseMove(window(), {x, 182});
+    EXPECT_FALSE(pager.isDragging()) << "a held press is the content's";
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, {60, 182});
     EXPECT_TRUE(settled(1.0));
 }
 
-TEST_F(ClaimingPagerTest, ATouchSwipeOverTheChartClaimsItAndTheSliderKeepsItsDrag)
+TEST_F(ClaimingPagerTest, ATouchSwipeOverTheContentClaimsItAndTheSliderKeepsItsDrag)
 {
     static QPointingDevice* touchscreen = QTest::createTouchDevice();
     QTest::touchEvent(window(), touchscreen).press(0, {100, 180});
@@ -124,6 +193,8 @@ TEST_F(ClaimingPagerTest, ATouchSwipeOverTheChartClaimsItAndTheSliderKeepsItsDra
     for (int x = 292; x >= 60; x -= 8)
         QTest::touchEvent(window(), touchscreen).move(0, {x, 178});
     EXPECT_TRUE(pager.isDragging());
+    // Both sideways touches were claimed, the one that could not turn too.
+    EXPECT_EQ(surface(0)->cancels, 2) << "the content's touch gestures end";
     QTest::touchEvent(window(), touchscreen).release(0, {60, 178});
     EXPECT_TRUE(settled(1.0));
 

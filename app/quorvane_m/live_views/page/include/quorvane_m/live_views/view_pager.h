@@ -41,7 +41,7 @@ public:
     static constexpr int kSettleMs = 250;
     // A press held this long before it moves belongs to the page's own long
     // press (a box drag, a chart's cursor), never to a swipe.
-    static constexpr qint64 kHoldMs = 500;
+    static constexpr quint64 kHoldMs = 500;
 
     explicit ViewPager(LivePageController& controller, QWidget* parent = nullptr);
     ~ViewPager() override;
@@ -100,8 +100,8 @@ private:
     struct ChildPress
     {
         QPointF pressGlobal;
-        qint64 pressedAt = 0;
-        // The press event's own time, which it keeps on its way up the parents.
+        // The press event's own time (ms), which it keeps on its way up the
+        // parents.
         quint64 timestamp = 0;
         bool touch = false;
         int touchId = -1;
@@ -109,7 +109,7 @@ private:
     bool filterMouse(QWidget* receiver, QMouseEvent* event);
     bool filterTouch(QWidget* receiver, QTouchEvent* event);
     bool keepsSidewaysDrags(QWidget* receiver, QPoint at) const;
-    bool trackChildPointer(QWidget* receiver, QPointF global);
+    bool trackChildPointer(QWidget* receiver, QPointF global, quint64 timestamp);
     bool endChildPointer();
     void cancelChildGesture(QWidget* receiver, bool touch);
 
