@@ -9,6 +9,9 @@
 #include "quorvane/instruments/control_widget_live_state.h"
 #include "quorvane/map/map_settings.h"
 #include "quorvane/platform/scripted_file_dialogs.h"
+#include "quorvane/recorder/recorder.h"
+#include "quorvane/recorder/recorder_repository.h"
+#include "quorvane/recorder/recorder_view.h"
 #include "quorvane/testing/run_to_end.h"
 #include "quorvane/testing/widget_grab.h"
 #include "quorvane_m/connection/connection_feature.h"
@@ -442,6 +445,81 @@ TEST(LiveTabRoad, ViewsSwipeOverAMapAndARecorderAndNarrowWindowsTapTheDots)
     pointer.release(firstDot);
     ASSERT_TRUE(waitLong([&] { return road.cubit().getCurrentPage() == 0; }));
     map::setMapSettings(saved);
+}
+
+// The recorder's display in the view's layout.
+instruments::detail::RecorderState* recorderIn(MultiSplitViewLayout* layout)
+{
+    if (!layout)
+        return nullptr;
+    for (auto* box : layout->boxes()) {
+        if (auto* state = qobject_cast<instruments::detail::RecorderState*>(box->content()))
+            return state;
+    }
+    return nullptr;
+}
+
+// The points the recorder of the view's layout holds now.
+std::size_t recorderPoints(MultiSplitViewLayout* layout)
+{
+    auto* state = recorderIn(layout);
+    if (!state)
+        return 0;
+    const auto& data = state->recorder().recorderRepository()->chartData;
+    std::size_t points = 0;
+    if (data)
+        for (const auto& [id, series] : *data)
+            points += series ? series->size() / 2 : 0;
+    return points;
+}
+
+// Adding and dropping another instrument rebuilds the view; the recorder's
+// trace stays, for it belongs to the instrument.
+TEST(LiveTabRoad, ARecordersTraceSurvivesRebuildsOfItsView)
+{
+    LiveRoad road;
+    ASSERT_TRUE(road.connect(QStringLiteral("daq.nd://127.0.0.1:7420")));
+    const auto deps = road.cubit().deps();
+    const std::vector<common::SignalInfo> ai0{
+        *road.connection->signalsRepository().getSignalById(road.signalEndingWith("/AI0/Sig/AI0"))};
+    ASSERT_TRUE(finish(road.cubit().addWidgetToView(
+        0, newRecorder(deps, 0, ai0, road.connection->signalsRepository().signalList()))));
+    testing::settle();
+    ASSERT_TRUE(waitLong([&] {
+        bridge_test::advanceBenchClock(130ms);
+        QTest::qWait(20);
+        return recorderPoints(road.layoutOf(0)) >= 20;
+    }));
+    const auto before = recorderPoints(road.layoutOf(0));
+    auto* first = road.layoutOf(0);
+    const int builds = first->buildCount();
+    const auto shownBefore = recorderIn(first)->displayedTimeUs();
+    ASSERT_GT(shownBefore, 0);
+    testing_support::grabWidgetToPng(*road.window, QStringLiteral("live_recorder_before_900"));
+
+    auto meter = newDigitalMeter(deps, 0, ai0);
+    ASSERT_TRUE(finish(road.cubit().addWidgetToView(0, meter)));
+    testing::settle();
+    ASSERT_TRUE(waitLong([&] {
+        auto* layout = road.layoutOf(0);
+        return layout && layout->buildCount() > builds && layout->boxes().size() == 2u;
+    }));
+    EXPECT_GE(recorderPoints(road.layoutOf(0)), before) << "the trace goes on after an addition";
+    // The new display goes on from the time shown, not from a blank one at 0
+    // (the time runs on with the app's clock meanwhile).
+    ASSERT_TRUE(recorderIn(road.layoutOf(0)));
+    EXPECT_GT(recorderIn(road.layoutOf(0))->displayedTimeUs(), shownBefore - 1000000);
+    testing_support::grabWidgetToPng(*road.window, QStringLiteral("live_recorder_rebuilt_900"));
+
+    const int added = road.layoutOf(0)->buildCount();
+    ASSERT_TRUE(finish(road.cubit().removeWidget(meter)));
+    testing::settle();
+    ASSERT_TRUE(waitLong([&] {
+        auto* layout = road.layoutOf(0);
+        return layout && layout->buildCount() > added && layout->boxes().size() == 1u;
+    }));
+    EXPECT_GE(recorderPoints(road.layoutOf(0)), before) << "the trace goes on after a removal";
+    EXPECT_GT(recorderIn(road.layoutOf(0))->displayedTimeUs(), shownBefore - 1000000);
 }
 
 TEST(LiveTabRoad, BoxesMoveDividersResizeASwipeAddsAViewAndLockingFixesItAll)
