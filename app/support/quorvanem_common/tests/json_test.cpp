@@ -1,5 +1,6 @@
 #include "quorvanem/common/json.h"
 #include "quorvanem/common/json_access.h"
+#include "quorvanem/common/json_nesting.h"
 #include "quorvanem/common/ordered_collections.h"
 
 #include <gtest/gtest.h>
@@ -98,25 +99,21 @@ std::string nested(int levels)
     return text;
 }
 
-TEST(Json, RefusesTextNestedDeeperThan512LevelsBeforeParsingIt)
+TEST(JsonNesting, CountsListsAndObjectsButNotBracketsInStrings)
 {
     struct Case
     {
         int levels;
-        bool read;
+        bool deeper;
     };
-    for (const auto& [levels, read] : {Case{511, true}, Case{512, true}, Case{513, false},
-                                       Case{3000, false}, Case{100000, false}}) {
+    for (const auto& [levels, deeper] : {Case{511, false}, Case{512, false}, Case{513, true},
+                                         Case{3000, true}, Case{100000, true}}) {
         const auto text = nested(levels);
-        if (read) {
-            const auto value = parseJson(text);
-            EXPECT_EQ(writeJson(value), text) << levels;
-            EXPECT_TRUE(common::tryParseJson(text).has_value()) << levels;
-        } else {
-            EXPECT_THROW(parseJson(text), JsonError) << levels;
-            EXPECT_FALSE(common::tryParseJson(text).has_value()) << levels;
-        }
+        EXPECT_EQ(common::jsonNestsDeeperThan(text, 512), deeper) << levels;
+        if (!deeper)
+            EXPECT_EQ(writeJson(parseJson(text)), text) << levels;
     }
+    EXPECT_FALSE(common::jsonNestsDeeperThan(R"(["[[[\"{{"])", 1));
 }
 
 TEST(Json, RefusesToWriteWhatJsonCannotHold)

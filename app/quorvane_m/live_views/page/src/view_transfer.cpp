@@ -7,6 +7,7 @@
 #include "quorvane_m/setups/qms_image_utils.h"
 #include "quorvane_m/setups/qms_parse_exception.h"
 #include "quorvane_m/shell/error_handlers.h"
+#include "quorvanem/common/json_nesting.h"
 #include "quorvanem/common/utf8.h"
 #include "quorvanem/ui_kit/notice_host.h"
 #include "quorvanem/ui_kit/notification_dialogs.h"
@@ -23,6 +24,9 @@ namespace {
 using namespace std::chrono_literals;
 
 const char* const kNestedType = "serializableMultiSplitView";
+// Far past a view at the deepest split tree it may hold (three JSON levels a
+// split, and its instruments).
+constexpr int kMaxViewFileNesting = 512;
 
 std::string bareUuid()
 {
@@ -171,7 +175,11 @@ QCoro::Task<> importViewFromFile(QPointer<QWidget> section, ViewTransferDeps dep
     if (!resolved || !section)
         co_return;
     try {
-        const auto map = common::parseJson(common::encodeUtf8(resolved->json));
+        const auto bytes = common::encodeUtf8(resolved->json);
+        // Refused before it is parsed: copies and writes of it recurse.
+        if (common::jsonNestsDeeperThan(bytes, kMaxViewFileNesting))
+            throw common::JsonError("The file nests deeper than any view");
+        const auto map = common::parseJson(bytes);
         if (!map.is_object())
             throw common::JsonError("The file holds no view");
         checkSplitTreeBounds(map);
