@@ -453,6 +453,7 @@ void RecorderRepository::reset()
 {
     chartData = std::make_shared<const chart::ChartDataMap>();
     lastDisplayedUs.reset();
+    displayClock.clear();
 }
 
 std::shared_ptr<RecorderRepository> RecorderRepository::copyWith() const
@@ -468,6 +469,7 @@ std::shared_ptr<RecorderRepository> RecorderRepository::copyWith() const
     copy->singleAxisHighlightColor = singleAxisHighlightColor;
     copy->singleAxisAutoscaledAtPause = singleAxisAutoscaledAtPause;
     copy->lastDisplayedUs = lastDisplayedUs;
+    copy->displayClock = displayClock;
     copy->autoscaledAtPause = autoscaledAtPause;
     copy->chartData = std::make_shared<const chart::ChartDataMap>(*chartData);
     copy->yAxisProperties = yAxisProperties;

@@ -330,7 +330,7 @@ RecorderState::~RecorderState()
 
 std::int64_t RecorderState::displayedUs() const
 {
-    return m_clock.displayedUs(now());
+    return repository().displayClock.displayedUs(now());
 }
 
 QWidget* RecorderState::cursorReadout() const
@@ -400,6 +400,9 @@ void RecorderState::onResolved()
 void RecorderState::onStarted()
 {
     m_paused = repository().isPaused;
+    // A display built again shows where the last one was, not time 0.
+    if (repository().displayClock.isAnchored())
+        m_displayedTimeUs = displayedUs();
     if (!m_paused)
         startFrames();
     if (m_paused) {
@@ -502,10 +505,11 @@ void RecorderState::stepClock(const common::LiveData& data)
         return;
     const double last = reference->lastTime();
     const std::int64_t at = now();
-    if (!m_clock.step(last, sampled, at, repository().displayWindow))
+    if (!repository().displayClock.step(last, sampled, at, repository().displayWindow))
         return;
-    repository().lastDisplayedUs = static_cast<double>(*m_clock.lastSampleTimeUs());
-    m_displayedTimeUs = m_clock.displayedUs(at);
+    repository().lastDisplayedUs =
+        static_cast<double>(*repository().displayClock.lastSampleTimeUs());
+    m_displayedTimeUs = repository().displayClock.displayedUs(at);
 }
 
 void RecorderState::deliver(const SignalBatches& batches,
@@ -552,7 +556,7 @@ void RecorderState::frame()
 {
     if (m_paused)
         return;
-    if (m_clock.isAnchored()) {
+    if (repository().displayClock.isAnchored()) {
         const std::int64_t shown = displayedUs();
         if (shown != m_displayedTimeUs) {
             m_displayedTimeUs = shown;
@@ -592,7 +596,7 @@ void RecorderState::onReset()
     const bool wasPaused = m_paused;
     m_paused = false;
     repo.isPaused = false;
-    m_clock.clear();
+    repository().displayClock.clear();
     m_displayedTimeUs = 0;
     if (wasPaused)
         resumeProducer();
@@ -605,7 +609,7 @@ void RecorderState::onReset()
 
 void RecorderState::pause()
 {
-    if (m_paused || !m_clock.isAnchored())
+    if (m_paused || !repository().displayClock.isAnchored())
         return;
     replaceChartChannel();
     m_paused = true;
@@ -634,7 +638,7 @@ void RecorderState::resume()
     auto& repo = repository();
     m_paused = false;
     repo.isPaused = false;
-    m_clock.clear();
+    repository().displayClock.clear();
     m_displayedTimeUs = 0;
     repo.chartData = std::make_shared<const chart::ChartDataMap>();
     // Unanchored, the chart would show an empty range at time 0: wait for a sample instead.

@@ -415,12 +415,16 @@ QCoro::Task<> ViewsCubit::loadConfig(std::vector<ControlLayout> views)
 {
     dropInstruments(allWidgets());
     m_repository.addAllControlLayouts(std::move(views));
+    // The views come with the indices of the file they were read from.
+    m_repository.reindex();
     if (m_services.liveData)
         m_services.liveData->resetRecorderBuffers();
     m_repository.reapplyAllWidgetPageIndices();
     emitKind<ViewsGetSuccessState>();
     store();
     emitKind<ViewsChangeCurrentViewState>();
+    // Instruments shown in the next frame record the page they were read with.
+    reapplyAfterNextFrame();
     co_return;
 }
 

@@ -249,6 +249,11 @@ void ViewsRepository::updateWidgetPageIndices(const MovableMultiSplitViewControl
         m_liveData->setWidgetPageIndex(widget->id(), page);
 }
 
+void ViewsRepository::reindex()
+{
+    reindexViews(m_controlLayouts);
+}
+
 void ViewsRepository::reindexViews(std::vector<ControlLayout>& views)
 {
     for (std::size_t i = 0; i < views.size(); ++i) {

@@ -195,6 +195,94 @@ TEST_F(ViewsCubitTest, UnreadableRecordIsKeptAndSurvivesAnImport)
     EXPECT_EQ(bench.storedText(kKey + "_unreadable"), bad);
 }
 
+std::string wideViewText(int bars)
+{
+    std::string areas;
+    for (int i = 0; i < bars; ++i)
+        areas += std::string(i ? "," : "") + R"({"data":)" +
+                 common::writeJson(testing::barMap("bar_" + std::to_string(i))) + R"(,"flex":1.0})";
+    return viewMap("Wide", areas);
+}
+
+struct StoredTree
+{
+    const char* name;
+    std::string view;
+    bool loads;
+};
+
+class StoredTreeBounds : public ViewsCubitTest, public ::testing::WithParamInterface<StoredTree>
+{};
+
+// A record over the bounds is set aside like any unreadable one and nothing is
+// installed; one within them loads whole.
+TEST_P(StoredTreeBounds, LoadWithinTheBoundsAndAreSetAsideBeyond)
+{
+    const auto text = testing::recordText({GetParam().view});
+    store(text);
+    if (GetParam().loads) {
+        ASSERT_TRUE(run(cubit.getViews()));
+        ASSERT_EQ(cubit.getViewsFromRepo().size(), 1u);
+        EXPECT_FALSE(collectWidgets(*cubit.getViewsFromRepo()[0].controller()).empty());
+        EXPECT_EQ(bench.storedText(kKey + "_unreadable"), "");
+        return;
+    }
+    EXPECT_TRUE(testing::raises(cubit.getViews()));
+    EXPECT_EQ(bench.states(), (States{"ViewsGetLoadingState"}));
+    EXPECT_TRUE(cubit.getViewsFromRepo().empty());
+    EXPECT_EQ(bench.storedText(kKey + "_unreadable"), text);
+    EXPECT_EQ(bench.storedText(kKey), text) << "the record stays as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, StoredTreeBounds,
+    ::testing::Values(StoredTree{"justUnder", testing::deepViewText(kMaxSplitDepth - 1), true},
+                      StoredTree{"atTheBound", testing::deepViewText(kMaxSplitDepth), true},
+                      StoredTree{"justOver", testing::deepViewText(kMaxSplitDepth + 1), false},
+                      StoredTree{"deep3000", testing::deepViewText(3000), false},
+                      StoredTree{"areasAtTheBound", wideViewText(kMaxSplitAreas), true},
+                      StoredTree{"areasOver", wideViewText(kMaxSplitAreas + 1), false}),
+    [](const ::testing::TestParamInfo<StoredTree>& info) { return std::string(info.param.name); });
+
+TEST_F(ViewsCubitTest, AViewAtTheDepthBoundKeepsEveryLevelThroughAStore)
+{
+    store(testing::recordText({testing::deepViewText(kMaxSplitDepth)}));
+    ASSERT_TRUE(run(cubit.getViews()));
+    ASSERT_EQ(cubit.getViewsFromRepo().size(), 1u);
+    EXPECT_EQ(splitDepth(*cubit.getViewsFromRepo()[0].controller()), kMaxSplitDepth);
+    ASSERT_TRUE(run(cubit.renameView(0, QStringLiteral("Again"))));
+    cubit.clearViews();
+    ASSERT_TRUE(run(cubit.getViews()));
+    ASSERT_EQ(cubit.getViewsFromRepo().size(), 1u);
+    EXPECT_EQ(cubit.getViewsFromRepo()[0].name(), QStringLiteral("Again"));
+    EXPECT_EQ(splitDepth(*cubit.getViewsFromRepo()[0].controller()), kMaxSplitDepth);
+}
+
+// Views read from a setup keep the file's indices until they are added: then
+// each takes its position, its instruments' pages and the stored record too.
+TEST_F(ViewsCubitTest, LoadConfigGivesEveryViewItsPosition)
+{
+    ASSERT_TRUE(run(cubit.getViews()));
+    std::vector<ControlLayout> fromFile;
+    for (const auto& [index, bar] : {std::pair{7, "bar_a"}, std::pair{3, "bar_b"}}) {
+        auto map = common::parseJson(
+            viewMap(bar, R"({"data":)" + common::writeJson(testing::barMap(bar)) + "}"));
+        map["index"] = index;
+        fromFile.push_back(ControlLayout::fromJson(map, bench.deps()));
+    }
+    ASSERT_TRUE(run(cubit.loadConfig(std::move(fromFile))));
+    const auto& views = cubit.getViewsFromRepo();
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_EQ(views[0].index(), 0);
+    EXPECT_EQ(views[1].index(), 1);
+    EXPECT_EQ(bench.hub.widgetPageIndex("bar_a"), 0);
+    EXPECT_EQ(bench.hub.widgetPageIndex("bar_b"), 1);
+    const auto stored = common::parseJson(bench.storedText(kKey));
+    EXPECT_EQ(stored["controlLayouts"][0]["index"], 0);
+    EXPECT_EQ(stored["controlLayouts"][1]["index"], 1);
+    EXPECT_EQ(cubit.getCurrentPage(), 0);
+}
+
 TEST_F(ViewsCubitTest, ClearViewsThenGetViewsReadsTheNewestRecord)
 {
     ASSERT_TRUE(run(cubit.getViews()));

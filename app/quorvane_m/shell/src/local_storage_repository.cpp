@@ -1,6 +1,7 @@
 #include "quorvane_m/shell/local_storage_repository.h"
 
 #include "quorvanem/common/json_access.h"
+#include "quorvanem/common/json_nesting.h"
 
 namespace shell {
 
@@ -12,6 +13,9 @@ const QString kSetupsFolderCustomPathKey = "setups_folder_custom_path";
 const QString kConfigTimeoutKey = "native_config_timeout_ms";
 const QString kInactivityTimeoutKey = "native_inactivity_timeout_ms";
 const QString kSystemMonitorRowPrefix = "system_monitor_row_";
+// A view's split tree is at most 32 levels of three JSON levels each, with its
+// instruments and the record around it: 512 is far past it.
+constexpr int kMaxViewsRecordNesting = 512;
 
 std::string idListText(const common::OrderedSet<QString>& ids)
 {
@@ -199,7 +203,13 @@ ControlLayoutsRecord LocalStorageRepository::readControlLayouts(const QString& k
     const auto text = m_preferences.getString(key);
     if (!text)
         return record;
-    const common::Json json = common::parseJson(text->toStdString());
+    const std::string bytes = text->toStdString();
+    // The views are copied and written again; far deeper than any view needs
+    // is refused before it is parsed.
+    if (common::jsonNestsDeeperThan(bytes, kMaxViewsRecordNesting))
+        throw common::JsonError("The views record nests deeper than " +
+                                std::to_string(kMaxViewsRecordNesting) + " levels");
+    const common::Json json = common::parseJson(bytes);
     if (!json.is_object())
         throw common::JsonTypeError("The views record is not a JSON object");
     record.id = QString::fromStdString(common::requireString(json, "id"));

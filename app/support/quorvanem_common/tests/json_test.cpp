@@ -1,5 +1,6 @@
 #include "quorvanem/common/json.h"
 #include "quorvanem/common/json_access.h"
+#include "quorvanem/common/json_nesting.h"
 #include "quorvanem/common/ordered_collections.h"
 
 #include <gtest/gtest.h>
@@ -83,6 +84,36 @@ TEST(Json, RefusesBadTextWithJsonError)
         EXPECT_THROW(parseJson(text), JsonError) << text;
         EXPECT_FALSE(common::tryParseJson(text).has_value()) << text;
     }
+}
+
+// Lists and objects mixed, `levels` deep, with brackets inside a string on the
+// way that must not count.
+std::string nested(int levels)
+{
+    std::string text;
+    for (int i = 0; i < levels; ++i)
+        text += i % 2 ? "{\"k\":" : "[\"[{\\\"\",";
+    text += "0";
+    for (int i = levels - 1; i >= 0; --i)
+        text += i % 2 ? "}" : "]";
+    return text;
+}
+
+TEST(JsonNesting, CountsListsAndObjectsButNotBracketsInStrings)
+{
+    struct Case
+    {
+        int levels;
+        bool deeper;
+    };
+    for (const auto& [levels, deeper] : {Case{511, false}, Case{512, false}, Case{513, true},
+                                         Case{3000, true}, Case{100000, true}}) {
+        const auto text = nested(levels);
+        EXPECT_EQ(common::jsonNestsDeeperThan(text, 512), deeper) << levels;
+        if (!deeper)
+            EXPECT_EQ(writeJson(parseJson(text)), text) << levels;
+    }
+    EXPECT_FALSE(common::jsonNestsDeeperThan(R"(["[[[\"{{"])", 1));
 }
 
 TEST(Json, RefusesToWriteWhatJsonCannotHold)

@@ -205,6 +205,7 @@ void ControlLayoutListView::rebuild()
             resetPager();
     }
     m_dots->setCount(n);
+    m_dots->setTappable(m_deps.users.hasPermission(shell::AppPermission::canSwitchLiveView));
     m_hint = m_deps.appSettings.walkthrough.enabled && !m_deps.appSettings.walkthrough.livePage;
     refreshAddButton();
     refreshHint();

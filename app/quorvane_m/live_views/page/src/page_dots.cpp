@@ -3,6 +3,7 @@
 #include "quorvane_m/live_views/live_page_controller.h"
 #include "quorvanem/ui_kit/theme.h"
 
+#include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
 #include <algorithm>
@@ -79,6 +80,44 @@ void PageDots::paintEvent(QPaintEvent*)
         painter.drawRoundedRect(dotRect(index), radius, radius);
     painter.setBrush(ui_kit::colors::white);
     painter.drawRoundedRect(activeRect(), radius, radius);
+}
+
+bool PageDots::respondsToTaps() const
+{
+    return m_tappable && m_count > 1 && window()->width() <= kNarrowUpTo;
+}
+
+int PageDots::dotNearest(double x) const
+{
+    if (m_count == 0)
+        return -1;
+    int nearest = 0;
+    for (int index = 1; index < m_count; ++index) {
+        if (std::abs(dotRect(index).center().x() - x) < std::abs(dotRect(nearest).center().x() - x))
+            nearest = index;
+    }
+    return nearest;
+}
+
+void PageDots::mousePressEvent(QMouseEvent* event)
+{
+    m_pressed = event->button() == Qt::LeftButton && respondsToTaps();
+    if (m_pressed)
+        event->accept();
+    else
+        event->ignore();
+}
+
+void PageDots::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (!m_pressed || event->button() != Qt::LeftButton) {
+        event->ignore();
+        return;
+    }
+    m_pressed = false;
+    event->accept();
+    if (rect().contains(event->position().toPoint()) && respondsToTaps())
+        m_controller.jumpTo(dotNearest(event->position().x()));
 }
 
 void PageDots::resizeEvent(QResizeEvent* event)

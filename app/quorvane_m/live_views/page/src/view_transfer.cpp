@@ -7,6 +7,7 @@
 #include "quorvane_m/setups/qms_image_utils.h"
 #include "quorvane_m/setups/qms_parse_exception.h"
 #include "quorvane_m/shell/error_handlers.h"
+#include "quorvanem/common/json_nesting.h"
 #include "quorvanem/common/utf8.h"
 #include "quorvanem/ui_kit/notice_host.h"
 #include "quorvanem/ui_kit/notification_dialogs.h"
@@ -23,6 +24,9 @@ namespace {
 using namespace std::chrono_literals;
 
 const char* const kNestedType = "serializableMultiSplitView";
+// Far past a view at the deepest split tree it may hold (three JSON levels a
+// split, and its instruments).
+constexpr int kMaxViewFileNesting = 512;
 
 std::string bareUuid()
 {
@@ -50,28 +54,31 @@ std::optional<QByteArray> readWhole(const QString& path)
     return bytes;
 }
 
+// Gives the area and every area below it a new id, in place.
+void reassignInPlace(common::Json& area)
+{
+    if (!area.is_object())
+        return;
+    const auto data = area.find("data");
+    if (data == area.end() || !data->is_object())
+        return;
+    (*data)["id"] = bareUuid();
+    const auto type = data->find("type");
+    const auto areas = data->find("areas");
+    if (type != data->end() && type->is_string() &&
+        type->get_ref<const std::string&>() == kNestedType && areas != data->end() &&
+        areas->is_array()) {
+        for (auto& inner : *areas)
+            reassignInPlace(inner);
+    }
+}
+
 } // namespace
 
 common::Json reassignAreaIds(const common::Json& area)
 {
     common::Json copy = area;
-    if (!copy.is_object())
-        return copy;
-    const auto data = copy.find("data");
-    if (data == copy.end() || !data->is_object())
-        return copy;
-    common::Json map = *data;
-    map["id"] = bareUuid();
-    const auto type = map.find("type");
-    const auto areas = map.find("areas");
-    if (type != map.end() && type->is_string() && type->get<std::string>() == kNestedType &&
-        areas != map.end() && areas->is_array()) {
-        common::Json nested = common::Json::array();
-        for (const auto& inner : *areas)
-            nested.push_back(reassignAreaIds(inner));
-        *areas = std::move(nested);
-    }
-    copy["data"] = std::move(map);
+    reassignInPlace(copy);
     return copy;
 }
 
@@ -82,10 +89,8 @@ common::Json reassignWidgetIds(const common::Json& view)
         return copy;
     const auto areas = copy.find("areas");
     if (areas != copy.end() && areas->is_array()) {
-        common::Json reassigned = common::Json::array();
-        for (const auto& area : *areas)
-            reassigned.push_back(reassignAreaIds(area));
-        *areas = std::move(reassigned);
+        for (auto& area : *areas)
+            reassignInPlace(area);
     }
     return copy;
 }
@@ -100,7 +105,16 @@ std::vector<common::Json> parseQmsViewsJson(const QByteArray& bytes)
 
 QString viewExportFileName(const QString& viewName)
 {
-    return QStringLiteral("export_") + viewName + QStringLiteral(".json");
+    // A "/" or "\" would be taken for a folder, a control character is no
+    // file name at all; the view keeps its name.
+    QString name;
+    name.reserve(viewName.size());
+    for (const QChar c : viewName) {
+        const bool unusable =
+            c == QLatin1Char('/') || c == QLatin1Char('\\') || c.category() == QChar::Other_Control;
+        name += unusable ? QLatin1Char('_') : c;
+    }
+    return QStringLiteral("export_") + name + QStringLiteral(".json");
 }
 
 std::optional<connection::OpenDAQDevice>
@@ -161,9 +175,14 @@ QCoro::Task<> importViewFromFile(QPointer<QWidget> section, ViewTransferDeps dep
     if (!resolved || !section)
         co_return;
     try {
-        const auto map = common::parseJson(common::encodeUtf8(resolved->json));
+        const auto bytes = common::encodeUtf8(resolved->json);
+        // Refused before it is parsed: copies and writes of it recurse.
+        if (common::jsonNestsDeeperThan(bytes, kMaxViewFileNesting))
+            throw common::JsonError("The file nests deeper than any view");
+        const auto map = common::parseJson(bytes);
         if (!map.is_object())
             throw common::JsonError("The file holds no view");
+        checkSplitTreeBounds(map);
         auto reassigned = reassignWidgetIds(map);
         reassigned["index"] = importIndex(deps.views.getViewsFromRepo());
         auto view = ControlLayout::fromJson(reassigned, deps.views.deps());
@@ -217,11 +236,24 @@ QCoro::Task<> importViewsFromQms(QPointer<QWidget> section, ViewTransferDeps dep
         message(Texts::qmsFileContainsNoScreens);
         co_return;
     }
-    // A view that cannot be built ends the import; the error goes to the log.
+    // One view that cannot be built fails the archive's views as a whole.
     const auto readerDeps = deps.views.deps();
     auto views = std::make_shared<std::vector<ControlLayout>>();
-    for (const auto& map : maps)
-        views->push_back(ControlLayout::fromJson(reassignWidgetIds(map), readerDeps));
+    try {
+        for (const auto& map : maps) {
+            checkSplitTreeBounds(map);
+            auto reassigned = reassignWidgetIds(map);
+            // The view's place among the new views, which its instruments record.
+            reassigned["index"] = static_cast<int>(views->size());
+            views->push_back(ControlLayout::fromJson(reassigned, readerDeps));
+        }
+    } catch (const std::exception& error) {
+        qDebug().noquote() << "LiveMenuItems: a view of the picked .qms cannot be built:"
+                           << error.what();
+        message(setups::qmsParseMessage(
+            setups::QmsParseException(setups::QmsParseErrorCode::invalidViews)));
+        co_return;
+    }
     if (!section)
         co_return;
     QPointer<ViewsCubit> cubit(&deps.views);

@@ -9,6 +9,9 @@
 #include "quorvane/instruments/control_widget_live_state.h"
 #include "quorvane/map/map_settings.h"
 #include "quorvane/platform/scripted_file_dialogs.h"
+#include "quorvane/recorder/recorder.h"
+#include "quorvane/recorder/recorder_repository.h"
+#include "quorvane/recorder/recorder_view.h"
 #include "quorvane/testing/run_to_end.h"
 #include "quorvane/testing/widget_grab.h"
 #include "quorvane_m/connection/connection_feature.h"
@@ -21,6 +24,7 @@
 #include "quorvane_m/live_views/live_views_wiring.h"
 #include "quorvane_m/live_views/multi_split_view_layout.h"
 #include "quorvane_m/live_views/new_instruments.h"
+#include "quorvane_m/live_views/page_dots.h"
 #include "quorvane_m/live_views/view_pager.h"
 #include "quorvane_m/live_views/view_row.h"
 #include "quorvane_m/setups/qms_encoder.h"
@@ -306,6 +310,220 @@ TEST(LiveTabRoad, InstrumentsAddedThroughTheSheetShowValuesAndAreStored)
     }
     EXPECT_TRUE(road.valuesReachEveryInstrument(*deliveries, 3)) << deliveries->size();
     map::setMapSettings(saved);
+}
+
+// The pointer through the window, as the platform delivers it: the widget
+// under it gets the press and keeps the moves.
+struct WindowPointer
+{
+    QWidget& window;
+
+    QPoint at(QWidget& widget, QPoint local) const { return widget.mapTo(&window, local); }
+    void press(QPoint point) const
+    {
+        QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, point);
+    }
+    void moveTo(QPoint point) const { QTest::mouseMove(window.windowHandle(), point); }
+    void release(QPoint point) const
+    {
+        QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, point);
+    }
+    // A drag from `from` by `by` in steps of at most 8 px, then a release.
+    void drag(QPoint from, QPoint by) const
+    {
+        press(from);
+        const int steps = std::max(std::abs(by.x()), std::abs(by.y())) / 8 + 1;
+        for (int step = 1; step <= steps; ++step)
+            moveTo(from + by * step / steps);
+        release(from + by);
+    }
+};
+
+// Whether `widget` is `ancestor` or inside it.
+bool within(QWidget* widget, QWidget* ancestor)
+{
+    return widget && ancestor && (widget == ancestor || ancestor->isAncestorOf(widget));
+}
+
+// A view filled by a map and one filled by a recorder: a clearly sideways drag
+// over either is a swipe, a vertical one stays the map's pan; in a narrow
+// window the dots take the operator between views.
+TEST(LiveTabRoad, ViewsSwipeOverAMapAndARecorderAndNarrowWindowsTapTheDots)
+{
+    map_test::MapServer server;
+    const auto saved = map::mapSettings();
+    auto settings = saved;
+    settings.tileUrlTemplate = server.tileTemplate();
+    map::setMapSettings(settings);
+    LiveRoad road;
+    road.window->resize(1280, 800);
+    ASSERT_TRUE(road.connect(QStringLiteral("daq.nd://127.0.0.1:7420")));
+    chooseRow(road, AddWidgetRow::map);
+    auto* picker = signalsPage(road);
+    ASSERT_TRUE(picker);
+    ASSERT_FALSE(picker->gpsGroups().empty());
+    click(picker->findChild<QWidget*>(
+        QString::fromStdString("list_tile_" + picker->gpsGroups().begin()->first)));
+    ASSERT_TRUE(
+        waitLong([&] { return road.stored().find("ControlWidgetType.map") != std::string::npos; }));
+    const auto deps = road.cubit().deps();
+    const std::vector<common::SignalInfo> ai0{
+        *road.connection->signalsRepository().getSignalById(road.signalEndingWith("/AI0/Sig/AI0"))};
+    ASSERT_TRUE(finish(road.cubit().addView()));
+    ASSERT_TRUE(finish(road.cubit().addWidgetToView(
+        1, newRecorder(deps, 1, ai0, road.connection->signalsRepository().signalList()))));
+    testing::settle();
+    auto* pager = road.listView()->pager();
+    ASSERT_TRUE(pager);
+    pager->jumpTo(0);
+    ASSERT_TRUE(waitLong([&] { return road.cubit().getCurrentPage() == 0; }));
+
+    // The map shows once fixes arrive; the recorder's chart once samples do.
+    QWidget* mapView = nullptr;
+    QWidget* chart = nullptr;
+    ASSERT_TRUE(waitLong([&] {
+        bridge_test::advanceBenchClock(130ms);
+        QTest::qWait(20);
+        auto* mapLayout = road.layoutOf(0);
+        auto* recorderLayout = road.layoutOf(1);
+        mapView =
+            mapLayout ? mapLayout->findChild<QWidget*>(QStringLiteral("instrumentMap")) : nullptr;
+        chart = recorderLayout
+                    ? recorderLayout->findChild<QWidget*>(QStringLiteral("recorderChart"))
+                    : nullptr;
+        return mapView && mapView->isVisible() && chart && chart->isVisibleTo(recorderLayout);
+    }));
+    testing::settle();
+    const WindowPointer pointer{*road.window};
+    testing_support::grabWidgetToPng(*road.window, QStringLiteral("live_swipe_map_1280"));
+
+    // Straight down the map: its own pan; the view stays.
+    const QPoint onMap = pointer.at(*mapView, mapView->rect().center());
+    ASSERT_TRUE(within(road.window->childAt(onMap), mapView)) << "the press lands on the map";
+    pointer.drag(onMap, {0, 120});
+    testing::settle();
+    EXPECT_EQ(pager->position(), 0.0);
+    EXPECT_EQ(road.cubit().getCurrentPage(), 0);
+
+    // Sideways over the map: the next view.
+    pointer.drag(onMap, {-pager->width() * 3 / 5, 6});
+    ASSERT_TRUE(waitLong([&] { return road.cubit().getCurrentPage() == 1; }));
+    ASSERT_TRUE(waitLong([&] { return !pager->isSettling() && pager->position() == 1.0; }));
+
+    // Sideways over the recorder's chart: back to the map's view. Coming to
+    // the view started the recorder over: it waits for samples again.
+    ASSERT_TRUE(waitLong([&] {
+        bridge_test::advanceBenchClock(130ms);
+        QTest::qWait(20);
+        auto* layout = road.layoutOf(1);
+        chart = layout ? layout->findChild<QWidget*>(QStringLiteral("recorderChart")) : nullptr;
+        return chart && chart->isVisibleTo(layout);
+    }));
+    testing::settle();
+    const QPoint onChart = pointer.at(*chart, chart->rect().center());
+    ASSERT_TRUE(within(road.window->childAt(onChart), chart)) << "the press lands on the chart";
+    testing_support::grabWidgetToPng(*road.window, QStringLiteral("live_swipe_recorder_1280"));
+    pointer.drag(onChart, {pager->width() * 3 / 5, -4});
+    ASSERT_TRUE(waitLong([&] { return road.cubit().getCurrentPage() == 0; }));
+    ASSERT_TRUE(waitLong([&] { return !pager->isSettling() && pager->position() == 0.0; }))
+        << pager->position() << " settling " << pager->isSettling() << " dragging "
+        << pager->isDragging();
+
+    // 480 wide: no previous and next buttons; a tap on the second dot.
+    road.window->resize(480, 800);
+    testing::settle();
+    auto* row = road.mainPage()->currentBarContent()->findChild<ViewRow*>();
+    if (!row)
+        row = qobject_cast<ViewRow*>(road.mainPage()->currentBarContent());
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->nextButton(), nullptr);
+    auto* dots = road.listView()->dots();
+    ASSERT_TRUE(dots->respondsToTaps());
+    testing_support::grabWidgetToPng(*road.window, QStringLiteral("live_dots_480"));
+    const QPoint secondDot = pointer.at(*dots, dots->dotRect(1).center().toPoint());
+    pointer.press(secondDot);
+    pointer.release(secondDot);
+    ASSERT_TRUE(waitLong([&] { return road.cubit().getCurrentPage() == 1; }));
+    const QPoint firstDot = pointer.at(*dots, dots->dotRect(0).center().toPoint());
+    pointer.press(firstDot);
+    pointer.release(firstDot);
+    ASSERT_TRUE(waitLong([&] { return road.cubit().getCurrentPage() == 0; }));
+    map::setMapSettings(saved);
+}
+
+// The recorder's display in the view's layout.
+instruments::detail::RecorderState* recorderIn(MultiSplitViewLayout* layout)
+{
+    if (!layout)
+        return nullptr;
+    for (auto* box : layout->boxes()) {
+        if (auto* state = qobject_cast<instruments::detail::RecorderState*>(box->content()))
+            return state;
+    }
+    return nullptr;
+}
+
+// The points the recorder of the view's layout holds now.
+std::size_t recorderPoints(MultiSplitViewLayout* layout)
+{
+    auto* state = recorderIn(layout);
+    if (!state)
+        return 0;
+    const auto& data = state->recorder().recorderRepository()->chartData;
+    std::size_t points = 0;
+    if (data)
+        for (const auto& [id, series] : *data)
+            points += series ? series->size() / 2 : 0;
+    return points;
+}
+
+// Adding and dropping another instrument rebuilds the view; the recorder's
+// trace stays, for it belongs to the instrument.
+TEST(LiveTabRoad, ARecordersTraceSurvivesRebuildsOfItsView)
+{
+    LiveRoad road;
+    ASSERT_TRUE(road.connect(QStringLiteral("daq.nd://127.0.0.1:7420")));
+    const auto deps = road.cubit().deps();
+    const std::vector<common::SignalInfo> ai0{
+        *road.connection->signalsRepository().getSignalById(road.signalEndingWith("/AI0/Sig/AI0"))};
+    ASSERT_TRUE(finish(road.cubit().addWidgetToView(
+        0, newRecorder(deps, 0, ai0, road.connection->signalsRepository().signalList()))));
+    testing::settle();
+    ASSERT_TRUE(waitLong([&] {
+        bridge_test::advanceBenchClock(130ms);
+        QTest::qWait(20);
+        return recorderPoints(road.layoutOf(0)) >= 20;
+    }));
+    const auto before = recorderPoints(road.layoutOf(0));
+    auto* first = road.layoutOf(0);
+    const int builds = first->buildCount();
+    const auto shownBefore = recorderIn(first)->displayedTimeUs();
+    ASSERT_GT(shownBefore, 0);
+    testing_support::grabWidgetToPng(*road.window, QStringLiteral("live_recorder_before_900"));
+
+    auto meter = newDigitalMeter(deps, 0, ai0);
+    ASSERT_TRUE(finish(road.cubit().addWidgetToView(0, meter)));
+    testing::settle();
+    ASSERT_TRUE(waitLong([&] {
+        auto* layout = road.layoutOf(0);
+        return layout && layout->buildCount() > builds && layout->boxes().size() == 2u;
+    }));
+    EXPECT_GE(recorderPoints(road.layoutOf(0)), before) << "the trace goes on after an addition";
+    // The new display goes on from the time shown, not from a blank one at 0
+    // (the time runs on with the app's clock meanwhile).
+    ASSERT_TRUE(recorderIn(road.layoutOf(0)));
+    EXPECT_GT(recorderIn(road.layoutOf(0))->displayedTimeUs(), shownBefore - 1000000);
+    testing_support::grabWidgetToPng(*road.window, QStringLiteral("live_recorder_rebuilt_900"));
+
+    const int added = road.layoutOf(0)->buildCount();
+    ASSERT_TRUE(finish(road.cubit().removeWidget(meter)));
+    testing::settle();
+    ASSERT_TRUE(waitLong([&] {
+        auto* layout = road.layoutOf(0);
+        return layout && layout->buildCount() > added && layout->boxes().size() == 1u;
+    }));
+    EXPECT_GE(recorderPoints(road.layoutOf(0)), before) << "the trace goes on after a removal";
+    EXPECT_GT(recorderIn(road.layoutOf(0))->displayedTimeUs(), shownBefore - 1000000);
 }
 
 TEST(LiveTabRoad, BoxesMoveDividersResizeASwipeAddsAViewAndLockingFixesItAll)

@@ -3,6 +3,7 @@
 // counts as shown.
 
 #include "live_bench.h"
+#include "quorvane/chart/quorvane_chart.h"
 #include "quorvane/instruments/control_widget_visibility.h"
 #include "quorvane_m/live_views/live_page_controller.h"
 #include "quorvane_m/live_views/live_view_visibility_scope.h"
@@ -13,6 +14,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QSignalSpy>
+#include <QSlider>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -53,6 +55,158 @@ protected:
     ViewPager pager{controller};
     int built = 0;
 };
+
+// Content that pans on its own, as a chart or a map does: it takes every
+// press and touch, and counts what reaches it.
+class PanSurface : public QWidget
+{
+public:
+    explicit PanSurface(QWidget* parent) : QWidget(parent)
+    {
+        setAttribute(Qt::WA_AcceptTouchEvents);
+    }
+    int moves = 0;
+    int cancels = 0;
+    int releasesInside = 0;
+
+protected:
+    bool event(QEvent* event) override
+    {
+        switch (event->type()) {
+        case QEvent::TouchBegin:
+        case QEvent::TouchEnd:
+            event->accept();
+            return true;
+        case QEvent::TouchUpdate:
+            ++moves;
+            event->accept();
+            return true;
+        case QEvent::TouchCancel:
+            ++cancels;
+            event->accept();
+            return true;
+        default:
+            return QWidget::event(event);
+        }
+    }
+    void mousePressEvent(QMouseEvent* event) override { event->accept(); }
+    void mouseMoveEvent(QMouseEvent* event) override
+    {
+        ++moves;
+        event->accept();
+    }
+    void mouseReleaseEvent(QMouseEvent* event) override
+    {
+        if (rect().contains(event->position().toPoint()))
+            ++releasesInside;
+        event->accept();
+    }
+};
+
+// Pages filled by a panning surface with a slider along their top edge.
+class ClaimingPagerTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        pager.resize(400, 300);
+        pager.show();
+        pager.setPages(
+            3,
+            [](int index, QWidget* parent) {
+                auto* page = new QWidget(parent);
+                auto* surface = new PanSurface(page);
+                surface->setObjectName(QStringLiteral("surface%1").arg(index));
+                surface->setGeometry(0, 60, 400, 240);
+                auto* slider = new QSlider(Qt::Horizontal, page);
+                slider->setObjectName(QStringLiteral("slider%1").arg(index));
+                slider->setRange(0, 100);
+                slider->setGeometry(0, 0, 400, 50);
+                return page;
+            },
+            [](int) { return QStringLiteral("page"); });
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(&pager));
+    }
+    QWindow* window() { return pager.windowHandle(); }
+    PanSurface* surface(int page)
+    {
+        auto* built = pager.pageAt(page);
+        return built ? static_cast<PanSurface*>(
+                           built->findChild<QWidget*>(QStringLiteral("surface%1").arg(page)))
+                     : nullptr;
+    }
+    bool settled(double position)
+    {
+        return testing::waitUntil(
+            [&] { return !pager.isSettling() && pager.position() == position; });
+    }
+
+    LivePageController controller;
+    ViewPager pager{controller};
+};
+
+TEST_F(ClaimingPagerTest, ASidewaysMouseDragOverTheContentSwipesAndAVerticalOneDoesNot)
+{
+    auto* first = surface(0);
+    ASSERT_TRUE(first);
+    ASSERT_EQ(pager.childAt(200, 180), first);
+    QTest::mousePress(window(), Qt::LeftButton, {}, {300, 180});
+    for (int x = 292; x >= 60; x -= 8)
+        QTest::mouseMove(window(), {x, 182});
+    EXPECT_TRUE(pager.isDragging()) << "claimed from the content";
+    EXPECT_EQ(first->moves, 1) << "only the move inside the slop";
+    EXPECT_EQ(first->cancels, 1);
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, {60, 182});
+    EXPECT_EQ(first->releasesInside, 0) << "no click or tap on the content";
+    EXPECT_TRUE(settled(1.0));
+
+    auto* second = surface(1);
+    ASSERT_TRUE(second);
+    QTest::mousePress(window(), Qt::LeftButton, {}, {200, 100});
+    for (int y = 108; y <= 280; y += 8)
+        QTest::mouseMove(window(), {203, y});
+    EXPECT_FALSE(pager.isDragging()) << "vertical stays the content's";
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, {203, 280});
+    EXPECT_GE(second->moves, 22) << "every move reached the content";
+    EXPECT_EQ(second->cancels, 0);
+    EXPECT_TRUE(settled(1.0));
+
+    // Held still first, then sideways: the chart's long press, no swipe.
+    QTest::mousePress(window(), Qt::LeftButton, {}, {300, 180});
+    QTest::mouseMove(window(), {303, 180}, 600);
+    for (int x = 292; x >= 60; x -= 8)
+        QTest::mouseMove(window(), {x, 182});
+    EXPECT_FALSE(pager.isDragging()) << "a held press is the content's";
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, {60, 182});
+    EXPECT_TRUE(settled(1.0));
+}
+
+TEST_F(ClaimingPagerTest, ATouchSwipeOverTheContentClaimsItAndTheSliderKeepsItsDrag)
+{
+    static QPointingDevice* touchscreen = QTest::createTouchDevice();
+    QTest::touchEvent(window(), touchscreen).press(0, {100, 180});
+    for (int x = 108; x <= 340; x += 8)
+        QTest::touchEvent(window(), touchscreen).move(0, {x, 178});
+    QTest::touchEvent(window(), touchscreen).release(0, {340, 178});
+    EXPECT_TRUE(settled(0.0)) << "nothing before the first page";
+    QTest::touchEvent(window(), touchscreen).press(0, {300, 180});
+    for (int x = 292; x >= 60; x -= 8)
+        QTest::touchEvent(window(), touchscreen).move(0, {x, 178});
+    EXPECT_TRUE(pager.isDragging());
+    // Both sideways touches were claimed, the one that could not turn too.
+    EXPECT_EQ(surface(0)->cancels, 2) << "the content's touch gestures end";
+    QTest::touchEvent(window(), touchscreen).release(0, {60, 178});
+    EXPECT_TRUE(settled(1.0));
+
+    auto* slider = pager.pageAt(1)->findChild<QSlider*>(QStringLiteral("slider1"));
+    ASSERT_TRUE(slider);
+    QTest::mousePress(window(), Qt::LeftButton, {}, {5, 25});
+    for (int x = 13; x <= 380; x += 8)
+        QTest::mouseMove(window(), {x, 25});
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, {380, 25});
+    EXPECT_TRUE(settled(1.0)) << "the slider's drag is no swipe";
+    EXPECT_GT(slider->value(), 50);
+}
 
 TEST_F(ViewPagerTest, OnlyTheCurrentPageAndItsNeighboursExist)
 {

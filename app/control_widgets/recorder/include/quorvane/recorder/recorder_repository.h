@@ -12,6 +12,7 @@
 #include "quorvane/chart/chart_data_controller.h"
 #include "quorvane/chart/chart_types.h"
 #include "quorvane/instruments/y_axis_properties.h"
+#include "quorvane/recorder/display_clock.h"
 #include "quorvanem/common/data_type.h"
 #include "quorvanem/common/ordered_collections.h"
 #include "quorvanem/common/signal_batch.h"
@@ -57,7 +58,7 @@ public:
     std::vector<PausedRequest> planPausedPan(std::int64_t startUs, std::int64_t endUs);
     // Autoscale and the visible range from the chart data.
     void updateProperties();
-    // Forgets the chart data and the last displayed time.
+    // Forgets the chart data, the last displayed time and the display clock.
     void reset();
     // Shares the axis objects and the point lists, nothing else.
     std::shared_ptr<RecorderRepository> copyWith() const;
@@ -80,6 +81,9 @@ public:
     common::OrderedMap<std::string, std::uint32_t> axisHighlightColors;
     std::int64_t displayWindow;
     std::optional<double> lastDisplayedUs;
+    // The time the chart shows, steered by the samples; it lives here, with
+    // the points, so that a display built again goes on where the last one was.
+    recorder::DisplayClock displayClock;
 
     // Bucket width in microseconds for a window on a plot width: the largest
     // 10 ms / k not wider than one pixel's time.

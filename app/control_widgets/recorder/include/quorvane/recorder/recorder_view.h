@@ -48,7 +48,7 @@ public:
     const std::vector<std::string>& inactiveSignalIds() const { return m_inactive; }
     bool isPaused() const { return m_paused; }
     std::int64_t pausedZoomWindowUs() const { return m_pausedZoomWindowUs; }
-    const recorder::DisplayClock& displayClock() const { return m_clock; }
+    const recorder::DisplayClock& displayClock() const { return repository().displayClock; }
     // The displayed time now (0 while unanchored).
     std::int64_t displayedUs() const;
     // The displayed time the chart shows since the last frame.
@@ -133,7 +133,6 @@ private:
     std::int64_t m_pausedZoomWindowUs = 0;
     std::unique_ptr<chart::ChartDataController> m_chartChannel;
     chart::CursorValues m_cursorValues;
-    recorder::DisplayClock m_clock;
     std::int64_t m_displayedTimeUs = 0;
     std::optional<int> m_frameToken;
     bool m_shownWaiting = true;

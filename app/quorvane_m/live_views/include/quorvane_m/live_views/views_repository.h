@@ -54,6 +54,8 @@ public:
     void lockWidgets(bool locked);
     std::vector<instruments::ControlWidgetRecord> widgetsInView(int viewIndex) const;
     void reapplyAllWidgetPageIndices();
+    // Every view's index becomes its position, its instruments' pages with it.
+    void reindex();
 
     // The normalised form of a split (public for the layout editor and tests).
     static SplitControllerRef removeNestedViews(const MovableMultiSplitViewController& split);

@@ -6,15 +6,22 @@
 // when a swipe reaches them and deleted when it leaves them.
 //
 // A drag starts from presses that no page content took, so the controls of a
-// page keep their own gestures.
+// page keep their own gestures; a press that a page's content took (a chart,
+// a map) still becomes a swipe when it first leaves the drag slop clearly
+// sideways and soon after the press: the pager then ends the content's
+// gesture and follows the pointer itself. Controls that drag sideways
+// themselves (sliders, text, split dividers) keep their presses.
 
 #include <QElapsedTimer>
+#include <QPointF>
 #include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
 #include <map>
+#include <optional>
 
+class QTouchEvent;
 class QVariantAnimation;
 
 namespace live_views {
@@ -32,6 +39,9 @@ public:
     using PageIdentity = std::function<QString(int index)>;
 
     static constexpr int kSettleMs = 250;
+    // A press held this long before it moves belongs to the page's own long
+    // press (a box drag, a chart's cursor), never to a swipe.
+    static constexpr quint64 kHoldMs = 500;
 
     explicit ViewPager(LivePageController& controller, QWidget* parent = nullptr);
     ~ViewPager() override;
@@ -59,6 +69,7 @@ public:
     void animateTo(int page);
 
 protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
@@ -80,6 +91,28 @@ private:
     void cancelPress();
     int settleTarget(double velocity) const;
 
+    // The pointer's steps, from a press on the pager or a claimed one.
+    void beginPress(QPointF at);
+    void followPointer(QPointF at);
+    void releasePointer();
+
+    // A press that a page's content took, watched until it leaves the slop.
+    struct ChildPress
+    {
+        QPointF pressGlobal;
+        // The press event's own time (ms), which it keeps on its way up the
+        // parents.
+        quint64 timestamp = 0;
+        bool touch = false;
+        int touchId = -1;
+    };
+    bool filterMouse(QWidget* receiver, QMouseEvent* event);
+    bool filterTouch(QWidget* receiver, QTouchEvent* event);
+    bool keepsSidewaysDrags(QWidget* receiver, QPoint at) const;
+    bool trackChildPointer(QWidget* receiver, QPointF global, quint64 timestamp);
+    bool endChildPointer();
+    void cancelChildGesture(QWidget* receiver, bool touch);
+
     // The navigation page owns the controller and may let it go before its pages.
     QPointer<LivePageController> m_controller;
     PageBuilder m_builder;
@@ -99,6 +132,12 @@ private:
     double m_lastX = 0.0;
     double m_velocity = 0.0;
     QPointer<QVariantAnimation> m_settle;
+
+    std::optional<ChildPress> m_childPress;
+    // The drag under way was claimed from a page's content.
+    bool m_claimed = false;
+    // The content's gesture is being ended; its events pass unwatched.
+    bool m_cancelling = false;
 };
 
 } // namespace live_views

@@ -39,7 +39,8 @@ common::Json reassignAreaIds(const common::Json& area);
 // instrument image folder; throws setups::QmsParseException.
 std::vector<common::Json> parseQmsViewsJson(const QByteArray& bytes);
 
-// "export_" + the view's name + ".json"
+// "export_" + the view's name + ".json", with "_" for every "/", "\" and
+// control character of the name.
 QString viewExportFileName(const QString& viewName);
 
 // The connected device to re-target to; none without one and for a group.
