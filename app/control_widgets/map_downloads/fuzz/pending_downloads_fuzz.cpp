@@ -41,10 +41,12 @@ QString supportPath()
     return supportFolder().path();
 }
 
+// Kept to the end of the process: the database's connection must not close
+// after Qt's own globals are gone.
 map::TileCacheService& cache()
 {
-    static map::TileCacheService service{supportPath};
-    return service;
+    static auto* service = new map::TileCacheService(supportPath);
+    return *service;
 }
 
 void takeAsThePageDoes(const map::DownloadEntry& entry)

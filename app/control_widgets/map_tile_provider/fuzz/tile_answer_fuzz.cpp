@@ -102,15 +102,17 @@ struct Run
     }
 };
 
+// Kept to the end of the process: the database's connection must not close
+// after Qt's own globals are gone.
 Run& run()
 {
-    static Run state([] {
+    static Run* state = new Run([] {
         const QString memory = QStringLiteral("/dev/shm");
         return QFileInfo(memory).isDir() && QFileInfo(memory).isWritable()
                    ? memory + QStringLiteral("/tile_fuzz-XXXXXX")
                    : QString();
     }());
-    return state;
+    return *state;
 }
 
 } // namespace

@@ -81,8 +81,9 @@ struct Bench
     // drops the views of the input before.
     void connect()
     {
-        if (!key.isEmpty())
-            preferences.remove(key);
+        // Records the input before left behind (the views, an unreadable one
+        // kept aside) would make every later reload longer.
+        preferences.clear();
         key = QStringLiteral("control_layouts_fuzz_%1").arg(++runs);
         connection::OpenDAQDevice device;
         device.id = QStringLiteral("/quorvanem/Dev/") + kSerial;
