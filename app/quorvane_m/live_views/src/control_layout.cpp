@@ -4,6 +4,10 @@
 #include "quorvanem/common/json_access.h"
 
 #include <QUuid>
+#include <algorithm>
+#include <string>
+#include <unordered_set>
+#include <vector>
 
 namespace live_views {
 
@@ -28,10 +32,106 @@ SplitAxis readAxis(const common::Json& map)
     return axis ? axisFromText(*axis) : SplitAxis::vertical;
 }
 
+// The "data" of an area entry that is a nested split; none for any other.
+const common::Json* nestedSplitData(const common::Json& entry)
+{
+    const auto* data = common::findMember(entry, "data");
+    if (!data || !data->is_object())
+        return nullptr;
+    const auto* type = common::findMember(*data, "type");
+    return type && type->is_string() && *type == kNestedType ? data : nullptr;
+}
+
+// Levels are taken from a list of their own, not from the call stack, so
+// that a tree of any depth is refused without running out of stack.
+void checkSplitAreas(const common::Json& rootAreas, int rootDepth)
+{
+    struct Level
+    {
+        const common::Json* areas;
+        int depth;
+    };
+    std::vector<Level> pending{{&rootAreas, rootDepth}};
+    std::size_t count = 0;
+    while (!pending.empty()) {
+        const auto level = pending.back();
+        pending.pop_back();
+        if (!level.areas->is_array())
+            continue;
+        if (level.depth > kMaxSplitDepth)
+            throw common::JsonError("The view's split tree is deeper than " +
+                                    std::to_string(kMaxSplitDepth) + " levels");
+        count += level.areas->size();
+        if (count > static_cast<std::size_t>(kMaxSplitAreas))
+            throw common::JsonError("The view holds more than " + std::to_string(kMaxSplitAreas) +
+                                    " areas");
+        for (const auto& entry : *level.areas) {
+            const auto* data = nestedSplitData(entry);
+            if (const auto* inner = data ? common::findMember(*data, "areas") : nullptr)
+                pending.push_back({inner, level.depth + 1});
+        }
+    }
+}
+
+// The nested splits of a tree that hold no instrument at any depth, by the
+// rule of isEmptyJson, found in one walk from the leaves up so that reading
+// does not look at a subtree again at every level above it.
+class EmptySplits
+{
+public:
+    EmptySplits() = default;
+    explicit EmptySplits(const common::Json& areas) { visitAreas(areas); }
+
+    bool holds(const common::Json& data) const { return m_empty.contains(&data); }
+
+    // Whether the nested split map holds no instrument; remembers it and every
+    // split below it.
+    bool visitSplit(const common::Json& data)
+    {
+        const auto* areas = common::findMember(data, "areas");
+        const bool empty = !areas || visitAreas(*areas);
+        if (empty)
+            m_empty.insert(&data);
+        return empty;
+    }
+
+private:
+    // Whether every entry is a nested split without instruments.
+    bool visitAreas(const common::Json& areas)
+    {
+        if (!areas.is_array())
+            return true;
+        bool empty = true;
+        for (const auto& entry : areas) {
+            const auto* data = nestedSplitData(entry);
+            if (!data || !visitSplit(*data))
+                empty = false;
+        }
+        return empty;
+    }
+
+    std::unordered_set<const common::Json*> m_empty;
+};
+
 // The same steps for a view's root and a nested split; `nested` skips an
 // entry without "type" before anything else looks at it.
 std::vector<SplitArea> readAreas(const common::Json& areas, const ViewDeserializationDeps& deps,
-                                 int viewIndex, bool nested)
+                                 int viewIndex, bool nested, const EmptySplits& empty);
+
+NestedSplitRef readNested(const common::Json& map, const ViewDeserializationDeps& deps,
+                          int viewIndex, const EmptySplits& empty)
+{
+    auto id = common::requireString(map, "id");
+    const auto axis = readAxis(map);
+    const auto* areas = common::findMember(map, "areas");
+    auto read = areas && !areas->is_null() ? readAreas(*areas, deps, viewIndex, true, empty)
+                                           : std::vector<SplitArea>{};
+    return std::make_shared<SerializableMultiSplitView>(std::move(id),
+                                                        makeSplitController(axis, std::move(read)));
+}
+
+std::vector<SplitArea> readAreas(const common::Json& areas, const ViewDeserializationDeps& deps,
+                                 int viewIndex, bool nested, const EmptySplits& empty)
 {
     if (!areas.is_array())
         throw common::JsonTypeError("\"areas\" is " + std::string(common::jsonKindName(areas)) +
@@ -48,9 +148,9 @@ std::vector<SplitArea> readAreas(const common::Json& areas, const ViewDeserializ
             continue;
         const auto& typeText = type->get_ref<const std::string&>();
         if (typeText == kNestedType) {
-            if (SerializableMultiSplitView::isEmptyJson(*data))
+            if (empty.holds(*data))
                 continue;
-            auto split = SerializableMultiSplitView::fromJson(*data, deps, viewIndex);
+            auto split = readNested(*data, deps, viewIndex, empty);
             result.push_back(SplitArea::plainArea(std::move(split), readFlex(entry)));
             continue;
         }
@@ -80,8 +180,10 @@ common::Json writeAreas(const MovableMultiSplitViewController& controller)
         } else if (const auto* split = area.nested()) {
             if (!*split)
                 continue;
+            // The nested writer has already left out its empty splits, so
+            // this one is empty exactly when nothing is left in it.
             auto map = (*split)->toJson();
-            if (!SerializableMultiSplitView::isEmptyJson(map))
+            if (!map["areas"].empty())
                 areas.push_back(areaEntry(std::move(map), area.flexOr1()));
         }
     }
@@ -214,29 +316,32 @@ NestedSplitRef SerializableMultiSplitView::fromJson(const common::Json& map,
                                                     const ViewDeserializationDeps& deps,
                                                     int viewIndex)
 {
-    auto id = common::requireString(map, "id");
-    const auto axis = readAxis(map);
-    const auto* areas = common::findMember(map, "areas");
-    auto read = areas && !areas->is_null() ? readAreas(*areas, deps, viewIndex, true)
-                                           : std::vector<SplitArea>{};
-    return std::make_shared<SerializableMultiSplitView>(std::move(id),
-                                                        makeSplitController(axis, std::move(read)));
+    if (const auto* areas = common::findMember(map, "areas"))
+        checkSplitAreas(*areas, 1);
+    EmptySplits empty;
+    empty.visitSplit(map);
+    return readNested(map, deps, viewIndex, empty);
 }
 
 bool SerializableMultiSplitView::isEmptyJson(const common::Json& map)
 {
-    const auto* areas = common::findMember(map, "areas");
-    if (!areas || !areas->is_array())
-        return true;
-    for (const auto& entry : *areas) {
-        const auto* data = common::findMember(entry, "data");
-        if (!data || !data->is_object())
-            return false;
-        const auto* type = common::findMember(*data, "type");
-        if (!type || *type != kNestedType || !isEmptyJson(*data))
-            return false;
-    }
-    return true;
+    EmptySplits empty;
+    return empty.visitSplit(map);
+}
+
+void checkSplitTreeBounds(const common::Json& view)
+{
+    if (const auto* areas = common::findMember(view, "areas"))
+        checkSplitAreas(*areas, 1);
+}
+
+int splitDepth(const MovableMultiSplitViewController& root)
+{
+    int deepest = 1;
+    for (const auto& area : root.areas())
+        if (const auto* nested = area.nested(); nested && *nested)
+            deepest = std::max(deepest, 1 + splitDepth(*(*nested)->controller()));
+    return deepest;
 }
 
 ControlLayout::ControlLayout(QString version, int index, QString name,
@@ -298,10 +403,12 @@ ControlLayout ControlLayout::fromJson(const common::Json& map, const ViewDeseria
     if (!map.is_object())
         throw common::JsonTypeError("A view is " + std::string(common::jsonKindName(map)) +
                                     ", not an object");
+    checkSplitTreeBounds(map);
     const auto index = common::optionalInt(map, "index").value_or(0);
     const auto axis = readAxis(map);
-    auto areas =
-        readAreas(common::requireMember(map, "areas"), deps, static_cast<int>(index), false);
+    const auto& areaList = common::requireMember(map, "areas");
+    const EmptySplits empty(areaList);
+    auto areas = readAreas(areaList, deps, static_cast<int>(index), false, empty);
     const auto version = common::optionalString(map, "version").value_or("1");
     const auto locked = common::optionalBool(map, "locked").value_or(false);
     const auto name = common::requireString(map, "name");

@@ -219,6 +219,29 @@ std::string describe(const MovableMultiSplitViewController& split)
     return out + "]";
 }
 
+std::string deepViewText(int depth, const std::string& name)
+{
+    std::string text = R"({"version":"1","index":0,"name":")" + name +
+                       R"(","locked":false,"axis":"Axis.vertical","areas":[)";
+    for (int level = 2; level <= depth; ++level)
+        text += R"({"data":{"type":"serializableMultiSplitView","id":"n)" + std::to_string(level) +
+                R"(","axis":")" + (level % 2 ? "Axis.vertical" : "Axis.horizontal") +
+                R"(","areas":[)";
+    text += R"({"data":)" + common::writeJson(barMap("deep_bar")) + R"(,"flex":1.0})";
+    for (int level = 2; level <= depth; ++level)
+        text += R"(]},"flex":1.0})";
+    return text + "]}";
+}
+
+std::string recordText(const std::vector<std::string>& views, int currentPage)
+{
+    std::string text = R"({"id":"control_layouts_test","currentPage":)" +
+                       std::to_string(currentPage) + R"(,"controlLayouts":[)";
+    for (std::size_t i = 0; i < views.size(); ++i)
+        text += (i ? "," : "") + views[i];
+    return text + "]}";
+}
+
 SplitArea barArea(const std::string& id, std::optional<double> flex)
 {
     return SplitArea::plainArea(bar(id), flex);

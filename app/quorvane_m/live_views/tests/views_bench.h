@@ -92,6 +92,12 @@ std::vector<common::Json> everyKindMaps();
 common::Json barMap(const std::string& id);
 instruments::ControlWidgetRecord bar(const std::string& id);
 common::Json digitalMeterMap(const std::string& id, const std::string& signalId);
+// A view's JSON text whose split tree is `depth` levels deep (the root is
+// level 1), one nested split per level below it and the bar "deep_bar" at the
+// bottom; written as text, so that any depth costs no recursion to make.
+std::string deepViewText(int depth, const std::string& name = "Deep");
+// A views record of the views "control_layouts_test" holding these view texts.
+std::string recordText(const std::vector<std::string>& views, int currentPage = 0);
 // The split tree in short: "V[a:1,H:100[b:50,c:50]]" (axis, areas with their flex).
 std::string describe(const MovableMultiSplitViewController& split);
 SplitArea barArea(const std::string& id, std::optional<double> flex = std::nullopt);

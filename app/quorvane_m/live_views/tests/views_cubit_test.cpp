@@ -195,6 +195,69 @@ TEST_F(ViewsCubitTest, UnreadableRecordIsKeptAndSurvivesAnImport)
     EXPECT_EQ(bench.storedText(kKey + "_unreadable"), bad);
 }
 
+std::string wideViewText(int bars)
+{
+    std::string areas;
+    for (int i = 0; i < bars; ++i)
+        areas += std::string(i ? "," : "") + R"({"data":)" +
+                 common::writeJson(testing::barMap("bar_" + std::to_string(i))) + R"(,"flex":1.0})";
+    return viewMap("Wide", areas);
+}
+
+struct StoredTree
+{
+    const char* name;
+    std::string view;
+    bool loads;
+};
+
+class StoredTreeBounds : public ViewsCubitTest, public ::testing::WithParamInterface<StoredTree>
+{};
+
+// A record over the bounds is set aside like any unreadable one and nothing is
+// installed; one within them loads whole.
+TEST_P(StoredTreeBounds, LoadWithinTheBoundsAndAreSetAsideBeyond)
+{
+    const auto text = testing::recordText({GetParam().view});
+    store(text);
+    if (GetParam().loads) {
+        ASSERT_TRUE(run(cubit.getViews()));
+        ASSERT_EQ(cubit.getViewsFromRepo().size(), 1u);
+        EXPECT_FALSE(collectWidgets(*cubit.getViewsFromRepo()[0].controller()).empty());
+        EXPECT_EQ(bench.storedText(kKey + "_unreadable"), "");
+        return;
+    }
+    EXPECT_TRUE(testing::raises(cubit.getViews()));
+    EXPECT_EQ(bench.states(), (States{"ViewsGetLoadingState"}));
+    EXPECT_TRUE(cubit.getViewsFromRepo().empty());
+    EXPECT_EQ(bench.storedText(kKey + "_unreadable"), text);
+    EXPECT_EQ(bench.storedText(kKey), text) << "the record stays as it was";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Trees, StoredTreeBounds,
+    ::testing::Values(StoredTree{"justUnder", testing::deepViewText(kMaxSplitDepth - 1), true},
+                      StoredTree{"atTheBound", testing::deepViewText(kMaxSplitDepth), true},
+                      StoredTree{"justOver", testing::deepViewText(kMaxSplitDepth + 1), false},
+                      StoredTree{"deep3000", testing::deepViewText(3000), false},
+                      StoredTree{"areasAtTheBound", wideViewText(kMaxSplitAreas), true},
+                      StoredTree{"areasOver", wideViewText(kMaxSplitAreas + 1), false}),
+    [](const ::testing::TestParamInfo<StoredTree>& info) { return std::string(info.param.name); });
+
+TEST_F(ViewsCubitTest, AViewAtTheDepthBoundKeepsEveryLevelThroughAStore)
+{
+    store(testing::recordText({testing::deepViewText(kMaxSplitDepth)}));
+    ASSERT_TRUE(run(cubit.getViews()));
+    ASSERT_EQ(cubit.getViewsFromRepo().size(), 1u);
+    EXPECT_EQ(splitDepth(*cubit.getViewsFromRepo()[0].controller()), kMaxSplitDepth);
+    ASSERT_TRUE(run(cubit.renameView(0, QStringLiteral("Again"))));
+    cubit.clearViews();
+    ASSERT_TRUE(run(cubit.getViews()));
+    ASSERT_EQ(cubit.getViewsFromRepo().size(), 1u);
+    EXPECT_EQ(cubit.getViewsFromRepo()[0].name(), QStringLiteral("Again"));
+    EXPECT_EQ(splitDepth(*cubit.getViewsFromRepo()[0].controller()), kMaxSplitDepth);
+}
+
 TEST_F(ViewsCubitTest, ClearViewsThenGetViewsReadsTheNewestRecord)
 {
     ASSERT_TRUE(run(cubit.getViews()));

@@ -83,10 +83,44 @@ std::size_t combine(std::size_t seed, std::size_t hash)
     return seed ^ (hash + 0x9e3779b97f4a7c15ULL + (seed << 6) + (seed >> 2));
 }
 
+// The parser itself keeps its own stack, but copying, comparing and writing
+// a value recurse once per level: text nested deeper than any stored format
+// needs is refused before it is parsed, so that no later step runs out of
+// stack on it.
+constexpr int kMaxJsonNesting = 512;
+
+// Whether the lists and objects of the text nest deeper than the bound,
+// counted over the bytes with strings skipped. Text that is no JSON at all is
+// left to the parser.
+bool nestsTooDeep(std::string_view text)
+{
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\')
+                ++i;
+            else if (c == '"')
+                inString = false;
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxJsonNesting)
+                return true;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return false;
+}
+
 } // namespace
 
 Json parseJson(std::string_view text)
 {
+    if (nestsTooDeep(text))
+        throw JsonError("JSON nested deeper than " + std::to_string(kMaxJsonNesting) + " levels");
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& error) {
@@ -96,6 +130,8 @@ Json parseJson(std::string_view text)
 
 std::optional<Json> tryParseJson(std::string_view text)
 {
+    if (nestsTooDeep(text))
+        return std::nullopt;
     Json value = Json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded())
         return std::nullopt;

@@ -85,6 +85,40 @@ TEST(Json, RefusesBadTextWithJsonError)
     }
 }
 
+// Lists and objects mixed, `levels` deep, with brackets inside a string on the
+// way that must not count.
+std::string nested(int levels)
+{
+    std::string text;
+    for (int i = 0; i < levels; ++i)
+        text += i % 2 ? "{\"k\":" : "[\"[{\\\"\",";
+    text += "0";
+    for (int i = levels - 1; i >= 0; --i)
+        text += i % 2 ? "}" : "]";
+    return text;
+}
+
+TEST(Json, RefusesTextNestedDeeperThan512LevelsBeforeParsingIt)
+{
+    struct Case
+    {
+        int levels;
+        bool read;
+    };
+    for (const auto& [levels, read] : {Case{511, true}, Case{512, true}, Case{513, false},
+                                       Case{3000, false}, Case{100000, false}}) {
+        const auto text = nested(levels);
+        if (read) {
+            const auto value = parseJson(text);
+            EXPECT_EQ(writeJson(value), text) << levels;
+            EXPECT_TRUE(common::tryParseJson(text).has_value()) << levels;
+        } else {
+            EXPECT_THROW(parseJson(text), JsonError) << levels;
+            EXPECT_FALSE(common::tryParseJson(text).has_value()) << levels;
+        }
+    }
+}
+
 TEST(Json, RefusesToWriteWhatJsonCannotHold)
 {
     for (double bad :

@@ -25,6 +25,26 @@ bool isBox(const SplitArea& area, const QString& key)
     return area.instrument() && area.key == key;
 }
 
+struct BoxLevel
+{
+    const MovableMultiSplitViewController* level = nullptr;
+    int depth = 0;
+};
+
+// The level that holds the box of that key and its depth (the root is 1).
+BoxLevel levelOfBox(const MovableMultiSplitViewController& level, const QString& key, int depth)
+{
+    for (const auto& area : level.areas()) {
+        if (isBox(area, key))
+            return {&level, depth};
+        if (const auto* nested = area.nested(); nested && *nested) {
+            if (auto found = levelOfBox(*(*nested)->controller(), key, depth + 1); found.level)
+                return found;
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 std::string moveDirectionText(MoveDirection direction)
@@ -143,6 +163,13 @@ bool moveMovableBox(MoveDirection direction, const QString& draggedKey, const QS
     const auto* target = findMovableArea(root, targetKey);
     const auto* dragged = findMovableArea(root, draggedKey);
     if (!target || !dragged)
+        return false;
+    // A drop across the target's level opens a level below it; past the
+    // deepest tree a view may hold, it would be stored and then refused.
+    const bool vertical = direction == MoveDirection::up || direction == MoveDirection::down;
+    const auto at = levelOfBox(root, targetKey, 1);
+    if (at.level && (vertical ? SplitAxis::vertical : SplitAxis::horizontal) != at.level->axis() &&
+        at.depth >= kMaxSplitDepth)
         return false;
     MoveRecord record;
     record.direction = direction;

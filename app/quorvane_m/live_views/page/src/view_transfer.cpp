@@ -50,28 +50,31 @@ std::optional<QByteArray> readWhole(const QString& path)
     return bytes;
 }
 
+// Gives the area and every area below it a new id, in place.
+void reassignInPlace(common::Json& area)
+{
+    if (!area.is_object())
+        return;
+    const auto data = area.find("data");
+    if (data == area.end() || !data->is_object())
+        return;
+    (*data)["id"] = bareUuid();
+    const auto type = data->find("type");
+    const auto areas = data->find("areas");
+    if (type != data->end() && type->is_string() &&
+        type->get_ref<const std::string&>() == kNestedType && areas != data->end() &&
+        areas->is_array()) {
+        for (auto& inner : *areas)
+            reassignInPlace(inner);
+    }
+}
+
 } // namespace
 
 common::Json reassignAreaIds(const common::Json& area)
 {
     common::Json copy = area;
-    if (!copy.is_object())
-        return copy;
-    const auto data = copy.find("data");
-    if (data == copy.end() || !data->is_object())
-        return copy;
-    common::Json map = *data;
-    map["id"] = bareUuid();
-    const auto type = map.find("type");
-    const auto areas = map.find("areas");
-    if (type != map.end() && type->is_string() && type->get<std::string>() == kNestedType &&
-        areas != map.end() && areas->is_array()) {
-        common::Json nested = common::Json::array();
-        for (const auto& inner : *areas)
-            nested.push_back(reassignAreaIds(inner));
-        *areas = std::move(nested);
-    }
-    copy["data"] = std::move(map);
+    reassignInPlace(copy);
     return copy;
 }
 
@@ -82,10 +85,8 @@ common::Json reassignWidgetIds(const common::Json& view)
         return copy;
     const auto areas = copy.find("areas");
     if (areas != copy.end() && areas->is_array()) {
-        common::Json reassigned = common::Json::array();
-        for (const auto& area : *areas)
-            reassigned.push_back(reassignAreaIds(area));
-        *areas = std::move(reassigned);
+        for (auto& area : *areas)
+            reassignInPlace(area);
     }
     return copy;
 }
@@ -164,6 +165,7 @@ QCoro::Task<> importViewFromFile(QPointer<QWidget> section, ViewTransferDeps dep
         const auto map = common::parseJson(common::encodeUtf8(resolved->json));
         if (!map.is_object())
             throw common::JsonError("The file holds no view");
+        checkSplitTreeBounds(map);
         auto reassigned = reassignWidgetIds(map);
         reassigned["index"] = importIndex(deps.views.getViewsFromRepo());
         auto view = ControlLayout::fromJson(reassigned, deps.views.deps());
@@ -217,11 +219,21 @@ QCoro::Task<> importViewsFromQms(QPointer<QWidget> section, ViewTransferDeps dep
         message(Texts::qmsFileContainsNoScreens);
         co_return;
     }
-    // A view that cannot be built ends the import; the error goes to the log.
+    // One view that cannot be built fails the archive's views as a whole.
     const auto readerDeps = deps.views.deps();
     auto views = std::make_shared<std::vector<ControlLayout>>();
-    for (const auto& map : maps)
-        views->push_back(ControlLayout::fromJson(reassignWidgetIds(map), readerDeps));
+    try {
+        for (const auto& map : maps) {
+            checkSplitTreeBounds(map);
+            views->push_back(ControlLayout::fromJson(reassignWidgetIds(map), readerDeps));
+        }
+    } catch (const std::exception& error) {
+        qDebug().noquote() << "LiveMenuItems: a view of the picked .qms cannot be built:"
+                           << error.what();
+        message(setups::qmsParseMessage(
+            setups::QmsParseException(setups::QmsParseErrorCode::invalidViews)));
+        co_return;
+    }
     if (!section)
         co_return;
     QPointer<ViewsCubit> cubit(&deps.views);

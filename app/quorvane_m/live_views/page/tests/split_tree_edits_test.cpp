@@ -105,6 +105,40 @@ INSTANTIATE_TEST_SUITE_P(
                  "V[a:100,b:60,H:40[c:100,d:100]]", false}),
     [](const ::testing::TestParamInfo<DropCase>& info) { return std::string(info.param.name); });
 
+// A staircase `depth` levels deep whose axes alternate from a vertical root,
+// each level holding the box "s<level>" and the next level; the box "z" sits
+// at the bottom beside "s<depth>".
+SplitControllerRef staircase(int depth)
+{
+    auto axisAt = [](int level) {
+        return level % 2 ? SplitAxis::vertical : SplitAxis::horizontal;
+    };
+    std::vector<SplitArea> areas{box("s" + std::to_string(depth), 1.0), box("z", 1.0)};
+    for (int level = depth - 1; level >= 1; --level) {
+        auto inner = nested(axisAt(level + 1), std::move(areas), 1.0);
+        areas = {box("s" + std::to_string(level), 1.0), std::move(inner)};
+    }
+    return makeSplitController(axisAt(1), std::move(areas));
+}
+
+// A drop that would open a level past the deepest tree a view may hold is
+// refused; one along the deepest level's axis still goes.
+TEST(DeepDrops, OpenNoLevelPastTheDepthBound)
+{
+    auto root = staircase(kMaxSplitDepth);
+    ASSERT_EQ(splitDepth(*root), kMaxSplitDepth);
+    const auto before = describe(*root);
+    // The deepest level is horizontal (the bound is even): up and down cross it.
+    EXPECT_FALSE(moveMovableBox(MoveDirection::up, "s1", "z", *root));
+    EXPECT_EQ(describe(*root), before);
+    EXPECT_TRUE(moveMovableBox(MoveDirection::left, "s1", "z", *root));
+    EXPECT_EQ(splitDepth(*root), kMaxSplitDepth);
+
+    auto shallower = staircase(kMaxSplitDepth - 1);
+    EXPECT_TRUE(moveMovableBox(MoveDirection::left, "s1", "z", *shallower));
+    EXPECT_EQ(splitDepth(*shallower), kMaxSplitDepth);
+}
+
 struct ZoneCase
 {
     double x;

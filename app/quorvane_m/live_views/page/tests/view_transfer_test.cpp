@@ -247,19 +247,125 @@ class QmsImportErrors : public ViewTransfer, public ::testing::WithParamInterfac
 TEST_P(QmsImportErrors, SayWhatIsWrong)
 {
     live.dialogs.answer(write(QStringLiteral("bad.qms"), GetParam().bytes));
+    const auto before = live.views.storedText(QStringLiteral("control_layouts_test"));
     ASSERT_TRUE(run(importViewsFromQms(&window, deps())));
     EXPECT_EQ(notice(), QString::fromUtf8(GetParam().message));
+    EXPECT_EQ(button("CONFIRM"), nullptr);
+    ASSERT_EQ(live.cubit().getViewsFromRepo().size(), 1u);
     EXPECT_EQ(live.cubit().getViewsFromRepo()[0].name(), QStringLiteral("View1"));
+    EXPECT_EQ(live.views.storedText(QStringLiteral("control_layouts_test")), before);
+}
+
+// A newer instrument than this reader knows: the one view cannot be built.
+QByteArray archiveWithOneUnreadableView()
+{
+    auto newer = testing::barMap("bar_new");
+    newer["version"] = 2;
+    const std::string good = R"({"name":"Good","areas":[{"data":)" +
+                             common::writeJson(testing::barMap("bar_ok")) + R"(,"flex":1.0}]})";
+    const std::string bad =
+        R"({"name":"Bad","areas":[{"data":)" + common::writeJson(newer) + R"(,"flex":1.0}]})";
+    return archiveWith(QByteArray::fromStdString("[" + good + "," + bad + "]"));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Archives, QmsImportErrors,
     ::testing::Values(BadArchive{"noViews", archiveWith(std::nullopt), "Invalid QMS file"},
+                      BadArchive{"oneUnreadableView", archiveWithOneUnreadableView(),
+                                 "Setup file contains invalid views (views.json)"},
                       BadArchive{"viewsNotAList", archiveWith(R"({"a":1})"),
                                  "Error reading QMS file"},
                       BadArchive{"noScreens", archiveWith("[]"), "QMS file contains no screens"},
                       BadArchive{"notZip", "PK? not at all", "Error reading QMS file"}),
     [](const ::testing::TestParamInfo<BadArchive>& info) { return std::string(info.param.name); });
+
+struct DeepView
+{
+    const char* name;
+    int depth;
+    bool loads;
+    // What the import from a setup archive says; none where it shows nothing.
+    const char* qmsMessage;
+};
+
+// Views nested to and past the deepest split tree a view may hold: within the
+// bound they come in whole, past it they are refused with the views and the
+// stored record left as they were.
+class DeepViewImports : public ViewTransfer, public ::testing::WithParamInterface<DeepView>
+{
+protected:
+    void SetUp() override
+    {
+        ViewTransfer::SetUp();
+        ASSERT_TRUE(run(live.cubit().addWidgetToView(0, testing::bar("bar_0"))));
+        before = live.views.storedText(QStringLiteral("control_layouts_test"));
+    }
+    void expectUnchanged()
+    {
+        const auto& views = live.cubit().getViewsFromRepo();
+        ASSERT_EQ(views.size(), 1u);
+        EXPECT_EQ(views[0].name(), QStringLiteral("View1"));
+        EXPECT_EQ(instrumentIds(), (std::vector<std::string>{"bar_0"}));
+        EXPECT_EQ(live.views.storedText(QStringLiteral("control_layouts_test")), before);
+    }
+
+    std::string before;
+};
+
+TEST_P(DeepViewImports, FromAFile)
+{
+    const auto text = testing::deepViewText(GetParam().depth);
+    live.dialogs.answer(write(QStringLiteral("deep.json"), QByteArray::fromStdString(text)));
+    ASSERT_TRUE(run(importViewFromFile(&window, deps())));
+    if (!GetParam().loads) {
+        EXPECT_EQ(notice(), QStringLiteral("Error reading file"));
+        expectUnchanged();
+        return;
+    }
+    EXPECT_EQ(notice(), QString());
+    const auto& views = live.cubit().getViewsFromRepo();
+    ASSERT_EQ(views.size(), 2u);
+    EXPECT_EQ(views[1].name(), QStringLiteral("Deep"));
+    EXPECT_EQ(splitDepth(*views[1].controller()), GetParam().depth);
+    const auto ids = instrumentIds();
+    EXPECT_EQ(ids.size(), 2u);
+    EXPECT_EQ(std::count(ids.begin(), ids.end(), "deep_bar"), 0) << "ids reassigned";
+    EXPECT_NE(live.views.storedText(QStringLiteral("control_layouts_test")), before);
+}
+
+TEST_P(DeepViewImports, FromASetupArchive)
+{
+    const auto views = "[" + testing::deepViewText(GetParam().depth) + "]";
+    live.dialogs.answer(
+        write(QStringLiteral("deep.qms"), archiveWith(QByteArray::fromStdString(views))));
+    auto importing = importViewsFromQms(&window, deps());
+    if (!GetParam().loads) {
+        ASSERT_TRUE(run(std::move(importing)));
+        EXPECT_EQ(button("CONFIRM"), nullptr) << "nothing to replace the views with";
+        EXPECT_EQ(notice(), QString::fromUtf8(GetParam().qmsMessage));
+        expectUnchanged();
+        return;
+    }
+    ASSERT_TRUE(testing::waitUntil([&] { return button("CONFIRM") != nullptr; }));
+    button("CONFIRM")->click();
+    ASSERT_TRUE(run(std::move(importing)));
+    ASSERT_TRUE(testing::waitUntil([&] {
+        const auto& now = live.cubit().getViewsFromRepo();
+        return now.size() == 1u && now[0].name() == QStringLiteral("Deep");
+    }));
+    EXPECT_EQ(splitDepth(*live.cubit().getViewsFromRepo()[0].controller()), GetParam().depth);
+    EXPECT_EQ(notice(), QString());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Depths, DeepViewImports,
+    ::testing::Values(DeepView{"justUnder", kMaxSplitDepth - 1, true, nullptr},
+                      DeepView{"atTheBound", kMaxSplitDepth, true, nullptr},
+                      DeepView{"justOver", kMaxSplitDepth + 1, false,
+                               "Setup file contains invalid views (views.json)"},
+                      DeepView{"deep3000", 3000, false, "Error reading QMS file"},
+                      DeepView{"deep100000", 100000, false, "Error reading QMS file"}),
+    [](const ::testing::TestParamInfo<DeepView>& info) { return std::string(info.param.name); });
 
 TEST_F(ViewTransfer, ASetupArchiveReplacesTheViewsOnlyWhenConfirmed)
 {

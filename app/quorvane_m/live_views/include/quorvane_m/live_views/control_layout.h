@@ -120,6 +120,21 @@ private:
     SplitControllerRef m_controller;
 };
 
+// Bounds of one view's split tree, far beyond what a screen can show: the
+// root split counts as level 1 and each nested split as one level more; every
+// area at any level counts once. Reading refuses a view past either bound.
+inline constexpr int kMaxSplitDepth = 32;
+inline constexpr int kMaxSplitAreas = 1024;
+
+// Throws common::JsonError when the view map's split tree is deeper than
+// kMaxSplitDepth or holds more than kMaxSplitAreas areas; walks without
+// recursion, so any map that parsed can be checked.
+void checkSplitTreeBounds(const common::Json& view);
+
+// The number of split levels from the root down to the deepest one (1 for a
+// view without nested splits).
+int splitDepth(const MovableMultiSplitViewController& root);
+
 // A lower-case v4 UUID in its 36-character form.
 std::string newSplitId();
 
@@ -154,7 +169,8 @@ public:
 
     common::Json toJson() const;
     // Throws on a missing "areas" or "name", a value of the wrong JSON type,
-    // or a failing area (common::JsonError and the instruments' errors).
+    // a split tree past the bounds above, or a failing area
+    // (common::JsonError and the instruments' errors).
     static ControlLayout fromJson(const common::Json& map, const ViewDeserializationDeps& deps);
 
 private:
