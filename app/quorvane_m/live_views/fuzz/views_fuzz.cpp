@@ -122,6 +122,7 @@ void importExportFile(Bench& b, const QString& text)
         const auto map = common::parseJson(resolved.toStdString());
         if (!map.is_object())
             return;
+        live_views::checkSplitTreeBounds(map);
         auto reassigned = live_views::reassignWidgetIds(map);
         const auto& views = b.cubit->getViewsFromRepo();
         reassigned["index"] = views.empty()                ? 0
