@@ -102,11 +102,12 @@ fi
 fuzz_seconds=$((${QUORVANEM_FUZZ_SECONDS:-60} / ${#fuzz_targets[@]}))
 [ "$fuzz_seconds" -ge 1 ] || fuzz_seconds=1
 for line in "${fuzz_targets[@]}"; do
-  IFS=$'\t' read -r fuzz_name fuzz_exe fuzz_seeds fuzz_max_len <<<"$line"
+  IFS=$'\t' read -r fuzz_name fuzz_exe fuzz_seeds fuzz_max_len fuzz_timeout fuzz_rss <<<"$line"
   stage_start "fuzz: $fuzz_name"
   mkdir -p "build/fuzz/corpus/$fuzz_name"
-  if ! "$fuzz_exe" -max_total_time="$fuzz_seconds" -max_len="$fuzz_max_len" -timeout=10 \
-    -rss_limit_mb=2048 -artifact_prefix="build/fuzz/$fuzz_name-" \
+  # The time one input may take and the memory bound come from the target's registration.
+  if ! "$fuzz_exe" -max_total_time="$fuzz_seconds" -max_len="$fuzz_max_len" \
+    -timeout="$fuzz_timeout" -rss_limit_mb="$fuzz_rss" -artifact_prefix="build/fuzz/$fuzz_name-" \
     "build/fuzz/corpus/$fuzz_name" "$fuzz_seeds" >"build/fuzz/$fuzz_name.log" 2>&1; then
     cat "build/fuzz/$fuzz_name.log"
     exit 1

@@ -139,22 +139,37 @@ function(quorvanem_add_benchmark name)
     quorvanem_component_options(${name})
 endfunction()
 
-# quorvanem_add_fuzz_target(<name> SEEDS <folder> SOURCES ... [LIBS ...] [MAX_LEN <bytes>]):
+# quorvanem_add_fuzz_target(<name> SEEDS <folder> SOURCES ... [LIBS ...] [MAX_LEN <bytes>]
+#                           [TIMEOUT <seconds>] [RSS_LIMIT <MB>]):
 # a libFuzzer executable, built only by the fuzz preset (QUORVANEM_FUZZ, clang). SEEDS is the
-# folder of sample inputs it starts from, relative to the calling folder. Every target is listed
-# in build/<preset>/fuzz_targets.txt, and test.sh runs each of them in turn for its share of the
-# fuzzing time. The libraries it reaches are instrumented for coverage in that preset anyway.
+# folder of sample inputs it starts from, relative to the calling folder. An input that takes
+# longer than TIMEOUT (default 1 s) or a run whose memory grows past RSS_LIMIT (default 2048 MB,
+# also the bound of one allocation) is a finding like a crash. Every target is listed in
+# build/<preset>/fuzz_targets.txt with these figures, and test.sh runs each of them in turn for
+# its share of the fuzzing time. The libraries it reaches are instrumented for coverage in that
+# preset anyway.
 function(quorvanem_add_fuzz_target name)
     if(NOT QUORVANEM_FUZZ)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "SEEDS;MAX_LEN" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SEEDS;MAX_LEN;TIMEOUT;RSS_LIMIT" "SOURCES;LIBS" ${ARGN})
     if(NOT ARG_SEEDS OR NOT ARG_SOURCES)
         message(FATAL_ERROR "quorvanem_add_fuzz_target(${name}): SEEDS and SOURCES are required")
     endif()
     if(NOT ARG_MAX_LEN)
         set(ARG_MAX_LEN 4096)
     endif()
+    if(NOT ARG_TIMEOUT)
+        set(ARG_TIMEOUT 1)
+    endif()
+    if(NOT ARG_RSS_LIMIT)
+        set(ARG_RSS_LIMIT 2048)
+    endif()
+    foreach(figure MAX_LEN TIMEOUT RSS_LIMIT)
+        if(NOT ARG_${figure} MATCHES "^[1-9][0-9]*$")
+            message(FATAL_ERROR "quorvanem_add_fuzz_target(${name}): ${figure} is a whole number")
+        endif()
+    endforeach()
     cmake_path(ABSOLUTE_PATH ARG_SEEDS BASE_DIRECTORY "${CMAKE_CURRENT_SOURCE_DIR}" NORMALIZE)
     if(NOT IS_DIRECTORY "${ARG_SEEDS}")
         message(FATAL_ERROR "quorvanem_add_fuzz_target(${name}): no seed folder ${ARG_SEEDS}")
@@ -166,7 +181,7 @@ function(quorvanem_add_fuzz_target name)
     quorvanem_component_options(${name})
     add_dependencies(quorvanem_fuzz ${name})
     set_property(GLOBAL APPEND PROPERTY QUORVANEM_FUZZ_LINES
-                 "${name}\t$<TARGET_FILE:${name}>\t${ARG_SEEDS}\t${ARG_MAX_LEN}")
+                 "${name}\t$<TARGET_FILE:${name}>\t${ARG_SEEDS}\t${ARG_MAX_LEN}\t${ARG_TIMEOUT}\t${ARG_RSS_LIMIT}")
 endfunction()
 
 if(QUORVANEM_FUZZ)
@@ -537,7 +552,8 @@ function(quorvanem_finish_targets)
         _quorvanem_apply_pch("${compiled}")
     endif()
     if(QUORVANEM_FUZZ)
-        # One line per fuzz target: name, executable, seed folder, longest input.
+        # One line per fuzz target: name, executable, seed folder, longest input, the time one
+        # input may take (s) and the memory bound (MB).
         get_property(fuzz_lines GLOBAL PROPERTY QUORVANEM_FUZZ_LINES)
         list(JOIN fuzz_lines "\n" fuzz_text)
         file(GENERATE OUTPUT "${CMAKE_BINARY_DIR}/fuzz_targets.txt" CONTENT "${fuzz_text}\n")

@@ -25,18 +25,6 @@ std::optional<double> decimalText(const common::Json& value)
     return ok && std::isfinite(number) ? std::optional(number) : std::nullopt;
 }
 
-std::optional<QList<PlaceSuggestion>> suggestionsFrom(const QByteArray& body)
-{
-    const auto decoded = common::tryParseJson(std::string_view(body.constData(), body.size()));
-    if (!decoded || !decoded->is_array())
-        return std::nullopt;
-    QList<PlaceSuggestion> results;
-    for (const auto& item : *decoded)
-        if (auto suggestion = placeSuggestionFrom(item))
-            results.append(std::move(*suggestion));
-    return results;
-}
-
 class NetworkSearchRequest final : public PlaceSearchRequest
 {
 public:
@@ -72,7 +60,7 @@ private:
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         std::optional<QList<PlaceSuggestion>> result;
         if (!m_timedOut && reply->error() == QNetworkReply::NoError && status.toInt() == 200)
-            result = suggestionsFrom(reply->readAll());
+            result = placeSuggestionsFrom(reply->readAll());
         // The callback may drop this request.
         auto done = std::move(m_done);
         done(std::move(result));
@@ -102,6 +90,18 @@ std::optional<PlaceSuggestion> placeSuggestionFrom(const common::Json& result)
     return PlaceSuggestion{
         QString::fromStdString(name->get<std::string>()),
         LatLngBounds::fromCorners({*edges[0], *edges[2]}, {*edges[1], *edges[3]}), result};
+}
+
+std::optional<QList<PlaceSuggestion>> placeSuggestionsFrom(const QByteArray& body)
+{
+    const auto decoded = common::tryParseJson(std::string_view(body.constData(), body.size()));
+    if (!decoded || !decoded->is_array())
+        return std::nullopt;
+    QList<PlaceSuggestion> results;
+    for (const auto& item : *decoded)
+        if (auto suggestion = placeSuggestionFrom(item))
+            results.append(std::move(*suggestion));
+    return results;
 }
 
 QUrl placeSearchUrl(const QString& baseUrl, const QString& text)

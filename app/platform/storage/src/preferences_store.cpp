@@ -53,6 +53,18 @@ std::optional<PreferenceValue> fromJson(const Json& json)
     return std::nullopt;
 }
 
+// A preference is at most a list of texts inside the top-level object, so the
+// file never nests deeper than two levels; a deeper one is refused while it is
+// read, before its depth costs anything.
+bool refuseDeepNesting(int depth, Json::parse_event_t event, Json&)
+{
+    constexpr int kDeepestPreference = 1;
+    if ((event == Json::parse_event_t::object_start || event == Json::parse_event_t::array_start) &&
+        depth > kDeepestPreference)
+        throw std::runtime_error("the file nests deeper than any preference");
+    return true;
+}
+
 template <typename T>
 std::optional<T> as(const std::optional<PreferenceValue>& value)
 {
@@ -99,7 +111,8 @@ bool PreferencesStore::load()
         const QByteArray bytes = file.readAll();
         file.close();
         try {
-            const Json root = Json::parse(bytes.constData(), bytes.constData() + bytes.size());
+            const Json root = Json::parse(bytes.constData(), bytes.constData() + bytes.size(),
+                                          refuseDeepNesting);
             if (!root.is_object())
                 throw std::runtime_error("the top level is not an object");
             for (const auto& [key, value] : root.items()) {

@@ -159,8 +159,12 @@ TEST_F(PreferencesStoreTest, AFailingWriteLeavesTheOldFileWhole)
 
 TEST_F(PreferencesStoreTest, AnUnreadableFileIsMovedAsideAndNeverOverwritten)
 {
+    // The last two nest deeper than a list of texts: a list in a list, and a
+    // hundred thousand levels that would cost seconds to read whole.
     const std::vector<QByteArray> broken = {"{\"a\": ", "[1, 2]", "{\"a\": {\"nested\": 1}}",
-                                            "{\"a\": \"\xff\"}"};
+                                            "{\"a\": \"\xff\"}", "{\"a\": [[\"x\"]]}",
+                                            "{\"a\":" + QByteArray(100000, '[') +
+                                                QByteArray(100000, ']') + "}"};
     for (const QByteArray& bytes : broken) {
         SCOPED_TRACE(bytes.toStdString());
         QTemporaryDir dir;

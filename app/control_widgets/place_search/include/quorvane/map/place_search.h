@@ -33,6 +33,9 @@ struct PlaceSuggestion
 // Nothing for a result without a text "display_name" or a "boundingbox" of
 // four decimal texts (latitude, latitude, longitude, longitude).
 std::optional<PlaceSuggestion> placeSuggestionFrom(const common::Json& result);
+// The results of a 200 answer's body in reply order, the unreadable ones left
+// out; nothing when the body is no JSON array.
+std::optional<QList<PlaceSuggestion>> placeSuggestionsFrom(const QByteArray& body);
 // "<base>/search?q=<text percent-encoded as typed>&format=json&limit=5".
 QUrl placeSearchUrl(const QString& baseUrl, const QString& text);
 
