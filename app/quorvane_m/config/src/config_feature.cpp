@@ -268,6 +268,10 @@ ConfigFeature::ConfigFeature(shell::QuorvaneMApp& app, connection::ConnectionFea
     m_editors.setComponentPageMaker([this](const QString& componentId) -> QWidget* {
         return new component::ComponentPage(componentPageDeps(), {componentId, false, {}, {}});
     });
+    // A block added or removed is found by the next resolution, which the page's redraw
+    // after the same tree change sends.
+    QObject::connect(&connection.repository().facade(), &bridge::OpenDAQFlutter::onTreeChanged,
+                     &m_xcpStatus, [this] { m_xcpStatus.forgetResolvedIds(); });
     // Without a device the XCP poll idles, and the next device resolves afresh.
     connection.connectBloc().listen(&m_xcpStatus, [this](const connection::ConnectState& state) {
         if (std::holds_alternative<connection::DisconnectSuccessState>(state))

@@ -75,6 +75,15 @@ QCoro::Task<> XcpStatusBloc::resolve(QString deviceId)
     qCDebug(lcXcpBlocTrace).noquote() << QStringLiteral("end XcpStatusBloc.getFbIdsFromDeviceId");
 }
 
+void XcpStatusBloc::forgetResolvedIds()
+{
+    // The device is kept: its next resolution reads the ids again, and one still out is
+    // dropped, since it may predate the change.
+    ++m_resolution;
+    m_resolving = false;
+    m_functionBlockIds.reset();
+}
+
 void XcpStatusBloc::clear()
 {
     ++m_resolution;
