@@ -414,8 +414,10 @@ std::optional<chart::ChartConfig> OutputSignalScope::chartConfig() const
         axis.max = limits.second;
     }
     axis.gridPaint = QPen(QColor(255, 255, 255, 40));
+    // A no-break blank: the axis strip wraps its labels at blanks, and a unit on the next
+    // line would read as the next label's.
     axis.labelFormatter = [unit](double y, double) {
-        return unit.isEmpty() ? formatY(y) : formatY(y) + QLatin1Char(' ') + unit;
+        return unit.isEmpty() ? formatY(y) : formatY(y) + QChar(0x00A0) + unit;
     };
     config.singleAxisProperties = std::move(axis);
 
