@@ -20,6 +20,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
+#include <quorvanem/ui_kit/scroll_keeper.h>
 #include <QVBoxLayout>
 
 namespace component {
@@ -298,6 +299,7 @@ void ComponentPage::refreshBody()
     m_bodyWidget = body;
     m_details = details;
     auto* scroll = static_cast<QScrollArea*>(m_bodyHolder);
+    const ui_kit::ScrollKeeper keeper(scroll);
     // Later: a redraw may come from a control of the old content.
     if (QWidget* old = scroll->takeWidget()) {
         old->hide();

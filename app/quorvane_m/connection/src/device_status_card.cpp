@@ -64,8 +64,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
-        arrange(ui_kit::PropertyListTile::isWideWindow(window()->width()) &&
-                width() >= sideBySideWidth());
+        // The tile's own width decides: in the master column of a wide window the card is
+        // narrow although the window is not.
+        arrange(width() >= sideBySideWidth());
     }
 
 private:
