@@ -205,6 +205,54 @@ TEST_F(ProcessingViewsRoadTest, AStatisticsBlockTakesEachSignalInAChildOfItsOwn)
     testing_support::grabWidgetToPng(*m_root, "component_views_math_road");
 }
 
+// Nothing else reads the block's outputs: the view's own polling brings each output
+// signal's value and, once expanded, its trace.
+TEST_F(ProcessingViewsRoadTest, AStatisticsBlocksOutputsShowValuesAndTracesWithNoOtherReader)
+{
+    const QString block = addBlock("QNStatistics");
+    ASSERT_FALSE(block.isEmpty());
+    const SignalInfos analog = analogSignals(1);
+    ASSERT_EQ(analog.size(), 1u);
+    auto* page = open(block);
+    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->functionBlockTypes().isEmpty(); }, 20000));
+    auto* view = page->findChild<QuorvaneMathComponentView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(bench().run(view->change(analog, {})));
+    ASSERT_TRUE(followed([view] { return view->assignedIds().size() == 1; }));
+
+    // The outputs come with the tree change; the catalogue follows on its own refresh.
+    std::vector<OutputSignalScope*> scopes;
+    const auto shownScopes = [&] {
+        scopes.clear();
+        for (auto* scope : view->findChildren<OutputSignalScope*>())
+            if (scope->isVisibleTo(view) && scope->inputs().scopeable)
+                scopes.push_back(scope);
+        return !scopes.empty();
+    };
+    ASSERT_TRUE(followed(shownScopes)) << "the block's output signals are listed and scopeable";
+    for (auto* scope : scopes)
+        if (!scope->isExpanded())
+            scope->expandButton()->click();
+    const auto flowing = [&] {
+        bridge_test::advanceBenchClock(50ms);
+        bench().clock.advance(100ms);
+        for (auto* scope : scopes) {
+            if (scope->valueLabel()->text().isEmpty() || !scope->recorder() ||
+                !scope->recorder()->chartData)
+                return false;
+            const auto found = scope->recorder()->chartData->find(scope->inputs().signalId);
+            if (found == scope->recorder()->chartData->end() || !found->second ||
+                found->second->size() < 4)
+                return false;
+        }
+        return true;
+    };
+    ASSERT_TRUE(QTest::qWaitFor(flowing, 10000))
+        << "every output shows a value and a trace; first value: "
+        << scopes.front()->valueLabel()->text().toStdString();
+    testing_support::grabWidgetToPng(*m_root, "component_views_math_values");
+}
+
 TEST_F(ProcessingViewsRoadTest, AStoringBlockTakesNewSignalsOnItsFreePorts)
 {
     const QString block = addBlock("QNStoringVrk");

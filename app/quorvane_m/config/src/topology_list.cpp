@@ -383,6 +383,10 @@ QWidget* TopologyList::toggle(const TopologyContext&)
              page->setSection(section);
          }});
     toggle->setObjectName("TopologySectionToggle");
+    // Both labels whole in the narrowest master column (300 px).
+    QFont font = toggle->font();
+    font.setPixelSize(14);
+    toggle->setFont(font);
     return toggle;
 }
 

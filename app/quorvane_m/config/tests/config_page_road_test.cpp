@@ -5,6 +5,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 #include <quorvane/testing/widget_grab.h>
 #include <quorvane_m/component_grid/component_grid_bloc.h>
@@ -73,6 +75,52 @@ TEST_F(ConfigPageRoadTest, AControlConnectionShowsTheDeviceCardWithItsStatusAndS
     EXPECT_TRUE(named);
     EXPECT_EQ(page->masterDetail(), nullptr) << "799 px is the plain list";
     testing_support::grabWidgetToPng(*m_root, "config_page_799");
+}
+
+// The cards take the list's width: nothing runs past the right edge, so the three dots,
+// the status values and toggles and every chevron are reachable without scrolling sideways.
+TEST_F(ConfigPageRoadTest, TheCardsFitTheListAtEveryWidth)
+{
+    ConfigBench& b = bench();
+    b.connectTo(testing::kQuenby);
+    ASSERT_TRUE(b.connectBloc.isConnected());
+    for (const int width : {800, 1280, 1920, 600}) {
+        SCOPED_TRACE(width);
+        ConfigPage* page = mainPage(width);
+        ASSERT_TRUE(b.waitForStructure());
+        TopologyList* list = page->topologyList();
+        ASSERT_TRUE(QTest::qWaitFor([list] { return list->isListShown(); }, 20000));
+        // The status card's mode is read after it is shown.
+        QTest::qWait(300);
+        QApplication::processEvents();
+        QScrollArea* scroll = list->scrollArea();
+        QWidget* viewport = scroll->viewport();
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+        EXPECT_LE(scroll->widget()->width(), viewport->width()) << "the content is no wider";
+        auto* more = list->findChild<QPushButton*>("DeviceCardMoreButton");
+        ASSERT_NE(more, nullptr);
+        int chevrons = 0;
+        QStringList outside;
+        for (QWidget* shown : scroll->widget()->findChildren<QWidget*>()) {
+            if (!shown->isVisibleTo(scroll->widget()) ||
+                !(qobject_cast<QLabel*>(shown) || qobject_cast<QAbstractButton*>(shown)))
+                continue;
+            if (const auto* label = qobject_cast<QLabel*>(shown);
+                label && label->text() == QLatin1String("chevron_right"))
+                ++chevrons;
+            const QPoint left = shown->mapTo(viewport, QPoint(0, 0));
+            if (left.x() < 0 || left.x() + shown->width() > viewport->width())
+                outside << shown->objectName() + QLatin1Char('|') +
+                               (qobject_cast<QLabel*>(shown)
+                                    ? qobject_cast<QLabel*>(shown)->text()
+                                    : qobject_cast<QAbstractButton*>(shown)->text());
+        }
+        EXPECT_GT(chevrons, 0);
+        EXPECT_TRUE(outside.isEmpty()) << outside.join(", ").toStdString();
+        const QPoint dots = more->mapTo(viewport, QPoint(more->width(), 0));
+        EXPECT_LE(dots.x(), viewport->width());
+        testing_support::grabWidgetToPng(*m_root, QStringLiteral("config_page_fit_%1").arg(width));
+    }
 }
 
 TEST_F(ConfigPageRoadTest, AnAddedBlockIsReadOnceAfterTheTreeEventAndTheRefresher)

@@ -17,6 +17,7 @@
 #include "quorvanem/bridge/daq_types.h"
 #include "quorvanem/bridge/tree_node.h"
 #include "quorvanem/common/clock.h"
+#include "quorvanem/tooltip_overlay/overlay_tooltip_item.h"
 #include "quorvanem/tooltip_overlay/overlay_tooltip_scaffold.h"
 #include "quorvanem/tooltip_overlay/tooltip_controller.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
