@@ -267,6 +267,9 @@ void ComponentPage::refreshBody()
 {
     if (!m_deps.devices.device())
         return;
+    // The body moves into new content (which hides it and hands its focus on): the page
+    // stays where it was, the focus with the row it was on.
+    const ui_kit::ScrollKeeper keeper(static_cast<QScrollArea*>(m_bodyHolder));
     const bool locked = isLocked();
     const bool disconnected = isDisconnected();
     QWidget* details = nullptr;
@@ -299,7 +302,6 @@ void ComponentPage::refreshBody()
     m_bodyWidget = body;
     m_details = details;
     auto* scroll = static_cast<QScrollArea*>(m_bodyHolder);
-    const ui_kit::ScrollKeeper keeper(scroll);
     // Later: a redraw may come from a control of the old content.
     if (QWidget* old = scroll->takeWidget()) {
         old->hide();

@@ -7,6 +7,7 @@
 #include "views_bench.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <quorvane/testing/widget_grab.h>
 #include <quorvane_m/component/component_page.h>
 #include <quorvane_m/component_views/component_views_feature.h>
@@ -233,23 +234,50 @@ TEST_F(ProcessingViewsRoadTest, AStatisticsBlocksOutputsShowValuesAndTracesWithN
     for (auto* scope : scopes)
         if (!scope->isExpanded())
             scope->expandButton()->click();
+    // A scope draws only while on screen: each is brought into view in turn.
+    auto* scroll = view->findChild<QScrollArea*>("MathComponentViewScroll");
+    ASSERT_NE(scroll, nullptr);
+    for (auto* shown : scopes) {
+        scroll->ensureWidgetVisible(shown->chartBlock(), 0, 0);
+        const auto traced = [&] {
+            bridge_test::advanceBenchClock(50ms);
+            bench().clock.advance(100ms);
+            if (shown->valueLabel()->text().isEmpty() || !shown->recorder() ||
+                !shown->recorder()->chartData)
+                return false;
+            const auto found = shown->recorder()->chartData->find(shown->inputs().signalId);
+            return found != shown->recorder()->chartData->end() && found->second &&
+                   found->second->size() >= 4;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(traced, 10000))
+            << shown->inputs().signalId.toStdString() << " shows a value and a trace";
+    }
     const auto flowing = [&] {
         bridge_test::advanceBenchClock(50ms);
         bench().clock.advance(100ms);
         for (auto* scope : scopes) {
-            if (scope->valueLabel()->text().isEmpty() || !scope->recorder() ||
-                !scope->recorder()->chartData)
-                return false;
-            const auto found = scope->recorder()->chartData->find(scope->inputs().signalId);
-            if (found == scope->recorder()->chartData->end() || !found->second ||
-                found->second->size() < 4)
+            if (scope->valueLabel()->text().isEmpty())
                 return false;
         }
         return true;
     };
+    const auto described = [&] {
+        QStringList lines;
+        for (auto* scope : scopes) {
+            qsizetype points = -1;
+            if (scope->recorder() && scope->recorder()->chartData) {
+                const auto found = scope->recorder()->chartData->find(scope->inputs().signalId);
+                if (found != scope->recorder()->chartData->end() && found->second)
+                    points = qsizetype(found->second->size());
+            }
+            lines << scope->inputs().signalId + " value=" + scope->valueLabel()->text() +
+                         " running=" + QString::number(scope->isRunning()) +
+                         " points=" + QString::number(points);
+        }
+        return lines.join("; ").toStdString();
+    };
     ASSERT_TRUE(QTest::qWaitFor(flowing, 10000))
-        << "every output shows a value and a trace; first value: "
-        << scopes.front()->valueLabel()->text().toStdString();
+        << "every output shows its value, also off screen: " << described();
     testing_support::grabWidgetToPng(*m_root, "component_views_math_values");
 }
 

@@ -123,6 +123,62 @@ TEST_F(ConfigPageRoadTest, TheCardsFitTheListAtEveryWidth)
     }
 }
 
+// A redraw after a block came or went keeps the list where the operator left it.
+TEST_F(ConfigPageRoadTest, TheListKeepsItsScrollPositionAcrossARedraw)
+{
+    ConfigBench& b = bench();
+    b.connectTo(testing::kQuenby);
+    ConfigPage* page = mainPage(1280);
+    m_root->resize(1280, 420);
+    ASSERT_TRUE(b.waitForStructure());
+    TopologyList* list = page->topologyList();
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->isListShown(); }, 20000));
+    QApplication::processEvents();
+    QScrollBar* bar = list->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 60) << "the list is taller than its place";
+    bar->setValue(bar->maximum() / 2 + 20);
+    const int kept = bar->value();
+    // The focus on a card's control that the redraw replaces.
+    auto* more = list->findChild<QPushButton*>("DeviceCardMoreButton");
+    ASSERT_NE(more, nullptr);
+    more->setFocus(Qt::OtherFocusReason);
+
+    int drawn = 0;
+    QObject::connect(page, &ConfigPage::listDrawn, page, [&drawn](bool) { ++drawn; });
+    const QString deviceId = page->resolvedId();
+    QString added;
+    b.run([](ConfigBench& b, QString parent, QString& added) -> QCoro::Task<> {
+        added = co_await b.repository.addFunctionBlock(parent, "QNStatistics");
+    }(b, deviceId, added));
+    ASSERT_FALSE(added.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            b.clock.advance(100ms);
+            return drawn > 0;
+        },
+        20000));
+    QTest::qWait(50);
+    EXPECT_EQ(bar->value(), kept);
+    QWidget* focused = m_root->window()->focusWidget();
+    EXPECT_TRUE(focused && focused->objectName() == "DeviceCardMoreButton")
+        << "the focus is given back to the redrawn card's button";
+
+    bool removed = false;
+    b.run([](ConfigBench& b, QString parent, QString block, bool& removed) -> QCoro::Task<> {
+        removed = co_await b.repository.removeFunctionBlock(parent, block);
+    }(b, deviceId, added, removed));
+    EXPECT_TRUE(removed);
+    drawn = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            b.clock.advance(100ms);
+            return drawn > 0;
+        },
+        20000));
+    QTest::qWait(50);
+    EXPECT_EQ(bar->value(), kept);
+}
+
 TEST_F(ConfigPageRoadTest, AnAddedBlockIsReadOnceAfterTheTreeEventAndTheRefresher)
 {
     ConfigBench& b = bench();

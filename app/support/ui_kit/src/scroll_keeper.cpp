@@ -19,7 +19,7 @@ void putBack(QScrollArea& area, int value, const QString& focusName)
     if (focusName.isEmpty() || !area.widget())
         return;
     // Only while the focus is still parked: the operator may have moved it meanwhile.
-    if (QApplication::focusWidget() != &area)
+    if (area.window()->focusWidget() != &area)
         return;
     for (QWidget* candidate : area.widget()->findChildren<QWidget*>(focusName))
         if (candidate->isVisibleTo(area.widget()) && candidate->focusPolicy() != Qt::NoFocus) {
@@ -35,7 +35,8 @@ ScrollKeeper::ScrollKeeper(QScrollArea* area) : m_area(area)
     if (!area)
         return;
     m_value = area->verticalScrollBar()->value();
-    QWidget* focused = QApplication::focusWidget();
+    // The window's focus widget: the window need not be the active one.
+    QWidget* focused = area->window()->focusWidget();
     if (focused && area->widget() && area->widget()->isAncestorOf(focused)) {
         m_focusName = focused->objectName();
         area->setFocus(Qt::OtherFocusReason);
