@@ -96,7 +96,19 @@ TEST_F(ConfigPageRoadTest, TheCardsFitTheListAtEveryWidth)
         QScrollArea* scroll = list->scrollArea();
         QWidget* viewport = scroll->viewport();
         EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
-        EXPECT_LE(scroll->widget()->width(), viewport->width()) << "the content is no wider";
+        QString widest;
+        int widestMinimum = 0;
+        for (QWidget* shown : scroll->widget()->findChildren<QWidget*>())
+            if (shown->isVisibleTo(scroll->widget()) &&
+                shown->minimumSizeHint().width() > widestMinimum &&
+                shown->parentWidget() != scroll->widget()) {
+                widestMinimum = shown->minimumSizeHint().width();
+                widest = QString::fromLatin1(shown->metaObject()->className()) + ' ' +
+                         shown->objectName();
+            }
+        EXPECT_LE(scroll->widget()->width(), viewport->width())
+            << "the content is no wider; the widest minimum: " << widest.toStdString() << " "
+            << widestMinimum;
         auto* more = list->findChild<QPushButton*>("DeviceCardMoreButton");
         ASSERT_NE(more, nullptr);
         int chevrons = 0;

@@ -158,7 +158,9 @@ TEST_F(StatusCardsRoadTest, QuenbysStoringAndXcpBlocksAreListedUntilADisconnect)
         return xcpCard() && xcpCard()->shownStatus() &&
                xcpCard()->shownStatus()->xcpStoringStatusList.size() == 3;
     }));
-    EXPECT_EQ(feature->xcpStatusRepository().functionBlockIds().count(slave), 0u);
+    EXPECT_TRUE(waitUntil(
+        [&] { return feature->xcpStatusRepository().functionBlockIds().count(slave) == 0; }))
+        << "the removed block is no longer polled";
 
     ASSERT_TRUE(run(connection->connectBloc().add(connection::DisconnectEvent{})));
     EXPECT_FALSE(feature->xcpStatusBloc().deviceId());
@@ -168,6 +170,10 @@ TEST_F(StatusCardsRoadTest, QuenbysStoringAndXcpBlocksAreListedUntilADisconnect)
     ASSERT_TRUE(waitUntil([&xcp] { return !xcp.isQueryPending(); }));
     xcp.tick();
     EXPECT_FALSE(xcp.isQueryPending());
+    // No storing request is left out when the features go.
+    monitor->cubit().stop();
+    auto& storing = monitor->cubit().systemMonitorRowRepository();
+    EXPECT_TRUE(waitUntil([&storing] { return !storing.isStoringRequestPending(); }));
 }
 
 } // namespace

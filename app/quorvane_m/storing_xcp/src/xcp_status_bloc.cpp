@@ -77,11 +77,13 @@ QCoro::Task<> XcpStatusBloc::resolve(QString deviceId)
 
 void XcpStatusBloc::forgetResolvedIds()
 {
-    // The device is kept: its next resolution reads the ids again, and one still out is
-    // dropped, since it may predate the change.
+    // One still out is dropped, since it may predate the change; the device shown is
+    // asked again at once, so the poll follows without waiting for the next drawing.
     ++m_resolution;
     m_resolving = false;
     m_functionBlockIds.reset();
+    if (m_deviceId && !isClosed())
+        add(XcpStatusGetFbIdsFromDeviceIdListEvent{*m_deviceId});
 }
 
 void XcpStatusBloc::clear()

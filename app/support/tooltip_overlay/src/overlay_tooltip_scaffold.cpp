@@ -136,9 +136,6 @@ QCoro::Task<> OverlayTooltipScaffold::askAndStart()
         co_return;
     QPointer<OverlayTooltipScaffold> self(this);
     m_asking = true;
-    // Counted before the condition, which may start the controller at a step of its own.
-    if (m_controller)
-        m_controller->setPlayCount(static_cast<int>(items().size()));
     // The frame keeps its own copy: the scaffold may go while the answer is awaited.
     const StartCondition condition = m_startWhen;
     bool start = false;
