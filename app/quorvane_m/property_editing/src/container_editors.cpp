@@ -11,6 +11,7 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <quorvane_m/shell/app_localizations.h>
@@ -424,10 +425,14 @@ void ContainerEditor::revealRow(const QString& fieldName)
         if (QLayout* layout = scroller->widget()->layout())
             layout->activate();
         scroller->ensureWidgetVisible(shown, 0, 8);
+        // "Add" appends: the list's end is where the new row is.
+        scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
     };
     reveal();
-    // The area takes its final height once the dialog has been laid out again.
+    // The area takes its final height and range once the dialog has been laid out again.
     QTimer::singleShot(0, this, reveal);
+    connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, reveal,
+            Qt::SingleShotConnection);
 }
 
 // ---- Lists
