@@ -13,7 +13,6 @@
 #include "quorvanem/ui_kit/theme.h"
 
 #include <QCheckBox>
-#include <quorvanem/ui_kit/switch_button.h>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -21,6 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <quorvanem/ui_kit/switch_button.h>
 
 namespace component {
 

@@ -20,8 +20,8 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QScrollArea>
-#include <quorvanem/ui_kit/scroll_keeper.h>
 #include <QVBoxLayout>
+#include <quorvanem/ui_kit/scroll_keeper.h>
 
 namespace component {
 

@@ -29,10 +29,10 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
-#include <quorvanem/ui_kit/scroll_keeper.h>
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <quorvanem/ui_kit/scroll_keeper.h>
 
 namespace component_views {
 

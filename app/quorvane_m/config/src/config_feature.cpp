@@ -374,8 +374,8 @@ ConfigPageDeps ConfigFeature::pageDependencies()
             context.wide && context.page.isStatusPaneOpen(), parent);
     };
     deps.cards.deviceConfiguration = deviceConfigurationCardBuilder();
-    deps.cards.configurationActions =
-        configurationActionsOpener({m_configuration, m_connection.repository(), m_app.fileDialogs()});
+    deps.cards.configurationActions = configurationActionsOpener(
+        {m_configuration, m_connection.repository(), m_app.fileDialogs()});
     deps.cards.functionBlocks =
         functionBlocksCardBuilder([this] { return functionBlocksCardDeps(); });
     deps.panes.componentPage = [this](const ConfigPanePages::Component& request) -> QWidget* {

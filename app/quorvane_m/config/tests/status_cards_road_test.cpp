@@ -158,9 +158,9 @@ TEST_F(StatusCardsRoadTest, QuenbysStoringAndXcpBlocksAreListedUntilADisconnect)
         return xcpCard() && xcpCard()->shownStatus() &&
                xcpCard()->shownStatus()->xcpStoringStatusList.size() == 3;
     }));
-    EXPECT_TRUE(waitUntil(
-        [&] { return feature->xcpStatusRepository().functionBlockIds().count(slave) == 0; }))
-        << "the removed block is no longer polled";
+    EXPECT_TRUE(waitUntil([&] {
+        return feature->xcpStatusRepository().functionBlockIds().count(slave) == 0;
+    })) << "the removed block is no longer polled";
 
     ASSERT_TRUE(run(connection->connectBloc().add(connection::DisconnectEvent{})));
     EXPECT_FALSE(feature->xcpStatusBloc().deviceId());

@@ -818,8 +818,8 @@ TEST_F(ConnectRoadTest, ARefusedDisconnectKeepsTheCardWithItsDeviceUntilOneSucce
     // Refused by the user's DISCONNECT.
     ASSERT_TRUE(injectBenchFault("QV-1001", "RefuseDisconnect"));
     page->connectedCardBody()->findChild<QPushButton*>("DisconnectButton")->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refusals == 1 && b.connectBloc.isConnected(); },
-                                20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return refusals == 1 && b.connectBloc.isConnected(); }, 20000));
     QTest::qWait(10);
     const auto* kept = b.connectBloc.stateAs<ConnectToDeviceSuccessState>();
     ASSERT_NE(kept, nullptr);
@@ -838,8 +838,8 @@ TEST_F(ConnectRoadTest, ARefusedDisconnectKeepsTheCardWithItsDeviceUntilOneSucce
     ASSERT_TRUE(injectBenchFault("QV-1001", "RefuseDisconnect"));
     page->connectionStringField()->setText(vantor);
     page->connectStringButton()->click();
-    ASSERT_TRUE(QTest::qWaitFor([&] { return refusals == 2 && b.connectBloc.isConnected(); },
-                                20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return refusals == 2 && b.connectBloc.isConnected(); }, 20000));
     QTest::qWait(10);
     EXPECT_EQ(notices->text(), "Failed to disconnect from the current device. The device refused "
                                "to disconnect.");

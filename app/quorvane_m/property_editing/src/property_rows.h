@@ -3,6 +3,7 @@
 // The pieces the property list draws its rows with. Internal to the list.
 
 #include "quorvanem/ui_kit/switch_button.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QLabel>

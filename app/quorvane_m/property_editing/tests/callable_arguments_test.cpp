@@ -222,9 +222,9 @@ TEST(CallableArgumentsTest, TheEmbeddedFormRefitsForItsMessages)
     QWidget host;
     host.resize(640, 480);
     host.show();
-    auto* form = new EditCallableInfoValue(callableInfo({{"count", CoreType::ctInt}}),
-                                           [](std::optional<QString>) {}, CoreType::ctProc,
-                                           nullptr);
+    auto* form = new EditCallableInfoValue(
+        callableInfo({{"count", CoreType::ctInt}}), [](std::optional<QString>) {}, CoreType::ctProc,
+        nullptr);
     QPointer<ui_kit::ModalOverlay> overlay = ui_kit::OverlayDialog::open(&host, form, false);
     QApplication::processEvents();
     const int before = form->area()->height();

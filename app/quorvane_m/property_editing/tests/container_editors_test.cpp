@@ -92,7 +92,8 @@ TEST(ContainerEditorsTest, AnAddedRowIsFocusedAndShownInsideTheDialog)
     ContainerHost host;
     auto* editor = new EditListProperty(
         bridge::DaqList({}), [](auto) {}, DaqKind::integer, nullptr);
-    QPointer<ui_kit::ModalOverlay> overlay = ui_kit::OverlayDialog::open(&host.window, editor, false);
+    QPointer<ui_kit::ModalOverlay> overlay =
+        ui_kit::OverlayDialog::open(&host.window, editor, false);
     QApplication::processEvents();
     const int firstHeight = editor->height();
     for (int i = 0; i < 12; ++i) {

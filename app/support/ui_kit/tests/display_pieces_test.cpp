@@ -236,7 +236,8 @@ TEST(SwitchButtonTest, BothStatesShowOnTheDarkTheme)
     for (const auto& [button, thumb, expected] : cases) {
         const QImage image = button->grab().toImage();
         const QColor seen = image.pixelColor(thumb);
-        EXPECT_LE(std::abs(seen.red() - expected.red()) + std::abs(seen.green() - expected.green()) +
+        EXPECT_LE(std::abs(seen.red() - expected.red()) +
+                      std::abs(seen.green() - expected.green()) +
                       std::abs(seen.blue() - expected.blue()),
                   30)
             << (button->isChecked() ? "on" : "off") << " thumb " << seen.name().toStdString();
