@@ -20,6 +20,7 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <quorvanem/ui_kit/switch_button.h>
 
 namespace component {
 
@@ -212,19 +213,16 @@ QWidget* attributeRows(ComponentPage& page, connection::OpenDAQRepository& repos
     auto* toggleRow = new QHBoxLayout(toggleBox);
     toggleRow->setContentsMargins(0, 0, 0, 0);
     toggleRow->addStretch(1);
-    auto* toggle = new QCheckBox(toggleBox);
+    // A switch: a plain check box's empty indicator vanishes on the dark theme.
+    auto* toggle = new ui_kit::SwitchButton(toggleBox);
     toggle->setObjectName("AttributeActiveToggle");
     toggle->setChecked(component.active);
     toggle->setEnabled(!readOnly && !page.isActiveBusy());
-    toggle->setMinimumHeight(ui_kit::kTouchTarget);
-    toggle->setStyleSheet(QStringLiteral(
-        "QCheckBox::indicator { width: 26px; height: 26px; } QCheckBox { background: "
-        "transparent; }"));
     toggleRow->addWidget(toggle);
     if (page.isActiveBusy())
         toggleRow->addWidget(new BusyMark(toggleBox));
     const QString path = attributeWritePath(component.globalId);
-    QObject::connect(toggle, &QCheckBox::toggled, toggle, [self, &repository, path](bool on) {
+    QObject::connect(toggle, &QAbstractButton::toggled, toggle, [self, &repository, path](bool on) {
         if (self && !self->isActiveBusy())
             common::runDetached(switchActive(self, repository, path, on), logAttributeErrors);
     });

@@ -21,6 +21,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QVBoxLayout>
+#include <quorvanem/ui_kit/scroll_keeper.h>
 
 namespace component {
 
@@ -266,6 +267,9 @@ void ComponentPage::refreshBody()
 {
     if (!m_deps.devices.device())
         return;
+    // The body moves into new content (which hides it and hands its focus on): the page
+    // stays where it was, the focus with the row it was on.
+    const ui_kit::ScrollKeeper keeper(static_cast<QScrollArea*>(m_bodyHolder));
     const bool locked = isLocked();
     const bool disconnected = isDisconnected();
     QWidget* details = nullptr;

@@ -32,6 +32,7 @@
 #include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
+#include <quorvanem/ui_kit/scroll_keeper.h>
 
 namespace component_views {
 
@@ -354,6 +355,8 @@ void GenericComponentView::redraw()
         return;
     }
     refreshBanner(*node);
+    // The sections are made anew: the list stays at the row the operator just changed.
+    const ui_kit::ScrollKeeper keeper(m_scroll);
     const bool configuration = detail::configurationTest(*node, m_deps.devices.device());
     const auto plan =
         detail::planSections(*node, configuration, !m_types.isEmpty(), bool(m_details));

@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QFontDatabase>
+#include <QFontMetricsF>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -414,8 +415,17 @@ std::optional<chart::ChartConfig> OutputSignalScope::chartConfig() const
         axis.max = limits.second;
     }
     axis.gridPaint = QPen(QColor(255, 255, 255, 40));
-    axis.labelFormatter = [unit](double y, double) {
-        return unit.isEmpty() ? formatY(y) : formatY(y) + QLatin1Char(' ') + unit;
+    // The axis strip wraps a label wider than itself, and a unit on the next line reads as
+    // the next label's: the unit stays on the value's line (a no-break blank) and goes when
+    // the two do not fit; the value above the chart carries it anyway.
+    const QFontMetricsF metrics(labels.font());
+    const double inset = labels.sizeOr(10.0) - 3.0;
+    axis.labelFormatter = [unit, metrics, inset](double y, double width) {
+        const QString value = formatY(y);
+        if (unit.isEmpty())
+            return value;
+        const QString whole = value + QChar(0x00A0) + unit;
+        return metrics.horizontalAdvance(whole) <= width - inset ? whole : value;
     };
     config.singleAxisProperties = std::move(axis);
 

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QToolButton>
 #include <quorvane/chart/chart_config.h>
 #include <quorvane/testing/widget_grab.h>
@@ -180,6 +182,56 @@ TEST_F(ComponentViewsRoadTest, AChannelsScopesFillAndStopOutOfSight)
     m_root->pop();
     ASSERT_TRUE(QTest::qWaitFor([&] { return view->liveValues().isPolling(); }, 20000));
     ASSERT_TRUE(advanceUntil([scope] { return scope->hasRedrawTimer(); }));
+}
+
+// A switched property is written and the component read again; the sections drawn anew
+// keep the list at the row just changed.
+TEST_F(ComponentViewsRoadTest, AWriteKeepsTheScrollPositionAndTheFocus)
+{
+    const QString ai0 = channelId("AI0");
+    ASSERT_FALSE(ai0.isEmpty());
+    m_root->resize(1000, 420);
+    auto* page = open(ai0);
+    auto* view = viewOf(page);
+    ASSERT_NE(view, nullptr);
+    auto* scroll = view->findChild<QScrollArea*>("GenericComponentViewScroll");
+    ASSERT_NE(scroll, nullptr);
+    const auto invertSwitch = [view]() -> QAbstractButton* {
+        for (auto* button : view->findChildren<QAbstractButton*>("propertySwitch"))
+            if (button->isVisibleTo(view))
+                return button;
+        return nullptr;
+    };
+    ASSERT_TRUE(advanceUntil([&] { return invertSwitch() != nullptr; }));
+    QApplication::processEvents();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the view is taller than its place";
+    scroll->ensureWidgetVisible(invertSwitch(), 0, 150);
+    if (bar->value() == 0)
+        bar->setValue(std::min(bar->maximum(), 40));
+    const int kept = bar->value();
+    QAbstractButton* button = invertSwitch();
+    const bool before = button->isChecked();
+    int reads = 0;
+    QObject counter;
+    view->cubit()->listen(&counter, [&reads](const auto&) { ++reads; });
+    button->click();
+    ASSERT_TRUE(advanceUntil([&] {
+        QAbstractButton* now = invertSwitch();
+        return reads > 0 && now && now->isChecked() != before;
+    })) << "written, read again and drawn";
+    QTest::qWait(50);
+    EXPECT_EQ(bar->value(), kept);
+    testing_support::grabWidgetToPng(*m_root, "component_views_write_keeps_scroll");
+
+    // Back as it was.
+    invertSwitch()->click();
+    ASSERT_TRUE(advanceUntil([&] {
+        QAbstractButton* now = invertSwitch();
+        return now && now->isChecked() == before;
+    }));
+    QTest::qWait(50);
+    EXPECT_EQ(bar->value(), kept);
 }
 
 TEST_F(ComponentViewsRoadTest, ABlocksPortTakesASignalAndItsScopeRenamesTheSignal)

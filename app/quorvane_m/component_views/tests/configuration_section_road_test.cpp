@@ -338,27 +338,46 @@ TEST_F(ConfigurationSectionRoad, AnUploadStoresAndLoadsAndABadFileNameWritesNoth
     EXPECT_EQ(m_served.read("configurations/Setup.json"), configurationOf("QV-1001", 7.0));
 }
 
-TEST_F(ConfigurationSectionRoad, WrongStoredCredentialsAskForALoginOnceThenTheUploadGoesOn)
+TEST_F(ConfigurationSectionRoad, AMissingOrRefusedLoginAsksForALoginOnceThenTheUploadGoesOn)
 {
-    m_sftp = std::make_unique<setups::SftpRepository>(
-        m_served.settings(), setups::SftpDefaultLogin{m_served.user(), QStringLiteral("wrong")});
-    m_qms = std::make_unique<setups::QmsRepository>(*m_sftp, m_served.remote());
-    auto& section = open();
-    pickUploadFile("cfg_login.json", configurationOf("QV-1001", 4.0));
-    start(section.uploadConfiguration());
-    auto* dialog = waitForChild(m_window, setups::kSftpLoginDialogName);
-    ASSERT_TRUE(dialog);
-    EXPECT_EQ(dialog->findChild<QLineEdit*>(setups::kSftpLoginUsernameField)->text(),
-              m_served.user());
-    dialog->findChild<QLineEdit*>(setups::kSftpLoginPasswordField)->setText(m_served.password());
-    dialog->findChild<QPushButton*>("LOGIN")->click();
-    ASSERT_TRUE(waitForChild(m_window, kQuestion));
-    EXPECT_FALSE(m_window.findChild<QWidget*>(setups::kSftpLoginDialogName));
-    EXPECT_EQ(notices().text(), "Configuration \"cfg_login\" uploaded");
-    ASSERT_TRUE(answerCard(m_window, kQuestion, "LOAD"));
-    ASSERT_TRUE(ended());
-    EXPECT_EQ(m_served.read("configurations/cfg_login.json"), configurationOf("QV-1001", 4.0));
-    EXPECT_EQ(section.runningName(), std::optional<QString>("cfg_login"));
+    struct Case
+    {
+        const char* name;
+        QString user;
+        QString password;
+    };
+    // The shipped default login is empty: libssh will not even try it.
+    const std::vector<Case> cases{{"wrong_password", m_served.user(), QStringLiteral("wrong")},
+                                  {"empty_login", QString(), QString()},
+                                  {"empty_user", QString(), m_served.password()}};
+    for (const Case& login : cases) {
+        SCOPED_TRACE(login.name);
+        delete m_section.data();
+        m_sftp = std::make_unique<setups::SftpRepository>(
+            m_served.settings(), setups::SftpDefaultLogin{login.user, login.password});
+        m_qms = std::make_unique<setups::QmsRepository>(*m_sftp, m_served.remote());
+        auto& section = open();
+        const QString name = QStringLiteral("cfg_") + QString::fromLatin1(login.name);
+        pickUploadFile(name + ".json", configurationOf("QV-1001", 4.0));
+        start(section.uploadConfiguration());
+        auto* dialog = waitForChild(m_window, setups::kSftpLoginDialogName);
+        ASSERT_TRUE(dialog);
+        EXPECT_EQ(dialog->findChild<QLineEdit*>(setups::kSftpLoginUsernameField)->text(),
+                  login.user);
+        dialog->findChild<QLineEdit*>(setups::kSftpLoginUsernameField)->setText(m_served.user());
+        dialog->findChild<QLineEdit*>(setups::kSftpLoginPasswordField)
+            ->setText(m_served.password());
+        dialog->findChild<QPushButton*>("LOGIN")->click();
+        ASSERT_TRUE(waitForChild(m_window, kQuestion));
+        EXPECT_FALSE(m_window.findChild<QWidget*>(setups::kSftpLoginDialogName))
+            << "the login is asked for once";
+        EXPECT_EQ(notices().text(), "Configuration \"" + name + "\" uploaded");
+        ASSERT_TRUE(answerCard(m_window, kQuestion, "LOAD"));
+        ASSERT_TRUE(ended());
+        EXPECT_EQ(m_served.read("configurations/" + name + ".json"),
+                  configurationOf("QV-1001", 4.0));
+        EXPECT_EQ(section.runningName(), std::optional<QString>(name));
+    }
 }
 
 TEST_F(ConfigurationSectionRoad, ASetupArchiveBesideTheConfigurationOffersItsViews)

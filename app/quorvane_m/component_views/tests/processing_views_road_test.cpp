@@ -7,6 +7,7 @@
 #include "views_bench.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <quorvane/testing/widget_grab.h>
 #include <quorvane_m/component/component_page.h>
 #include <quorvane_m/component_views/component_views_feature.h>
@@ -203,6 +204,81 @@ TEST_F(ProcessingViewsRoadTest, AStatisticsBlockTakesEachSignalInAChildOfItsOwn)
               QString::fromStdString(analog[0].id));
     ASSERT_TRUE(followed([view] { return view->assignedIds().size() == 1; }));
     testing_support::grabWidgetToPng(*m_root, "component_views_math_road");
+}
+
+// Nothing else reads the block's outputs: the view's own polling brings each output
+// signal's value and, once expanded, its trace.
+TEST_F(ProcessingViewsRoadTest, AStatisticsBlocksOutputsShowValuesAndTracesWithNoOtherReader)
+{
+    const QString block = addBlock("QNStatistics");
+    ASSERT_FALSE(block.isEmpty());
+    const SignalInfos analog = analogSignals(1);
+    ASSERT_EQ(analog.size(), 1u);
+    auto* page = open(block);
+    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->functionBlockTypes().isEmpty(); }, 20000));
+    auto* view = page->findChild<QuorvaneMathComponentView*>();
+    ASSERT_NE(view, nullptr);
+    ASSERT_TRUE(bench().run(view->change(analog, {})));
+    ASSERT_TRUE(followed([view] { return view->assignedIds().size() == 1; }));
+
+    // The outputs come with the tree change; the catalogue follows on its own refresh.
+    std::vector<OutputSignalScope*> scopes;
+    const auto shownScopes = [&] {
+        scopes.clear();
+        for (auto* scope : view->findChildren<OutputSignalScope*>())
+            if (scope->isVisibleTo(view) && scope->inputs().scopeable)
+                scopes.push_back(scope);
+        return !scopes.empty();
+    };
+    ASSERT_TRUE(followed(shownScopes)) << "the block's output signals are listed and scopeable";
+    for (auto* scope : scopes)
+        if (!scope->isExpanded())
+            scope->expandButton()->click();
+    // A scope draws only while on screen: each is brought into view in turn.
+    auto* scroll = view->findChild<QScrollArea*>("MathComponentViewScroll");
+    ASSERT_NE(scroll, nullptr);
+    for (auto* shown : scopes) {
+        scroll->ensureWidgetVisible(shown->chartBlock(), 0, 0);
+        const auto traced = [&] {
+            bridge_test::advanceBenchClock(50ms);
+            bench().clock.advance(100ms);
+            if (shown->valueLabel()->text().isEmpty() || !shown->recorder() ||
+                !shown->recorder()->chartData)
+                return false;
+            const auto found = shown->recorder()->chartData->find(shown->inputs().signalId);
+            return found != shown->recorder()->chartData->end() && found->second &&
+                   found->second->size() >= 4;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(traced, 10000))
+            << shown->inputs().signalId.toStdString() << " shows a value and a trace";
+    }
+    const auto flowing = [&] {
+        bridge_test::advanceBenchClock(50ms);
+        bench().clock.advance(100ms);
+        for (auto* scope : scopes) {
+            if (scope->valueLabel()->text().isEmpty())
+                return false;
+        }
+        return true;
+    };
+    const auto described = [&] {
+        QStringList lines;
+        for (auto* scope : scopes) {
+            qsizetype points = -1;
+            if (scope->recorder() && scope->recorder()->chartData) {
+                const auto found = scope->recorder()->chartData->find(scope->inputs().signalId);
+                if (found != scope->recorder()->chartData->end() && found->second)
+                    points = qsizetype(found->second->size());
+            }
+            lines << scope->inputs().signalId + " value=" + scope->valueLabel()->text() +
+                         " running=" + QString::number(scope->isRunning()) +
+                         " points=" + QString::number(points);
+        }
+        return lines.join("; ").toStdString();
+    };
+    ASSERT_TRUE(QTest::qWaitFor(flowing, 10000))
+        << "every output shows its value, also off screen: " << described();
+    testing_support::grabWidgetToPng(*m_root, "component_views_math_values");
 }
 
 TEST_F(ProcessingViewsRoadTest, AStoringBlockTakesNewSignalsOnItsFreePorts)

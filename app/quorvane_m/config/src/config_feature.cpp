@@ -268,6 +268,16 @@ ConfigFeature::ConfigFeature(shell::QuorvaneMApp& app, connection::ConnectionFea
     m_editors.setComponentPageMaker([this](const QString& componentId) -> QWidget* {
         return new component::ComponentPage(componentPageDeps(), {componentId, false, {}, {}});
     });
+    // A block added or removed under the shown device is found by resolving it again.
+    QObject::connect(&connection.repository().facade(), &bridge::OpenDAQFlutter::onTreeChanged,
+                     &m_xcpStatus, [this] { m_xcpStatus.forgetResolvedIds(); });
+    QObject::connect(&connection.repository().facade(),
+                     &bridge::OpenDAQFlutter::onCoreComponentRemoved, &m_xcpStatus,
+                     [this](const QString& globalId) {
+                         const auto& shown = m_xcpStatus.deviceId();
+                         if (shown && globalId.startsWith(*shown + QLatin1Char('/')))
+                             m_xcpStatus.forgetResolvedIds();
+                     });
     // Without a device the XCP poll idles, and the next device resolves afresh.
     connection.connectBloc().listen(&m_xcpStatus, [this](const connection::ConnectState& state) {
         if (std::holds_alternative<connection::DisconnectSuccessState>(state))
@@ -364,8 +374,8 @@ ConfigPageDeps ConfigFeature::pageDependencies()
             context.wide && context.page.isStatusPaneOpen(), parent);
     };
     deps.cards.deviceConfiguration = deviceConfigurationCardBuilder();
-    deps.cards.configurationActions =
-        configurationActionsOpener({m_configuration, m_connection.repository(), m_app.fileDialogs()});
+    deps.cards.configurationActions = configurationActionsOpener(
+        {m_configuration, m_connection.repository(), m_app.fileDialogs()});
     deps.cards.functionBlocks =
         functionBlocksCardBuilder([this] { return functionBlocksCardDeps(); });
     deps.panes.componentPage = [this](const ConfigPanePages::Component& request) -> QWidget* {

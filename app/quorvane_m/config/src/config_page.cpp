@@ -201,6 +201,7 @@ ConfigPage::ConfigPage(ConfigPageDeps deps, ConfigPageInputs inputs, QWidget* pa
                 co_return true;
             },
             this);
+        m_scaffold = scaffold;
         column->addWidget(scaffold, 1);
     } else {
         column->addWidget(alert, 1);
@@ -605,6 +606,9 @@ void ConfigPage::drawList(bool withCalls)
             m_deps.calls.startXcp(m_resolvedId);
     }
     m_list->showStructure(context);
+    // The CONFIG tab's page is made before any device is there: its steps exist only now.
+    if (context.walkthroughDue && m_scaffold)
+        m_scaffold->stepsAdded();
     Q_EMIT listDrawn(withCalls);
 }
 

@@ -9,6 +9,7 @@
 #include "quorvanem/tooltip_overlay/overlay_tooltip_item.h"
 #include "quorvanem/tooltip_overlay/tooltip_controller.h"
 #include "quorvanem/ui_kit/pill_toggle.h"
+#include "quorvanem/ui_kit/scroll_keeper.h"
 #include "quorvanem/ui_kit/theme.h"
 #include "quorvanem/ui_kit/title_card.h"
 
@@ -76,8 +77,9 @@ TopologyList::TopologyList(ConfigPage& page, QWidget* parent)
     m_scroll->setWidgetResizable(true);
     m_scroll->setFrameShape(QFrame::NoFrame);
     m_scroll->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    // A card wider than the master (the status card at 480 px) can still be reached.
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAsNeeded);
+    // The cards take the column's width (long values elide, toggles go under their
+    // labels): nothing is reached by scrolling sideways.
+    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* content = new QWidget(m_scroll);
     content->setObjectName("TopologyContent");
     auto* places = new QVBoxLayout(content);
@@ -225,6 +227,8 @@ QString TopologyList::keyOf(const QWidget* place) const
 
 void TopologyList::showStructure(const TopologyContext& given)
 {
+    // Every drawing replaces cards; the list stays where the operator left it.
+    const ui_kit::ScrollKeeper keeper(m_scroll);
     TopologyContext context = given;
     const bridge::DeviceStructure& structure = context.structure;
     const TopologyCards& cards = m_page.deps().cards;
@@ -379,6 +383,10 @@ QWidget* TopologyList::toggle(const TopologyContext&)
              page->setSection(section);
          }});
     toggle->setObjectName("TopologySectionToggle");
+    // Both labels whole in the narrowest master column (300 px).
+    QFont font = toggle->font();
+    font.setPixelSize(14);
+    toggle->setFont(font);
     return toggle;
 }
 

@@ -249,7 +249,7 @@ TEST_F(ComponentPageRoadTest, ARenameIsReadAgainAndALockedDeviceAnswersError)
         done = co_await b.repository.setDeviceLock(id, true);
     }(b, deviceId, locked));
     ASSERT_TRUE(locked);
-    auto* toggle = page->findChild<QCheckBox*>("AttributeActiveToggle");
+    auto* toggle = page->findChild<QAbstractButton*>("AttributeActiveToggle");
     ASSERT_NE(toggle, nullptr);
     ASSERT_TRUE(toggle->isEnabled()) << "the lock poll has not run yet";
     toggle->click();
@@ -258,7 +258,7 @@ TEST_F(ComponentPageRoadTest, ARenameIsReadAgainAndALockedDeviceAnswersError)
     ui_kit::NoticeHost* notices = ui_kit::NoticeHost::of(page);
     EXPECT_EQ(notices->text(), "Error");
     notices->hide();
-    toggle = page->findChild<QCheckBox*>("AttributeActiveToggle");
+    toggle = page->findChild<QAbstractButton*>("AttributeActiveToggle");
     ASSERT_NE(toggle, nullptr);
     EXPECT_TRUE(toggle->isChecked());
 

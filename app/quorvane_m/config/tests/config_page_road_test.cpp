@@ -5,6 +5,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 #include <quorvane/testing/widget_grab.h>
 #include <quorvane_m/component_grid/component_grid_bloc.h>
@@ -73,6 +75,120 @@ TEST_F(ConfigPageRoadTest, AControlConnectionShowsTheDeviceCardWithItsStatusAndS
     EXPECT_TRUE(named);
     EXPECT_EQ(page->masterDetail(), nullptr) << "799 px is the plain list";
     testing_support::grabWidgetToPng(*m_root, "config_page_799");
+}
+
+// The cards take the list's width: nothing runs past the right edge, so the three dots,
+// the status values and toggles and every chevron are reachable without scrolling sideways.
+TEST_F(ConfigPageRoadTest, TheCardsFitTheListAtEveryWidth)
+{
+    ConfigBench& b = bench();
+    b.connectTo(testing::kQuenby);
+    ASSERT_TRUE(b.connectBloc.isConnected());
+    for (const int width : {800, 1280, 1920, 600}) {
+        SCOPED_TRACE(width);
+        ConfigPage* page = mainPage(width);
+        ASSERT_TRUE(b.waitForStructure());
+        TopologyList* list = page->topologyList();
+        ASSERT_TRUE(QTest::qWaitFor([list] { return list->isListShown(); }, 20000));
+        // The status card's mode is read after it is shown.
+        QTest::qWait(300);
+        QApplication::processEvents();
+        QScrollArea* scroll = list->scrollArea();
+        QWidget* viewport = scroll->viewport();
+        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+        QString widest;
+        int widestMinimum = 0;
+        for (QWidget* shown : scroll->widget()->findChildren<QWidget*>())
+            if (shown->isVisibleTo(scroll->widget()) &&
+                shown->minimumSizeHint().width() > widestMinimum &&
+                shown->parentWidget() != scroll->widget()) {
+                widestMinimum = shown->minimumSizeHint().width();
+                widest = QString::fromLatin1(shown->metaObject()->className()) + ' ' +
+                         shown->objectName();
+            }
+        EXPECT_LE(scroll->widget()->width(), viewport->width())
+            << "the content is no wider; the widest minimum: " << widest.toStdString() << " "
+            << widestMinimum;
+        auto* more = list->findChild<QPushButton*>("DeviceCardMoreButton");
+        ASSERT_NE(more, nullptr);
+        int chevrons = 0;
+        QStringList outside;
+        for (QWidget* shown : scroll->widget()->findChildren<QWidget*>()) {
+            if (!shown->isVisibleTo(scroll->widget()) ||
+                !(qobject_cast<QLabel*>(shown) || qobject_cast<QAbstractButton*>(shown)))
+                continue;
+            if (const auto* label = qobject_cast<QLabel*>(shown);
+                label && label->text() == QLatin1String("chevron_right"))
+                ++chevrons;
+            const QPoint left = shown->mapTo(viewport, QPoint(0, 0));
+            if (left.x() < 0 || left.x() + shown->width() > viewport->width())
+                outside << shown->objectName() + QLatin1Char('|') +
+                               (qobject_cast<QLabel*>(shown)
+                                    ? qobject_cast<QLabel*>(shown)->text()
+                                    : qobject_cast<QAbstractButton*>(shown)->text());
+        }
+        EXPECT_GT(chevrons, 0);
+        EXPECT_TRUE(outside.isEmpty()) << outside.join(", ").toStdString();
+        const QPoint dots = more->mapTo(viewport, QPoint(more->width(), 0));
+        EXPECT_LE(dots.x(), viewport->width());
+        testing_support::grabWidgetToPng(*m_root, QStringLiteral("config_page_fit_%1").arg(width));
+    }
+}
+
+// A redraw after a block came or went keeps the list where the operator left it.
+TEST_F(ConfigPageRoadTest, TheListKeepsItsScrollPositionAcrossARedraw)
+{
+    ConfigBench& b = bench();
+    b.connectTo(testing::kQuenby);
+    ConfigPage* page = mainPage(1280);
+    m_root->resize(1280, 420);
+    ASSERT_TRUE(b.waitForStructure());
+    TopologyList* list = page->topologyList();
+    ASSERT_TRUE(QTest::qWaitFor([list] { return list->isListShown(); }, 20000));
+    QApplication::processEvents();
+    QScrollBar* bar = list->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 60) << "the list is taller than its place";
+    bar->setValue(bar->maximum() / 2 + 20);
+    const int kept = bar->value();
+    // The focus on a card's control that the redraw replaces.
+    auto* more = list->findChild<QPushButton*>("DeviceCardMoreButton");
+    ASSERT_NE(more, nullptr);
+    more->setFocus(Qt::OtherFocusReason);
+
+    int drawn = 0;
+    QObject::connect(page, &ConfigPage::listDrawn, page, [&drawn](bool) { ++drawn; });
+    const QString deviceId = page->resolvedId();
+    QString added;
+    b.run([](ConfigBench& b, QString parent, QString& added) -> QCoro::Task<> {
+        added = co_await b.repository.addFunctionBlock(parent, "QNStatistics");
+    }(b, deviceId, added));
+    ASSERT_FALSE(added.isEmpty());
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            b.clock.advance(100ms);
+            return drawn > 0;
+        },
+        20000));
+    QTest::qWait(50);
+    EXPECT_EQ(bar->value(), kept);
+    QWidget* focused = m_root->window()->focusWidget();
+    EXPECT_TRUE(focused && focused->objectName() == "DeviceCardMoreButton")
+        << "the focus is given back to the redrawn card's button";
+
+    bool removed = false;
+    b.run([](ConfigBench& b, QString parent, QString block, bool& removed) -> QCoro::Task<> {
+        removed = co_await b.repository.removeFunctionBlock(parent, block);
+    }(b, deviceId, added, removed));
+    EXPECT_TRUE(removed);
+    drawn = 0;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            b.clock.advance(100ms);
+            return drawn > 0;
+        },
+        20000));
+    QTest::qWait(50);
+    EXPECT_EQ(bar->value(), kept);
 }
 
 TEST_F(ConfigPageRoadTest, AnAddedBlockIsReadOnceAfterTheTreeEventAndTheRefresher)

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <quorvane/testing/widget_grab.h>
 #include <quorvane_m/config/topology_list.h>
 #include <quorvane_m/shell/walkthrough_bubbles.h>
 #include <quorvanem/tooltip_overlay/overlay_tooltip_item.h>
@@ -281,6 +282,52 @@ TEST_F(ConfigPageTest, GotItStoresThePageAsDoneAndOpensTheFunctionBlocks)
     EXPECT_NE(shown->topologyList()->slotContent(TopologyList::kToggleSlot), nullptr);
     EXPECT_EQ(shown->topologyList()->slotContent(TopologyList::kChannelsSlot), nullptr)
         << "the channels card draws nothing on the other section";
+    b.appSettings.walkthrough.enabled = false;
+}
+
+// The CONFIG tab makes its page at start-up, before any device: the walkthrough waits
+// for its steps and plays once the first structure has drawn them.
+TEST_F(ConfigPageTest, AWalkthroughOfAPageMadeBeforeTheDeviceStartsWithItsFirstSteps)
+{
+    ConfigBench& b = bench();
+    b.disconnect();
+    ASSERT_FALSE(b.connectBloc.isConnected());
+    b.appSettings.walkthrough = shell::Walkthrough{};
+    heldTypes = types(1);
+    deps->cards.deviceConfiguration = [](const TopologyContext&, QWidget*) {
+        return new QLabel("Device Configuration");
+    };
+    deps->cards.functionBlocks = [](const TopologyContext&, QWidget*) {
+        return new QLabel("FUNCTION BLOCKS");
+    };
+    root = std::make_unique<ui_kit::NavigationStack>();
+    auto* shown = new ConfigPage(*deps, {});
+    root->replaceAll(shown);
+    root->resize(799, 700);
+    root->show();
+    QApplication::processEvents();
+    auto* scaffold = shown->walkthroughScaffold();
+    ASSERT_NE(scaffold, nullptr);
+    b.clock.advance(500ms);
+    QApplication::processEvents();
+    EXPECT_TRUE(scaffold->items().empty());
+    EXPECT_FALSE(shown->walkthroughController()->isPlaying()) << "nothing to show yet";
+
+    b.connectTo(testing::kQuenby);
+    ASSERT_TRUE(b.connectBloc.isConnected());
+    ASSERT_TRUE(b.waitForStructure());
+    QApplication::processEvents();
+    ASSERT_EQ(scaffold->items().size(), 2u);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            b.clock.advance(100ms);
+            return shown->walkthroughController()->isPlaying();
+        },
+        10000))
+        << "the steps play once they exist";
+    EXPECT_TRUE(scaffold->hasStarted());
+    EXPECT_NE(qobject_cast<shell::MTooltip*>(scaffold->bubble()), nullptr);
+    testing_support::grabWidgetToPng(*root, "config_page_walkthrough_after_connect");
     b.appSettings.walkthrough.enabled = false;
 }
 

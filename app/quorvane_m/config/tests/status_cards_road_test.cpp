@@ -140,6 +140,32 @@ TEST_F(StatusCardsRoadTest, QuenbysStoringAndXcpBlocksAreListedUntilADisconnect)
     EXPECT_EQ(feature->xcpStatusRepository().functionBlockIds().size(), 3u);
     testing_support::grabWidgetToPng(*root, "config_status_cards_1280");
 
+    // A slave block added under the shown device joins the card, and goes when removed.
+    QString slave;
+    ASSERT_TRUE(run([](connection::OpenDAQRepository& repository, QString device,
+                       QString& added) -> QCoro::Task<> {
+        added = co_await repository.addFunctionBlock(device, QStringLiteral("QNXcpSlave"));
+    }(connection->repository(), page->resolvedId(), slave)));
+    ASSERT_FALSE(slave.isEmpty());
+    ASSERT_TRUE(waitUntil([&] {
+        return xcpCard() && xcpCard()->shownStatus() &&
+               xcpCard()->shownStatus()->xcpStoringStatusList.size() == 4;
+    })) << "the card re-resolves the device's slave blocks";
+    EXPECT_TRUE(feature->xcpStatusRepository().functionBlockIds().count(slave) == 1);
+    bool removed = false;
+    ASSERT_TRUE(run([](connection::OpenDAQRepository& repository, QString device, QString block,
+                       bool& removed) -> QCoro::Task<> {
+        removed = co_await repository.removeFunctionBlock(device, block);
+    }(connection->repository(), page->resolvedId(), slave, removed)));
+    ASSERT_TRUE(removed);
+    ASSERT_TRUE(waitUntil([&] {
+        return xcpCard() && xcpCard()->shownStatus() &&
+               xcpCard()->shownStatus()->xcpStoringStatusList.size() == 3;
+    }));
+    EXPECT_TRUE(waitUntil([&] {
+        return feature->xcpStatusRepository().functionBlockIds().count(slave) == 0;
+    })) << "the removed block is no longer polled";
+
     ASSERT_TRUE(run(connection->connectBloc().add(connection::DisconnectEvent{})));
     EXPECT_FALSE(feature->xcpStatusBloc().deviceId());
     EXPECT_TRUE(feature->xcpStatusRepository().functionBlockIds().empty());
@@ -148,6 +174,10 @@ TEST_F(StatusCardsRoadTest, QuenbysStoringAndXcpBlocksAreListedUntilADisconnect)
     ASSERT_TRUE(waitUntil([&xcp] { return !xcp.isQueryPending(); }));
     xcp.tick();
     EXPECT_FALSE(xcp.isQueryPending());
+    // No storing request is left out when the features go.
+    monitor->cubit().stop();
+    auto& storing = monitor->cubit().systemMonitorRowRepository();
+    EXPECT_TRUE(waitUntil([&storing] { return !storing.isStoringRequestPending(); }));
 }
 
 } // namespace

@@ -110,10 +110,19 @@ QCoro::Task<> ConnectBloc::disconnectDevice()
     if (failure) {
         emitState(DisconnectFailedState{QStringLiteral("Failed to disconnect from the device. ") +
                                         *failure});
+        keepRefusedDevice();
         co_return;
     }
     emitState(DisconnectSuccessState{});
     Q_EMIT disconnected();
+}
+
+void ConnectBloc::keepRefusedDevice()
+{
+    // The failure has been told; the device is still connected, and every page that
+    // reads the connection must go on treating it so until a disconnect succeeds.
+    if (const auto device = m_deps.devices.device())
+        emitState(ConnectToDeviceSuccessState{*device});
 }
 
 OpenDAQDevice ConnectBloc::mergedRecord(const bridge::ConnectionInfo& entry,
@@ -215,6 +224,7 @@ QCoro::Task<> ConnectBloc::connectDevice(ConnectToDeviceEvent event)
             emitState(ConnectToDeviceFailedState{
                 QStringLiteral("Failed to disconnect from the current device. ") + *failure,
                 bridge::ConnectionError::undefined});
+            keepRefusedDevice();
             co_return;
         }
         Q_EMIT disconnected();

@@ -64,17 +64,18 @@ protected:
     void resizeEvent(QResizeEvent* event) override
     {
         QWidget::resizeEvent(event);
-        arrange(ui_kit::PropertyListTile::isWideWindow(window()->width()) &&
-                width() >= sideBySideWidth());
+        // The tile's own width decides: in the master column of a wide window the card is
+        // narrow although the window is not.
+        arrange(width() >= sideBySideWidth());
     }
 
 private:
     static constexpr int kSideMargin = 20;
 
+    // Side by side only while the toggle's labels stay whole there.
     int sideBySideWidth() const
     {
-        return 2 * kSideMargin + m_title->minimumSizeHint().width() +
-               m_toggle->minimumSizeHint().width();
+        return 2 * kSideMargin + m_title->sizeHint().width() + m_toggle->sizeHint().width();
     }
 
     void arrange(bool sideBySide)
@@ -90,12 +91,16 @@ private:
             m_grid->setContentsMargins(kSideMargin, 5, kSideMargin, 5);
             m_grid->addWidget(m_title, 0, 0, Qt::AlignLeft | Qt::AlignVCenter);
             m_grid->addWidget(m_toggle, 0, 1, Qt::AlignRight | Qt::AlignVCenter);
+            // The toggle keeps the room its labels need; the name takes what is left.
             m_grid->setColumnStretch(0, 1);
-            m_grid->setColumnStretch(1, 1);
+            m_grid->setColumnStretch(1, 0);
+            m_grid->setColumnMinimumWidth(1, m_toggle->sizeHint().width());
         } else {
+            m_grid->setColumnMinimumWidth(1, 0);
             m_grid->setContentsMargins(kSideMargin, 2, 0, 2);
             m_grid->addWidget(m_title, 0, 0, Qt::AlignLeft);
-            m_grid->addWidget(m_toggle, 1, 0, Qt::AlignLeft);
+            // Under its label the toggle takes the whole line, up to what it needs.
+            m_grid->addWidget(m_toggle, 1, 0);
             m_grid->setColumnStretch(0, 1);
         }
         updateGeometry();
@@ -157,7 +162,7 @@ DeviceStatusCard::DeviceStatusCard(Dependencies dependencies, QString deviceId, 
          [this](const int& locked) { requestLock(locked != 0); },
          false},
         body);
-    m_lock->setMinimumWidth(220);
+    m_lock->setLabelsMayElide(true);
     m_modeToggle = new ui_kit::PillToggle<bridge::OperationMode>(
         {{bridge::OperationMode::idle, bridge::OperationMode::operation,
           bridge::OperationMode::safeOperation},
@@ -168,6 +173,8 @@ DeviceStatusCard::DeviceStatusCard(Dependencies dependencies, QString deviceId, 
          false},
         body);
     m_modeToggle->setSelectedIndex(-1);
+    // The master column of an 800 px window leaves the three modes less than their labels.
+    m_modeToggle->setLabelsMayElide(true);
     auto* modeRow = new QWidget;
     auto* modeLayout = new QHBoxLayout(modeRow);
     modeLayout->setContentsMargins(0, 0, 0, 0);

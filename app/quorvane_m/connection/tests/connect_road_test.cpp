@@ -807,12 +807,23 @@ TEST_F(ConnectRoadTest, ARefusedDisconnectKeepsTheCardWithItsDeviceUntilOneSucce
                     !body->findChild<DeviceStatusCard*>()->isEnabled();
     });
 
+    // Every refusal is told, and then the bloc holds the still-connected device again.
+    int refusals = 0;
+    b.connectBloc.listen(&listener, [&](const ConnectState& state) {
+        if (std::holds_alternative<DisconnectFailedState>(state) ||
+            std::holds_alternative<ConnectToDeviceFailedState>(state))
+            ++refusals;
+    });
+
     // Refused by the user's DISCONNECT.
     ASSERT_TRUE(injectBenchFault("QV-1001", "RefuseDisconnect"));
     page->connectedCardBody()->findChild<QPushButton*>("DisconnectButton")->click();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return b.connectBloc.holds<DisconnectFailedState>(); }, 20000));
+        QTest::qWaitFor([&] { return refusals == 1 && b.connectBloc.isConnected(); }, 20000));
     QTest::qWait(10);
+    const auto* kept = b.connectBloc.stateAs<ConnectToDeviceSuccessState>();
+    ASSERT_NE(kept, nullptr);
+    EXPECT_EQ(kept->device.deviceSerialNumber, "QV-1001");
     EXPECT_TRUE(busyShown);
     EXPECT_EQ(notices->text(), "Failed to disconnect from the device. The device refused to "
                                "disconnect.");
@@ -828,7 +839,7 @@ TEST_F(ConnectRoadTest, ARefusedDisconnectKeepsTheCardWithItsDeviceUntilOneSucce
     page->connectionStringField()->setText(vantor);
     page->connectStringButton()->click();
     ASSERT_TRUE(
-        QTest::qWaitFor([&] { return b.connectBloc.holds<ConnectToDeviceFailedState>(); }, 20000));
+        QTest::qWaitFor([&] { return refusals == 2 && b.connectBloc.isConnected(); }, 20000));
     QTest::qWait(10);
     EXPECT_EQ(notices->text(), "Failed to disconnect from the current device. The device refused "
                                "to disconnect.");

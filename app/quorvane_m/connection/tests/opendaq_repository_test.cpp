@@ -511,6 +511,11 @@ TEST_F(ScriptedRepositoryTest, AUserDisconnectGivesUpAtTheConnectionLimitWithThe
     device.isConnected = true;
     devices.setDevice(device);
 
+    bool refused = false;
+    QObject listener;
+    connectBloc.listen(&listener, [&refused](const ConnectState& state) {
+        refused = refused || std::holds_alternative<DisconnectFailedState>(state);
+    });
     QWidget window;
     window.resize(800, 700);
     auto* page = new ConnectPage(
@@ -527,8 +532,8 @@ TEST_F(ScriptedRepositoryTest, AUserDisconnectGivesUpAtTheConnectionLimitWithThe
     testing_support::grabWidgetToPng(window, "connect_page_disconnecting");
 
     // Well before the 15 s default: the shortened limit gave up, however loaded the machine.
-    ASSERT_TRUE(
-        QTest::qWaitFor([&] { return connectBloc.holds<DisconnectFailedState>(); }, 20000));
+    // Told, and then the bloc holds the device, which is still connected, again.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return refused && connectBloc.isConnected(); }, 12000));
     EXPECT_EQ(ui_kit::NoticeHost::of(page)->text(),
               "Failed to disconnect from the device. Disconnecting timed out");
     QTest::qWait(10);

@@ -35,7 +35,7 @@ void logAddErrors(const std::exception_ptr& error)
 }
 
 // Type id to image file, tested in this order.
-constexpr std::array<std::pair<const char*, const char*>, 30> kIconFiles{{
+constexpr std::array<std::pair<const char*, const char*>, 31> kIconFiles{{
     {"RefFBModuleTrigger", "control_trigger"},
     {"qn_can_decoder", "automotive_bus"},
     {"CanModule", "automotive_bus"},
@@ -66,6 +66,7 @@ constexpr std::array<std::pair<const char*, const char*>, 30> kIconFiles{{
     {"RefFBModuleScaling", "math_scaling"},
     {"RefFBModuleClassifier", "math_classification"},
     {"RefFBModuleFFT", "math_fft"},
+    {"RefFBModulePowerReader", "power_analysis"},
 }};
 
 // The images are drawn from the icon font, one symbol per image file.

@@ -81,6 +81,8 @@ TEST(FunctionBlockIconTest, IconsMatchTheTypeIdExactly)
 {
     const std::pair<QString, QString> cases[] = {
         {"RefFBModuleFFT", "math_fft"},
+        {"RefFBModulePower", "power_analysis"},
+        {"RefFBModulePowerReader", "power_analysis"},
         {"QNStoringCSV", "storing"},
         {"QNAdvancedEncoderCounting", "counters"},
         {"qn_can_decoder", "automotive_bus"},

@@ -138,6 +138,20 @@ bool showMessage(QLabel* label, const QString& message)
     return message.isEmpty();
 }
 
+// The messages make the fields taller: the area grows up to its bound, and the first
+// message is scrolled into view when it cannot.
+void showMessages(QScrollArea* area, const std::vector<QLabel*>& messages)
+{
+    if (!area)
+        return;
+    detail::fitBoundedArea(area);
+    for (QLabel* message : messages)
+        if (message && !message->isHidden()) {
+            area->ensureWidgetVisible(message, 0, 4);
+            break;
+        }
+}
+
 } // namespace
 
 std::optional<CallableArgumentValue> parseCallableArgument(const QString& text, const QString& type)
@@ -225,7 +239,8 @@ CallableArgumentsForm::CallableArgumentsForm(
     }
     inner->addStretch(1);
     const int limit = std::max(120, detail::screenSizeFor(parent ? parent : this).height() - 280);
-    column->addWidget(detail::boundedArea(body, 0, limit, false, this));
+    m_area = detail::boundedArea(body, 0, limit, false, this);
+    column->addWidget(m_area);
 
     column->addSpacing(20);
     auto* buttons = new QHBoxLayout;
@@ -254,8 +269,10 @@ void CallableArgumentsForm::confirm()
                             argumentMessage(m_fields[i]->text(), m_arguments[qsizetype(i)].type)) &&
                 valid;
     }
-    if (!valid)
+    if (!valid) {
+        showMessages(m_area, m_messages);
         return;
+    }
     CallableArgumentValues values;
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         if (!m_fields[i]) {
@@ -334,7 +351,8 @@ EditCallableInfoValue::EditCallableInfoValue(
         m_messages.push_back(field.message);
     }
     inner->addStretch(1);
-    column->addWidget(detail::boundedArea(body, kListMinHeight, kListMaxHeight, false, this));
+    m_area = detail::boundedArea(body, kListMinHeight, kListMaxHeight, false, this);
+    column->addWidget(m_area);
 
     column->addSpacing(12);
     auto* buttons = new QHBoxLayout;
@@ -359,8 +377,10 @@ void EditCallableInfoValue::run()
                             infoFieldMessage(m_fields[i]->text(), arguments[i]->type())) &&
                 valid;
     }
-    if (!valid)
+    if (!valid) {
+        showMessages(m_area, m_messages);
         return;
+    }
     CallableArgumentValues values;
     for (std::size_t i = 0; i < m_fields.size(); ++i)
         values.emplace_back(infoFieldValue(m_fields[i]->text(), arguments[i]->type()));

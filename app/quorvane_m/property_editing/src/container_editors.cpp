@@ -11,6 +11,8 @@
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
+#include <QScrollBar>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <quorvane_m/shell/app_localizations.h>
 #include <quorvane_m/shell/error_log.h>
@@ -408,6 +410,31 @@ QScrollArea* ContainerEditor::rowArea(QWidget* rows)
     return detail::boundedArea(rows, 60, limit, true, nullptr);
 }
 
+void ContainerEditor::revealRow(const QString& fieldName)
+{
+    QWidget* target = m_content ? m_content->findChild<QWidget*>(fieldName) : nullptr;
+    auto* area = m_content ? m_content->findChild<QScrollArea*>() : nullptr;
+    if (!target || !area)
+        return;
+    target->setFocus(Qt::OtherFocusReason);
+    const QPointer<QWidget> shown(target);
+    const QPointer<QScrollArea> scroller(area);
+    const auto reveal = [shown, scroller] {
+        if (!shown || !scroller)
+            return;
+        if (QLayout* layout = scroller->widget()->layout())
+            layout->activate();
+        scroller->ensureWidgetVisible(shown, 0, 8);
+        // "Add" appends: the list's end is where the new row is.
+        scroller->verticalScrollBar()->setValue(scroller->verticalScrollBar()->maximum());
+    };
+    reveal();
+    // The area takes its final height and range once the dialog has been laid out again.
+    QTimer::singleShot(0, this, reveal);
+    connect(area->verticalScrollBar(), &QScrollBar::rangeChanged, this, reveal,
+            Qt::SingleShotConnection);
+}
+
 // ---- Lists
 
 EditListProperty::EditListProperty(const bridge::DaqList& value,
@@ -459,6 +486,11 @@ void EditListProperty::add()
     row->text = detail::plainText(row->value);
     m_rows.push_back(std::move(row));
     rebuild();
+    const QString index = QString::number(rowCount() - 1);
+    if (m_content && m_content->findChild<QWidget*>(container_names::listValue + index))
+        revealRow(container_names::listValue + index);
+    else
+        revealRow(container_names::rowSwitch + index);
 }
 
 void EditListProperty::remove(int row)
@@ -664,6 +696,7 @@ void EditDictionaryProperty::add()
     row->text = detail::plainText(row->value);
     m_rows.push_back(std::move(row));
     rebuild();
+    revealRow(container_names::dictKey + QString::number(rowCount() - 1));
 }
 
 void EditDictionaryProperty::remove(int row)

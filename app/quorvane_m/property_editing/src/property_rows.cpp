@@ -79,35 +79,6 @@ void ValueText::elide()
         setText(shown);
 }
 
-SwitchButton::SwitchButton(QWidget* parent) : QAbstractButton(parent)
-{
-    setObjectName("propertySwitch");
-    setCheckable(true);
-    setCursor(Qt::PointingHandCursor);
-    setFixedSize(sizeHint());
-}
-
-void SwitchButton::paintEvent(QPaintEvent*)
-{
-    QPainter painter(this);
-    painter.setRenderHint(QPainter::Antialiasing);
-    const QRectF track(4, 8, width() - 8, height() - 16);
-    QColor fill = isChecked() ? ui_kit::colors::primary : ui_kit::colors::grey;
-    if (!isEnabled())
-        fill = ui_kit::colors::disabledFill;
-    fill.setAlpha(isChecked() ? 140 : 110);
-    painter.setPen(Qt::NoPen);
-    painter.setBrush(fill);
-    painter.drawRoundedRect(track, track.height() / 2, track.height() / 2);
-    const qreal radius = 10;
-    const qreal x = isChecked() ? width() - 4 - radius : 4 + radius;
-    QColor thumb = isChecked() ? ui_kit::colors::primary : ui_kit::colors::white;
-    if (!isEnabled())
-        thumb = ui_kit::colors::disabledText;
-    painter.setBrush(thumb);
-    painter.drawEllipse(QPointF(x, height() / 2.0), radius, radius);
-}
-
 ColorDot::ColorDot(QColor color, QWidget* parent) : QWidget(parent), m_color(color)
 {
     setObjectName("propertyColorDot");

@@ -2,6 +2,8 @@
 
 // The pieces the property list draws its rows with. Internal to the list.
 
+#include "quorvanem/ui_kit/switch_button.h"
+
 #include <QAbstractButton>
 #include <QColor>
 #include <QLabel>
@@ -37,18 +39,7 @@ private:
     QPointer<QWidget> m_window;
 };
 
-// An on/off switch: a rounded track with a thumb.
-class SwitchButton : public QAbstractButton
-{
-    Q_OBJECT
-
-public:
-    explicit SwitchButton(QWidget* parent = nullptr);
-    QSize sizeHint() const override { return {52, 32}; }
-
-protected:
-    void paintEvent(QPaintEvent* event) override;
-};
+using SwitchButton = ui_kit::SwitchButton;
 
 // The colour dot, repainted when the colour moves.
 class ColorDot : public QWidget

@@ -7,6 +7,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <quorvane/testing/run_to_end.h>
@@ -212,6 +213,36 @@ TEST(CallableArgumentsTest, TheEmbeddedFormKeepsEveryArgumentInItsPlace)
     form.findChild<QPushButton*>("callable_close")->click();
     ASSERT_EQ(results.size(), 2u);
     EXPECT_FALSE(results[1]);
+}
+
+// The messages under the fields make them taller: the list grows up to its bound and
+// shows the first message, inside a dialog placed anew around it.
+TEST(CallableArgumentsTest, TheEmbeddedFormRefitsForItsMessages)
+{
+    QWidget host;
+    host.resize(640, 480);
+    host.show();
+    auto* form = new EditCallableInfoValue(
+        callableInfo({{"count", CoreType::ctInt}}), [](std::optional<QString>) {}, CoreType::ctProc,
+        nullptr);
+    QPointer<ui_kit::ModalOverlay> overlay = ui_kit::OverlayDialog::open(&host, form, false);
+    QApplication::processEvents();
+    const int before = form->area()->height();
+    form->run();
+    QApplication::processEvents();
+    QApplication::processEvents();
+    QLabel* message = form->message(0);
+    EXPECT_EQ(message->text(), "Please enter a value!");
+    EXPECT_GT(form->area()->height(), before);
+    EXPECT_LE(form->area()->height(), EditCallableInfoValue::kListMaxHeight);
+    const QRect inArea(message->mapTo(form->area()->viewport(), QPoint(0, 0)), message->size());
+    EXPECT_TRUE(form->area()->viewport()->rect().contains(inArea)) << "the message is in view";
+    const QRect inHost(form->mapTo(&host, QPoint(0, 0)), form->size());
+    EXPECT_TRUE(host.rect().contains(inHost));
+    EXPECT_GE(form->height(), form->minimumSizeHint().height()) << "the dialog was refitted";
+    testing_support::grabWidgetToPng(host, "callable_form_message");
+    if (overlay)
+        overlay->finish(QVariant());
 }
 
 TEST(CallableArgumentsTest, ACallableWithoutArgumentsPassesTheEmptyText)

@@ -7,6 +7,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <quorvane/testing/widget_grab.h>
@@ -81,6 +83,45 @@ TEST(ContainerEditorsTest, AnEmptyListOffersTheKindsUntilItHasARow)
     EXPECT_EQ(editor.rowCount(), 0);
     ASSERT_NE(editor.elementTypeChooser(), nullptr) << "the chooser is back";
     EXPECT_EQ(editor.elementTypeChooser()->currentText(), "Integer") << "with the last kind";
+}
+
+// "Add" in a dialog: the card is laid out again around the longer list, and the new row
+// takes the focus and is scrolled into view, however many rows came before it.
+TEST(ContainerEditorsTest, AnAddedRowIsFocusedAndShownInsideTheDialog)
+{
+    ContainerHost host;
+    auto* editor = new EditListProperty(
+        bridge::DaqList({}), [](auto) {}, DaqKind::integer, nullptr);
+    QPointer<ui_kit::ModalOverlay> overlay =
+        ui_kit::OverlayDialog::open(&host.window, editor, false);
+    QApplication::processEvents();
+    const int firstHeight = editor->height();
+    for (int i = 0; i < 12; ++i) {
+        SCOPED_TRACE(i);
+        editor->addButton()->click();
+        QApplication::processEvents();
+        QApplication::processEvents();
+        ASSERT_EQ(editor->rowCount(), i + 1);
+        QLineEdit* field = editor->valueField(i);
+        ASSERT_NE(field, nullptr);
+        EXPECT_EQ(host.window.focusWidget(), field) << "the new row has the focus";
+        QScrollArea* area = nullptr;
+        for (QWidget* up = field->parentWidget(); up && !area; up = up->parentWidget())
+            area = qobject_cast<QScrollArea*>(up);
+        ASSERT_NE(area, nullptr);
+        const QRect inArea(field->mapTo(area->viewport(), QPoint(0, 0)), field->size());
+        EXPECT_TRUE(area->viewport()->rect().contains(inArea))
+            << "and is in view: field at " << inArea.top() << ".." << inArea.bottom()
+            << ", viewport " << area->viewport()->height() << ", scrolled "
+            << area->verticalScrollBar()->value() << " of " << area->verticalScrollBar()->maximum();
+        const QRect inWindow(editor->mapTo(&host.window, QPoint(0, 0)), editor->size());
+        EXPECT_TRUE(host.window.rect().contains(inWindow)) << "the card stays on screen";
+        EXPECT_GE(editor->height(), editor->minimumSizeHint().height()) << "laid out again";
+    }
+    EXPECT_GT(editor->height(), firstHeight) << "the card grew with its rows";
+    testing_support::grabWidgetToPng(host.window, "container_list_added_rows");
+    if (overlay)
+        overlay->finish(QVariant());
 }
 
 TEST(ContainerEditorsTest, ListRowsAreCheckedByTheirKindAndComeBackInOrder)

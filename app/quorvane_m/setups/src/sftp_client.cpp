@@ -344,9 +344,12 @@ public:
         // A server that accepts but never greets is as good as absent.
         // The stall watch has the same deadline and may shut the socket first.
         pollfd greeting{fd, POLLIN, 0};
-        if (poll(&greeting, 1, static_cast<int>(settings.timeout.count())) <= 0 ||
-            watch.stalled())
+        if (poll(&greeting, 1, static_cast<int>(settings.timeout.count())) <= 0 || watch.stalled())
             throw SocketError("the server did not answer");
+        // libssh refuses an empty user name as a bad option; to the operator it is a login
+        // the device will not take, so the login dialog is offered.
+        if (login.username.trimmed().isEmpty())
+            throw AuthError("no login user");
         m_session.reset(ssh_new());
         if (!m_session)
             throw std::runtime_error("cannot create an SSH session");

@@ -94,6 +94,10 @@ TEST_F(SftpServer, FailuresMapToTheirKinds)
                          SftpDefaultLogin{m_user, QStringLiteral("wrong-password-xyz")});
     wrong.connectTo(m_host);
     EXPECT_TRUE(failedWith<SftpAuthException>(wait(wrong.browse(QStringLiteral("/"), false))));
+    // An empty user name is a login the device will not take, not a broken connection.
+    SftpRepository nobody(settings(), SftpDefaultLogin{QString(), QString()});
+    nobody.connectTo(m_host);
+    EXPECT_TRUE(failedWith<SftpAuthException>(wait(nobody.browse(QStringLiteral("/"), false))));
 
     // A port nobody listens on.
     const int probe = socket(AF_INET, SOCK_STREAM, 0);

@@ -75,6 +75,17 @@ QCoro::Task<> XcpStatusBloc::resolve(QString deviceId)
     qCDebug(lcXcpBlocTrace).noquote() << QStringLiteral("end XcpStatusBloc.getFbIdsFromDeviceId");
 }
 
+void XcpStatusBloc::forgetResolvedIds()
+{
+    // One still out is dropped, since it may predate the change; the device shown is
+    // asked again at once, so the poll follows without waiting for the next drawing.
+    ++m_resolution;
+    m_resolving = false;
+    m_functionBlockIds.reset();
+    if (m_deviceId && !isClosed())
+        add(XcpStatusGetFbIdsFromDeviceIdListEvent{*m_deviceId});
+}
+
 void XcpStatusBloc::clear()
 {
     ++m_resolution;

@@ -123,9 +123,19 @@ bool OverlayTooltipScaffold::isAnimating() const
     return m_animation->state() == QAbstractAnimation::Running;
 }
 
+void OverlayTooltipScaffold::stepsAdded()
+{
+    if (m_asking || m_started || !m_controller || items().empty())
+        return;
+    askAndStart();
+}
+
 QCoro::Task<> OverlayTooltipScaffold::askAndStart()
 {
+    if (m_asking || m_started)
+        co_return;
     QPointer<OverlayTooltipScaffold> self(this);
+    m_asking = true;
     // The frame keeps its own copy: the scaffold may go while the answer is awaited.
     const StartCondition condition = m_startWhen;
     bool start = false;
@@ -135,11 +145,17 @@ QCoro::Task<> OverlayTooltipScaffold::askAndStart()
         // A condition that cannot answer says no.
         start = false;
     }
-    if (!self || !start || !m_controller)
+    if (!self)
+        co_return;
+    m_asking = false;
+    if (!start || !m_controller)
         co_return;
     const auto steps = items();
     m_controller->setPlayCount(static_cast<int>(steps.size()));
-    if (!steps.empty())
+    if (steps.empty())
+        co_return;
+    m_started = true;
+    if (!m_controller->isPlaying())
         m_controller->start(0);
 }
 

@@ -25,6 +25,8 @@ ModalOverlay::ModalOverlay(QWidget* host, QWidget* content, Placement placement,
                                      .arg(colors::card.name())
                                      .arg(placement == Placement::bottom ? 16 : 12));
     host->installEventFilter(this);
+    // Content that grows while shown (messages under fields, rows added) is placed anew.
+    m_content->installEventFilter(this);
     place();
     show();
     raise();
@@ -90,6 +92,9 @@ QCoro::Task<QVariant> ModalOverlay::result()
 bool ModalOverlay::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parentWidget() && event->type() == QEvent::Resize)
+        place();
+    if (watched == m_content && event->type() == QEvent::LayoutRequest && !m_finished &&
+        !(m_slide && m_slide->state() == QAbstractAnimation::Running))
         place();
     return QWidget::eventFilter(watched, event);
 }

@@ -8,16 +8,24 @@
 #include <QProgressBar>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace ui_kit {
 
 namespace {
 constexpr int kRadius = 20;
+
+// The selected segment is semi-bold: its width is what a label needs either way.
+int labelRoom(QFont font, const QString& label)
+{
+    font.setWeight(QFont::Bold);
+    return QFontMetrics(font).horizontalAdvance(label) + 8;
 }
+} // namespace
 
 PillToggleBase::PillToggleBase(const QStringList& labels, const QStringList& hints, int selected,
                                bool busy, QWidget* parent)
-    : QWidget(parent), m_selected(selected)
+    : QWidget(parent), m_labels(labels), m_selected(selected)
 {
     setObjectName("PillToggle");
     setMinimumHeight(kTouchTarget);
@@ -30,8 +38,9 @@ PillToggleBase::PillToggleBase(const QStringList& labels, const QStringList& hin
         button->setFlat(true);
         button->setMinimumHeight(kTouchTarget - 8);
         button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
-        // Every segment keeps room for its whole label.
-        button->setMinimumWidth(button->fontMetrics().horizontalAdvance(labels.at(i)) + 20);
+        // Every segment keeps room for its whole label (two of them fit the narrowest
+        // master column of the configuration page).
+        button->setMinimumWidth(labelRoom(font(), labels.at(i)));
         if (i < hints.size() && !hints.at(i).isEmpty())
             button->setToolTip(hints.at(i));
         connect(button, &QPushButton::clicked, this, [this, i] {
@@ -96,12 +105,64 @@ void PillToggleBase::changeEvent(QEvent* event)
     QWidget::changeEvent(event);
     if (event->type() == QEvent::EnabledChange)
         restyle();
+    if (event->type() == QEvent::FontChange)
+        setLabelsMayElide(m_mayElide);
 }
 
 void PillToggleBase::resizeEvent(QResizeEvent* event)
 {
     QWidget::resizeEvent(event);
     m_busyLayer->setGeometry(rect());
+    elideLabels();
+}
+
+QSize PillToggleBase::sizeHint() const
+{
+    const QSize given = QWidget::sizeHint();
+    if (!m_mayElide)
+        return given;
+    // The segments share the width equally: each needs the room of the longest label.
+    int widest = 0;
+    for (const QString& label : m_labels)
+        widest = std::max(widest, labelRoom(font(), label) + 12);
+    const int width = 8 + 4 * std::max(0, segmentCount() - 1) + widest * segmentCount();
+    return {std::max(width, given.width()), given.height()};
+}
+
+void PillToggleBase::setLabelsMayElide(bool mayElide)
+{
+    m_mayElide = mayElide;
+    for (int i = 0; i < segmentCount(); ++i) {
+        QPushButton* button = segment(i);
+        const QString& label = m_labels.at(i);
+        if (mayElide) {
+            button->setMinimumWidth(button->fontMetrics().horizontalAdvance(QStringLiteral("M…")) +
+                                    12);
+            if (button->toolTip().isEmpty())
+                button->setToolTip(label);
+        } else {
+            button->setMinimumWidth(labelRoom(font(), label));
+            button->setText(label);
+        }
+    }
+    updateGeometry();
+    elideLabels();
+}
+
+void PillToggleBase::elideLabels()
+{
+    if (!m_mayElide)
+        return;
+    for (int i = 0; i < segmentCount(); ++i) {
+        QPushButton* button = segment(i);
+        // The selected segment is drawn semi-bold: measured so, every segment fits either way.
+        QFont font = button->font();
+        font.setWeight(QFont::Bold);
+        const QString shown = QFontMetrics(font).elidedText(m_labels.at(i), Qt::ElideRight,
+                                                            std::max(0, button->width() - 4));
+        if (button->text() != shown)
+            button->setText(shown);
+    }
 }
 
 void PillToggleBase::paintEvent(QPaintEvent*)

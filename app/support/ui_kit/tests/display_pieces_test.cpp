@@ -1,6 +1,7 @@
 #include "quorvane/testing/widget_grab.h"
 #include "quorvanem/ui_kit/pill_toggle.h"
 #include "quorvanem/ui_kit/property_list_tile.h"
+#include "quorvanem/ui_kit/switch_button.h"
 #include "quorvanem/ui_kit/text_pill.h"
 #include "quorvanem/ui_kit/theme.h"
 #include "quorvanem/ui_kit/title_card.h"
@@ -203,6 +204,46 @@ TEST(PropertyListTileTest, WindowResizeSwitchesLayoutAndNoActionMeansNoFeedback)
     QTest::mousePress(tile, Qt::LeftButton);
     EXPECT_FALSE(tile->isPressed());
     EXPECT_NE(tile->cursor().shape(), Qt::PointingHandCursor);
+}
+
+} // namespace
+
+namespace {
+
+// Both states of the switch read on the dark card: the thumb sits white at the left when
+// off and in the primary colour at the right when on.
+TEST(SwitchButtonTest, BothStatesShowOnTheDarkTheme)
+{
+    applyDarkTheme(*qApp);
+    QWidget card;
+    card.setStyleSheet(QStringLiteral("background: %1").arg(colors::card.name()));
+    auto* row = new QHBoxLayout(&card);
+    auto* off = new SwitchButton(&card);
+    auto* on = new SwitchButton(&card);
+    on->setChecked(true);
+    row->addWidget(off);
+    row->addWidget(on);
+    card.resize(140, 48);
+    card.show();
+    QApplication::processEvents();
+    struct Case
+    {
+        SwitchButton* button;
+        QPoint thumb;
+        QColor expected;
+    };
+    const Case cases[] = {{off, {14, 16}, colors::white}, {on, {38, 16}, colors::primary}};
+    for (const auto& [button, thumb, expected] : cases) {
+        const QImage image = button->grab().toImage();
+        const QColor seen = image.pixelColor(thumb);
+        EXPECT_LE(std::abs(seen.red() - expected.red()) +
+                      std::abs(seen.green() - expected.green()) +
+                      std::abs(seen.blue() - expected.blue()),
+                  30)
+            << (button->isChecked() ? "on" : "off") << " thumb " << seen.name().toStdString();
+    }
+    EXPECT_NE(off->grab().toImage(), on->grab().toImage());
+    testing_support::grabWidgetToPng(card, "ui_kit_switch_button", 140, 48);
 }
 
 } // namespace

@@ -17,6 +17,8 @@
 #include "quorvanem/bridge/daq_types.h"
 #include "quorvanem/bridge/tree_node.h"
 #include "quorvanem/common/clock.h"
+#include "quorvanem/tooltip_overlay/overlay_tooltip_item.h"
+#include "quorvanem/tooltip_overlay/overlay_tooltip_scaffold.h"
 #include "quorvanem/tooltip_overlay/tooltip_controller.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 
@@ -275,6 +277,7 @@ public:
     bool isWalkthroughDue() const;
     int walkthroughStartIndex() const { return m_startIndex; }
     tooltip_overlay::TooltipController* walkthroughController() const { return m_controller; }
+    tooltip_overlay::OverlayTooltipScaffold* walkthroughScaffold() const { return m_scaffold; }
     signals_feature::InactiveAiSignalsCubit& inactiveAiSignals() const { return *m_inactive; }
     const QString& treeCacheKeyText() const { return m_treeKey; }
     const QSet<QString>& channelIds() const { return m_channelIds; }
@@ -336,6 +339,7 @@ private:
     QSet<QString> m_channelIds;
     TopologySection m_section = TopologySection::channels;
     QPointer<tooltip_overlay::TooltipController> m_controller;
+    QPointer<tooltip_overlay::OverlayTooltipScaffold> m_scaffold;
     bool m_walkthroughFinished = false;
     int m_startIndex = 0;
     // The structure on screen (a loading state after it is not drawn).

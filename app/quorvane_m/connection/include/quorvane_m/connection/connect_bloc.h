@@ -140,6 +140,7 @@ private:
     QCoro::Task<> disconnectDevice();
     // Disconnects the current device; the error text when that failed.
     QCoro::Task<std::optional<QString>> disconnectCurrent(std::chrono::milliseconds limit);
+    void keepRefusedDevice();
     OpenDAQDevice mergedRecord(const bridge::ConnectionInfo& entry,
                                const ConnectToDeviceEvent& event);
 

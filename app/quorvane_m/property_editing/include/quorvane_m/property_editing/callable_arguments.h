@@ -21,6 +21,8 @@
 class QLabel;
 class QLineEdit;
 
+class QScrollArea;
+
 namespace property_editing {
 
 // A whole number, a floating value, a boolean, a text or a typed value model.
@@ -72,10 +74,12 @@ public:
     // Null for a boolean argument.
     QLineEdit* field(int index) const { return m_fields.at(std::size_t(index)); }
     QLabel* message(int index) const { return m_messages.at(std::size_t(index)); }
+    QScrollArea* area() const { return m_area; }
     static constexpr int kWidth = 250;
 
 private:
     bridge::CallableArgumentList m_arguments;
+    QScrollArea* m_area = nullptr;
     std::function<void(std::optional<CallableArgumentValues>)> m_onDone;
     std::vector<QLineEdit*> m_fields;
     std::vector<QLabel*> m_messages;
@@ -105,8 +109,10 @@ public:
 
     static constexpr int kListMinHeight = 60;
     static constexpr int kListMaxHeight = 140;
+    QScrollArea* area() const { return m_area; }
 
 private:
+    QScrollArea* m_area = nullptr;
     std::shared_ptr<const bridge::DaqCallableInfo> m_callableInfo;
     std::function<void(std::optional<QString>)> m_onResult;
     bridge::CoreType m_coreType;

@@ -87,6 +87,9 @@ protected:
     void replaceContent(QWidget* content);
     // The rows' scrolling area: 60 to min(window height - 280, 300) high.
     QScrollArea* rowArea(QWidget* rows);
+    // After "Add": the named field of the new (last) row takes the focus and the list is
+    // scrolled to its end.
+    void revealRow(const QString& fieldName);
 
     std::vector<std::unique_ptr<detail::ContainerRow>> m_rows;
     QWidget* m_content = nullptr;

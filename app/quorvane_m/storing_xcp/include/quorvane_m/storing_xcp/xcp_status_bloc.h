@@ -68,6 +68,9 @@ public:
     void add(XcpStatusEvent event);
     // The resolution itself, for tests: its failure is passed on.
     QCoro::Task<> resolve(QString deviceId);
+    // A component came or went under the connected device: the ids are read again for the
+    // device shown, now and at its next resolution, instead of answered from what is held.
+    void forgetResolvedIds();
     // The device went away: its ids are dropped here and in the repository,
     // so the poll idles and the next device resolves afresh.
     void clear();

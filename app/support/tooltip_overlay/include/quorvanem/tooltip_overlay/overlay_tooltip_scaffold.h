@@ -32,7 +32,8 @@ public:
     static constexpr int kAnimationMs = 500;
 
     // `overlay` is the dimming drawn behind the highlighted widget. The
-    // condition is asked once, from the event loop after construction.
+    // condition is asked from the event loop after construction, and again at
+    // `stepsAdded` while no step has played yet.
     OverlayTooltipScaffold(PageBuilder page, TooltipController& controller, QColor overlay,
                            StartCondition startWhen, QWidget* parent = nullptr);
     ~OverlayTooltipScaffold() override;
@@ -44,6 +45,10 @@ public:
     QWidget* bubble() const { return m_bubble; }
     QWidget* layer() const;
     bool isAnimating() const;
+    // The page registered steps after it was wrapped (a page built before its
+    // content exists): the walkthrough starts now if it has not played yet.
+    void stepsAdded();
+    bool hasStarted() const { return m_started; }
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -68,6 +73,8 @@ private:
     QVariantAnimation* m_animation;
     QRectF m_from;
     double m_progress = 1.0;
+    bool m_asking = false;
+    bool m_started = false;
 };
 
 } // namespace tooltip_overlay

@@ -33,6 +33,12 @@ public:
 
     void setSelectedIndex(int index);
     void setBusy(bool busy);
+    // For a narrow place: segments may be narrower than their labels, which are then cut
+    // with an ellipsis (the whole label stays as the hover hint).
+    void setLabelsMayElide(bool mayElide);
+    QString label(int index) const { return m_labels.value(index); }
+    // Room for every label whole, also while they are cut.
+    QSize sizeHint() const override;
 
 protected:
     // Called with the index of a tapped segment that may change the value.
@@ -43,8 +49,11 @@ protected:
 
 private:
     void restyle();
+    void elideLabels();
 
     std::vector<QPushButton*> m_segments;
+    QStringList m_labels;
+    bool m_mayElide = false;
     QWidget* m_busyLayer = nullptr;
     int m_selected = -1;
     bool m_busy = false;
