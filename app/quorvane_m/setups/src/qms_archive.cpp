@@ -1,6 +1,7 @@
 #include "quorvane_m/setups/qms_archive.h"
 
 #include "quorvanem/common/json_access.h"
+#include "quorvanem/common/json_nesting.h"
 #include "quorvanem/common/utf8.h"
 
 #include <QHash>
@@ -16,31 +17,6 @@
 namespace setups {
 
 namespace {
-
-// The deepest nesting of lists and objects in a JSON text, counted without
-// parsing (so without recursion); strings are skipped.
-int jsonTextNesting(std::string_view text)
-{
-    int depth = 0;
-    int deepest = 0;
-    bool inString = false;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        const char c = text[i];
-        if (inString) {
-            if (c == '\\')
-                ++i;
-            else if (c == '"')
-                inString = false;
-        } else if (c == '"') {
-            inString = true;
-        } else if (c == '[' || c == '{') {
-            deepest = std::max(deepest, ++depth);
-        } else if (c == ']' || c == '}') {
-            --depth;
-        }
-    }
-    return deepest;
-}
 
 constexpr std::int64_t kReadChunk = 256 * 1024;
 constexpr zip_uint32_t kFileMode = 0644;
@@ -396,7 +372,7 @@ std::vector<common::Json> readQmsViewMaps(const QmsArchive& archive, QmsParseErr
         throw QmsParseException(QmsParseErrorCode::invalidFile);
     try {
         const auto text = qmsEntryText(*entry);
-        if (jsonTextNesting(text) > kQmsMaxViewsNesting)
+        if (common::jsonNestsDeeperThan(text, kQmsMaxViewsNesting))
             throw common::JsonError("views.json nests deeper than " +
                                     std::to_string(kQmsMaxViewsNesting) + " levels");
         auto views = common::parseJson(text);

@@ -140,6 +140,9 @@ struct PanelsRoad
             overlay->cancel();
         stack->replaceAll(new QWidget);
         testing_support::drainEvents();
+        // The closed page's preview block is removed on the worker; that ends before the road.
+        EXPECT_TRUE(panelsWaitFor([this] { return !daq().facade().hasPendingRequests(); }));
+        testing_support::drainEvents();
         settings.reset();
         views.reset();
         signalsLayer.reset();
