@@ -4,6 +4,7 @@
 // imported as the live menu does (retargeted to the device, new ids, read,
 // added and stored). The repositories under the views are the real ones,
 // without a connection.
+
 #include "map_test_support.h"
 #include "quorvane/platform/preferences_store.h"
 #include "quorvane_m/connection/opendaq_device_repository.h"
@@ -22,6 +23,7 @@
 #include "quorvane_m/signals/signals_repository.h"
 #include "quorvanem/common/clock.h"
 #include "quorvanem/common/json.h"
+#include "quorvanem/common/json_nesting.h"
 
 #include <QApplication>
 #include <QDir>
@@ -119,7 +121,11 @@ void importExportFile(Bench& b, const QString& text)
     const auto retargeted = setups::retargetViewsToDevice(text, destination, true);
     const auto& resolved = setups::retargetResultText(retargeted);
     try {
-        const auto map = common::parseJson(resolved.toStdString());
+        const auto bytes = resolved.toStdString();
+        // As the import: refused before it is parsed (the import's bound).
+        if (common::jsonNestsDeeperThan(bytes, 512))
+            return;
+        const auto map = common::parseJson(bytes);
         if (!map.is_object())
             return;
         live_views::checkSplitTreeBounds(map);
