@@ -157,19 +157,24 @@ TEST_F(ConfigPageRoadTest, TheListKeepsItsScrollPositionAcrossARedraw)
 
     int drawn = 0;
     QObject::connect(page, &ConfigPage::listDrawn, page, [&drawn](bool) { ++drawn; });
+    // A drawing, with the clock stepping the refresher on, and a moment after it.
+    const auto redrawn = [&] {
+        const bool seen = QTest::qWaitFor(
+            [&] {
+                b.clock.advance(100ms);
+                return drawn > 0;
+            },
+            20000);
+        QTest::qWait(50);
+        return seen;
+    };
     const QString deviceId = page->resolvedId();
     QString added;
     b.run([](ConfigBench& b, QString parent, QString& added) -> QCoro::Task<> {
         added = co_await b.repository.addFunctionBlock(parent, "QNStatistics");
     }(b, deviceId, added));
     ASSERT_FALSE(added.isEmpty());
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            b.clock.advance(100ms);
-            return drawn > 0;
-        },
-        20000));
-    QTest::qWait(50);
+    ASSERT_TRUE(redrawn());
     EXPECT_EQ(bar->value(), kept);
     QWidget* focused = m_root->window()->focusWidget();
     EXPECT_TRUE(focused && focused->objectName() == "DeviceCardMoreButton")
@@ -181,13 +186,7 @@ TEST_F(ConfigPageRoadTest, TheListKeepsItsScrollPositionAcrossARedraw)
     }(b, deviceId, added, removed));
     EXPECT_TRUE(removed);
     drawn = 0;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            b.clock.advance(100ms);
-            return drawn > 0;
-        },
-        20000));
-    QTest::qWait(50);
+    ASSERT_TRUE(redrawn());
     EXPECT_EQ(bar->value(), kept);
 }
 
