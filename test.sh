@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds the dev preset (address and undefined-behaviour sanitizers)
-# and runs every test, then runs every fuzz target for a bounded time. Prints each
-# stage's wall and CPU time as it ends, and all of them at the end.
+# Installs what is missing, builds the dev preset (address and undefined-behaviour sanitizers,
+# the fuzz targets among it) and runs every test, then runs every fuzz target for a bounded
+# time. Prints each stage's wall and CPU time as it ends, and all of them at the end.
 set -euo pipefail
 cd "$(dirname "$0")"
 
@@ -86,14 +86,11 @@ export QUORVANEM_GRAB_DIR="$PWD/build/dev/grabs"
 ctest --preset dev -j "$jobs"
 stage_end
 
-stage_start "fuzz: configure and build"
-cmake --preset fuzz >/dev/null
-cmake --build --preset fuzz -j "$jobs"
-stage_end
-
-# Every fuzz target the tree declares (quorvanem_add_fuzz_target), each for its share of the
-# fuzzing time, from its seed folder; what a run finds new is kept in build/fuzz/corpus/<name>.
-fuzz_list=build/fuzz/fuzz_targets.txt
+# Every fuzz target the tree declares (quorvanem_add_fuzz_target; the dev build has made them),
+# each for its share of the fuzzing time, from its seed folder; what a run finds new is kept in
+# build/dev/fuzz/corpus/<name>.
+fuzz_list=build/dev/fuzz_targets.txt
+fuzz_dir=build/dev/fuzz
 mapfile -t fuzz_targets < <(grep -v '^$' "$fuzz_list")
 if [ "${#fuzz_targets[@]}" -eq 0 ]; then
   echo "no fuzz targets in $fuzz_list"
@@ -104,14 +101,14 @@ fuzz_seconds=$((${QUORVANEM_FUZZ_SECONDS:-60} / ${#fuzz_targets[@]}))
 for line in "${fuzz_targets[@]}"; do
   IFS=$'\t' read -r fuzz_name fuzz_exe fuzz_seeds fuzz_max_len fuzz_timeout fuzz_rss <<<"$line"
   stage_start "fuzz: $fuzz_name"
-  mkdir -p "build/fuzz/corpus/$fuzz_name"
+  mkdir -p "$fuzz_dir/corpus/$fuzz_name"
   # The time one input may take and the memory bound come from the target's registration.
   if ! "$fuzz_exe" -max_total_time="$fuzz_seconds" -max_len="$fuzz_max_len" \
-    -timeout="$fuzz_timeout" -rss_limit_mb="$fuzz_rss" -artifact_prefix="build/fuzz/$fuzz_name-" \
-    "build/fuzz/corpus/$fuzz_name" "$fuzz_seeds" >"build/fuzz/$fuzz_name.log" 2>&1; then
-    cat "build/fuzz/$fuzz_name.log"
+    -timeout="$fuzz_timeout" -rss_limit_mb="$fuzz_rss" -artifact_prefix="$fuzz_dir/$fuzz_name-" \
+    "$fuzz_dir/corpus/$fuzz_name" "$fuzz_seeds" >"$fuzz_dir/$fuzz_name.log" 2>&1; then
+    cat "$fuzz_dir/$fuzz_name.log"
     exit 1
   fi
-  tail -n 4 "build/fuzz/$fuzz_name.log"
+  tail -n 4 "$fuzz_dir/$fuzz_name.log"
   stage_end
 done

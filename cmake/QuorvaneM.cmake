@@ -23,13 +23,11 @@ if(QUORVANEM_SANITIZE)
         # clang 14's function-type check breaks the assembly of coroutine code; g++ has no
         # such check, so both compilers check the same.
         add_compile_options(-fno-sanitize=function)
-        if(NOT QUORVANEM_FUZZ)
-            # One shared runtime, as with g++: shared libraries link with --no-undefined, and
-            # the modules opened at run time use the executable's runtime.
-            execute_process(COMMAND "${CMAKE_CXX_COMPILER}" --print-runtime-dir
-                            OUTPUT_VARIABLE clang_runtime_dir OUTPUT_STRIP_TRAILING_WHITESPACE)
-            add_link_options(-shared-libasan "LINKER:-rpath,${clang_runtime_dir}")
-        endif()
+        # One shared runtime, as with g++: shared libraries link with --no-undefined, and
+        # the modules opened at run time use the executable's runtime.
+        execute_process(COMMAND "${CMAKE_CXX_COMPILER}" --print-runtime-dir
+                        OUTPUT_VARIABLE QUORVANEM_CLANG_RUNTIME_DIR OUTPUT_STRIP_TRAILING_WHITESPACE)
+        add_link_options(-shared-libasan "LINKER:-rpath,${QUORVANEM_CLANG_RUNTIME_DIR}")
     endif()
 endif()
 
@@ -141,13 +139,14 @@ endfunction()
 
 # quorvanem_add_fuzz_target(<name> SEEDS <folder> SOURCES ... [LIBS ...] [MAX_LEN <bytes>]
 #                           [TIMEOUT <seconds>] [RSS_LIMIT <MB>]):
-# a libFuzzer executable, built only by the fuzz preset (QUORVANEM_FUZZ, clang). SEEDS is the
-# folder of sample inputs it starts from, relative to the calling folder. An input that takes
-# longer than TIMEOUT (default 1 s) or a run whose memory grows past RSS_LIMIT (default 2048 MB,
-# also the bound of one allocation) is a finding like a crash. Every target is listed in
-# build/<preset>/fuzz_targets.txt with these figures, and test.sh runs each of them in turn for
-# its share of the fuzzing time. The libraries it reaches are instrumented for coverage in that
-# preset anyway.
+# a libFuzzer executable, built when QUORVANEM_FUZZ is on (clang, sanitizers: the dev and fuzz
+# presets). SEEDS is the folder of sample inputs it starts from, relative to the calling folder.
+# An input that takes longer than TIMEOUT (default 1 s) or a run whose memory grows past
+# RSS_LIMIT (default 2048 MB, also the bound of one allocation) is a finding like a crash. Every
+# target is listed in build/<preset>/fuzz_targets.txt with these figures, and test.sh runs each
+# of them in turn for its share of the fuzzing time. The libraries of ours that it links are
+# instrumented for coverage (quorvanem_finish_targets); the rest of the tree is not, so the tests
+# beside them run at full speed.
 function(quorvanem_add_fuzz_target name)
     if(NOT QUORVANEM_FUZZ)
         return()
@@ -175,18 +174,27 @@ function(quorvanem_add_fuzz_target name)
         message(FATAL_ERROR "quorvanem_add_fuzz_target(${name}): no seed folder ${ARG_SEEDS}")
     endif()
     add_executable(${name} ${ARG_SOURCES})
-    target_compile_options(${name} PRIVATE -fsanitize=fuzzer)
-    target_link_options(${name} PRIVATE -fsanitize=fuzzer)
-    target_link_libraries(${name} PRIVATE ${ARG_LIBS})
+    target_compile_options(${name} PRIVATE -fsanitize=fuzzer-no-link)
+    # libFuzzer's archive by hand: with -fsanitize=fuzzer the driver puts libstdc++ before the
+    # shared sanitizer runtime, which must load first.
+    target_link_libraries(${name} PRIVATE "$<LINK_LIBRARY:WHOLE_ARCHIVE,${QUORVANEM_LIBFUZZER}>"
+                          ${ARG_LIBS})
     quorvanem_component_options(${name})
     add_dependencies(quorvanem_fuzz ${name})
+    set_property(GLOBAL APPEND PROPERTY QUORVANEM_FUZZ_TARGETS ${name})
     set_property(GLOBAL APPEND PROPERTY QUORVANEM_FUZZ_LINES
                  "${name}\t$<TARGET_FILE:${name}>\t${ARG_SEEDS}\t${ARG_MAX_LEN}\t${ARG_TIMEOUT}\t${ARG_RSS_LIMIT}")
 endfunction()
 
 if(QUORVANEM_FUZZ)
-    # Coverage for the fuzzers in every library they reach; the fuzz preset builds nothing else.
-    add_compile_options(-fsanitize=fuzzer-no-link)
+    if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "Clang" OR NOT QUORVANEM_SANITIZE)
+        message(FATAL_ERROR "QUORVANEM_FUZZ needs clang and QUORVANEM_SANITIZE")
+    endif()
+    set(QUORVANEM_LIBFUZZER
+        "${QUORVANEM_CLANG_RUNTIME_DIR}/libclang_rt.fuzzer-${CMAKE_SYSTEM_PROCESSOR}.a")
+    if(NOT EXISTS "${QUORVANEM_LIBFUZZER}")
+        message(FATAL_ERROR "No libFuzzer at ${QUORVANEM_LIBFUZZER}")
+    endif()
     add_custom_target(quorvanem_fuzz)
 endif()
 
@@ -229,6 +237,36 @@ function(_quorvanem_usage_closure target out)
         get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
         foreach(item IN LISTS links interface)
             # Link-only entries and other generator expressions carry no compile requirements.
+            if(item MATCHES "^\\$<" OR NOT TARGET "${item}")
+                continue()
+            endif()
+            get_target_property(aliased ${item} ALIASED_TARGET)
+            if(aliased)
+                set(item ${aliased})
+            endif()
+            list(APPEND queue ${item})
+        endforeach()
+    endwhile()
+    set(${out} "${seen}" PARENT_SCOPE)
+endfunction()
+
+# Every target that <target> links, directly or through the libraries it links (link-only
+# entries included).
+function(_quorvanem_link_closure target out)
+    set(queue ${target})
+    set(seen "")
+    while(queue)
+        list(POP_FRONT queue current)
+        if(current IN_LIST seen)
+            continue()
+        endif()
+        list(APPEND seen ${current})
+        get_target_property(links ${current} LINK_LIBRARIES)
+        get_target_property(interface ${current} INTERFACE_LINK_LIBRARIES)
+        foreach(item IN LISTS links interface)
+            if(item MATCHES "^\\$<LINK_ONLY:([^>]+)>$")
+                set(item "${CMAKE_MATCH_1}")
+            endif()
             if(item MATCHES "^\\$<" OR NOT TARGET "${item}")
                 continue()
             endif()
@@ -312,16 +350,18 @@ function(_quorvanem_pch_signature target closure libs out_signature out_definiti
     endforeach()
     get_target_property(source_dir ${target} SOURCE_DIR)
     get_directory_property(definitions DIRECTORY "${source_dir}" COMPILE_DEFINITIONS)
+    get_target_property(own ${target} COMPILE_DEFINITIONS)
+    set(given ${own})
     foreach(item IN LISTS closure)
         get_target_property(interface ${item} INTERFACE_COMPILE_DEFINITIONS)
         if(interface)
-            list(APPEND definitions ${interface})
+            list(APPEND given ${interface})
         endif()
     endforeach()
-    # The target's own definitions (file names, switches of our code) are not read by the
-    # precompiled headers, except those that configure the libraries in them.
-    get_target_property(own ${target} COMPILE_DEFINITIONS)
-    foreach(item IN LISTS own)
+    # Definitions of our code (file names, switches), the target's own or passed on by what it
+    # links, are not read by the precompiled headers, except those that configure the
+    # libraries in them.
+    foreach(item IN LISTS given)
         if(item MATCHES "^(QT_|JSON_|GTEST_|FMT_|SPDLOG_|_GLIBCXX|NDEBUG)")
             list(APPEND definitions ${item})
         endif()
@@ -545,6 +585,24 @@ function(quorvanem_finish_targets)
             target_link_libraries(${target} PRIVATE quorvanem_sanitizer_defaults)
         endif()
     endforeach()
+    if(QUORVANEM_FUZZ)
+        # Coverage for the fuzzers in every library of ours they link, before the precompiled
+        # headers are matched: the instrumentation is part of a header's signature.
+        get_property(fuzz_targets GLOBAL PROPERTY QUORVANEM_FUZZ_TARGETS)
+        set(instrumented "")
+        foreach(fuzz_target IN LISTS fuzz_targets)
+            _quorvanem_link_closure(${fuzz_target} closure)
+            foreach(item IN LISTS closure)
+                if(item IN_LIST compiled AND NOT item IN_LIST fuzz_targets
+                   AND NOT item IN_LIST instrumented)
+                    list(APPEND instrumented ${item})
+                    target_compile_options(${item} PRIVATE -fsanitize=fuzzer-no-link)
+                endif()
+            endforeach()
+        endforeach()
+        list(LENGTH instrumented count)
+        message(STATUS "Fuzz coverage in ${count} libraries: ${instrumented}")
+    endif()
     if(QUORVANEM_UNITY)
         _quorvanem_apply_unity("${compiled}")
     endif()
