@@ -132,8 +132,8 @@ public:
         uiApplication();
         benchContextForTheEngine = &bench.context;
         auto factory = [this, reading](bridge::detail::WorkerLoop& loop, const QString& libraryPath,
-                              const QString& documentsPath,
-                              const QString& uniqueId) -> std::unique_ptr<bridge::Engine> {
+                                       const QString& documentsPath,
+                                       const QString& uniqueId) -> std::unique_ptr<bridge::Engine> {
             auto engine = std::make_unique<bridge::OpenDAQ>(
                 loop, linkedPlugin(reading), libraryPath, documentsPath, uniqueId,
                 std::make_shared<common::ManualClock>());
@@ -289,10 +289,21 @@ void RoadBesideBaselines(benchmark::State& state)
         std::chrono::nanoseconds spent{};
         int64_t samples = 0;
     };
-    std::array<Figure, 4> figures{Figure{forFetch, [&] { return fetch(); }},
-                                  Figure{forRoad, [&] { return road(); }},
-                                  Figure{forTwoPass, [&] { return twoPass(); }},
-                                  Figure{forReader, [&] { return reader(); }}};
+    std::array<Figure, 4> figures{Figure{forFetch,
+                                         [&] {
+                                             return fetch();
+                                         }},
+                                  Figure{forRoad,
+                                         [&] {
+                                             return road();
+                                         }},
+                                  Figure{forTwoPass,
+                                         [&] {
+                                             return twoPass();
+                                         }},
+                                  Figure{forReader, [&] {
+                                             return reader();
+                                         }}};
     for (auto _ : state) {
         for (auto& figure : figures) {
             state.PauseTiming();
@@ -307,7 +318,9 @@ void RoadBesideBaselines(benchmark::State& state)
     const auto perPoll = [&](const Figure& figure) {
         return std::chrono::duration<double, std::micro>(figure.spent).count() / polls;
     };
-    const auto ratio = [](double a, double b) { return b > 0 ? a / b : 0.0; };
+    const auto ratio = [](double a, double b) {
+        return b > 0 ? a / b : 0.0;
+    };
     const double fetchUs = perPoll(figures[0]);
     const double roadUs = perPoll(figures[1]);
     const double twoPassUs = perPoll(figures[2]);

@@ -234,8 +234,7 @@ void SamplePacker::planEntry(const SignalDataHash& item, std::size_t index, Fetc
         domainOffset = tail;
         tail += n;
     }
-    wire.slices.emplace_back(signal.id,
-                             WireSlice{offset, n, domainOffset, plan.start, plan.delta});
+    wire.slices.emplace_back(signal.id, WireSlice{offset, n, domainOffset, plan.start, plan.delta});
     m_plan.push_back({*encoding, &signal, index, plan, n, offset, domainOffset, placed});
 }
 
@@ -382,8 +381,8 @@ OpenDAQResult fetchSamples(native::NativeOpenDAQSupportAppBindings& bindings, Ap
     bool fetched = false;
     if (session.readsInPlace(bindings)) {
         const SampleBlockSink sink = packer.sink();
-        fetched = bindings.fetch_data_in_place(context, &request, &errorFlag, &errors, &header,
-                                               &sink);
+        fetched =
+            bindings.fetch_data_in_place(context, &request, &errorFlag, &errors, &header, &sink);
     } else {
         fetched = bindings.fetch_data(context, &request, &errorFlag, &errors, &header);
     }

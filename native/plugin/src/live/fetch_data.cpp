@@ -14,8 +14,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
-#include <vector>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -149,8 +149,8 @@ void readGroupsIntoBlock(AppContext* context, bool& errorFlag, Multi_Reader_Erro
     size_t total = 0;
     for (size_t i = 0; i < groups; ++i) {
         Multi_Reader_Error_List failed{};
-        begun[i] = mossbrine::beginGroupRead(context, context->data_map,
-                                             context->reader_groups[i], failed);
+        begun[i] = mossbrine::beginGroupRead(context, context->data_map, context->reader_groups[i],
+                                             failed);
         if (begun[i].done && !begun[i].ok) {
             errorFlag = true;
             moveErrors(errors, failed);
@@ -174,9 +174,8 @@ void readGroupsIntoBlock(AppContext* context, bool& errorFlag, Multi_Reader_Erro
     }
 }
 
-bool fetchInto(const char* function, AppContext* context, ArrayOfStrings* request,
-               bool* errorFlag, Multi_Reader_Error_List* errors, SignalDataHashMap* map,
-               const SampleBlockSink* sink)
+bool fetchInto(const char* function, AppContext* context, ArrayOfStrings* request, bool* errorFlag,
+               Multi_Reader_Error_List* errors, SignalDataHashMap* map, const SampleBlockSink* sink)
 {
     // A count without items is as empty as no count.
     if (!context || !request || !errorFlag || !errors || request->count == 0 || !request->items)
