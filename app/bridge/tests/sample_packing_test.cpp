@@ -749,6 +749,43 @@ struct RoadPoll
     bool publishedWhereRead;
 };
 
+ScriptedSignal grouped(const std::string& key, std::vector<double> values, std::size_t reserved,
+                       double start = 0, double delta = 1)
+{
+    ScriptedSignal signal;
+    signal.key = key;
+    signal.values = std::move(values);
+    signal.reserved = reserved;
+    signal.start = start;
+    signal.delta = delta;
+    return signal;
+}
+
+ScriptedSignal groupedWithTimes(const std::string& key, std::vector<double> values,
+                                std::vector<long long> ticks)
+{
+    ScriptedSignal signal = grouped(key, std::move(values), ticks.size());
+    signal.ticks = std::move(ticks);
+    return signal;
+}
+
+ScriptedSignal packetRead(const std::string& key, std::vector<double> values, double start,
+                          double delta)
+{
+    ScriptedSignal signal = grouped(key, std::move(values), 0, start, delta);
+    signal.inGroup = false;
+    return signal;
+}
+
+ScriptedSignal texts(const std::string& key, std::vector<const char*> samples)
+{
+    ScriptedSignal signal;
+    signal.key = key;
+    signal.inGroup = false;
+    signal.texts = std::move(samples);
+    return signal;
+}
+
 std::vector<double> ramp(double from, std::size_t count)
 {
     std::vector<double> values(count);
@@ -764,31 +801,27 @@ TEST(FetchSamplesInPlace, EveryBlockCarriesTheSamplesAndTimesOfTheTwoPassRoad)
     const std::string rootC = "/quorvanem/Dev/QV/bi0";
     const std::string rootT = "/quorvanem/Dev/QV/text";
     const std::vector<RoadPoll> polls = {
-        {"an empty read", {{rootA, {}, true, 0}, {rootB, {}, true, 0}}, false},
+        {"an empty read", {grouped(rootA, {}, 0), grouped(rootB, {}, 0)}, false},
         {"a full read",
-         {{rootA, ramp(1, 5), true, 5, {}, 100, 10}, {rootB, ramp(-3, 5), true, 5, {}, 100, 10}},
+         {grouped(rootA, ramp(1, 5), 5, 100, 10), grouped(rootB, ramp(-3, 5), 5, 100, 10)},
          true},
         {"a partial read: three of five",
-         {{rootA, ramp(7, 3), true, 5, {}, 150, 10}, {rootB, ramp(9, 3), true, 5, {}, 150, 10}},
+         {grouped(rootA, ramp(7, 3), 5, 150, 10), grouped(rootB, ramp(9, 3), 5, 150, 10)},
          true},
-        {"one sample",
-         {{rootA, {4.5}, true, 1, {}, 180, 0}, {rootB, {-4.5}, true, 1, {}, 180, 0}},
-         true},
+        {"one sample", {grouped(rootA, {4.5}, 1, 180, 0), grouped(rootB, {-4.5}, 1, 180, 0)}, true},
         {"explicit times: copied behind the group, the block grown once",
-         {{rootA, ramp(2, 4), true, 4, {}, 190, 10},
-          {rootB, ramp(3, 4), true, 4, {200, 210, 225, 230}}},
+         {grouped(rootA, ramp(2, 4), 4, 190, 10),
+          groupedWithTimes(rootB, ramp(3, 4), {200, 210, 225, 230})},
          false},
         {"explicit times again: they fit",
-         {{rootA, ramp(5, 4), true, 4, {}, 230, 10},
-          {rootB, ramp(6, 4), true, 4, {240, 250, 265, 270}}},
+         {grouped(rootA, ramp(5, 4), 4, 230, 10),
+          groupedWithTimes(rootB, ramp(6, 4), {240, 250, 265, 270})},
          true},
         {"a packet-read signal and texts beside the group",
-         {{rootA, ramp(1, 2), true, 3, {}, 270, 10},
-          {rootB, ramp(2, 2), true, 3, {}, 270, 10},
-          {rootC, ramp(8, 3), false, 0, {}, 5, 2},
-          {rootT, {}, false, 0, {}, 0, 1, {"{\"a\":1}", "{\"a\":2}"}}},
+         {grouped(rootA, ramp(1, 2), 3, 270, 10), grouped(rootB, ramp(2, 2), 3, 270, 10),
+          packetRead(rootC, ramp(8, 3), 5, 2), texts(rootT, {"{\"a\":1}", "{\"a\":2}"})},
          true},
-        {"an empty read after samples", {{rootA, {}, true, 0}, {rootB, {}, true, 0}}, false},
+        {"an empty read after samples", {grouped(rootA, {}, 0), grouped(rootB, {}, 0)}, false},
     };
 
     ScriptedRoads plugin;
@@ -818,6 +851,9 @@ TEST(FetchSamplesInPlace, EveryBlockCarriesTheSamplesAndTimesOfTheTwoPassRoad)
             EXPECT_TRUE(found->strings() == data.strings()) << id.toStdString();
             EXPECT_EQ(copyOf(found->list()), copyOf(data.list())) << id.toStdString();
         }
+        if (!poll.publishedWhereRead && plugin.reservedBlock != nullptr)
+            EXPECT_NE(actual.buffer.get(), plugin.reservedBlock)
+                << "what was copied did not fit behind the group: one block again";
         if (poll.publishedWhereRead) {
             EXPECT_EQ(actual.buffer.get(), plugin.reservedBlock);
             std::size_t offset = 0;

@@ -11,6 +11,8 @@
 #include <string>
 #include <vector>
 
+// Named, so that the unity build keeps its names apart from fetch_data's tests.
+namespace fetch_in_place {
 namespace {
 
 using mossbrine::testing::addLiveDevice;
@@ -291,3 +293,4 @@ TEST_F(FetchDataInPlace, WithoutASinkItIsFetchData)
 }
 
 } // namespace
+} // namespace fetch_in_place
