@@ -11,6 +11,7 @@
 #include "strings/string_lists.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
@@ -142,10 +143,11 @@ void readGroupsIntoMap(AppContext* context, bool& errorFlag, Multi_Reader_Error_
 void readGroupsIntoBlock(AppContext* context, bool& errorFlag, Multi_Reader_Error_List& errors,
                          const SampleBlockSink& sink)
 {
-    // Kept from call to call: a steady poll allocates nothing here.
-    thread_local std::vector<mossbrine::GroupRead> begun;
+    // A device seldom has more rates than this: a poll then allocates nothing here.
     const size_t groups = mossbrine::arrayLength(context->reader_groups);
-    begun.assign(groups, {});
+    std::array<mossbrine::GroupRead, 16> few{};
+    std::vector<mossbrine::GroupRead> many(groups > few.size() ? groups : 0);
+    mossbrine::GroupRead* begun = groups > few.size() ? many.data() : few.data();
     size_t total = 0;
     for (size_t i = 0; i < groups; ++i) {
         Multi_Reader_Error_List failed{};
