@@ -2,7 +2,9 @@
 // by the engine on the worker thread, its block crossing to the UI thread in the reply and
 // delivered on fetchDataStream to a consumer that reads every sample. LiveRoad: the fetch,
 // the packing and the views on one thread, without the worker. Beside them, on the same
-// bench, the plug-in's fetch_data alone and the SDK multi reader alone.
+// bench, the plug-in's fetch_data alone and the SDK multi reader alone. RoadBesideBaselines
+// times all of them poll by poll in one loop, with the road of two passes (fetch_data, then a
+// copy into the block) that reading in place replaced, and gives the ratios as counters.
 #include "engine/opendaq.h"
 #include "engine/sample_packing.h"
 #include "live_road_bench.h"
