@@ -9,7 +9,9 @@
 #include <deque>
 #include <gtest/gtest.h>
 #include <map>
+#include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 using namespace bridge;
@@ -631,3 +633,264 @@ TEST(StripFirstPathSegment, Cases)
 }
 
 } // namespace
+
+namespace {
+
+// One signal of one scripted poll. A group signal's values are read into the worker's block:
+// `reserved` samples of room each (the group's available count), `values` of them read.
+struct ScriptedSignal
+{
+    std::string key;
+    std::vector<double> values;
+    bool inGroup = true;
+    std::size_t reserved = 0;
+    // Explicit times; none: a linear axis from start with the step.
+    std::vector<long long> ticks;
+    double start = 0;
+    double delta = 1;
+    std::vector<const char*> texts;
+};
+
+// The plug-in of both roads over the same scripted samples: fetch_data with every value in its
+// map, and fetch_data_in_place with the group signals' values written into the worker's block.
+struct ScriptedRoads
+{
+    static inline ScriptedRoads* current = nullptr;
+
+    std::vector<ScriptedSignal> signals;
+    std::unique_ptr<HandMap> hand;
+    const double* reservedBlock = nullptr;
+    std::size_t reservedCount = 0;
+    int reserves = 0;
+
+    ScriptedRoads() { current = this; }
+    ~ScriptedRoads() { current = nullptr; }
+
+    SignalDataHashMap build(bool inPlace)
+    {
+        hand = std::make_unique<HandMap>();
+        for (const auto& signal : signals) {
+            if (!signal.texts.empty()) {
+                hand->texts(signal.key, signal.texts);
+                continue;
+            }
+            const bool placed = inPlace && signal.inGroup;
+            const std::vector<double> values = placed ? std::vector<double>{} : signal.values;
+            SignalData& entry = signal.ticks.empty()
+                                    ? hand->linear(signal.key, values, signal.start, signal.delta)
+                                    : hand->ticks(signal.key, values, signal.ticks);
+            // An empty read carries no axis.
+            if (signal.values.empty())
+                entry.linear_domain = false;
+        }
+        return hand->map();
+    }
+
+    static bool fetchIntoMap(AppContext*, ArrayOfStrings*, bool*, Multi_Reader_Error_List*,
+                             SignalDataHashMap* map)
+    {
+        *map = current->build(false);
+        return true;
+    }
+    static bool fetchInPlace(AppContext*, ArrayOfStrings*, bool*, Multi_Reader_Error_List*,
+                             SignalDataHashMap* map, const SampleBlockSink* sink)
+    {
+        auto& self = *current;
+        *map = self.build(true);
+        std::size_t total = 0;
+        for (const auto& signal : self.signals)
+            if (signal.inGroup && signal.texts.empty())
+                total += signal.reserved;
+        self.reservedBlock = nullptr;
+        self.reservedCount = total;
+        if (total == 0)
+            return true;
+        ++self.reserves;
+        double* block = sink->reserve(sink->user, total);
+        self.reservedBlock = block;
+        std::size_t offset = 0;
+        for (std::size_t i = 0; i < self.signals.size(); ++i) {
+            const auto& signal = self.signals[i];
+            if (!signal.inGroup || !signal.texts.empty())
+                continue;
+            std::copy(signal.values.begin(), signal.values.end(), block + offset);
+            sink->placed(sink->user, i, offset, signal.values.size());
+            offset += signal.reserved;
+        }
+        return true;
+    }
+    static void free_multi_reader_error_list(Multi_Reader_Error_List* list)
+    {
+        *list = Multi_Reader_Error_List{};
+    }
+
+    static native::SymbolLookup lookup(bool inPlace)
+    {
+        static const std::map<std::string, void*> symbols = {
+            {"fetch_data", reinterpret_cast<void*>(&ScriptedRoads::fetchIntoMap)},
+            {"fetch_data_in_place", reinterpret_cast<void*>(&ScriptedRoads::fetchInPlace)},
+            {"free_multi_reader_error_list",
+             reinterpret_cast<void*>(&ScriptedRoads::free_multi_reader_error_list)},
+        };
+        return [inPlace](const char* symbol, QString&) -> void* {
+            if (!inPlace && std::string_view(symbol) == "fetch_data_in_place")
+                return nullptr;
+            const auto found = symbols.find(symbol);
+            return found == symbols.end() ? nullptr : found->second;
+        };
+    }
+};
+
+struct RoadPoll
+{
+    const char* name;
+    std::vector<ScriptedSignal> signals;
+    // The group's values stay where the plug-in read them: the block is the one it reserved.
+    bool publishedWhereRead;
+};
+
+ScriptedSignal grouped(const std::string& key, std::vector<double> values, std::size_t reserved,
+                       double start = 0, double delta = 1)
+{
+    ScriptedSignal signal;
+    signal.key = key;
+    signal.values = std::move(values);
+    signal.reserved = reserved;
+    signal.start = start;
+    signal.delta = delta;
+    return signal;
+}
+
+ScriptedSignal groupedWithTimes(const std::string& key, std::vector<double> values,
+                                std::vector<long long> ticks)
+{
+    ScriptedSignal signal = grouped(key, std::move(values), ticks.size());
+    signal.ticks = std::move(ticks);
+    return signal;
+}
+
+ScriptedSignal packetRead(const std::string& key, std::vector<double> values, double start,
+                          double delta)
+{
+    ScriptedSignal signal = grouped(key, std::move(values), 0, start, delta);
+    signal.inGroup = false;
+    return signal;
+}
+
+ScriptedSignal texts(const std::string& key, std::vector<const char*> samples)
+{
+    ScriptedSignal signal;
+    signal.key = key;
+    signal.inGroup = false;
+    signal.texts = std::move(samples);
+    return signal;
+}
+
+std::vector<double> ramp(double from, std::size_t count)
+{
+    std::vector<double> values(count);
+    for (std::size_t i = 0; i < count; ++i)
+        values[i] = from + double(i) * 0.25;
+    return values;
+}
+
+} // namespace
+
+TEST(FetchSamplesInPlace, EveryBlockCarriesTheSamplesAndTimesOfTheTwoPassRoad)
+{
+    const std::string rootC = "/quorvanem/Dev/QV/bi0";
+    const std::string rootT = "/quorvanem/Dev/QV/text";
+    const std::vector<RoadPoll> polls = {
+        {"an empty read", {grouped(rootA, {}, 0), grouped(rootB, {}, 0)}, false},
+        {"a full read",
+         {grouped(rootA, ramp(1, 5), 5, 100, 10), grouped(rootB, ramp(-3, 5), 5, 100, 10)},
+         true},
+        {"a partial read: three of five",
+         {grouped(rootA, ramp(7, 3), 5, 150, 10), grouped(rootB, ramp(9, 3), 5, 150, 10)},
+         true},
+        {"one sample", {grouped(rootA, {4.5}, 1, 180, 0), grouped(rootB, {-4.5}, 1, 180, 0)}, true},
+        {"explicit times: copied behind the group, the block grown once",
+         {grouped(rootA, ramp(2, 4), 4, 190, 10),
+          groupedWithTimes(rootB, ramp(3, 4), {200, 210, 225, 230})},
+         false},
+        {"explicit times again: they fit",
+         {grouped(rootA, ramp(5, 4), 4, 230, 10),
+          groupedWithTimes(rootB, ramp(6, 4), {240, 250, 265, 270})},
+         true},
+        {"a packet-read signal and texts beside the group",
+         {grouped(rootA, ramp(1, 2), 3, 270, 10), grouped(rootB, ramp(2, 2), 3, 270, 10),
+          packetRead(rootC, ramp(8, 3), 5, 2), texts(rootT, {"{\"a\":1}", "{\"a\":2}"})},
+         true},
+        {"an empty read after samples", {grouped(rootA, {}, 0), grouped(rootB, {}, 0)}, false},
+    };
+
+    ScriptedRoads plugin;
+    native::NativeOpenDAQSupportAppBindings inPlaceBindings(ScriptedRoads::lookup(true));
+    native::NativeOpenDAQSupportAppBindings twoPassBindings(ScriptedRoads::lookup(false));
+    FetchSession inPlaceSession;
+    FetchSession twoPassSession;
+    const QStringList ids = {idA, idB};
+    for (const auto& poll : polls) {
+        SCOPED_TRACE(poll.name);
+        plugin.signals = poll.signals;
+        const auto expected = FetchDataWireMaterialize::materialize(
+            wireOf(fetchSamples(twoPassBindings, nullptr, twoPassSession, ids)));
+        const int reservesBefore = plugin.reserves;
+        const auto actual = FetchDataWireMaterialize::materialize(
+            wireOf(fetchSamples(inPlaceBindings, nullptr, inPlaceSession, ids)));
+        EXPECT_EQ(plugin.reserves - reservesBefore, plugin.reservedCount > 0 ? 1 : 0);
+
+        ASSERT_EQ(actual.data.size(), expected.data.size());
+        for (const auto& [id, data] : expected.data) {
+            const Data* found = actual.data.find(id);
+            ASSERT_NE(found, nullptr) << id.toStdString();
+            EXPECT_EQ(copyOf(found->values()), copyOf(data.values())) << id.toStdString();
+            EXPECT_EQ(copyOf(found->domain()), copyOf(data.domain())) << id.toStdString();
+            EXPECT_EQ(found->start(), data.start()) << id.toStdString();
+            EXPECT_EQ(found->delta(), data.delta()) << id.toStdString();
+            EXPECT_TRUE(found->strings() == data.strings()) << id.toStdString();
+            EXPECT_EQ(copyOf(found->list()), copyOf(data.list())) << id.toStdString();
+        }
+        if (!poll.publishedWhereRead && plugin.reservedBlock != nullptr)
+            EXPECT_NE(actual.buffer.get(), plugin.reservedBlock)
+                << "what was copied did not fit behind the group: one block again";
+        if (poll.publishedWhereRead) {
+            EXPECT_EQ(actual.buffer.get(), plugin.reservedBlock);
+            std::size_t offset = 0;
+            for (const auto& signal : poll.signals) {
+                if (!signal.inGroup)
+                    continue;
+                const Data* data =
+                    actual.data.find(stripFirstPathSegment(QString::fromStdString(signal.key)));
+                ASSERT_NE(data, nullptr);
+                EXPECT_EQ(data->values().data(), plugin.reservedBlock + offset)
+                    << signal.key << ": published where the plug-in read it";
+                offset += signal.reserved;
+            }
+        }
+    }
+}
+
+TEST(FetchSamplesInPlace, AFailedPollDropsTheReservedBlock)
+{
+    ScriptedFetch failing;
+    failing.flag = true;
+    HandMap hand;
+    hand.values(rootA, {1, 2});
+    failing.header = hand.map();
+    native::NativeOpenDAQSupportAppBindings bindings(failing.lookup());
+    FetchSession session;
+    SamplePacker& packer = session.packer();
+    const SampleBlockSink sink = packer.sink();
+    ASSERT_NE(sink.reserve(sink.user, 4), nullptr);
+    sink.placed(sink.user, 0, 0, 2);
+    EXPECT_TRUE(wireOf(fetchSamples(bindings, nullptr, session, {idA})).hasError);
+
+    // The next pack of a map finds neither the block nor the place of the failed poll.
+    HandMap next;
+    next.values(rootA, {5, 6, 7});
+    const auto wire = packer.pack(next.map());
+    ASSERT_EQ(wire.slices.size(), 1u);
+    EXPECT_EQ(wire.slices[0].second, (WireSlice{0, 3, -1, 0.0, 1.0}));
+    EXPECT_EQ(blockOf(wire), (std::vector<double>{5, 6, 7}));
+}

@@ -233,55 +233,89 @@ void measurePolls(benchmark::State& state, Bench& bench, Poll&& poll)
     reportPer(state, samples, allocations, faults);
 }
 
+// The plug-in's fetch_data over every signal of a bench; a poll gives the samples it delivered.
+class FetchDataPoll
+{
+public:
+    FetchDataPoll(Bench& bench, benchmark::State& state) : m_bench(bench), m_state(state)
+    {
+        get_instance_signals(&bench.context);
+        for (size_t i = 0; i < bench.context.signals.count; ++i)
+            m_ids.push_back(const_cast<char*>(F_String_cstr(&bench.context.signals.items[i].id)));
+    }
+
+    SignalDataHashMap fetch()
+    {
+        ArrayOfStrings request{m_ids.size(), m_ids.data()};
+        Multi_Reader_Error_List errors{};
+        SignalDataHashMap map{};
+        bool failed = false;
+        if (!fetch_data(&m_bench.context, &request, &failed, &errors, &map) || failed)
+            m_state.SkipWithError("fetch_data failed");
+        free_multi_reader_error_list(&errors);
+        return map;
+    }
+    int64_t operator()() { return deliveredSamples(fetch()); }
+
+private:
+    Bench& m_bench;
+    benchmark::State& m_state;
+    std::vector<char*> m_ids;
+};
+
+// The SDK's own multi reader over the signals of a bench, into storage of its own: the floor of
+// fetch_data's cost.
+class SdkMultiReaderPoll
+{
+public:
+    SdkMultiReaderPoll(Bench& bench, daq::SizeT perPoll) : m_perPoll(perPoll)
+    {
+        daq::MultiReaderBuilder builder;
+        for (const auto& value : bench.values)
+            builder.addSignal(value);
+        m_reader = builder.build();
+        m_values.assign(bench.values.size(), std::vector<double>(perPoll));
+        m_ticks.assign(bench.values.size(), std::vector<int64_t>(perPoll));
+        for (size_t i = 0; i < m_values.size(); ++i) {
+            m_valuePointers.push_back(m_values[i].data());
+            m_tickPointers.push_back(m_ticks[i].data());
+        }
+        daq::SizeT count = 0;
+        m_reader.read(nullptr, &count);
+    }
+
+    int64_t operator()()
+    {
+        daq::SizeT count = std::min(m_perPoll, m_reader.getAvailableCount());
+        benchmark::DoNotOptimize(
+            m_reader.readWithDomain(m_valuePointers.data(), m_tickPointers.data(), &count));
+        return static_cast<int64_t>(count * m_values.size());
+    }
+
+private:
+    daq::SizeT m_perPoll;
+    daq::MultiReaderPtr m_reader;
+    std::vector<std::vector<double>> m_values;
+    std::vector<std::vector<int64_t>> m_ticks;
+    std::vector<void*> m_valuePointers;
+    std::vector<void*> m_tickPointers;
+};
+
 // The plug-in's fetch_data alone. Arguments: signals, samples per second of each.
 inline void FetchData(benchmark::State& state)
 {
     Bench bench(static_cast<daq::SizeT>(state.range(0)), state.range(1));
-    get_instance_signals(&bench.context);
-    std::vector<char*> ids;
-    for (size_t i = 0; i < bench.context.signals.count; ++i)
-        ids.push_back(const_cast<char*>(F_String_cstr(&bench.context.signals.items[i].id)));
-
-    bool failed = false;
-    auto fetch = [&] {
-        ArrayOfStrings request{ids.size(), ids.data()};
-        Multi_Reader_Error_List errors{};
-        SignalDataHashMap map{};
-        if (!fetch_data(&bench.context, &request, &failed, &errors, &map) || failed)
-            state.SkipWithError("fetch_data failed");
-        free_multi_reader_error_list(&errors);
-        return map;
-    };
+    FetchDataPoll fetch(bench, state);
     warmUp(bench, fetch);
-    measurePolls(state, bench, [&] { return deliveredSamples(fetch()); });
+    measurePolls(state, bench, fetch);
 }
 
 // The SDK's own multi reader over the same signals and polls: the floor of fetch_data's cost.
 inline void SdkMultiReader(benchmark::State& state)
 {
     Bench bench(static_cast<daq::SizeT>(state.range(0)), state.range(1));
-    daq::MultiReaderBuilder builder;
-    for (const auto& value : bench.values)
-        builder.addSignal(value);
-    const auto reader = builder.build();
-    const auto perPoll = static_cast<daq::SizeT>(state.range(1) / 20);
-    std::vector<std::vector<double>> values(bench.values.size(), std::vector<double>(perPoll));
-    std::vector<std::vector<int64_t>> ticks(bench.values.size(), std::vector<int64_t>(perPoll));
-    std::vector<void*> valuePointers;
-    std::vector<void*> tickPointers;
-    for (size_t i = 0; i < values.size(); ++i) {
-        valuePointers.push_back(values[i].data());
-        tickPointers.push_back(ticks[i].data());
-    }
-    daq::SizeT count = 0;
-    reader.read(nullptr, &count);
-
-    measurePolls(state, bench, [&] {
-        count = std::min(perPoll, reader.getAvailableCount());
-        benchmark::DoNotOptimize(
-            reader.readWithDomain(valuePointers.data(), tickPointers.data(), &count));
-        return static_cast<int64_t>(count * values.size());
-    });
+    SdkMultiReaderPoll read(bench, static_cast<daq::SizeT>(state.range(1) / 20));
+    measurePolls(state, bench, read);
 }
 
 // 16, 64 and 256 signals at 10 kS/s and 100 kS/s.

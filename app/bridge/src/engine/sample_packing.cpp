@@ -181,7 +181,7 @@ SamplePacker::Cached& SamplePacker::cached(std::string_view id)
 }
 
 void SamplePacker::planEntry(const SignalDataHash& item, std::size_t index, FetchDataWire& wire,
-                             std::int64_t& offset)
+                             std::int64_t& tail)
 {
     if (item.key == nullptr || item.value == nullptr)
         return;
@@ -209,7 +209,9 @@ void SamplePacker::planEntry(const SignalDataHash& item, std::size_t index, Fetc
     const auto encoding = encodingOf(domain.data_type);
     if (!encoding)
         return;
-    const auto n = std::int64_t(values.count);
+    const Placement placement = index < m_placed.size() ? m_placed[index] : Placement{};
+    const bool placed = placement.offset >= 0;
+    const auto n = placed ? placement.count : std::int64_t(values.count);
     if (n == 0)
         return;
 
@@ -222,10 +224,18 @@ void SamplePacker::planEntry(const SignalDataHash& item, std::size_t index, Fetc
                       (!cache.uniform && cache.explicitCount == cache.count && cache.count > 0);
     const auto plan = planDomain(cache, *encoding, hasExplicit, entry.linear_domain, n,
                                  entry.domain_start, entry.domain_delta);
-    wire.slices.emplace_back(
-        signal.id, WireSlice{offset, n, plan.isExplicit ? offset + n : -1, plan.start, plan.delta});
-    m_plan.push_back({*encoding, &signal, index, plan, n, offset});
-    offset += plan.isExplicit ? 2 * n : n;
+    std::int64_t offset = placement.offset;
+    if (!placed) {
+        offset = tail;
+        tail += n;
+    }
+    std::int64_t domainOffset = -1;
+    if (plan.isExplicit) {
+        domainOffset = tail;
+        tail += n;
+    }
+    wire.slices.emplace_back(signal.id, WireSlice{offset, n, domainOffset, plan.start, plan.delta});
+    m_plan.push_back({*encoding, &signal, index, plan, n, offset, domainOffset, placed});
 }
 
 FetchDataWire SamplePacker::pack(const SignalDataHashMap& map)
@@ -234,21 +244,35 @@ FetchDataWire SamplePacker::pack(const SignalDataHashMap& map)
     m_plan.clear();
     FetchDataWire wire;
     wire.slices.reserve(map.count);
-    std::int64_t offset = 0;
+    // What the plug-in read in place comes first; everything copied goes behind it.
+    const std::int64_t used = m_block ? m_blockUsed : 0;
+    std::int64_t tail = used;
     for (std::size_t i = 0; map.items != nullptr && i < map.count; ++i)
-        planEntry(map.items[i], i, wire, offset);
+        planEntry(map.items[i], i, wire, tail);
 
-    if (offset >= 1) {
-        auto block = std::make_shared_for_overwrite<double[]>(std::size_t(offset));
+    if (!wire.slices.empty() && tail >= 1) {
+        std::shared_ptr<double[]> block;
+        if (m_block && tail <= m_blockCapacity) {
+            block = m_block;
+        } else {
+            // More to copy than the room left: one block again, at the cost of one more pass
+            // over what was read in place.
+            block = std::make_shared_for_overwrite<double[]>(std::size_t(tail));
+            if (m_block && used > 0)
+                std::memcpy(block.get(), m_block.get(), std::size_t(used) * sizeof(double));
+        }
+        if (m_block)
+            m_headroom = 2 * (tail - used);
         double* out = block.get();
         for (const auto& planned : m_plan) {
             const SignalData& entry = *map.items[planned.nativeIdx].value;
             const auto n = std::size_t(planned.sampleCount);
-            double* values = out + planned.offset;
-            std::memcpy(values, entry.value_array.data.doubles, n * sizeof(double));
+            if (!planned.placed)
+                std::memcpy(out + planned.offset, entry.value_array.data.doubles,
+                            n * sizeof(double));
             if (!planned.plan.isExplicit)
                 continue;
-            double* domain = values + n;
+            double* domain = out + planned.domainOffset;
             auto& cache = planned.signal->cache;
             switch (planned.encoding) {
             case DomainEncoding::int64: {
@@ -267,12 +291,56 @@ FetchDataWire SamplePacker::pack(const SignalDataHashMap& map)
             }
         }
         wire.buffer = std::make_shared<WireBuffer>(WireBuffer{std::move(block)});
-        wire.bufferLength = offset;
+        wire.bufferLength = tail;
     }
     m_plan.clear();
+    dropBlock();
     std::erase_if(m_caches,
                   [this](const auto& entry) { return entry.second.seen != m_generation; });
     return wire;
+}
+
+SampleBlockSink SamplePacker::sink()
+{
+    dropBlock();
+    return SampleBlockSink{this, &SamplePacker::reserveBlock, &SamplePacker::placeValues};
+}
+
+void SamplePacker::dropBlock()
+{
+    m_block.reset();
+    m_blockUsed = 0;
+    m_blockCapacity = 0;
+    std::fill(m_placed.begin(), m_placed.end(), Placement{});
+}
+
+double* SamplePacker::reserveBlock(void* packer, std::size_t count) noexcept
+{
+    auto& self = *static_cast<SamplePacker*>(packer);
+    try {
+        const auto capacity = std::int64_t(count) + self.m_headroom;
+        self.m_block = std::make_shared_for_overwrite<double[]>(std::size_t(capacity));
+        self.m_blockUsed = std::int64_t(count);
+        self.m_blockCapacity = capacity;
+        return self.m_block.get();
+    } catch (const std::exception&) {
+        // The plug-in then keeps the values in its map, and pack copies them.
+        self.dropBlock();
+        return nullptr;
+    }
+}
+
+void SamplePacker::placeValues(void* packer, std::size_t entry, std::size_t offset,
+                               std::size_t count) noexcept
+{
+    auto& self = *static_cast<SamplePacker*>(packer);
+    try {
+        if (entry >= self.m_placed.size())
+            self.m_placed.resize(entry + 1);
+        self.m_placed[entry] = {std::int64_t(offset), std::int64_t(count)};
+    } catch (const std::exception&) {
+        // Without its place the entry delivers nothing in this fetch.
+    }
 }
 
 ArrayOfStrings FetchSession::request(const QStringList& ids)
@@ -293,6 +361,13 @@ ArrayOfStrings FetchSession::request(const QStringList& ids)
     return ArrayOfStrings{m_pointers.size(), m_pointers.empty() ? nullptr : m_pointers.data()};
 }
 
+bool FetchSession::readsInPlace(native::NativeOpenDAQSupportAppBindings& bindings)
+{
+    if (!m_inPlace)
+        m_inPlace = bindings.provides("fetch_data_in_place");
+    return *m_inPlace;
+}
+
 OpenDAQResult fetchSamples(native::NativeOpenDAQSupportAppBindings& bindings, AppContext* context,
                            FetchSession& session, const QStringList& ids)
 {
@@ -301,14 +376,25 @@ OpenDAQResult fetchSamples(native::NativeOpenDAQSupportAppBindings& bindings, Ap
     Multi_Reader_Error_List errors{};
     SignalDataHashMap header{};
     const ErrorListRelease release(bindings, errors);
+    auto& packer = session.packer();
 
-    if (!bindings.fetch_data(context, &request, &errorFlag, &errors, &header))
+    bool fetched = false;
+    if (session.readsInPlace(bindings)) {
+        const SampleBlockSink sink = packer.sink();
+        fetched =
+            bindings.fetch_data_in_place(context, &request, &errorFlag, &errors, &header, &sink);
+    } else {
+        fetched = bindings.fetch_data(context, &request, &errorFlag, &errors, &header);
+    }
+    if (!fetched || header.count == 0 || errorFlag)
+        packer.dropBlock();
+    if (!fetched)
         return OpenDAQResult::generalFailure("Fetch data failed!");
     if (header.count == 0)
         return OpenDAQResult::success(QVariant::fromValue(FetchDataWire{}));
     if (errorFlag)
         return OpenDAQResult::success(QVariant::fromValue(faultyWire(bindings, errors)));
-    return OpenDAQResult::success(QVariant::fromValue(session.packer().pack(header)));
+    return OpenDAQResult::success(QVariant::fromValue(packer.pack(header)));
 }
 
 } // namespace bridge::detail

@@ -26,6 +26,12 @@ void* NativeOpenDAQSupportAppBindings::resolve(const char* symbol)
     return address;
 }
 
+bool NativeOpenDAQSupportAppBindings::provides(const char* symbol) const
+{
+    QString reason;
+    return m_lookup && m_lookup(symbol, reason) != nullptr;
+}
+
 void throwUnknownValue(const char* enumName, std::int64_t value)
 {
     throw std::invalid_argument("Unknown value for " + std::string(enumName) + ": " +

@@ -58,6 +58,7 @@ using ::SyncTracking;
     X(get_component_signals_recursive_values)                                                      \
     X(free_latest_signal_value_list)                                                               \
     X(fetch_data)                                                                                  \
+    X(fetch_data_in_place)                                                                         \
     X(reset_readers)                                                                               \
     X(free_multi_reader_error_list)                                                                \
     X(start)                                                                                       \
@@ -131,6 +132,9 @@ public:
     }
     QUORVANEM_PLUGIN_FUNCTIONS(QUORVANEM_PLUGIN_METHOD)
 #undef QUORVANEM_PLUGIN_METHOD
+
+    // Whether the library has this function (a later addition that an older one may lack).
+    bool provides(const char* symbol) const;
 
 private:
     template <typename Function>

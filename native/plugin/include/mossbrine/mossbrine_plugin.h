@@ -101,6 +101,13 @@ MOSSBRINE_API void free_latest_signal_value_list(LatestSignalValueList* list);
  *   domain_delta in the same unit as the explicit times. */
 MOSSBRINE_API bool fetch_data(AppContext* context, ArrayOfStrings* signal_ids, bool* error_flag,
                               Multi_Reader_Error_List* errors, SignalDataHashMap* map);
+/* fetch_data, with every reader group's values read straight into the caller's block (sink):
+ * an entry placed there has an empty value_array and its samples in the block; its domain is
+ * in the map as with fetch_data. Packet-read signals stay in the map. A null sink, or a reserve
+ * that answers null, gives exactly fetch_data. */
+MOSSBRINE_API bool fetch_data_in_place(AppContext* context, ArrayOfStrings* signal_ids,
+                                       bool* error_flag, Multi_Reader_Error_List* errors,
+                                       SignalDataHashMap* map, const SampleBlockSink* sink);
 MOSSBRINE_API void reset_readers(AppContext* context);
 MOSSBRINE_API void free_multi_reader_error_list(Multi_Reader_Error_List* list);
 MOSSBRINE_API void free_value_array(DynamicArray* array);

@@ -520,6 +520,21 @@ typedef struct SignalDataHashMap
     SignalDataHash* items;
 } SignalDataHashMap;
 
+/* The caller's block that fetch_data_in_place reads the reader groups' values into.
+ * reserve: room for `count` doubles, asked at most once per call, before the first group read;
+ * null keeps the values in the map. placed: the values of map entry `entry` (its position in
+ * the header's items) lie at block[offset], `count` of them. Both run on the calling thread and
+ * must not throw. */
+typedef double* (*SampleBlockReserve)(void* user, size_t count);
+typedef void (*SampleBlockPlaced)(void* user, size_t entry, size_t offset, size_t count);
+
+typedef struct SampleBlockSink
+{
+    void* user;
+    SampleBlockReserve reserve;
+    SampleBlockPlaced placed;
+} SampleBlockSink;
+
 MOSSBRINE_ENUM(Multi_Reader_Error_Enum, uint32_t){
     MOSSBRINE_ENUMERATOR(Multi_Reader_Error_Enum, FAULTY_SIGNALS_ERROR) = 0,
 };
@@ -803,6 +818,9 @@ MOSSBRINE_PIN(SignalData, domain_delta, 64);
 MOSSBRINE_PIN_SIZE(DynamicArray, 24);
 MOSSBRINE_PIN(DynamicArray, data, 8);
 MOSSBRINE_PIN(DynamicArray, data_type, 16);
+MOSSBRINE_PIN_SIZE(SampleBlockSink, 24);
+MOSSBRINE_PIN(SampleBlockSink, reserve, 8);
+MOSSBRINE_PIN(SampleBlockSink, placed, 16);
 MOSSBRINE_PIN_SIZE(Multi_Reader_Error_List, 24);
 MOSSBRINE_PIN(Multi_Reader_Error_List, count, 8);
 MOSSBRINE_PIN_SIZE(Multi_Reader_Error, 32);

@@ -11,10 +11,12 @@
 #include "strings/string_lists.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdlib>
 #include <cstring>
 #include <string_view>
 #include <strings.h>
+#include <vector>
 
 namespace {
 
@@ -122,13 +124,65 @@ void reset_readers(AppContext* context)
     });
 }
 
-bool fetch_data(AppContext* context, ArrayOfStrings* request, bool* errorFlag,
-                Multi_Reader_Error_List* errors, SignalDataHashMap* map)
+namespace {
+
+void readGroupsIntoMap(AppContext* context, bool& errorFlag, Multi_Reader_Error_List& errors)
+{
+    for (size_t i = 0; i < mossbrine::arrayLength(context->reader_groups); ++i) {
+        Multi_Reader_Error_List groupErrors{};
+        if (!processMultipleSignals(context, &context->data_map, context->reader_groups[i],
+                                    &groupErrors)) {
+            errorFlag = true;
+            moveErrors(errors, groupErrors);
+        }
+    }
+}
+
+// Every group's state first, so that one block of the sink holds the values of all of them;
+// then each group is read into its stretch of the block.
+void readGroupsIntoBlock(AppContext* context, bool& errorFlag, Multi_Reader_Error_List& errors,
+                         const SampleBlockSink& sink)
+{
+    // A device seldom has more rates than this: a poll then allocates nothing here.
+    const size_t groups = mossbrine::arrayLength(context->reader_groups);
+    std::array<mossbrine::GroupRead, 16> few{};
+    std::vector<mossbrine::GroupRead> many(groups > few.size() ? groups : 0);
+    mossbrine::GroupRead* begun = groups > few.size() ? many.data() : few.data();
+    size_t total = 0;
+    for (size_t i = 0; i < groups; ++i) {
+        Multi_Reader_Error_List failed{};
+        begun[i] = mossbrine::beginGroupRead(context, context->data_map, context->reader_groups[i],
+                                             failed);
+        if (begun[i].done && !begun[i].ok) {
+            errorFlag = true;
+            moveErrors(errors, failed);
+        }
+        if (!begun[i].done)
+            total += begun[i].available * context->reader_groups[i].signal_count;
+    }
+    double* block = total > 0 ? sink.reserve(sink.user, total) : nullptr;
+    size_t offset = 0;
+    for (size_t i = 0; i < groups; ++i) {
+        if (begun[i].done)
+            continue;
+        MultiReaderSignals& group = context->reader_groups[i];
+        Multi_Reader_Error_List failed{};
+        if (!mossbrine::finishGroupRead(context, context->data_map, group, failed,
+                                        begun[i].available, block, offset, &sink)) {
+            errorFlag = true;
+            moveErrors(errors, failed);
+        }
+        offset += begun[i].available * group.signal_count;
+    }
+}
+
+bool fetchInto(const char* function, AppContext* context, ArrayOfStrings* request, bool* errorFlag,
+               Multi_Reader_Error_List* errors, SignalDataHashMap* map, const SampleBlockSink* sink)
 {
     // A count without items is as empty as no count.
     if (!context || !request || !errorFlag || !errors || request->count == 0 || !request->items)
         return false;
-    return mossbrine::guardCApi(__func__, false, [&] {
+    return mossbrine::guardCApi(function, false, [&] {
         sortIds(*request);
         *errors = Multi_Reader_Error_List{};
         *errorFlag = false;
@@ -150,14 +204,10 @@ bool fetch_data(AppContext* context, ArrayOfStrings* request, bool* errorFlag,
         }
 
         try {
-            for (size_t i = 0; i < mossbrine::arrayLength(context->reader_groups); ++i) {
-                Multi_Reader_Error_List groupErrors{};
-                if (!processMultipleSignals(context, &context->data_map, context->reader_groups[i],
-                                            &groupErrors)) {
-                    *errorFlag = true;
-                    moveErrors(*errors, groupErrors);
-                }
-            }
+            if (sink && sink->reserve && sink->placed)
+                readGroupsIntoBlock(context, *errorFlag, *errors, *sink);
+            else
+                readGroupsIntoMap(context, *errorFlag, *errors);
         } catch (...) {
             rebuildAfterFailure(context);
         }
@@ -176,6 +226,21 @@ bool fetch_data(AppContext* context, ArrayOfStrings* request, bool* errorFlag,
             *map = context->data_map;
         return true;
     });
+}
+
+} // namespace
+
+bool fetch_data(AppContext* context, ArrayOfStrings* request, bool* errorFlag,
+                Multi_Reader_Error_List* errors, SignalDataHashMap* map)
+{
+    return fetchInto(__func__, context, request, errorFlag, errors, map, nullptr);
+}
+
+bool fetch_data_in_place(AppContext* context, ArrayOfStrings* request, bool* errorFlag,
+                         Multi_Reader_Error_List* errors, SignalDataHashMap* map,
+                         const SampleBlockSink* sink)
+{
+    return fetchInto(__func__, context, request, errorFlag, errors, map, sink);
 }
 
 namespace mossbrine {

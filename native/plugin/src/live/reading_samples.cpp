@@ -316,12 +316,14 @@ bool compressLinearDomain(SignalData* entry, long long* ticks, size_t count, dou
     return false;
 }
 
-bool processMultipleSignals(AppContext* context, SignalDataHashMap* map, MultiReaderSignals& group,
-                            Multi_Reader_Error_List* errors)
+namespace mossbrine {
+
+GroupRead beginGroupRead(AppContext* context, SignalDataHashMap& map, MultiReaderSignals& group,
+                         Multi_Reader_Error_List& errors)
 {
     if (group.signal_count == 0) {
-        *errors = Multi_Reader_Error_List{};
-        return false;
+        errors = Multi_Reader_Error_List{};
+        return {false, true, 0};
     }
     if (!group.tick_scale_known) {
         group.tick_scale =
@@ -332,7 +334,7 @@ bool processMultipleSignals(AppContext* context, SignalDataHashMap* map, MultiRe
     size_t available = 0;
     bool invalidated = false;
     {
-        const std::lock_guard lock(mossbrine::readersMutex);
+        const std::lock_guard lock(readersMutex);
         if (!group.reader)
             throw daq::InvalidParameterException("The reader group has no reader.");
         const daq::MultiReaderPtr reader(static_cast<daq::IMultiReader*>(group.reader));
@@ -354,23 +356,40 @@ bool processMultipleSignals(AppContext* context, SignalDataHashMap* map, MultiRe
         }
     }
 
-    if (!growScratch(group) || !locateEntries(*map, group))
-        return false;
+    if (!growScratch(group) || !locateEntries(map, group))
+        return {false, true, 0};
     if (invalidated) {
-        clearGroupEntries(*map, group);
-        return reportFaultyGroup(group, *errors);
-    }
-    for (size_t i = 0; i < group.signal_count; ++i) {
-        SignalData& entry = entryAt(*map, group.entry_indices[i]);
-        if (!mossbrine::setDoublesLength(entry.value_array, available) ||
-            !mossbrine::setTicksLength(entry.domain_array, available))
-            return false;
-        group.value_buffers[i] = entry.value_array.data.doubles;
-        group.domain_buffers[i] = entry.domain_array.data.long_longs;
+        clearGroupEntries(map, group);
+        return {reportFaultyGroup(group, errors), true, 0};
     }
     if (available == 0) {
-        clearGroupEntries(*map, group);
-        return true;
+        clearGroupEntries(map, group);
+        return {true, true, 0};
+    }
+    return {true, false, available};
+}
+
+bool finishGroupRead(AppContext* context, SignalDataHashMap& map, MultiReaderSignals& group,
+                     Multi_Reader_Error_List& errors, size_t available, double* block,
+                     size_t blockOffset, const SampleBlockSink* sink)
+{
+    const bool inBlock = block != nullptr && sink != nullptr && sink->placed != nullptr;
+    for (size_t i = 0; i < group.signal_count; ++i) {
+        SignalData& entry = entryAt(map, group.entry_indices[i]);
+        if (!setTicksLength(entry.domain_array, available))
+            return false;
+        if (inBlock) {
+            // The map keeps no copy: its storage stays as it was, empty.
+            if (entry.value_array.data.doubles)
+                stbds_arrsetlen(entry.value_array.data.doubles, 0);
+            entry.value_array.count = 0;
+            group.value_buffers[i] = block + blockOffset + i * available;
+        } else {
+            if (!setDoublesLength(entry.value_array, available))
+                return false;
+            group.value_buffers[i] = entry.value_array.data.doubles;
+        }
+        group.domain_buffers[i] = entry.domain_array.data.long_longs;
     }
 
     const daq::MultiReaderPtr reader(static_cast<daq::IMultiReader*>(group.reader));
@@ -379,20 +398,36 @@ bool processMultipleSignals(AppContext* context, SignalDataHashMap* map, MultiRe
     if (status.assigned() && status.getReadStatus() != daq::ReadStatus::Ok) {
         if (status.getReadStatus() == daq::ReadStatus::Fail)
             context->readers_reset_pending = true;
-        clearGroupEntries(*map, group);
-        return reportFaultyGroup(group, *errors);
+        clearGroupEntries(map, group);
+        return reportFaultyGroup(group, errors);
     }
     // The times stay relative to the domain's origin, so a missing or unreadable origin does not
     // keep the samples from the app.
     for (size_t i = 0; i < group.signal_count; ++i) {
-        SignalData& entry = entryAt(*map, group.entry_indices[i]);
-        stbds_arrsetlen(entry.value_array.data.doubles, read);
+        SignalData& entry = entryAt(map, group.entry_indices[i]);
+        if (inBlock) {
+            sink->placed(sink->user, group.entry_indices[i], blockOffset + i * available, read);
+        } else {
+            stbds_arrsetlen(entry.value_array.data.doubles, read);
+            entry.value_array.count = read;
+        }
         stbds_arrsetlen(entry.domain_array.data.long_longs, read);
-        entry.value_array.count = read;
         entry.value_array.data_type = DynamicArrayTypeEnum::DM_DOUBLE;
         compressLinearDomain(&entry, entry.domain_array.data.long_longs, read, group.tick_scale);
     }
     return true;
+}
+
+} // namespace mossbrine
+
+bool processMultipleSignals(AppContext* context, SignalDataHashMap* map, MultiReaderSignals& group,
+                            Multi_Reader_Error_List* errors)
+{
+    const auto begun = mossbrine::beginGroupRead(context, *map, group, *errors);
+    if (begun.done)
+        return begun.ok;
+    return mossbrine::finishGroupRead(context, *map, group, *errors, begun.available, nullptr, 0,
+                                      nullptr);
 }
 
 void processStructSignal(AppContext* context, SignalDataHashMap* map, const SignalInfo& info,

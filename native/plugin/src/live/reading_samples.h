@@ -24,4 +24,20 @@ namespace mossbrine {
 // Texts a Struct entry may hold at most: the newest ones are kept.
 inline constexpr size_t maxStructTexts = 256;
 
+// The first half of a group read: the reader's state and how many samples it holds. `done`: the
+// read ends here with `ok` as its result (a failed or faulty group, or nothing available).
+struct GroupRead
+{
+    bool ok = true;
+    bool done = false;
+    size_t available = 0;
+};
+GroupRead beginGroupRead(AppContext* context, SignalDataHashMap& map, MultiReaderSignals& group,
+                         Multi_Reader_Error_List& errors);
+// The second half: reads `available` samples of every signal, the values into the map or, with
+// a block, signal i's at block[blockOffset + i × available], each one reported to the sink.
+bool finishGroupRead(AppContext* context, SignalDataHashMap& map, MultiReaderSignals& group,
+                     Multi_Reader_Error_List& errors, size_t available, double* block,
+                     size_t blockOffset, const SampleBlockSink* sink);
+
 } // namespace mossbrine
