@@ -26,8 +26,10 @@ as JSON), "pad" (bytes of padding added to a tile).
 Every answer leaves in one write on a socket without Nagle's algorithm, so a
 kept-alive connection answers as fast as a new one.
 
-Started with --port-file PATH: listens on a free loopback port and writes the
-port number to PATH once it is ready.
+Started with --port-file PATH: listens on a free loopback port (or --port N)
+and writes the port number to PATH once it is ready. With --sample-places, a
+search that nothing was scripted for answers the few sample places whose name
+holds the query (so the app's place search can be walked by hand).
 """
 
 import argparse
@@ -42,7 +44,7 @@ import threading
 import time
 import zlib
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
-from urllib.parse import urlsplit
+from urllib.parse import parse_qs, urlsplit
 
 # A 3 × 5 font for the tile's "z/x/y" label.
 FONT = {
@@ -121,6 +123,30 @@ class Prefix:
 
 PREFIXES = {}
 LOCK = threading.Lock()
+
+# (name, south, north, west, east), answered with --sample-places.
+SAMPLE_PLACES = [
+    ("Vienna, Austria", 48.1182, 48.3231, 16.1826, 16.5775),
+    ("Rome, Lazio, Italy", 41.7696, 42.0505, 12.3415, 12.7302),
+    ("Romeo, Colorado, United States", 37.1675, 37.1775, -105.9890, -105.9790),
+    ("Ljubljana, Slovenia", 45.9734, 46.1481, 14.3768, 14.6346),
+    ("Graz, Styria, Austria", 47.0022, 47.1355, 15.3464, 15.5439),
+]
+SERVE_SAMPLE_PLACES = False
+
+
+def sample_places(query):
+    wanted = query.strip().lower()
+    found = []
+    for name, south, north, west, east in SAMPLE_PLACES:
+        if wanted and wanted in name.lower():
+            found.append(
+                {
+                    "display_name": name,
+                    "boundingbox": ["%.4f" % south, "%.4f" % north, "%.4f" % west, "%.4f" % east],
+                }
+            )
+    return found[:5]
 
 
 def prefix_of(name):
@@ -222,7 +248,11 @@ class Handler(BaseHTTPRequestHandler):
         elif "body" in answer:
             self.send_body(status, answer["body"].encode(), "text/plain", truncate)
         elif len(segments) >= 2 and segments[1] == "search":
-            self.send_body(status, b"[]", "application/json", truncate)
+            places = []
+            if SERVE_SAMPLE_PLACES:
+                query = parse_qs(parts.query).get("q", [""])[0]
+                places = sample_places(query)
+            self.send_body(status, json.dumps(places).encode(), "application/json", truncate)
         elif len(segments) == 5 and segments[1] == "tiles":
             label = "/".join([segments[2], segments[3], segments[4].split(".")[0]])
             self.send_body(status, tile_png(label, int(answer.get("pad", 0))), "image/png", truncate)
@@ -242,7 +272,10 @@ def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--port-file", required=True)
     parser.add_argument("--port", type=int, default=0)
+    parser.add_argument("--sample-places", action="store_true")
     args = parser.parse_args()
+    global SERVE_SAMPLE_PLACES
+    SERVE_SAMPLE_PLACES = args.sample_places
     # Every connection has a thread of its own, and one test's answers must not wait
     # for another test's tile being drawn: a thread waiting for the interpreter lock
     # gets it after this long (5 ms by default, paid at each read and write).

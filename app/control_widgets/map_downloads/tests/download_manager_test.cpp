@@ -97,7 +97,9 @@ TEST_F(DownloadManagerTest, RunFetchesEveryTileWritesThePendingFileAndEndsComple
 TEST_F(DownloadManagerTest, StartingTwiceChangesNothingAndAResumeRequestsOnlyMissingTiles)
 {
     const auto params = tenTiles("Trip");
-    await(cache.writeManyTiles(5, {{"x", 17, 14}, {"y", 18, 15}}, 0, "Trip"));
+    // Under the source id of the download's own template.
+    await(cache.writeManyTiles(5, {{"x", 17, 14}, {"y", 18, 15}},
+                               map::tileSourceId(params.urlTemplate), "Trip"));
     await(manager->startDownload(params));
     const auto before = manager->entries();
     await(manager->startDownload(params));

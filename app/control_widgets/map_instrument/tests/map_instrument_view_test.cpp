@@ -1,5 +1,6 @@
 #include "map_server.h"
 #include "quorvane/instruments/widget_card.h"
+#include "quorvane/map/attribution.h"
 #include "quorvane/map/map_instrument_view.h"
 #include "quorvane/map/map_settings.h"
 #include "quorvane/testing/widget_grab.h"
@@ -180,6 +181,65 @@ TEST_F(MapInstrumentViewTest, TheHeaderFollowsTitleAndLegendFlags)
             << one.showTitle << one.showLegend;
         EXPECT_NE(view->card()->settingsButton(), nullptr);
     }
+}
+
+TEST_F(MapInstrumentViewTest, OnShortMapsTheButtonsStayWholeAndTheCreditLeavesThemRoom)
+{
+    struct Case
+    {
+        int width;
+        int height;
+        // The map area is the view's height less 120 px.
+        bool across;
+        bool creditMoved;
+    };
+    open();
+    // Placed by its box as a view's split places it, whatever the card's own
+    // minimum is.
+    QWidget box;
+    view->setParent(&box);
+    box.resize(1280, 400);
+    box.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&box));
+    feed(48.2, 16.37, 0);
+    ASSERT_NE(view->mapView(), nullptr);
+    for (const Case one : {Case{480, 360, false, false}, Case{1280, 360, false, false},
+                           Case{480, 215, false, true}, Case{1280, 205, false, true},
+                           Case{480, 180, true, true}, Case{1280, 190, true, false},
+                           Case{1280, 175, true, true},
+                           Case{480, 150, true, true}}) {
+        const std::string name = std::to_string(one.width) + "x" + std::to_string(one.height);
+        view->setGeometry(0, 0, one.width, one.height);
+        testing_support::drainEvents();
+        const QRect area(QPoint(0, 0), view->mapAreaSize());
+        ASSERT_EQ(area.height(), one.height - 120) << name;
+        map::MapButtonPanel* panel = view->buttonPanel();
+        EXPECT_EQ(panel->isAcross(), one.across) << name;
+        const QRect buttons = panel->geometry();
+        EXPECT_TRUE(area.contains(buttons)) << name;
+        EXPECT_EQ(buttons.topRight(), area.topRight()) << name;
+        for (const QRect& icon : {panel->compassRect(), panel->myLocationRect()}) {
+            EXPECT_TRUE(panel->rect().contains(icon)) << name;
+            EXPECT_TRUE(area.contains(icon.translated(buttons.topLeft()))) << name;
+        }
+        map::CustomAttributionWidget* credit = view->attribution();
+        ASSERT_NE(credit, nullptr);
+        EXPECT_TRUE(area.contains(credit->geometry())) << name;
+        EXPECT_FALSE(credit->geometry().intersects(buttons)) << name;
+        EXPECT_EQ(credit->geometry().bottom(), area.bottom()) << name;
+        EXPECT_EQ(credit->insets().right() > 0, one.creditMoved) << name;
+        testing_support::savePng(view->grab().toImage(), QString::fromStdString("map_short_" + name));
+
+        // Both buttons answer where they are drawn.
+        QTest::mouseClick(view->mapView(), Qt::LeftButton, {}, {20, 20});
+        ASSERT_FALSE(view->isFollowing()) << name;
+        QTest::mouseClick(panel, Qt::LeftButton, {}, panel->myLocationRect().center());
+        EXPECT_TRUE(view->isFollowing()) << name;
+        QTest::mouseClick(panel, Qt::LeftButton, {}, panel->compassRect().center());
+        EXPECT_TRUE(view->isHeadingUp()) << name;
+        view->toggleHeadingUp();
+    }
+    view.reset();
 }
 
 } // namespace

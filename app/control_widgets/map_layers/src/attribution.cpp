@@ -66,6 +66,13 @@ void CustomAttributionWidget::alignIn(const QRect& area)
     setGeometry(x, y, w, h);
 }
 
+void CustomAttributionWidget::setInsets(const QMargins& insets)
+{
+    m_insets = insets;
+    if (parentWidget())
+        alignIn(parentWidget()->rect().marginsRemoved(m_insets));
+}
+
 void CustomAttributionWidget::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -94,7 +101,7 @@ void CustomAttributionWidget::mouseReleaseEvent(QMouseEvent* event)
 bool CustomAttributionWidget::eventFilter(QObject* watched, QEvent* event)
 {
     if (watched == parent() && event->type() == QEvent::Resize)
-        alignIn(parentWidget()->rect());
+        alignIn(parentWidget()->rect().marginsRemoved(m_insets));
     return QWidget::eventFilter(watched, event);
 }
 

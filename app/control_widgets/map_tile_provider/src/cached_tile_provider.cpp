@@ -94,7 +94,9 @@ std::shared_ptr<QNetworkAccessManager> createHighSpeedClient()
 
 std::int64_t tileSourceId(const QString& urlTemplate)
 {
-    if (urlTemplate == mapSettings().tileUrlTemplate)
+    // Only the built-in template, not the one in use: the cache keeps the tiles of
+    // every server apart, whichever server a run is pointed at.
+    if (urlTemplate == defaultMapSettings().tileUrlTemplate)
         return 0;
     std::uint32_t hash = 2166136261u;
     for (const QChar unit : urlTemplate) {

@@ -93,7 +93,16 @@ protected:
 
 TEST(TileSourceId, BuiltInIsZeroAndOthersHashIntoOneTo8191)
 {
-    EXPECT_EQ(map::tileSourceId(map::mapSettings().tileUrlTemplate), 0);
+    EXPECT_EQ(map::tileSourceId(map::defaultMapSettings().tileUrlTemplate), 0);
+    // A run pointed at another server keeps 0 for the built-in one, so the
+    // cached tiles of the two never mix.
+    const auto saved = map::mapSettings();
+    auto settings = saved;
+    settings.tileUrlTemplate = QStringLiteral("http://127.0.0.1:1/site/{z}/{x}/{y}.png");
+    map::setMapSettings(settings);
+    EXPECT_EQ(map::tileSourceId(map::defaultMapSettings().tileUrlTemplate), 0);
+    EXPECT_NE(map::tileSourceId(settings.tileUrlTemplate), 0);
+    map::setMapSettings(saved);
     EXPECT_EQ(map::tileSourceId(QStringLiteral("abc")), 6993);
     EXPECT_EQ(map::tileSourceId(QString()), 1739);
     for (const char* text : {"https://a/{z}/{x}/{y}.png", "x", "\u00e9\u00e8"}) {
@@ -339,12 +348,10 @@ TEST_F(CachedTileProviderTest, AFullFailureMemoryDropsOldEntriesAndElseStartsAga
 
 TEST_F(CachedTileProviderTest, ZoomZeroOfTheBuiltInSourceIsFetchedEveryTime)
 {
-    auto settings = map::mapSettings();
-    const auto saved = settings;
-    settings.tileUrlTemplate = server.tileTemplate();
-    map::setMapSettings(settings);
-    auto builtIn = makeProvider();
-    map::setMapSettings(saved);
+    // The built-in source's provider; its tile layer's URLs reach the loopback server.
+    auto builtIn = std::make_unique<map::CachedTileProvider>(
+        map::defaultMapSettings().tileUrlTemplate, QStringLiteral("quorvanem-test-agent"), cache,
+        clock, [this](const QString& line) { log << line; });
     EXPECT_EQ(builtIn->sourceId(), 0);
     const auto request = builtIn->getImage(0, 0, 0, server.tileTemplate());
     await(request.load());

@@ -19,9 +19,6 @@
 
 namespace shell {
 
-// Where a download page opens before any position is known: central Europe.
-static constexpr map::LatLng kDefaultDownloadCenter{48.2082, 16.3738};
-
 OfflineMapSettingsPage::OfflineMapSettingsPage(QuorvaneMApp& app, QWidget* parent)
     : QWidget(parent), m_fileDialogs(std::make_unique<map::QtMapFileDialogs>())
 {
@@ -76,7 +73,7 @@ OfflineMapSettingsPage::OfflineMapSettingsPage(QuorvaneMApp& app, QWidget* paren
     m_stores = new map::OfflineStoresWidget(
         {app.tileCache(), app.downloadManager(), *m_archive,
          [&app]() -> QCoro::Task<> { co_await app.clearMapData(); }, settings.tileUrlTemplate,
-         settings.appIdentifier, kDefaultDownloadCenter},
+         settings.appIdentifier, settings.defaultCenter},
         this);
     column->addWidget(m_stores, 1);
 }

@@ -1,5 +1,6 @@
 #include "quorvane_m/shell/quorvane_m_app.h"
 
+#include "quorvane/map/map_settings.h"
 #include "quorvane/meters/meter_errors.h"
 #include "quorvane/platform/file_dialogs.h"
 #include "quorvane/platform/standard_folders.h"
@@ -150,10 +151,32 @@ QCoro::Task<> QuorvaneMApp::clearMapData()
     co_await m_tileCache->resetDatabase();
 }
 
+void applyStartUpMapSettings(const platform::PreferencesStore& preferences,
+                             const QStringList& arguments)
+{
+    map::MapSettingsSources sources;
+    sources.stored = [&preferences](const QString& key) {
+        return preferences.getString(key).value_or(QString());
+    };
+    sources.environment = [](const QString& name) {
+        return qEnvironmentVariable(name.toLocal8Bit().constData());
+    };
+    sources.arguments = arguments;
+    const auto resolved = map::resolveMapSettings(map::defaultMapSettings(), sources);
+    for (const QString& problem : resolved.problems)
+        map::mapDebugLog(problem);
+    map::setMapSettings(resolved.settings);
+    map::mapDebugLog(QStringLiteral("Map tiles from %1, place search at %2")
+                         .arg(resolved.settings.tileUrlTemplate,
+                              resolved.settings.placeSearchBaseUrl));
+}
+
 std::unique_ptr<QuorvaneMApp> buildQuorvaneMApp(const QStringList& arguments, AppFolders folders,
                                                 platform::BinaryMessenger* messenger)
 {
     auto app = std::make_unique<QuorvaneMApp>(arguments, std::move(folders), messenger);
+    // Before any map is made: every map part reads its servers when it starts.
+    applyStartUpMapSettings(app->preferences(), arguments);
     // The LEDs' beeps go to the host's alert plug-in; the gauges' reports to the error log.
     if (messenger)
         quorvane_alert::QuorvaneAlertPlatform::setInstance(

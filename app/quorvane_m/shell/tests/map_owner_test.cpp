@@ -1,5 +1,6 @@
 #include "map_server.h"
 #include "map_test_support.h"
+#include "quorvane/map/map_settings.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
 
 #include <QDir>
@@ -63,6 +64,38 @@ TEST(QuorvaneMAppMap, ClearingMapDataStopsTheDownloadsBeforeTheReset)
     EXPECT_FALSE(QFile::exists(app.downloadManager().pendingFilePath()));
     map_test::pumpUntil([] { return false; }, 800);
     EXPECT_FALSE(QDir(support).exists("map_tiles_db"));
+}
+
+TEST(QuorvaneMAppMap, StartUpTakesTheMapServersFromThePreferencesUnlessTheCommandLineNamesThem)
+{
+    QTemporaryDir dir;
+    const QString support = dir.filePath("support");
+    {
+        platform::PreferencesStore stored(QDir(support).filePath("preferences.json"));
+        stored.setString(map::kTileUrlTemplateSetting.storedKey,
+                         "http://tiles.site.example/{z}/{x}/{y}.png");
+        stored.setString(map::kPlaceSearchBaseSetting.storedKey, "https://places.site.example/");
+        ASSERT_TRUE(stored.flush());
+    }
+    const map::MapSettings saved = map::mapSettings();
+    {
+        const auto app = shell::buildQuorvaneMApp({}, {dir.filePath("docs"), support});
+        EXPECT_EQ(map::mapSettings().tileUrlTemplate, "http://tiles.site.example/{z}/{x}/{y}.png");
+        EXPECT_EQ(map::mapSettings().placeSearchBaseUrl, "https://places.site.example");
+        EXPECT_EQ(map::mapSettings().attributionUrl, map::defaultMapSettings().attributionUrl);
+    }
+    {
+        const auto app = shell::buildQuorvaneMApp(
+            {"--map-tiles=http://127.0.0.1:8765/walk/tiles/{z}/{x}/{y}.png"},
+            {dir.filePath("docs"), support});
+        EXPECT_EQ(map::mapSettings().tileUrlTemplate,
+                  "http://127.0.0.1:8765/walk/tiles/{z}/{x}/{y}.png");
+        EXPECT_EQ(map::mapSettings().placeSearchBaseUrl, "https://places.site.example");
+        // The page's new downloads take the template of the run.
+        EXPECT_EQ(map::DownloadParams::fromBounds({20, 5, 30, 12}, 4, 5, "Trip").urlTemplate,
+                  "http://127.0.0.1:8765/walk/tiles/{z}/{x}/{y}.png");
+    }
+    map::setMapSettings(saved);
 }
 
 } // namespace

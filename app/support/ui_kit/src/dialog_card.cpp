@@ -36,6 +36,19 @@ public:
     {
         return {widget() ? widget()->minimumSizeHint().width() : 0, 0};
     }
+    // A scroll area hides its content's height-for-width, so a card narrower
+    // than its hint (a narrow window) would still get the hint's height and
+    // clip its wrapped text; this hands it on.
+    bool hasHeightForWidth() const override
+    {
+        return widget() && widget()->hasHeightForWidth();
+    }
+    int heightForWidth(int width) const override
+    {
+        if (!hasHeightForWidth())
+            return QScrollArea::heightForWidth(width);
+        return widget()->heightForWidth(width - 2 * frameWidth()) + 2 * frameWidth();
+    }
     void watchContent()
     {
         if (widget())
@@ -47,9 +60,29 @@ protected:
     // appearing); the card must grow with it.
     bool eventFilter(QObject* watched, QEvent* event) override
     {
-        if (watched == widget() && event->type() == QEvent::LayoutRequest)
+        if (watched == widget() && event->type() == QEvent::LayoutRequest) {
+            fitScrollBar();
             updateGeometry();
+        }
         return QScrollArea::eventFilter(watched, event);
+    }
+    void resizeEvent(QResizeEvent* event) override
+    {
+        fitScrollBar();
+        QScrollArea::resizeEvent(event);
+    }
+
+private:
+    // A scroll area keeps a bar it once needed when the content would fit
+    // without it, since the bar's own width makes the text wrap longer; the bar
+    // is shown only when the content at the full width does not fit.
+    void fitScrollBar()
+    {
+        if (!hasHeightForWidth())
+            return;
+        const int frame = 2 * frameWidth();
+        const bool fits = widget()->heightForWidth(width() - frame) <= height() - frame;
+        setVerticalScrollBarPolicy(fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAsNeeded);
     }
 };
 
@@ -103,7 +136,14 @@ private:
         if (!host)
             return;
         m_card->onWindowSize(host->size());
-        const QRect inHost = dialogCardGeometry(host->size(), m_card->sizeHint(), m_placement);
+        QSize hint = m_card->sizeHint();
+        QRect inHost = dialogCardGeometry(host->size(), hint, m_placement);
+        // Wrapped text needs the height of the width the card gets, not of
+        // the width it asked for.
+        if (m_card->hasHeightForWidth()) {
+            hint.setHeight(m_card->heightForWidth(inHost.width()));
+            inHost = dialogCardGeometry(host->size(), hint, m_placement);
+        }
         m_card->setGeometry(inHost.translated(-mapTo(host, QPoint(0, 0))));
     }
 

@@ -581,3 +581,67 @@ TEST(OptionsWithInputTest, ConfirmSendsTheTypedTextOnlyOnceItIsValid)
 }
 
 } // namespace
+
+namespace {
+
+// A card narrower than it asks for (a narrow window) still gets the height its
+// wrapped text needs there, and a wide one drops the scroll bar it needed while
+// it was being laid out; only a window too short for the text scrolls it.
+TEST(ConfirmationTest, WrappedTextIsWholeInNarrowAndWideWindows)
+{
+    const QString deleteAll = QStringLiteral(
+        "This will remove every offline region and the browse cache, and free all disk space "
+        "used by the map database.");
+    const QString stale = QStringLiteral(
+        "Stale tiles are map images cached during browsing that are not part of any offline "
+        "download. Removing them frees disk space without affecting your saved offline regions.");
+    struct Case
+    {
+        QSize window;
+        QString text;
+        bool scrolls;
+    };
+    for (const Case& one : {Case{{1280, 800}, deleteAll, false}, Case{{480, 800}, deleteAll, false},
+                            Case{{360, 640}, deleteAll, false}, Case{{1280, 800}, stale, false},
+                            Case{{480, 800}, stale, false}, Case{{480, 250}, stale, true}}) {
+        const std::string name = std::to_string(one.window.width()) + "x" +
+                                 std::to_string(one.window.height()) + " " +
+                                 one.text.left(10).toStdString();
+        bool ended = false;
+        DialogWindow window(one.window);
+        auto task = recordEnd(showConfirmationNotification(window.screen, "Delete all maps?", {},
+                                                           one.text, {"Delete all", "Cancel", true}),
+                              &ended);
+        settleDialogs();
+        DialogCard* card = window.card();
+        ASSERT_NE(card, nullptr) << name;
+        EXPECT_TRUE(QRect(QPoint(), one.window).contains(window.cardRect())) << name;
+        auto* scroll = card->findChild<QScrollArea*>();
+        auto* message = card->findChild<QLabel*>("NotificationDialogMessage");
+        ASSERT_TRUE(scroll && message) << name;
+        // The label is as tall as its text at the width it got.
+        EXPECT_GE(message->height(), message->heightForWidth(message->width())) << name;
+        const int range = scroll->verticalScrollBar()->maximum();
+        EXPECT_EQ(range > 0, one.scrolls) << name << ": scroll range " << range;
+        EXPECT_EQ(scroll->verticalScrollBar()->isVisible(), one.scrolls) << name;
+        if (!one.scrolls) {
+            const QRect shown(message->mapTo(scroll->viewport(), QPoint()), message->size());
+            EXPECT_TRUE(scroll->viewport()->rect().contains(shown)) << name;
+            EXPECT_EQ(scroll->widget()->width(), scroll->viewport()->width()) << name;
+        }
+        for (const char* button : {"Delete all", "Cancel"}) {
+            auto* face = card->findChild<QPushButton*>(button);
+            ASSERT_NE(face, nullptr) << name;
+            EXPECT_TRUE(card->rect().contains(face->geometry())) << name;
+        }
+        testing_support::savePng(window.widget.grab().toImage(),
+                                 QStringLiteral("dialog_confirmation_%1x%2_%3")
+                                     .arg(one.window.width())
+                                     .arg(one.window.height())
+                                     .arg(one.text == stale ? "stale" : "delete_all"));
+        window.tapOutside();
+        ASSERT_TRUE(waitForEnd(ended)) << name;
+    }
+}
+
+} // namespace

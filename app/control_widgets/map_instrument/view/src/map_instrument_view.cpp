@@ -95,6 +95,30 @@ MapButtonPanel::MapButtonPanel(QWidget* parent) : QWidget(parent)
     setCursor(Qt::PointingHandCursor);
 }
 
+void MapButtonPanel::fitTo(int mapHeight)
+{
+    m_across = mapHeight < kHeight;
+    if (m_across)
+        setFixedSize(kHeight, std::clamp(mapHeight, 1, kWidth));
+    else
+        setFixedSize(kWidth, kHeight);
+    update();
+}
+
+QRect MapButtonPanel::compassRect() const
+{
+    if (m_across)
+        return {kHeight - 12 - 25, std::max(0, (height() - 25) / 2), 25, 25};
+    return {kWidth - 12 - 25, 10, 25, 25};
+}
+
+QRect MapButtonPanel::myLocationRect() const
+{
+    if (m_across)
+        return {kHeight - 50 - 25, std::max(0, (height() - 25) / 2), 25, 25};
+    return {kWidth - 12 - 25, 50, 25, 25};
+}
+
 void MapButtonPanel::setRotation(double degrees)
 {
     m_rotation = degrees;
@@ -107,11 +131,14 @@ void MapButtonPanel::paintEvent(QPaintEvent*)
     painter.setRenderHint(QPainter::Antialiasing);
     QPainterPath shape;
     // Only the lower-left corner is round.
+    const double w = width();
+    const double h = height();
+    const double radius = std::min(15.0, h / 2);
     shape.moveTo(0, 0);
-    shape.lineTo(kWidth, 0);
-    shape.lineTo(kWidth, kHeight);
-    shape.lineTo(15, kHeight);
-    shape.arcTo(QRectF(0, kHeight - 30, 30, 30), 270, -90);
+    shape.lineTo(w, 0);
+    shape.lineTo(w, h);
+    shape.lineTo(radius, h);
+    shape.arcTo(QRectF(0, h - 2 * radius, 2 * radius, 2 * radius), 270, -90);
     shape.closeSubpath();
     painter.fillPath(shape, QColor(255, 255, 255, 230));
     painter.setFont(ui_kit::iconFont(25));
@@ -225,8 +252,13 @@ void MapInstrumentView::layoutBody()
     m_mapArea->setFixedSize(mapAreaSize());
     if (m_map) {
         m_map->setGeometry(m_mapArea->rect());
-        m_buttons->move(m_mapArea->width() - MapButtonPanel::kWidth, 0);
+        m_buttons->fitTo(m_mapArea->height());
+        m_buttons->move(m_mapArea->width() - m_buttons->width(), 0);
         m_buttons->raise();
+        // The credit moves left of the panel when both reach the same rows.
+        const bool sharesRows =
+            m_mapArea->height() - m_attribution->sizeHint().height() < m_buttons->height();
+        m_attribution->setInsets({0, 0, sharesRows ? m_buttons->width() : 0, 0});
     }
     updateRows();
 }
@@ -299,10 +331,10 @@ void MapInstrumentView::ensureMap()
     m_map->setOverlayPainter([this](QPainter& painter) { paintMarkers(painter); });
     connect(m_map, &MapView::cameraChanged, this, &MapInstrumentView::onMapEvent);
     connect(m_map, &MapView::tileFailed, this, &logTileFailure);
-    auto* attribution =
+    m_attribution =
         new CustomAttributionWidget(QString::fromLatin1(kAttributionText), openAttributionLink,
                                     Qt::white, Qt::AlignBottom | Qt::AlignRight, m_map);
-    attribution->show();
+    m_attribution->show();
     ScaleLayerPluginOption scaleOptions;
     scaleOptions.inset = QMarginsF(10, 10, 10, 10);
     auto* scale = new ScaleLayerWidget(scaleOptions, m_map);

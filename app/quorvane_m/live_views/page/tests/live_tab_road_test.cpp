@@ -236,11 +236,12 @@ TEST(LiveTabRoad, InstrumentsAddedThroughTheSheetShowValuesAndAreStored)
 {
     // The map draws its tiles from the loopback server.
     map_test::MapServer server;
+    // After the app's start-up, which sets the map's servers for the run.
+    LiveRoad road;
     const auto saved = map::mapSettings();
     auto settings = saved;
     settings.tileUrlTemplate = server.tileTemplate();
     map::setMapSettings(settings);
-    LiveRoad road;
     ASSERT_TRUE(road.connect(QStringLiteral("daq.nd://127.0.0.1:7420")));
     ASSERT_TRUE(road.livePage());
     EXPECT_TRUE(road.livePage()->monitorRow());
@@ -351,11 +352,12 @@ bool within(QWidget* widget, QWidget* ancestor)
 TEST(LiveTabRoad, ViewsSwipeOverAMapAndARecorderAndNarrowWindowsTapTheDots)
 {
     map_test::MapServer server;
+    // After the app's start-up, which sets the map's servers for the run.
+    LiveRoad road;
     const auto saved = map::mapSettings();
     auto settings = saved;
     settings.tileUrlTemplate = server.tileTemplate();
     map::setMapSettings(settings);
-    LiveRoad road;
     road.window->resize(1280, 800);
     ASSERT_TRUE(road.connect(QStringLiteral("daq.nd://127.0.0.1:7420")));
     chooseRow(road, AddWidgetRow::map);

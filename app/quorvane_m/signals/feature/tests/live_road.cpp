@@ -70,11 +70,12 @@ bool run(QCoro::Task<> task, std::chrono::milliseconds limit)
     return testing_support::runToEnd(std::move(task), limit);
 }
 
-Road::Road(bool withSystemMonitor, const char* bench)
-    : Road(bench ? bench : kBench, kQuenby, withSystemMonitor)
+Road::Road(bool withSystemMonitor, const char* bench, QStringList arguments)
+    : Road(bench ? bench : kBench, kQuenby, withSystemMonitor, std::move(arguments))
 {}
 
-Road::Road(const char* benchJson, const QString& connectionString, bool withSystemMonitor)
+Road::Road(const char* benchJson, const QString& connectionString, bool withSystemMonitor,
+           QStringList arguments)
 {
     const QString benchFile = folder.filePath("bench.json");
     {
@@ -91,7 +92,8 @@ Road::Road(const char* benchJson, const QString& connectionString, bool withSyst
     g_refreshes = 0;
     g_previousHandler = qInstallMessageHandler(countRefreshes);
 
-    app = shell::buildQuorvaneMApp({}, {folder.filePath("documents"), folder.filePath("support")});
+    app = shell::buildQuorvaneMApp(arguments,
+                                   {folder.filePath("documents"), folder.filePath("support")});
     connection = connection::ConnectionFeature::install(*app);
     signalsLayer = signals_feature::SignalsFeature::install(*app, *connection);
     if (withSystemMonitor) {

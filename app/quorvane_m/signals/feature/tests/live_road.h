@@ -43,9 +43,11 @@ struct Road
     bool connected = false;
 
     // `bench`: another bench's JSON in place of the one above.
-    explicit Road(bool withSystemMonitor = false, const char* bench = nullptr);
+    explicit Road(bool withSystemMonitor = false, const char* bench = nullptr,
+                  QStringList arguments = {});
     // A road over another bench, connected to `connectionString`.
-    Road(const char* benchJson, const QString& connectionString, bool withSystemMonitor = false);
+    Road(const char* benchJson, const QString& connectionString, bool withSystemMonitor = false,
+         QStringList arguments = {});
     ~Road();
 
     signals_feature::SignalsRepository& catalogue() { return connection->signalsRepository(); }

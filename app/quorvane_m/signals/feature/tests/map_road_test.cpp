@@ -1,6 +1,6 @@
 // The map instrument fed by the real live data hub over the bridge, plug-in
 // and bench device QV-1001 ("Navigation0") on its manual clock, with tiles
-// from the loopback server.
+// from the loopback server that the app's command line names.
 
 #include "live_road.h"
 #include "map_server.h"
@@ -9,6 +9,8 @@
 #include "quorvane/map/map_settings.h"
 #include "quorvanem/bridge/testing/sim_module.h"
 
+#include <QJsonArray>
+#include <QJsonObject>
 #include <QLabel>
 #include <QSignalSpy>
 #include <QTest>
@@ -26,12 +28,10 @@ TEST(MapRoad, TheMapFollowsTheBenchsNavigationGroup)
 {
     map_test::MapServer server;
     const map::MapSettings saved = map::mapSettings();
-    map::MapSettings settings = saved;
-    settings.tileUrlTemplate = server.tileTemplate();
-    map::setMapSettings(settings);
     {
-        Road road;
+        Road road(false, nullptr, {"--map-tiles", server.tileTemplate()});
         ASSERT_TRUE(road.connected);
+        ASSERT_EQ(map::mapSettings().tileUrlTemplate, server.tileTemplate());
         std::vector<std::string> ids;
         for (const auto& info : road.catalogue().signalList())
             if (info.id.find("/Navigation0/") != std::string::npos)
@@ -96,6 +96,13 @@ TEST(MapRoad, TheMapFollowsTheBenchsNavigationGroup)
         EXPECT_TRUE(view.speedRow()->text().startsWith("Velocity: "));
         EXPECT_TRUE(view.positionRow()->text().startsWith("Lat: "));
         EXPECT_NE(view.card()->headerLead(), nullptr);
+        // The tiles around the fix come from the server named at start-up, with
+        // the app identifier as the user agent.
+        ASSERT_TRUE(map_test::pumpUntil([&] { return server.hits("/tiles/15/") > 0; }))
+            << "no tile request reached " << server.tileTemplate().toStdString();
+        for (const auto& request : server.stats().value("requests").toArray())
+            EXPECT_EQ(request.toObject().value("userAgent").toString(),
+                      map::mapSettings().appIdentifier);
 
         // A tap stops following and stores the zoom.
         view.mapView()->moveCamera(view.mapView()->camera().center, 14.0);

@@ -4,6 +4,7 @@
 // opens the data's licence and attribution page when tapped.
 
 #include <QColor>
+#include <QMargins>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -31,6 +32,10 @@ public:
     QSize sizeHint() const override;
     // Moves the row into `area` at its alignment, no wider than the area.
     void alignIn(const QRect& area);
+    // Room kept free along the parent's edges (another layer's corner), kept
+    // when the parent resizes.
+    void setInsets(const QMargins& insets);
+    QMargins insets() const { return m_insets; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -43,6 +48,7 @@ private:
     std::function<void()> m_onTap;
     QColor m_color;
     Qt::Alignment m_alignment;
+    QMargins m_insets;
     bool m_pressed = false;
 };
 

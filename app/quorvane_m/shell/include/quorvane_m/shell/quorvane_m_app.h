@@ -164,8 +164,14 @@ private:
     std::unique_ptr<QObject> m_quitListener;
 };
 
+// Sets the map's tile server, place search and attribution page for this run:
+// each from the command line, else the environment, else the stored
+// preferences, else the built-in one.
+void applyStartUpMapSettings(const platform::PreferencesStore& preferences,
+                             const QStringList& arguments);
+
 // Builds the app object for this run: the preferences file in the app's data
-// folder, the walkthrough flags read from it.
+// folder, the walkthrough flags read from it, the map's servers.
 std::unique_ptr<QuorvaneMApp> buildQuorvaneMApp(const QStringList& arguments,
                                                 AppFolders folders = AppFolders::standard(),
                                                 platform::BinaryMessenger* messenger = nullptr);

@@ -24,8 +24,11 @@ namespace map {
 
 class TileCacheService;
 class CachedTileProvider;
+class CustomAttributionWidget;
 
 // The round panel at the map's top right with the compass and my-location.
+// On a map shorter than the panel it lies across the top instead, compass in
+// the corner, my-location to its left, no taller than the map.
 class MapButtonPanel : public QWidget
 {
     Q_OBJECT
@@ -37,8 +40,11 @@ public:
     explicit MapButtonPanel(QWidget* parent = nullptr);
     void setRotation(double degrees);
     double rotation() const { return m_rotation; }
-    QRect compassRect() const { return {kWidth - 12 - 25, 10, 25, 25}; }
-    QRect myLocationRect() const { return {kWidth - 12 - 25, 50, 25, 25}; }
+    // Upright on a map at least kHeight tall, across the top on a shorter one.
+    void fitTo(int mapHeight);
+    bool isAcross() const { return m_across; }
+    QRect compassRect() const;
+    QRect myLocationRect() const;
 
 Q_SIGNALS:
     void compassTapped();
@@ -50,6 +56,7 @@ protected:
 
 private:
     double m_rotation = 0.0;
+    bool m_across = false;
 };
 
 // Texts of the rows; decimals as the operator reads them.
@@ -78,6 +85,8 @@ public:
     // Null until the first fix.
     MapView* mapView() const { return m_map; }
     MapButtonPanel* buttonPanel() const { return m_buttons; }
+    // Null until the first fix.
+    CustomAttributionWidget* attribution() const { return m_attribution; }
     instruments::WidgetCard* card() const { return m_card; }
     QLabel* speedRow() const { return m_speed; }
     QLabel* positionRow() const { return m_position; }
@@ -116,6 +125,7 @@ private:
     QLabel* m_position = nullptr;
     MapView* m_map = nullptr;
     MapButtonPanel* m_buttons = nullptr;
+    CustomAttributionWidget* m_attribution = nullptr;
     std::optional<LatLng> m_lastPosition;
     bool m_following = true;
     bool m_headingUp = false;
