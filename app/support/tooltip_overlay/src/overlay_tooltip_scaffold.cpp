@@ -7,6 +7,7 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -101,7 +102,10 @@ OverlayTooltipScaffold::OverlayTooltipScaffold(PageBuilder page, TooltipControll
     QTimer::singleShot(0, this, [this] { askAndStart(); });
 }
 
-OverlayTooltipScaffold::~OverlayTooltipScaffold() = default;
+OverlayTooltipScaffold::~OverlayTooltipScaffold()
+{
+    unwatchTarget();
+}
 
 std::vector<OverlayTooltipItem*> OverlayTooltipScaffold::items() const
 {
@@ -167,7 +171,10 @@ void OverlayTooltipScaffold::showStep(int index)
         return;
     }
     m_from = m_layer->isVisible() ? m_layer->hole() : QRectF();
+    unwatchTarget();
     m_current = steps[static_cast<size_t>(index)];
+    revealTarget();
+    watchTarget();
     if (m_bubble) {
         // The old bubble's button may be what asked for this step.
         m_bubble->hide();
@@ -191,6 +198,7 @@ void OverlayTooltipScaffold::showStep(int index)
 void OverlayTooltipScaffold::clear()
 {
     m_animation->stop();
+    unwatchTarget();
     m_current = nullptr;
     if (m_bubble) {
         m_bubble->hide();
@@ -206,8 +214,75 @@ QRectF OverlayTooltipScaffold::targetRect() const
     if (!m_current || !m_current->element())
         return {};
     QWidget* element = m_current->element();
-    const QRect box(element->mapTo(this, QPoint(0, 0)), element->size());
-    return QRectF(box).adjusted(-kPadding, -kPadding, kPadding, kPadding);
+    QRectF box = QRectF(QRect(element->mapTo(this, QPoint(0, 0)), element->size()))
+                     .adjusted(-kPadding, -kPadding, kPadding, kPadding);
+    // Only the part a scroll area shows counts: the rest is not on screen.
+    for (QWidget* parent = element->parentWidget(); parent && parent != this;
+         parent = parent->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(parent)) {
+            const QWidget* viewport = area->viewport();
+            box &= QRectF(QRect(viewport->mapTo(this, QPoint(0, 0)), viewport->size()));
+        }
+    return box & QRectF(rect());
+}
+
+void OverlayTooltipScaffold::revealTarget()
+{
+    if (!m_current || !m_current->element())
+        return;
+    QWidget* element = m_current->element();
+    // Innermost first, so that an outer area then brings the inner one in.
+    for (QWidget* parent = element->parentWidget(); parent && parent != this;
+         parent = parent->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(parent);
+            area && area->widget() && area->widget()->isAncestorOf(element))
+            area->ensureWidgetVisible(element, 0, kPadding + 2);
+}
+
+void OverlayTooltipScaffold::watchTarget()
+{
+    if (!m_current || !m_current->element())
+        return;
+    for (QWidget* watched = m_current->element(); watched && watched != this;
+         watched = watched->parentWidget()) {
+        watched->installEventFilter(this);
+        m_watched.emplace_back(watched);
+    }
+}
+
+void OverlayTooltipScaffold::unwatchTarget()
+{
+    for (const QPointer<QWidget>& watched : m_watched)
+        if (watched)
+            watched->removeEventFilter(this);
+    m_watched.clear();
+}
+
+bool OverlayTooltipScaffold::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        placeSoon();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OverlayTooltipScaffold::placeSoon()
+{
+    if (m_placePending)
+        return;
+    m_placePending = true;
+    QTimer::singleShot(0, this, [this] {
+        m_placePending = false;
+        placeBubble();
+        m_layer->update();
+    });
 }
 
 void OverlayTooltipScaffold::placeBubble()
@@ -215,22 +290,30 @@ void OverlayTooltipScaffold::placeBubble()
     if (!m_bubble || !m_current)
         return;
     const QRectF target = targetRect();
+    const int room = std::max(0, height() - 2 * kEdge);
     const int w = std::min(std::max(m_bubble->sizeHint().width(), m_bubble->minimumWidth()),
                            width() - 2 * kEdge);
-    const int h =
-        m_bubble->hasHeightForWidth() ? m_bubble->heightForWidth(w) : m_bubble->sizeHint().height();
+    const int h = std::min(m_bubble->hasHeightForWidth() ? m_bubble->heightForWidth(w)
+                                                         : m_bubble->sizeHint().height(),
+                           room);
     int x = m_current->horizontal() == TooltipHorizontalPosition::centre
                 ? static_cast<int>(target.center().x()) - w / 2
                 : static_cast<int>(target.left()) + kPadding;
     x = std::clamp(x, kEdge, std::max(kEdge, width() - w - kEdge));
     const int below = static_cast<int>(target.bottom()) + kGap;
     const int above = static_cast<int>(target.top()) - kGap - h;
-    int y = m_current->vertical() == TooltipVerticalPosition::bottom ? below : above;
-    // Flipped when it would leave the page.
-    if (y + h > height() - kEdge && above >= kEdge)
-        y = above;
-    else if (y < kEdge && below + h <= height() - kEdge)
-        y = below;
+    const bool fitsBelow = below + h <= height() - kEdge;
+    const bool fitsAbove = above >= kEdge;
+    const bool wantsBelow = m_current->vertical() == TooltipVerticalPosition::bottom;
+    int y = wantsBelow ? below : above;
+    // The other side when only that one fits; where neither does, the roomier
+    // side, pushed back inside the page (over the widget's edge if need be).
+    if (wantsBelow ? !fitsBelow && fitsAbove : !fitsAbove && fitsBelow)
+        y = wantsBelow ? above : below;
+    else if (!fitsBelow && !fitsAbove)
+        y = height() - static_cast<int>(target.bottom()) >= static_cast<int>(target.top()) ? below
+                                                                                           : above;
+    y = std::clamp(y, kEdge, std::max(kEdge, height() - h - kEdge));
     m_bubble->setGeometry(x, y, w, h);
 }
 

@@ -5,6 +5,8 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 #include <QVBoxLayout>
@@ -137,6 +139,82 @@ TEST(OverlayTooltipScaffoldTest, APageGoneBeforeItsConditionAnswersStartsNothing
     settle();
     EXPECT_FALSE(controller.isPlaying());
     EXPECT_EQ(controller.playCount(), 0);
+}
+
+// A tall bubble beside widgets in a scrolled list: one at the top, one far below
+// the visible rows, one on the last visible row, one that the page moves later.
+QWidget* scrolledPage(QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName("scroll");
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    const auto tall = [](TooltipController&) {
+        auto* label = bubble("A bubble of several lines\nthat needs room\nbelow or above\nits row");
+        label->setMinimumHeight(160);
+        return label;
+    };
+    for (int row = 0; row < 30; ++row) {
+        auto* button = new QPushButton(QString("Row %1").arg(row), content);
+        button->setObjectName(QString("row_%1").arg(row));
+        button->setFixedHeight(40);
+        column->addWidget(button);
+    }
+    new OverlayTooltipItem(content->findChild<QWidget*>("row_0"), 0, tall);
+    new OverlayTooltipItem(content->findChild<QWidget*>("row_25"), 1, tall);
+    new OverlayTooltipItem(content->findChild<QWidget*>("row_1"), 2, tall);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+// Every bubble lies inside the scaffold (the page above the app's bottom bar), on the
+// side of its widget where it fits, with its widget scrolled into view; a widget that
+// the page moves afterwards takes its bubble along.
+TEST(OverlayTooltipScaffoldTest, BubblesStayInsideThePageBesideTheirShownWidget)
+{
+    for (const QSize size : {QSize(1280, 668), QSize(800, 668), QSize(400, 300)}) {
+        SCOPED_TRACE(size.width());
+        TooltipController controller;
+        OverlayTooltipScaffold scaffold(scrolledPage, controller, QColor(0, 0, 0, 180),
+                                        []() -> QCoro::Task<bool> { co_return true; });
+        scaffold.resize(size);
+        scaffold.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isPlaying(); }, 20000));
+        auto* scroll = scaffold.findChild<QScrollArea*>("scroll");
+        for (int step = 0; step < 3; ++step) {
+            SCOPED_TRACE(step);
+            settle();
+            QWidget* element = scaffold.currentItem()->element();
+            const QRect shown(element->mapTo(&scaffold, QPoint()), element->size());
+            const QRect viewport(scroll->viewport()->mapTo(&scaffold, QPoint()),
+                                 scroll->viewport()->size());
+            EXPECT_TRUE(viewport.contains(shown)) << "the widget is scrolled into view";
+            const QRect placed = scaffold.bubble()->geometry();
+            EXPECT_TRUE(scaffold.rect().contains(placed))
+                << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                << placed.height();
+            if (placed.height() + shown.height() + 40 < size.height())
+                EXPECT_FALSE(placed.intersects(shown)) << "beside its widget, not over it";
+            if (size.width() == 800 && step == 1) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !scaffold.isAnimating(); }, 20000));
+                testing_support::grabWidgetToPng(scaffold, "tooltip_overlay_scrolled_step");
+            }
+            if (step == 2) {
+                // The page scrolls the widget under the bubble: the bubble moves out of its way.
+                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->value() + 20);
+                settle();
+                const QRect moved(element->mapTo(&scaffold, QPoint()), element->size());
+                EXPECT_NE(moved, shown);
+                EXPECT_TRUE(scaffold.rect().contains(scaffold.bubble()->geometry()));
+                if (scaffold.bubble()->height() + moved.height() + 40 < size.height())
+                    EXPECT_FALSE(scaffold.bubble()->geometry().intersects(moved));
+            }
+            controller.next();
+        }
+        EXPECT_FALSE(controller.isPlaying());
+        settle();
+    }
 }
 
 } // namespace

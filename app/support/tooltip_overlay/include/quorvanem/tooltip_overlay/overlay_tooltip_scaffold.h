@@ -4,7 +4,9 @@
 // plays the page's registered steps in the order of their display index. The
 // shown step's widget stays clear in a dimmed layer, ringed in its colour,
 // with its bubble beside it; moving between steps animates over 500 ms. A page
-// that is gone before its condition answers starts nothing.
+// that is gone before its condition answers starts nothing. The shown step is
+// scrolled into view and its bubble kept inside the scaffold, on the side of
+// the widget where it fits, also when the page moves the widget later.
 
 #include <QColor>
 #include <QPointer>
@@ -52,6 +54,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class Layer;
@@ -61,7 +64,14 @@ private:
     void showStep(int index);
     void clear();
     void placeBubble();
+    // The shown widget's part inside the scaffold and every clipping parent.
     QRectF targetRect() const;
+    // Scrolls each scroll area holding the shown widget so that it is in view.
+    void revealTarget();
+    // Follows the shown widget and its parents as they move or change size.
+    void watchTarget();
+    void unwatchTarget();
+    void placeSoon();
 
     QWidget* m_page = nullptr;
     QPointer<TooltipController> m_controller;
@@ -73,8 +83,10 @@ private:
     QVariantAnimation* m_animation;
     QRectF m_from;
     double m_progress = 1.0;
+    std::vector<QPointer<QWidget>> m_watched;
     bool m_asking = false;
     bool m_started = false;
+    bool m_placePending = false;
 };
 
 } // namespace tooltip_overlay
