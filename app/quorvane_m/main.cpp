@@ -29,6 +29,7 @@
 #include "quorvane_m/shell/quorvane_m_app.h"
 #include "quorvane_m/shell/setups_folder_cubit.h"
 #include "quorvane_m/shell/theme_announcer.h"
+#include "quorvane_m/shell/window_size.h"
 #include "quorvane_m/signals/signals_feature.h"
 #include "quorvane_m/system_monitor/system_monitor_feature.h"
 #include "quorvane_m/widget_settings/image_gallery.h"
@@ -42,6 +43,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QScreen>
 
 int quorvaneMMain(const platform::HostContext& host)
 {
@@ -95,11 +97,10 @@ int quorvaneMMain(const platform::HostContext& host)
     const auto makeSaveSetupButton = [app = app.get(), connection = connectionLayer.get(),
                                       views = &liveViews->cubit()](QWidget* parent) -> QWidget* {
         return new setups::SaveSetupButton(
-            setups::SaveSetupButtonDependencies{connection->repository(), connection->devices(),
-                                                connection->locks(), connection->discovery(),
-                                                app->userRepository(), app->localStorageRepository(),
-                                                app->setupsFolderCubit(), app->sftpRepository(),
-                                                app->qmsRepository(), *views},
+            setups::SaveSetupButtonDependencies{
+                connection->repository(), connection->devices(), connection->locks(),
+                connection->discovery(), app->userRepository(), app->localStorageRepository(),
+                app->setupsFolderCubit(), app->sftpRepository(), app->qmsRepository(), *views},
             parent);
     };
     config::ConfigSetupsHooks setupsHooks;
@@ -108,7 +109,8 @@ int quorvaneMMain(const platform::HostContext& host)
                                                          int port) {
         app->sftpBloc().add(setups::SftpCheckCredentialsEvent{host, port});
     };
-    setupsHooks.makeSftpPage = [app = app.get()](const connection::OpenDAQDevice& device) -> QWidget* {
+    setupsHooks.makeSftpPage =
+        [app = app.get()](const connection::OpenDAQDevice& device) -> QWidget* {
         return new setups::SftpPage(device, app->sftpBloc(), app->fileDialogs());
     };
     setupsHooks.readGroupSetup = [app = app.get(), connection = connectionLayer.get()](QWidget*) {
@@ -176,11 +178,12 @@ int quorvaneMMain(const platform::HostContext& host)
         return pushAndWait(context, new function_blocks::SelectFunctionBlockPage(
                                         config->functionBlockPageDeps(), std::move(parentId)));
     };
-    viewDeps.openLoadingFunctionBlockPage = [config = configLayer.get(), pushAndWait](
-                                                QWidget* context, QString parentId, QString typeId) {
-        return pushAndWait(context, new function_blocks::LoadingFunctionBlockPage(
-                                        config->functionBlockPageDeps(), std::move(parentId),
-                                        std::move(typeId)));
+    viewDeps.openLoadingFunctionBlockPage = [config = configLayer.get(),
+                                             pushAndWait](QWidget* context, QString parentId,
+                                                          QString typeId) {
+        return pushAndWait(
+            context, new function_blocks::LoadingFunctionBlockPage(
+                         config->functionBlockPageDeps(), std::move(parentId), std::move(typeId)));
     };
     // The configuration section of a device's page: its device calls, the setups'
     // SFTP store and file dialogs, and the live views it offers and clears.
@@ -235,8 +238,8 @@ int quorvaneMMain(const platform::HostContext& host)
     liveDeps.hooks.makeSaveSetupButton = makeSaveSetupButton;
     // "Add new widget"'s IMAGE row asks for its picture on the stored pictures' sheet.
     liveDeps.hooks.showImageGalleryBottomSheet = [app = app.get()](QWidget* screen) {
-        return widget_settings::showImageGalleryBottomSheet(
-            screen, setups::widgetImagesDirectory(), app->fileDialogs());
+        return widget_settings::showImageGalleryBottomSheet(screen, setups::widgetImagesDirectory(),
+                                                            app->fileDialogs());
     };
     live_views::registerLiveTab(*app, liveDeps,
                                 setups::subdeviceListing(connectionLayer->repository()));
@@ -244,7 +247,8 @@ int quorvaneMMain(const platform::HostContext& host)
     QMainWindow window;
     window.setWindowTitle("QuorvaneM");
     window.setCentralWidget(app->createRootStack(&window));
-    window.resize(1280, 800);
+    // Never wider or taller than the screen it opens on.
+    window.resize(shell::startWindowSize(window.screen()->availableGeometry()));
     window.show();
     if (host.messenger)
         shell::announceThemeAfterFirstFrame(window, *host.messenger);

@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -19,6 +20,16 @@ namespace {
 constexpr int kPadding = 4;
 constexpr int kGap = 12;
 constexpr int kEdge = 8;
+
+// A widget its page took away: hidden on purpose (an old card waiting to be
+// deleted, the other body of a stack), not merely not shown yet.
+bool isDropped(const QWidget* widget, const QWidget* page)
+{
+    for (const QWidget* shown = widget; shown && shown != page; shown = shown->parentWidget())
+        if (shown->isHidden() && shown->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            return true;
+    return false;
+}
 
 QRectF lerp(const QRectF& from, const QRectF& to, double t)
 {
@@ -109,8 +120,10 @@ OverlayTooltipScaffold::~OverlayTooltipScaffold()
 
 std::vector<OverlayTooltipItem*> OverlayTooltipScaffold::items() const
 {
-    auto found = m_page->findChildren<OverlayTooltipItem*>();
-    std::vector<OverlayTooltipItem*> steps(found.begin(), found.end());
+    std::vector<OverlayTooltipItem*> steps;
+    for (OverlayTooltipItem* item : m_page->findChildren<OverlayTooltipItem*>())
+        if (item->element() && !isDropped(item->element(), m_page))
+            steps.push_back(item);
     std::stable_sort(steps.begin(), steps.end(), [](const auto* a, const auto* b) {
         return a->displayIndex() < b->displayIndex();
     });
@@ -129,6 +142,11 @@ bool OverlayTooltipScaffold::isAnimating() const
 
 void OverlayTooltipScaffold::stepsAdded()
 {
+    if (m_started) {
+        // A page drawn again: the shown step is now another widget.
+        placeSoon();
+        return;
+    }
     if (m_asking || m_started || !m_controller || items().empty())
         return;
     askAndStart();
@@ -232,11 +250,22 @@ void OverlayTooltipScaffold::revealTarget()
         return;
     QWidget* element = m_current->element();
     // Innermost first, so that an outer area then brings the inner one in.
+    // Only up or down: a list never moves sideways for its walkthrough.
     for (QWidget* parent = element->parentWidget(); parent && parent != this;
-         parent = parent->parentWidget())
-        if (auto* area = qobject_cast<QScrollArea*>(parent);
-            area && area->widget() && area->widget()->isAncestorOf(element))
-            area->ensureWidgetVisible(element, 0, kPadding + 2);
+         parent = parent->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(parent);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(element))
+            continue;
+        QScrollBar* bar = area->verticalScrollBar();
+        const int margin = kPadding + 2;
+        const int top = element->mapTo(area->widget(), QPoint(0, 0)).y() - margin;
+        const int bottom = top + element->height() + 2 * margin;
+        const int shown = area->viewport()->height();
+        if (top < bar->value())
+            bar->setValue(top);
+        else if (bottom > bar->value() + shown)
+            bar->setValue(std::min(top, bottom - shown));
+    }
 }
 
 void OverlayTooltipScaffold::watchTarget()
@@ -248,6 +277,7 @@ void OverlayTooltipScaffold::watchTarget()
         watched->installEventFilter(this);
         m_watched.emplace_back(watched);
     }
+    m_currentGone = connect(m_current, &QObject::destroyed, this, [this] { placeSoon(); });
 }
 
 void OverlayTooltipScaffold::unwatchTarget()
@@ -256,6 +286,7 @@ void OverlayTooltipScaffold::unwatchTarget()
         if (watched)
             watched->removeEventFilter(this);
     m_watched.clear();
+    disconnect(m_currentGone);
 }
 
 bool OverlayTooltipScaffold::eventFilter(QObject* watched, QEvent* event)
@@ -278,11 +309,28 @@ void OverlayTooltipScaffold::placeSoon()
     if (m_placePending)
         return;
     m_placePending = true;
-    QTimer::singleShot(0, this, [this] {
-        m_placePending = false;
-        placeBubble();
-        m_layer->update();
-    });
+    QTimer::singleShot(0, this, [this] { followStep(); });
+}
+
+void OverlayTooltipScaffold::followStep()
+{
+    m_placePending = false;
+    if (!m_controller || !m_controller->isPlaying() || !m_bubble)
+        return;
+    OverlayTooltipItem* shown = m_current;
+    if (!shown || isDropped(shown->element(), m_page)) {
+        // The page drew its steps again: the same step on its new widget.
+        const auto steps = items();
+        const int index = m_controller->currentIndex();
+        OverlayTooltipItem* again =
+            index < static_cast<int>(steps.size()) ? steps[static_cast<size_t>(index)] : nullptr;
+        unwatchTarget();
+        m_current = again;
+        watchTarget();
+    }
+    revealTarget();
+    placeBubble();
+    m_layer->update();
 }
 
 void OverlayTooltipScaffold::placeBubble()
@@ -322,6 +370,15 @@ void OverlayTooltipScaffold::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     m_layer->setGeometry(rect());
     placeBubble();
+    // The page lays itself out for the new size first.
+    placeSoon();
+}
+
+void OverlayTooltipScaffold::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A step that began while the page was hidden was placed on no real size.
+    placeSoon();
 }
 
 } // namespace tooltip_overlay

@@ -5,9 +5,11 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -170,7 +172,7 @@ QWidget* scrolledPage(QWidget* parent)
 
 // Every bubble lies inside the scaffold (the page above the app's bottom bar), on the
 // side of its widget where it fits, with its widget scrolled into view; a widget that
-// the page moves afterwards takes its bubble along.
+// the page moves afterwards takes its bubble along and stays in view.
 TEST(OverlayTooltipScaffoldTest, BubblesStayInsideThePageBesideTheirShownWidget)
 {
     for (const QSize size : {QSize(1280, 668), QSize(800, 668), QSize(400, 300)}) {
@@ -194,20 +196,25 @@ TEST(OverlayTooltipScaffoldTest, BubblesStayInsideThePageBesideTheirShownWidget)
             EXPECT_TRUE(scaffold.rect().contains(placed))
                 << placed.x() << "," << placed.y() << " " << placed.width() << "x"
                 << placed.height();
-            if (placed.height() + shown.height() + 40 < size.height())
+            // Room on one side on an app-sized page; a small one may only keep it inside.
+            const bool roomy = size.height() > 600;
+            if (roomy)
                 EXPECT_FALSE(placed.intersects(shown)) << "beside its widget, not over it";
             if (size.width() == 800 && step == 1) {
                 ASSERT_TRUE(QTest::qWaitFor([&] { return !scaffold.isAnimating(); }, 20000));
                 testing_support::grabWidgetToPng(scaffold, "tooltip_overlay_scrolled_step");
             }
             if (step == 2) {
-                // The page scrolls the widget under the bubble: the bubble moves out of its way.
-                scroll->verticalScrollBar()->setValue(scroll->verticalScrollBar()->value() + 20);
+                // The page grows a block above the widget: the bubble goes along.
+                auto* block = new QLabel("news");
+                block->setFixedHeight(100);
+                static_cast<QVBoxLayout*>(scroll->widget()->layout())->insertWidget(0, block);
                 settle();
                 const QRect moved(element->mapTo(&scaffold, QPoint()), element->size());
                 EXPECT_NE(moved, shown);
+                EXPECT_TRUE(viewport.contains(moved));
                 EXPECT_TRUE(scaffold.rect().contains(scaffold.bubble()->geometry()));
-                if (scaffold.bubble()->height() + moved.height() + 40 < size.height())
+                if (roomy)
                     EXPECT_FALSE(scaffold.bubble()->geometry().intersects(moved));
             }
             controller.next();
@@ -215,6 +222,78 @@ TEST(OverlayTooltipScaffoldTest, BubblesStayInsideThePageBesideTheirShownWidget)
         EXPECT_FALSE(controller.isPlaying());
         settle();
     }
+}
+
+// A page built hidden behind another one of a stack, which plays its walkthrough
+// before it is first shown and draws its step widgets again once it has its size.
+class RedrawnPage : public QWidget
+{
+public:
+    explicit RedrawnPage(QWidget* parent) : QWidget(parent)
+    {
+        auto* column = new QVBoxLayout(this);
+        column->addStretch(1);
+        draw();
+    }
+
+    QWidget* step() const { return m_step; }
+
+    void draw()
+    {
+        if (m_step) {
+            m_step->hide();
+            m_step->deleteLater();
+        }
+        m_step = new QPushButton(QString("Step drawn at %1 px").arg(width()), this);
+        m_step->setFixedHeight(60);
+        static_cast<QVBoxLayout*>(layout())->addWidget(m_step);
+        new OverlayTooltipItem(m_step, 0, [](TooltipController&) {
+            auto* label = bubble("A bubble\nof three\nlines");
+            label->setMinimumHeight(120);
+            return label;
+        });
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (event->size().width() > 400 && event->oldSize().width() <= 400)
+            draw();
+    }
+
+private:
+    QPointer<QPushButton> m_step;
+};
+
+TEST(OverlayTooltipScaffoldTest, AStepThatBeganHiddenIsPlacedOnTheWidgetThePageShows)
+{
+    QStackedWidget stack;
+    stack.addWidget(new QLabel("another tab"));
+    TooltipController controller;
+    RedrawnPage* page = nullptr;
+    auto* scaffold = new OverlayTooltipScaffold(
+        [&page](QWidget* parent) { return page = new RedrawnPage(parent); }, controller,
+        QColor(0, 0, 0, 180), []() -> QCoro::Task<bool> { co_return true; });
+    stack.addWidget(scaffold);
+    stack.resize(1280, 668);
+    stack.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isPlaying(); }, 20000));
+    QPointer<QWidget> first = page->step();
+    EXPECT_FALSE(scaffold->isVisible()) << "it began on the hidden tab";
+
+    stack.setCurrentWidget(scaffold);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first; }, 20000)) << "the page drew its step again";
+    settle();
+    ASSERT_EQ(scaffold->items().size(), 1u);
+    EXPECT_EQ(scaffold->currentItem()->element(), page->step());
+    const QRect shown(page->step()->mapTo(scaffold, QPoint()), page->step()->size());
+    const QRect placed = scaffold->bubble()->geometry();
+    EXPECT_TRUE(scaffold->rect().contains(placed))
+        << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+    EXPECT_LT(placed.bottom(), shown.top()) << "above its widget at the page's foot";
+    EXPECT_EQ(placed.x(), shown.x());
+    EXPECT_GT(placed.height(), 100);
 }
 
 } // namespace

@@ -41,7 +41,7 @@ public:
     ~OverlayTooltipScaffold() override;
 
     QWidget* page() const { return m_page; }
-    // The page's steps in play order.
+    // The page's steps in play order (those of widgets it took away left out).
     std::vector<OverlayTooltipItem*> items() const;
     OverlayTooltipItem* currentItem() const { return m_current; }
     QWidget* bubble() const { return m_bubble; }
@@ -54,6 +54,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -71,7 +72,10 @@ private:
     // Follows the shown widget and its parents as they move or change size.
     void watchTarget();
     void unwatchTarget();
+    // Places the bubble once the page has settled, on the shown step's widget
+    // as the page has it now.
     void placeSoon();
+    void followStep();
 
     QWidget* m_page = nullptr;
     QPointer<TooltipController> m_controller;
@@ -84,6 +88,7 @@ private:
     QRectF m_from;
     double m_progress = 1.0;
     std::vector<QPointer<QWidget>> m_watched;
+    QMetaObject::Connection m_currentGone;
     bool m_asking = false;
     bool m_started = false;
     bool m_placePending = false;
