@@ -97,10 +97,11 @@ int quorvaneMMain(const platform::HostContext& host)
     const auto makeSaveSetupButton = [app = app.get(), connection = connectionLayer.get(),
                                       views = &liveViews->cubit()](QWidget* parent) -> QWidget* {
         return new setups::SaveSetupButton(
-            setups::SaveSetupButtonDependencies{
-                connection->repository(), connection->devices(), connection->locks(),
-                connection->discovery(), app->userRepository(), app->localStorageRepository(),
-                app->setupsFolderCubit(), app->sftpRepository(), app->qmsRepository(), *views},
+            setups::SaveSetupButtonDependencies{connection->repository(), connection->devices(),
+                                                connection->locks(), connection->discovery(),
+                                                app->userRepository(), app->localStorageRepository(),
+                                                app->setupsFolderCubit(), app->sftpRepository(),
+                                                app->qmsRepository(), *views},
             parent);
     };
     config::ConfigSetupsHooks setupsHooks;
@@ -109,8 +110,7 @@ int quorvaneMMain(const platform::HostContext& host)
                                                          int port) {
         app->sftpBloc().add(setups::SftpCheckCredentialsEvent{host, port});
     };
-    setupsHooks.makeSftpPage =
-        [app = app.get()](const connection::OpenDAQDevice& device) -> QWidget* {
+    setupsHooks.makeSftpPage = [app = app.get()](const connection::OpenDAQDevice& device) -> QWidget* {
         return new setups::SftpPage(device, app->sftpBloc(), app->fileDialogs());
     };
     setupsHooks.readGroupSetup = [app = app.get(), connection = connectionLayer.get()](QWidget*) {
@@ -178,12 +178,11 @@ int quorvaneMMain(const platform::HostContext& host)
         return pushAndWait(context, new function_blocks::SelectFunctionBlockPage(
                                         config->functionBlockPageDeps(), std::move(parentId)));
     };
-    viewDeps.openLoadingFunctionBlockPage = [config = configLayer.get(),
-                                             pushAndWait](QWidget* context, QString parentId,
-                                                          QString typeId) {
-        return pushAndWait(
-            context, new function_blocks::LoadingFunctionBlockPage(
-                         config->functionBlockPageDeps(), std::move(parentId), std::move(typeId)));
+    viewDeps.openLoadingFunctionBlockPage = [config = configLayer.get(), pushAndWait](
+                                                QWidget* context, QString parentId, QString typeId) {
+        return pushAndWait(context, new function_blocks::LoadingFunctionBlockPage(
+                                        config->functionBlockPageDeps(), std::move(parentId),
+                                        std::move(typeId)));
     };
     // The configuration section of a device's page: its device calls, the setups'
     // SFTP store and file dialogs, and the live views it offers and clears.
@@ -238,8 +237,8 @@ int quorvaneMMain(const platform::HostContext& host)
     liveDeps.hooks.makeSaveSetupButton = makeSaveSetupButton;
     // "Add new widget"'s IMAGE row asks for its picture on the stored pictures' sheet.
     liveDeps.hooks.showImageGalleryBottomSheet = [app = app.get()](QWidget* screen) {
-        return widget_settings::showImageGalleryBottomSheet(screen, setups::widgetImagesDirectory(),
-                                                            app->fileDialogs());
+        return widget_settings::showImageGalleryBottomSheet(
+            screen, setups::widgetImagesDirectory(), app->fileDialogs());
     };
     live_views::registerLiveTab(*app, liveDeps,
                                 setups::subdeviceListing(connectionLayer->repository()));
