@@ -29,6 +29,7 @@
 #include "quorvane_m/shell/quorvane_m_app.h"
 #include "quorvane_m/shell/setups_folder_cubit.h"
 #include "quorvane_m/shell/theme_announcer.h"
+#include "quorvane_m/shell/window_size.h"
 #include "quorvane_m/signals/signals_feature.h"
 #include "quorvane_m/system_monitor/system_monitor_feature.h"
 #include "quorvane_m/widget_settings/image_gallery.h"
@@ -42,6 +43,7 @@
 
 #include <QApplication>
 #include <QMainWindow>
+#include <QScreen>
 
 int quorvaneMMain(const platform::HostContext& host)
 {
@@ -244,7 +246,8 @@ int quorvaneMMain(const platform::HostContext& host)
     QMainWindow window;
     window.setWindowTitle("QuorvaneM");
     window.setCentralWidget(app->createRootStack(&window));
-    window.resize(1280, 800);
+    // Never wider or taller than the screen it opens on.
+    window.resize(shell::startWindowSize(window.screen()->availableGeometry()));
     window.show();
     if (host.messenger)
         shell::announceThemeAfterFirstFrame(window, *host.messenger);

@@ -7,6 +7,7 @@
 #include "quorvane_m/shell/error_log.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
 #include "quorvanem/common/async.h"
+#include "quorvanem/ui_kit/fitting_label.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 #include "quorvanem/ui_kit/theme.h"
 #include "quorvanem/ui_kit/title_card.h"
@@ -349,11 +350,11 @@ ComponentStatusTile::ComponentStatusTile(ComponentStatusDeps deps, QString devic
     row->setContentsMargins(16, 12, 12, 12);
     row->setSpacing(10);
     row->addWidget(statusIcon(QStringLiteral("account_tree"), ui_kit::colors::white, 24));
-    auto* title = new QLabel(Texts::componentStatusCaps, this);
+    // The count and the chevron stay in a narrow master column; the title gives way.
+    auto* title = new ui_kit::FittingLabel(Texts::componentStatusCaps, 16, false, 12, this);
     title->setObjectName("ComponentStatusTileTitle");
-    title->setStyleSheet(QStringLiteral("color: white; font-size: 16px; background: transparent"));
-    row->addWidget(title);
-    row->addStretch(1);
+    title->setStyleSheet(QStringLiteral("color: white; background: transparent"));
+    row->addWidget(title, 1);
     m_pillsHolder = new QWidget(this);
     auto* pillsRow = new QHBoxLayout(m_pillsHolder);
     pillsRow->setContentsMargins(0, 0, 0, 0);

@@ -7,6 +7,7 @@
 #include "quorvane_m/connection/opendaq_repository.h"
 #include "quorvane_m/shell/error_log.h"
 #include "quorvanem/common/async.h"
+#include "quorvanem/ui_kit/fitting_label.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 #include "quorvanem/ui_kit/notice_host.h"
 #include "quorvanem/ui_kit/theme.h"
@@ -138,12 +139,11 @@ QWidget* FunctionBlocksCard::titleRow(QWidget* parent)
     auto* line = new QHBoxLayout(header);
     line->setContentsMargins(16, 6, 8, 6);
     line->addWidget(cardGlyph(QStringLiteral("functions"), 26, Qt::white, header));
-    auto* title = new QLabel(Texts::functionBlocks, header);
+    // 22 pt (about 29 px), smaller where the master column is narrow.
+    auto* title = new ui_kit::FittingLabel(Texts::functionBlocks, 29, true, 14, header);
     title->setObjectName("FunctionBlocksTitle");
-    title->setStyleSheet(QStringLiteral(
-        "color: white; font-size: 22pt; font-weight: bold; background: transparent"));
-    line->addWidget(title);
-    line->addStretch(1);
+    title->setStyleSheet(QStringLiteral("color: white; background: transparent"));
+    line->addWidget(title, 1);
     if (!m_inputs.disconnected && !isLocked() && !isViewOnly()) {
         m_add = glyphButton(QStringLiteral("add_circle"), QStringLiteral("FunctionBlocksAdd"),
                             Texts::addANewFunctionBlock, ui_kit::colors::primary, header);

@@ -369,7 +369,12 @@ QWidget* TopologyList::syncRow(const TopologyContext& context)
     return row;
 }
 
-QWidget* TopologyList::toggle(const TopologyContext&)
+namespace {
+// Below this list width the section toggle's 14 px labels do not fit their halves.
+constexpr int kNarrowToggleWidth = 360;
+} // namespace
+
+QWidget* TopologyList::toggle(const TopologyContext& context)
 {
     ConfigPage* page = &m_page;
     auto* toggle = new ui_kit::PillToggle<TopologySection>(
@@ -383,10 +388,17 @@ QWidget* TopologyList::toggle(const TopologyContext&)
              page->setSection(section);
          }});
     toggle->setObjectName("TopologySectionToggle");
-    // Both labels whole in the narrowest master column (300 px).
+    // Both labels whole, the selected one bold, also in the narrowest master column
+    // (300 px); were a column narrower still, the labels are cut rather than overflow.
     QFont font = toggle->font();
-    font.setPixelSize(14);
+    const int listWidth =
+        context.wide ? ConfigMasterDetail::masterWidthFor(m_page.width()) : m_page.width();
+    font.setPixelSize(listWidth < kNarrowToggleWidth ? 11 : 14);
     toggle->setFont(font);
+    // The segments' own style would keep the theme's size otherwise.
+    for (int i = 0; i < toggle->segmentCount(); ++i)
+        toggle->segment(i)->setFont(font);
+    toggle->setLabelsMayElide(true);
     return toggle;
 }
 

@@ -7,12 +7,19 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QStackedWidget>
 #include <gtest/gtest.h>
 #include <quorvane/testing/widget_grab.h>
 #include <quorvane_m/component_grid/component_grid_bloc.h>
+#include <quorvane_m/config/configuration_transfer.h>
+#include <quorvane_m/config/function_blocks_card.h>
 #include <quorvane_m/config/topology_list.h>
 #include <quorvane_m/connection/device_status_card.h>
 #include <quorvane_m/connection/grouped_device_config_card.h>
+#include <quorvane_m/shell/walkthrough_bubbles.h>
+#include <quorvanem/tooltip_overlay/overlay_tooltip_item.h>
+#include <quorvanem/tooltip_overlay/overlay_tooltip_scaffold.h>
+#include <quorvanem/tooltip_overlay/tooltip_controller.h>
 #include <quorvanem/ui_kit/navigation_stack.h>
 #include <quorvanem/ui_kit/theme.h>
 
@@ -37,11 +44,23 @@ protected:
         bench().appSettings.walkthrough.enabled = false;
     }
 
+    // The cards the app's page shows on the device's main page.
+    static ConfigPageDeps appDeps()
+    {
+        ConfigBench& b = bench();
+        ConfigPageDeps deps = b.withCards();
+        deps.cards.deviceConfiguration = deviceConfigurationCardBuilder();
+        deps.cards.functionBlocks = functionBlocksCardBuilder([&b] {
+            return FunctionBlocksCardDeps{b.repository, b.devices, b.locks, b.clock};
+        });
+        return deps;
+    }
+
     // The main page in a window of the given width, on the root stack.
-    ConfigPage* mainPage(int width)
+    ConfigPage* mainPage(int width, bool allCards = false)
     {
         m_root = std::make_unique<ui_kit::NavigationStack>();
-        auto* page = new ConfigPage(bench().deps(), {});
+        auto* page = new ConfigPage(allCards ? appDeps() : bench().deps(), {});
         m_root->replaceAll(page);
         m_root->resize(width, 760);
         m_root->show();
@@ -86,51 +105,74 @@ TEST_F(ConfigPageRoadTest, TheCardsFitTheListAtEveryWidth)
     ASSERT_TRUE(b.connectBloc.isConnected());
     for (const int width : {800, 1280, 1920, 600}) {
         SCOPED_TRACE(width);
-        ConfigPage* page = mainPage(width);
+        ConfigPage* page = mainPage(width, true);
         ASSERT_TRUE(b.waitForStructure());
         TopologyList* list = page->topologyList();
         ASSERT_TRUE(QTest::qWaitFor([list] { return list->isListShown(); }, 20000));
         // The status card's mode is read after it is shown.
         QTest::qWait(300);
         QApplication::processEvents();
-        QScrollArea* scroll = list->scrollArea();
-        QWidget* viewport = scroll->viewport();
-        EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
-        QString widest;
-        int widestMinimum = 0;
-        for (QWidget* shown : scroll->widget()->findChildren<QWidget*>())
-            if (shown->isVisibleTo(scroll->widget()) &&
-                shown->minimumSizeHint().width() > widestMinimum &&
-                shown->parentWidget() != scroll->widget()) {
-                widestMinimum = shown->minimumSizeHint().width();
-                widest = QString::fromLatin1(shown->metaObject()->className()) + ' ' +
-                         shown->objectName();
+        // Both sections in turn: each card takes the list's width.
+        const auto fits = [&] {
+            QScrollArea* scroll = list->scrollArea();
+            QWidget* viewport = scroll->viewport();
+            EXPECT_FALSE(scroll->horizontalScrollBar()->isVisible());
+            QString widest;
+            int widestMinimum = 0;
+            for (QWidget* shown : scroll->widget()->findChildren<QWidget*>())
+                if (shown->isVisibleTo(scroll->widget()) &&
+                    shown->minimumSizeHint().width() > widestMinimum &&
+                    shown->parentWidget() != scroll->widget()) {
+                    widestMinimum = shown->minimumSizeHint().width();
+                    widest = QString::fromLatin1(shown->metaObject()->className()) + ' ' +
+                             shown->objectName();
+                }
+            EXPECT_LE(scroll->widget()->width(), viewport->width())
+                << "the content is no wider; the widest minimum: " << widest.toStdString() << " "
+                << widestMinimum;
+            auto* more = list->findChild<QPushButton*>("DeviceCardMoreButton");
+            ASSERT_NE(more, nullptr);
+            int chevrons = 0;
+            QStringList outside;
+            for (QWidget* shown : scroll->widget()->findChildren<QWidget*>()) {
+                if (!shown->isVisibleTo(scroll->widget()) ||
+                    !(qobject_cast<QLabel*>(shown) || qobject_cast<QAbstractButton*>(shown)))
+                    continue;
+                if (const auto* label = qobject_cast<QLabel*>(shown);
+                    label && label->text() == QLatin1String("chevron_right"))
+                    ++chevrons;
+                const QPoint left = shown->mapTo(viewport, QPoint(0, 0));
+                if (left.x() < 0 || left.x() + shown->width() > viewport->width())
+                    outside << shown->objectName() + QLatin1Char('|') +
+                                   (qobject_cast<QLabel*>(shown)
+                                        ? qobject_cast<QLabel*>(shown)->text()
+                                        : qobject_cast<QAbstractButton*>(shown)->text());
             }
-        EXPECT_LE(scroll->widget()->width(), viewport->width())
-            << "the content is no wider; the widest minimum: " << widest.toStdString() << " "
-            << widestMinimum;
-        auto* more = list->findChild<QPushButton*>("DeviceCardMoreButton");
-        ASSERT_NE(more, nullptr);
-        int chevrons = 0;
-        QStringList outside;
-        for (QWidget* shown : scroll->widget()->findChildren<QWidget*>()) {
-            if (!shown->isVisibleTo(scroll->widget()) ||
-                !(qobject_cast<QLabel*>(shown) || qobject_cast<QAbstractButton*>(shown)))
-                continue;
-            if (const auto* label = qobject_cast<QLabel*>(shown);
-                label && label->text() == QLatin1String("chevron_right"))
-                ++chevrons;
-            const QPoint left = shown->mapTo(viewport, QPoint(0, 0));
-            if (left.x() < 0 || left.x() + shown->width() > viewport->width())
-                outside << shown->objectName() + QLatin1Char('|') +
-                               (qobject_cast<QLabel*>(shown)
-                                    ? qobject_cast<QLabel*>(shown)->text()
-                                    : qobject_cast<QAbstractButton*>(shown)->text());
+            EXPECT_GT(chevrons, 0);
+            EXPECT_TRUE(outside.isEmpty()) << outside.join(", ").toStdString();
+            const QPoint dots = more->mapTo(viewport, QPoint(more->width(), 0));
+            EXPECT_LE(dots.x(), viewport->width());
+        };
+        fits();
+        EXPECT_LE(page->minimumSizeHint().width(), width) << "the page fits its window";
+        page->setSection(TopologySection::functionBlocks);
+        // The redrawn status card reads its mode again.
+        QTest::qWait(300);
+        QApplication::processEvents();
+        ASSERT_NE(list->slotContent(TopologyList::kFunctionBlocksSlot), nullptr);
+        {
+            SCOPED_TRACE("function blocks");
+            fits();
+            auto* add = list->findChild<QPushButton*>("FunctionBlocksAdd");
+            ASSERT_NE(add, nullptr);
+            const QPoint plus = add->mapTo(list->scrollArea()->viewport(), QPoint(add->width(), 0));
+            EXPECT_LE(plus.x(), list->scrollArea()->viewport()->width()) << "the + is in view";
         }
-        EXPECT_GT(chevrons, 0);
-        EXPECT_TRUE(outside.isEmpty()) << outside.join(", ").toStdString();
-        const QPoint dots = more->mapTo(viewport, QPoint(more->width(), 0));
-        EXPECT_LE(dots.x(), viewport->width());
+        EXPECT_LE(page->minimumSizeHint().width(), width);
+        testing_support::grabWidgetToPng(
+            *m_root, QStringLiteral("config_page_fit_%1_function_blocks").arg(width));
+        page->setSection(TopologySection::channels);
+        QApplication::processEvents();
         testing_support::grabWidgetToPng(*m_root, QStringLiteral("config_page_fit_%1").arg(width));
     }
 }
@@ -188,6 +230,77 @@ TEST_F(ConfigPageRoadTest, TheListKeepsItsScrollPositionAcrossARedraw)
     drawn = 0;
     ASSERT_TRUE(redrawn());
     EXPECT_EQ(bar->value(), kept);
+}
+
+// As in the app: the CONFIG tab's page is made behind another tab, its walkthrough
+// begins there, and the operator opens the tab later. Each bubble then lies inside
+// the page (above the app's bottom bar), beside its card, with the list not moved
+// sideways.
+TEST_F(ConfigPageRoadTest, TheWalkthroughBubblesStayInsideThePageAtAppSizes)
+{
+    ConfigBench& b = bench();
+    b.connectTo(testing::kQuenby);
+    ASSERT_TRUE(b.connectBloc.isConnected());
+    // The app's window less its top bar (60 px) and bottom bar (72 px).
+    for (const QSize size : {QSize(1280, 668), QSize(800, 668)}) {
+        SCOPED_TRACE(size.width());
+        b.appSettings.walkthrough = shell::Walkthrough{};
+        QStackedWidget tabs;
+        tabs.addWidget(new QLabel("CONNECT"));
+        auto* page = new ConfigPage(appDeps(), {});
+        tabs.addWidget(page);
+        tabs.resize(size);
+        tabs.show();
+        ASSERT_TRUE(b.waitForStructure());
+        tooltip_overlay::OverlayTooltipScaffold* scaffold = page->walkthroughScaffold();
+        ASSERT_NE(scaffold, nullptr);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                b.clock.advance(100ms);
+                return page->walkthroughController()->isPlaying();
+            },
+            20000))
+            << "the walkthrough begins on the hidden tab";
+        tabs.setCurrentWidget(page);
+        const int steps = page->walkthroughController()->playCount();
+        ASSERT_GE(steps, 1);
+        for (int step = 0; step < steps; ++step) {
+            SCOPED_TRACE(step);
+            ASSERT_TRUE(QTest::qWaitFor(
+                [&] {
+                    b.clock.advance(50ms);
+                    return !scaffold->isAnimating() && scaffold->bubble() &&
+                           scaffold->bubble()->isVisible();
+                },
+                20000));
+            testing_support::drainEvents();
+            QWidget* card = scaffold->currentItem()->element();
+            ASSERT_NE(card, nullptr);
+            EXPECT_TRUE(card->isVisible()) << "the step is on the card the page shows";
+            QWidget* bubble = scaffold->bubble();
+            const QRect placed(bubble->mapTo(page, QPoint()), bubble->size());
+            const QRect target(card->mapTo(page, QPoint()), card->size());
+            EXPECT_TRUE(page->rect().contains(placed))
+                << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                << placed.height() << " in " << page->width() << "x" << page->height();
+            const QRect viewport(
+                page->topologyList()->scrollArea()->viewport()->mapTo(page, QPoint()),
+                page->topologyList()->scrollArea()->viewport()->size());
+            EXPECT_TRUE(viewport.intersects(target)) << "the card is scrolled into view";
+            EXPECT_FALSE(placed.intersects(target)) << "beside the card, not over it";
+            EXPECT_EQ(page->topologyList()->scrollArea()->horizontalScrollBar()->value(), 0);
+            testing_support::grabWidgetToPng(
+                tabs,
+                QStringLiteral("config_page_walkthrough_%1_step%2").arg(size.width()).arg(step));
+            if (step + 1 < steps) {
+                auto* shown = qobject_cast<shell::MTooltip*>(bubble);
+                ASSERT_NE(shown, nullptr);
+                shown->nextButton()->click();
+            }
+        }
+        page->walkthroughController()->dismiss();
+        b.appSettings.walkthrough.enabled = false;
+    }
 }
 
 TEST_F(ConfigPageRoadTest, AnAddedBlockIsReadOnceAfterTheTreeEventAndTheRefresher)

@@ -153,6 +153,8 @@ DeviceStatusCard::DeviceStatusCard(Dependencies dependencies, QString deviceId, 
     m_status = cardText(QString(), body);
     m_sync = cardText(QString(), body);
     m_mode = cardText(QString(), body);
+    // "Unavailable" beside the toggle gives way in a narrow column rather than widen the card.
+    m_mode->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     // 0 unlocked, 1 locked (a vector of bool hands out no references).
     m_lock = new ui_kit::PillToggle<int>(
         {{0, 1},

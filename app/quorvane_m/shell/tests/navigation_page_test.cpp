@@ -1,6 +1,7 @@
 #include "quorvane/testing/widget_grab.h"
 #include "quorvane_m/shell/bottom_navigation_page.h"
 #include "quorvane_m/shell/drawer_menu_tile.h"
+#include "quorvane_m/shell/window_size.h"
 #include "quorvanem/ui_kit/theme.h"
 
 #include <QApplication>
@@ -77,6 +78,26 @@ std::vector<NavigationTab> twoTabs()
 {
     return {testTab(QvmNavigationPage::live, "LIVE", "show_chart", true),
             testTab(QvmNavigationPage::config, "CONFIG", "tune", false)};
+}
+
+// The window opens at its usual size where the screen has room, else at the room there is.
+TEST(WindowSize, TheStartSizeFitsTheScreensAvailableArea)
+{
+    struct Case
+    {
+        QRect available;
+        QSize expected;
+    };
+    const Case cases[] = {
+        {QRect(0, 0, 1920, 1080), QSize(1280, 800)},
+        {QRect(0, 0, 1280, 800), QSize(1280, 800)},
+        {QRect(0, 0, 800, 800), QSize(800, 800)},
+        {QRect(0, 24, 800, 776), QSize(800, 776)},
+        {QRect(), QSize(1280, 800)},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(shell::startWindowSize(c.available), c.expected)
+            << c.available.width() << "x" << c.available.height();
 }
 
 TEST(BottomNavigationPage, OpensOnTheGivenTabAndShowsOnlyRegisteredTabs)

@@ -7,6 +7,8 @@
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPainterPath>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <QVariantAnimation>
@@ -18,6 +20,16 @@ namespace {
 constexpr int kPadding = 4;
 constexpr int kGap = 12;
 constexpr int kEdge = 8;
+
+// A widget its page took away: hidden on purpose (an old card waiting to be
+// deleted, the other body of a stack), not merely not shown yet.
+bool isDropped(const QWidget* widget, const QWidget* page)
+{
+    for (const QWidget* shown = widget; shown && shown != page; shown = shown->parentWidget())
+        if (shown->isHidden() && shown->testAttribute(Qt::WA_WState_ExplicitShowHide))
+            return true;
+    return false;
+}
 
 QRectF lerp(const QRectF& from, const QRectF& to, double t)
 {
@@ -101,12 +113,17 @@ OverlayTooltipScaffold::OverlayTooltipScaffold(PageBuilder page, TooltipControll
     QTimer::singleShot(0, this, [this] { askAndStart(); });
 }
 
-OverlayTooltipScaffold::~OverlayTooltipScaffold() = default;
+OverlayTooltipScaffold::~OverlayTooltipScaffold()
+{
+    unwatchTarget();
+}
 
 std::vector<OverlayTooltipItem*> OverlayTooltipScaffold::items() const
 {
-    auto found = m_page->findChildren<OverlayTooltipItem*>();
-    std::vector<OverlayTooltipItem*> steps(found.begin(), found.end());
+    std::vector<OverlayTooltipItem*> steps;
+    for (OverlayTooltipItem* item : m_page->findChildren<OverlayTooltipItem*>())
+        if (item->element() && !isDropped(item->element(), m_page))
+            steps.push_back(item);
     std::stable_sort(steps.begin(), steps.end(), [](const auto* a, const auto* b) {
         return a->displayIndex() < b->displayIndex();
     });
@@ -125,6 +142,11 @@ bool OverlayTooltipScaffold::isAnimating() const
 
 void OverlayTooltipScaffold::stepsAdded()
 {
+    if (m_started) {
+        // A page drawn again: the shown step is now another widget.
+        placeSoon();
+        return;
+    }
     if (m_asking || m_started || !m_controller || items().empty())
         return;
     askAndStart();
@@ -167,7 +189,10 @@ void OverlayTooltipScaffold::showStep(int index)
         return;
     }
     m_from = m_layer->isVisible() ? m_layer->hole() : QRectF();
+    unwatchTarget();
     m_current = steps[static_cast<size_t>(index)];
+    revealTarget();
+    watchTarget();
     if (m_bubble) {
         // The old bubble's button may be what asked for this step.
         m_bubble->hide();
@@ -191,6 +216,7 @@ void OverlayTooltipScaffold::showStep(int index)
 void OverlayTooltipScaffold::clear()
 {
     m_animation->stop();
+    unwatchTarget();
     m_current = nullptr;
     if (m_bubble) {
         m_bubble->hide();
@@ -206,8 +232,105 @@ QRectF OverlayTooltipScaffold::targetRect() const
     if (!m_current || !m_current->element())
         return {};
     QWidget* element = m_current->element();
-    const QRect box(element->mapTo(this, QPoint(0, 0)), element->size());
-    return QRectF(box).adjusted(-kPadding, -kPadding, kPadding, kPadding);
+    QRectF box = QRectF(QRect(element->mapTo(this, QPoint(0, 0)), element->size()))
+                     .adjusted(-kPadding, -kPadding, kPadding, kPadding);
+    // Only the part a scroll area shows counts: the rest is not on screen.
+    for (QWidget* parent = element->parentWidget(); parent && parent != this;
+         parent = parent->parentWidget())
+        if (auto* area = qobject_cast<QAbstractScrollArea*>(parent)) {
+            const QWidget* viewport = area->viewport();
+            box &= QRectF(QRect(viewport->mapTo(this, QPoint(0, 0)), viewport->size()));
+        }
+    return box & QRectF(rect());
+}
+
+void OverlayTooltipScaffold::revealTarget()
+{
+    if (!m_current || !m_current->element())
+        return;
+    QWidget* element = m_current->element();
+    // Innermost first, so that an outer area then brings the inner one in.
+    // Only up or down: a list never moves sideways for its walkthrough.
+    for (QWidget* parent = element->parentWidget(); parent && parent != this;
+         parent = parent->parentWidget()) {
+        auto* area = qobject_cast<QScrollArea*>(parent);
+        if (!area || !area->widget() || !area->widget()->isAncestorOf(element))
+            continue;
+        QScrollBar* bar = area->verticalScrollBar();
+        const int margin = kPadding + 2;
+        const int top = element->mapTo(area->widget(), QPoint(0, 0)).y() - margin;
+        const int bottom = top + element->height() + 2 * margin;
+        const int shown = area->viewport()->height();
+        if (top < bar->value())
+            bar->setValue(top);
+        else if (bottom > bar->value() + shown)
+            bar->setValue(std::min(top, bottom - shown));
+    }
+}
+
+void OverlayTooltipScaffold::watchTarget()
+{
+    if (!m_current || !m_current->element())
+        return;
+    for (QWidget* watched = m_current->element(); watched && watched != this;
+         watched = watched->parentWidget()) {
+        watched->installEventFilter(this);
+        m_watched.emplace_back(watched);
+    }
+    m_currentGone = connect(m_current, &QObject::destroyed, this, [this] { placeSoon(); });
+}
+
+void OverlayTooltipScaffold::unwatchTarget()
+{
+    for (const QPointer<QWidget>& watched : m_watched)
+        if (watched)
+            watched->removeEventFilter(this);
+    m_watched.clear();
+    disconnect(m_currentGone);
+}
+
+bool OverlayTooltipScaffold::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::Move:
+    case QEvent::Resize:
+    case QEvent::Show:
+    case QEvent::Hide:
+        placeSoon();
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
+}
+
+void OverlayTooltipScaffold::placeSoon()
+{
+    if (m_placePending)
+        return;
+    m_placePending = true;
+    QTimer::singleShot(0, this, [this] { followStep(); });
+}
+
+void OverlayTooltipScaffold::followStep()
+{
+    m_placePending = false;
+    if (!m_controller || !m_controller->isPlaying() || !m_bubble)
+        return;
+    OverlayTooltipItem* shown = m_current;
+    if (!shown || isDropped(shown->element(), m_page)) {
+        // The page drew its steps again: the same step on its new widget.
+        const auto steps = items();
+        const int index = m_controller->currentIndex();
+        OverlayTooltipItem* again =
+            index < static_cast<int>(steps.size()) ? steps[static_cast<size_t>(index)] : nullptr;
+        unwatchTarget();
+        m_current = again;
+        watchTarget();
+    }
+    revealTarget();
+    placeBubble();
+    m_layer->update();
 }
 
 void OverlayTooltipScaffold::placeBubble()
@@ -215,22 +338,30 @@ void OverlayTooltipScaffold::placeBubble()
     if (!m_bubble || !m_current)
         return;
     const QRectF target = targetRect();
+    const int room = std::max(0, height() - 2 * kEdge);
     const int w = std::min(std::max(m_bubble->sizeHint().width(), m_bubble->minimumWidth()),
                            width() - 2 * kEdge);
-    const int h =
-        m_bubble->hasHeightForWidth() ? m_bubble->heightForWidth(w) : m_bubble->sizeHint().height();
+    const int h = std::min(m_bubble->hasHeightForWidth() ? m_bubble->heightForWidth(w)
+                                                         : m_bubble->sizeHint().height(),
+                           room);
     int x = m_current->horizontal() == TooltipHorizontalPosition::centre
                 ? static_cast<int>(target.center().x()) - w / 2
                 : static_cast<int>(target.left()) + kPadding;
     x = std::clamp(x, kEdge, std::max(kEdge, width() - w - kEdge));
     const int below = static_cast<int>(target.bottom()) + kGap;
     const int above = static_cast<int>(target.top()) - kGap - h;
-    int y = m_current->vertical() == TooltipVerticalPosition::bottom ? below : above;
-    // Flipped when it would leave the page.
-    if (y + h > height() - kEdge && above >= kEdge)
-        y = above;
-    else if (y < kEdge && below + h <= height() - kEdge)
-        y = below;
+    const bool fitsBelow = below + h <= height() - kEdge;
+    const bool fitsAbove = above >= kEdge;
+    const bool wantsBelow = m_current->vertical() == TooltipVerticalPosition::bottom;
+    int y = wantsBelow ? below : above;
+    // The other side when only that one fits; where neither does, the roomier
+    // side, pushed back inside the page (over the widget's edge if need be).
+    if (wantsBelow ? !fitsBelow && fitsAbove : !fitsAbove && fitsBelow)
+        y = wantsBelow ? above : below;
+    else if (!fitsBelow && !fitsAbove)
+        y = height() - static_cast<int>(target.bottom()) >= static_cast<int>(target.top()) ? below
+                                                                                           : above;
+    y = std::clamp(y, kEdge, std::max(kEdge, height() - h - kEdge));
     m_bubble->setGeometry(x, y, w, h);
 }
 
@@ -239,6 +370,15 @@ void OverlayTooltipScaffold::resizeEvent(QResizeEvent* event)
     QWidget::resizeEvent(event);
     m_layer->setGeometry(rect());
     placeBubble();
+    // The page lays itself out for the new size first.
+    placeSoon();
+}
+
+void OverlayTooltipScaffold::showEvent(QShowEvent* event)
+{
+    QWidget::showEvent(event);
+    // A step that began while the page was hidden was placed on no real size.
+    placeSoon();
 }
 
 } // namespace tooltip_overlay

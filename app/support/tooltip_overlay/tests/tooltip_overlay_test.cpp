@@ -5,7 +5,11 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QResizeEvent>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSignalSpy>
+#include <QStackedWidget>
 #include <QTest>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
@@ -137,6 +141,159 @@ TEST(OverlayTooltipScaffoldTest, APageGoneBeforeItsConditionAnswersStartsNothing
     settle();
     EXPECT_FALSE(controller.isPlaying());
     EXPECT_EQ(controller.playCount(), 0);
+}
+
+// A tall bubble beside widgets in a scrolled list: one at the top, one far below
+// the visible rows, one on the last visible row, one that the page moves later.
+QWidget* scrolledPage(QWidget* parent)
+{
+    auto* scroll = new QScrollArea(parent);
+    scroll->setObjectName("scroll");
+    scroll->setWidgetResizable(true);
+    auto* content = new QWidget();
+    auto* column = new QVBoxLayout(content);
+    const auto tall = [](TooltipController&) {
+        auto* label = bubble("A bubble of several lines\nthat needs room\nbelow or above\nits row");
+        label->setMinimumHeight(160);
+        return label;
+    };
+    for (int row = 0; row < 30; ++row) {
+        auto* button = new QPushButton(QString("Row %1").arg(row), content);
+        button->setObjectName(QString("row_%1").arg(row));
+        button->setFixedHeight(40);
+        column->addWidget(button);
+    }
+    new OverlayTooltipItem(content->findChild<QWidget*>("row_0"), 0, tall);
+    new OverlayTooltipItem(content->findChild<QWidget*>("row_25"), 1, tall);
+    new OverlayTooltipItem(content->findChild<QWidget*>("row_1"), 2, tall);
+    scroll->setWidget(content);
+    return scroll;
+}
+
+// Every bubble lies inside the scaffold (the page above the app's bottom bar), on the
+// side of its widget where it fits, with its widget scrolled into view; a widget that
+// the page moves afterwards takes its bubble along and stays in view.
+TEST(OverlayTooltipScaffoldTest, BubblesStayInsideThePageBesideTheirShownWidget)
+{
+    for (const QSize size : {QSize(1280, 668), QSize(800, 668), QSize(400, 300)}) {
+        SCOPED_TRACE(size.width());
+        TooltipController controller;
+        OverlayTooltipScaffold scaffold(scrolledPage, controller, QColor(0, 0, 0, 180),
+                                        []() -> QCoro::Task<bool> { co_return true; });
+        scaffold.resize(size);
+        scaffold.show();
+        ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isPlaying(); }, 20000));
+        auto* scroll = scaffold.findChild<QScrollArea*>("scroll");
+        for (int step = 0; step < 3; ++step) {
+            SCOPED_TRACE(step);
+            settle();
+            QWidget* element = scaffold.currentItem()->element();
+            const QRect shown(element->mapTo(&scaffold, QPoint()), element->size());
+            const QRect viewport(scroll->viewport()->mapTo(&scaffold, QPoint()),
+                                 scroll->viewport()->size());
+            EXPECT_TRUE(viewport.contains(shown)) << "the widget is scrolled into view";
+            const QRect placed = scaffold.bubble()->geometry();
+            EXPECT_TRUE(scaffold.rect().contains(placed))
+                << placed.x() << "," << placed.y() << " " << placed.width() << "x"
+                << placed.height();
+            // Room on one side on an app-sized page; a small one may only keep it inside.
+            const bool roomy = size.height() > 600;
+            if (roomy)
+                EXPECT_FALSE(placed.intersects(shown)) << "beside its widget, not over it";
+            if (size.width() == 800 && step == 1) {
+                ASSERT_TRUE(QTest::qWaitFor([&] { return !scaffold.isAnimating(); }, 20000));
+                testing_support::grabWidgetToPng(scaffold, "tooltip_overlay_scrolled_step");
+            }
+            if (step == 2) {
+                // The page grows a block above the widget: the bubble goes along.
+                auto* block = new QLabel("news");
+                block->setFixedHeight(100);
+                static_cast<QVBoxLayout*>(scroll->widget()->layout())->insertWidget(0, block);
+                settle();
+                const QRect moved(element->mapTo(&scaffold, QPoint()), element->size());
+                EXPECT_NE(moved, shown);
+                EXPECT_TRUE(viewport.contains(moved));
+                EXPECT_TRUE(scaffold.rect().contains(scaffold.bubble()->geometry()));
+                if (roomy)
+                    EXPECT_FALSE(scaffold.bubble()->geometry().intersects(moved));
+            }
+            controller.next();
+        }
+        EXPECT_FALSE(controller.isPlaying());
+        settle();
+    }
+}
+
+// A page built hidden behind another one of a stack, which plays its walkthrough
+// before it is first shown and draws its step widgets again once it has its size.
+class RedrawnPage : public QWidget
+{
+public:
+    explicit RedrawnPage(QWidget* parent) : QWidget(parent)
+    {
+        auto* column = new QVBoxLayout(this);
+        column->addStretch(1);
+        draw();
+    }
+
+    QWidget* step() const { return m_step; }
+
+    void draw()
+    {
+        if (m_step) {
+            m_step->hide();
+            m_step->deleteLater();
+        }
+        m_step = new QPushButton(QString("Step drawn at %1 px").arg(width()), this);
+        m_step->setFixedHeight(60);
+        static_cast<QVBoxLayout*>(layout())->addWidget(m_step);
+        new OverlayTooltipItem(m_step, 0, [](TooltipController&) {
+            auto* label = bubble("A bubble\nof three\nlines");
+            label->setMinimumHeight(120);
+            return label;
+        });
+    }
+
+protected:
+    void resizeEvent(QResizeEvent* event) override
+    {
+        QWidget::resizeEvent(event);
+        if (event->size().width() > 400 && event->oldSize().width() <= 400)
+            draw();
+    }
+
+private:
+    QPointer<QPushButton> m_step;
+};
+
+TEST(OverlayTooltipScaffoldTest, AStepThatBeganHiddenIsPlacedOnTheWidgetThePageShows)
+{
+    QStackedWidget stack;
+    stack.addWidget(new QLabel("another tab"));
+    TooltipController controller;
+    RedrawnPage* page = nullptr;
+    auto* scaffold = new OverlayTooltipScaffold(
+        [&page](QWidget* parent) { return page = new RedrawnPage(parent); }, controller,
+        QColor(0, 0, 0, 180), []() -> QCoro::Task<bool> { co_return true; });
+    stack.addWidget(scaffold);
+    stack.resize(1280, 668);
+    stack.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isPlaying(); }, 20000));
+    QPointer<QWidget> first = page->step();
+    EXPECT_FALSE(scaffold->isVisible()) << "it began on the hidden tab";
+
+    stack.setCurrentWidget(scaffold);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !first; }, 20000)) << "the page drew its step again";
+    settle();
+    ASSERT_EQ(scaffold->items().size(), 1u);
+    EXPECT_EQ(scaffold->currentItem()->element(), page->step());
+    const QRect shown(page->step()->mapTo(scaffold, QPoint()), page->step()->size());
+    const QRect placed = scaffold->bubble()->geometry();
+    EXPECT_TRUE(scaffold->rect().contains(placed))
+        << placed.x() << "," << placed.y() << " " << placed.width() << "x" << placed.height();
+    EXPECT_LT(placed.bottom(), shown.top()) << "above its widget at the page's foot";
+    EXPECT_EQ(placed.x(), shown.x());
+    EXPECT_GT(placed.height(), 100);
 }
 
 } // namespace

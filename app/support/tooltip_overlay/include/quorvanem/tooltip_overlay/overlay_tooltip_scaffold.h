@@ -4,7 +4,9 @@
 // plays the page's registered steps in the order of their display index. The
 // shown step's widget stays clear in a dimmed layer, ringed in its colour,
 // with its bubble beside it; moving between steps animates over 500 ms. A page
-// that is gone before its condition answers starts nothing.
+// that is gone before its condition answers starts nothing. The shown step is
+// scrolled into view and its bubble kept inside the scaffold, on the side of
+// the widget where it fits, also when the page moves the widget later.
 
 #include <QColor>
 #include <QPointer>
@@ -39,7 +41,7 @@ public:
     ~OverlayTooltipScaffold() override;
 
     QWidget* page() const { return m_page; }
-    // The page's steps in play order.
+    // The page's steps in play order (those of widgets it took away left out).
     std::vector<OverlayTooltipItem*> items() const;
     OverlayTooltipItem* currentItem() const { return m_current; }
     QWidget* bubble() const { return m_bubble; }
@@ -52,6 +54,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     class Layer;
@@ -61,7 +65,17 @@ private:
     void showStep(int index);
     void clear();
     void placeBubble();
+    // The shown widget's part inside the scaffold and every clipping parent.
     QRectF targetRect() const;
+    // Scrolls each scroll area holding the shown widget so that it is in view.
+    void revealTarget();
+    // Follows the shown widget and its parents as they move or change size.
+    void watchTarget();
+    void unwatchTarget();
+    // Places the bubble once the page has settled, on the shown step's widget
+    // as the page has it now.
+    void placeSoon();
+    void followStep();
 
     QWidget* m_page = nullptr;
     QPointer<TooltipController> m_controller;
@@ -73,8 +87,11 @@ private:
     QVariantAnimation* m_animation;
     QRectF m_from;
     double m_progress = 1.0;
+    std::vector<QPointer<QWidget>> m_watched;
+    QMetaObject::Connection m_currentGone;
     bool m_asking = false;
     bool m_started = false;
+    bool m_placePending = false;
 };
 
 } // namespace tooltip_overlay
