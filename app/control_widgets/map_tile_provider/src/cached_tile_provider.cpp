@@ -440,13 +440,20 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
             for (auto& tile : tiles)
                 if (tile.z == z)
                     group.push_back({std::move(tile.bytes), tile.x, tile.y});
+            const std::weak_ptr<const void> cacheAlive = cache->lifetime();
+            QString failure;
             try {
                 co_await cache->writeManyTiles(z, std::move(group), sourceId, kBrowseStoreName);
             } catch (...) {
-                log(QStringLiteral("Tile batch write failed: %1")
-                        .arg(QString::fromStdString(
-                            common::describeException(std::current_exception()))));
+                failure =
+                    QString::fromStdString(common::describeException(std::current_exception()));
             }
+            // The final batch of a provider may end after the cache service, and
+            // after whatever its owner gave to log with.
+            if (cacheAlive.expired())
+                co_return;
+            if (!failure.isEmpty())
+                log(QStringLiteral("Tile batch write failed: %1").arg(failure));
         }
         try {
             co_await cache->evictOldBrowseTiles();
