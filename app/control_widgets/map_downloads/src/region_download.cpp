@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <coroutine>
+#include <deque>
 #include <stdexcept>
 #include <vector>
 
@@ -284,10 +285,10 @@ QCoro::Task<> runDownload(std::shared_ptr<RunContext> run, TileRegion region)
     // The caller connects to the run before its first event.
     YieldToEventLoop yield;
     co_await yield;
-    // A slice's write runs on the cache's writer thread while the next slice is
-    // fetched; it is awaited before the next write starts, so at most two slices
-    // of tiles are held.
-    std::optional<QCoro::Task<>> writing;
+    // Slices' writes run on the cache's writer thread, in order, while the next
+    // slices are fetched; at most kWritesQueued of them wait there, so a run
+    // holds at most that many slices of tiles besides the one it fetches.
+    std::deque<QCoro::Task<>> writing;
     QString error;
     try {
         state.total = region.totalTileCount();
@@ -311,10 +312,10 @@ QCoro::Task<> runDownload(std::shared_ptr<RunContext> run, TileRegion region)
                 tasks.push_back(processTile(run, &pool, slice[i], &fetched[i]));
             for (auto& task : tasks)
                 co_await std::move(task);
-            if (writing) {
-                QCoro::Task<> previous = std::move(*writing);
-                writing.reset();
-                co_await std::move(previous);
+            while (writing.size() >= std::size_t(BulkDownloadService::kWritesQueued)) {
+                QCoro::Task<> oldest = std::move(writing.front());
+                writing.pop_front();
+                co_await std::move(oldest);
             }
             if (state.cancelled)
                 break;
@@ -333,24 +334,24 @@ QCoro::Task<> runDownload(std::shared_ptr<RunContext> run, TileRegion region)
                 break;
             }
             if (sliceFetched > 0)
-                writing.emplace(writeSlice(run, std::move(slice), std::move(fetched)));
+                writing.push_back(writeSlice(run, std::move(slice), std::move(fetched)));
             YieldToEventLoop next;
             co_await next;
         }
-        if (writing) {
-            QCoro::Task<> last = std::move(*writing);
-            writing.reset();
-            co_await std::move(last);
+        while (!writing.empty()) {
+            QCoro::Task<> oldest = std::move(writing.front());
+            writing.pop_front();
+            co_await std::move(oldest);
         }
     } catch (...) {
         error = QString::fromStdString(common::describeException(std::current_exception()));
     }
     // The run ends only once nothing of it touches the store any more.
-    if (writing) {
-        QCoro::Task<> last = std::move(*writing);
-        writing.reset();
+    while (!writing.empty()) {
+        QCoro::Task<> oldest = std::move(writing.front());
+        writing.pop_front();
         try {
-            co_await std::move(last);
+            co_await std::move(oldest);
         } catch (...) {
         }
     }

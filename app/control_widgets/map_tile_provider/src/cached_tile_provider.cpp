@@ -5,12 +5,15 @@
 #include "quorvanem/common/task_pool.h"
 
 #include <QDebug>
+#include <QFuture>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 #include <vector>
 
@@ -311,8 +314,14 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
             Attempt outcome = co_await std::move(once);
             if (outcome.failure == Failure::None) {
                 // Decoded in full: a body with a valid header and garbage after
-                // it would be kept, and drawn blank, for good.
-                if (!QImage::fromData(outcome.body).isNull())
+                // it would be kept, and drawn blank, for good. On a pool thread:
+                // a decode costs the UI thread about a millisecond, four at a
+                // time during a download.
+                const QByteArray body = outcome.body;
+                QFuture<bool> decoding = QtConcurrent::run(
+                    [body] { return !QImage::fromData(body).isNull(); });
+                const bool decodes = co_await decoding;
+                if (decodes)
                     co_return outcome.body;
                 throw TileImageError(
                     QStringLiteral("Tile %1 is not an image that decodes").arg(url).toStdString());
