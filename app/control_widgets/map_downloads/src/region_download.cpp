@@ -319,8 +319,8 @@ QCoro::Task<> runDownload(std::shared_ptr<RunContext> run, TileRegion region)
             }
             if (state.cancelled)
                 break;
-            const auto sliceFetched = std::count_if(fetched.begin(), fetched.end(),
-                                                    [](const auto& t) { return t.bytes.has_value(); });
+            const auto sliceFetched = std::count_if(
+                fetched.begin(), fetched.end(), [](const auto& t) { return t.bytes.has_value(); });
             const auto sliceFailed = std::count_if(fetched.begin(), fetched.end(),
                                                    [](const auto& t) { return t.failed; });
             fetchedTiles += sliceFetched;

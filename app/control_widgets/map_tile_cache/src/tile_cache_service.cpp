@@ -1,11 +1,11 @@
 #include "quorvane/map/tile_cache_service.h"
 
 #include "archive_export.h"
-#include "sql_helpers.h"
-#include "tile_writer.h"
 #include "quorvane/map/archive_reader.h"
 #include "quorvane/map/map_errors.h"
 #include "quorvane/map/tile_key.h"
+#include "sql_helpers.h"
+#include "tile_writer.h"
 
 #include <QDebug>
 #include <QDir>
@@ -181,13 +181,14 @@ QCoro::Task<> TileCacheService::writeManyTiles(std::int64_t z, std::vector<TileD
     auto db = openDb();
     // The writer's connection finds the file made and migrated by this one.
     db->connection();
-    detail::TileWriteJob job{db->filePath(),
-                             m_generation->load(),
-                             store,
-                             z,
-                             source,
-                             std::move(tiles),
-                             m_clock.nowSecondsSinceEpoch()};
+    detail::TileWriteJob job;
+    job.databasePath = db->filePath();
+    job.generation = m_generation->load();
+    job.store = store;
+    job.z = z;
+    job.source = source;
+    job.tiles = std::move(tiles);
+    job.now = m_clock.nowSecondsSinceEpoch();
     QFuture<detail::TileWriteOutcome> written = m_writer->write(std::move(job));
     const detail::TileWriteOutcome outcome = co_await written;
     if (!outcome.error.empty())

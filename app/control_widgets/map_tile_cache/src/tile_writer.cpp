@@ -186,8 +186,7 @@ struct TileWriter::Connection
             if (!database.open()) {
                 const std::string error = database.lastError().text().toStdString();
                 close();
-                throw DatabaseError("Cannot open " + job.databasePath.toStdString() + ": " +
-                                    error);
+                throw DatabaseError("Cannot open " + job.databasePath.toStdString() + ": " + error);
             }
             path = job.databasePath;
             generation = job.generation;

@@ -318,8 +318,8 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
                 // a decode costs the UI thread about a millisecond, four at a
                 // time during a download.
                 const QByteArray body = outcome.body;
-                QFuture<bool> decoding = QtConcurrent::run(
-                    [body] { return !QImage::fromData(body).isNull(); });
+                QFuture<bool> decoding =
+                    QtConcurrent::run([body] { return !QImage::fromData(body).isNull(); });
                 const bool decodes = co_await decoding;
                 if (decodes)
                     co_return outcome.body;

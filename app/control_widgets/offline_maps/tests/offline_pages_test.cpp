@@ -244,7 +244,8 @@ TEST_F(OfflinePagesTest, DownloadPagePausesResumesAndFinishes)
     openStores();
     auto* page = qobject_cast<map::OfflineMapDownloadWidget*>(stores->openNewDownload());
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stack->top() == page && page->namesLoaded(); }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return stack->top() == page && page->namesLoaded(); }, 20000));
     EXPECT_EQ(page->minZoom(), 8);
     EXPECT_EQ(page->maxZoom(), 12);
     page->setZoomRange(10, 11);

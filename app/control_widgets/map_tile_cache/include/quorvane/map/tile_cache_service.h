@@ -46,7 +46,7 @@ inline const QString kBrowseStoreName = QStringLiteral("browse");
 namespace detail {
 struct ExportJob;
 class TileWriter;
-}
+} // namespace detail
 
 class TileCacheService
 {
