@@ -4,7 +4,9 @@
 // fetch of the same tiles, 4 on the wire at a time (bodies dropped), and the
 // provider's fetches through the same 4-slot pool without writing, with the
 // longest event-loop gap and the resident memory of each; and a resume over an
-// owned store beside 5,000 or 50,000 ownerships of another store.
+// owned store beside 5,000 or 50,000 ownerships of another store. The
+// side-by-side case times a download and a plain fetch in each iteration and
+// gives their ratio, with the longest event-loop gap of the download.
 #include "bench_support.h"
 #include "map_test_support.h"
 #include "quorvane/map/cached_tile_provider.h"
@@ -12,6 +14,7 @@
 #include "quorvane/map/region_download.h"
 #include "quorvanem/common/task_pool.h"
 
+#include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
 #include <QNetworkAccessManager>
@@ -288,6 +291,61 @@ void BM_Download2000Tiles(benchmark::State& state)
         [&] { fixture.reset(); });
 }
 BENCHMARK(BM_Download2000Tiles)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// A download and a plain fetch of the same 2,000 tiles in every iteration,
+// alternating which goes first: the ratio of their times and the longest
+// event-loop gap of each.
+void BM_DownloadBesidePlainFetch(benchmark::State& state)
+{
+    ensureApplication();
+    const QString urlTemplate = tileTemplate();
+    double plainMs = 0;
+    double downloadMs = 0;
+    qint64 downloadGap = 0;
+    qint64 plainGap = 0;
+    int iteration = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto fixture = std::make_unique<Fixture>();
+        await(fixture->cache.listStores());
+        state.ResumeTiming();
+        const auto timePlain = [&] {
+            LoopGap watch;
+            QElapsedTimer clock;
+            clock.start();
+            plainFetch(urlTemplate);
+            plainMs += double(clock.nsecsElapsed()) / 1e6;
+            plainGap = std::max(plainGap, watch.longestMs());
+        };
+        const auto timeDownload = [&] {
+            LoopGap watch;
+            QElapsedTimer clock;
+            clock.start();
+            const QString error = fixture->download("Region");
+            downloadMs += double(clock.nsecsElapsed()) / 1e6;
+            downloadGap = std::max(downloadGap, watch.longestMs());
+            if (!error.isEmpty())
+                state.SkipWithError(error.toStdString().c_str());
+        };
+        if (iteration++ % 2 == 0) {
+            timePlain();
+            timeDownload();
+        } else {
+            timeDownload();
+            timePlain();
+        }
+        state.PauseTiming();
+        fixture.reset();
+        state.ResumeTiming();
+    }
+    const double runs = double(std::max<std::int64_t>(state.iterations(), 1));
+    state.counters["plain_ms"] = plainMs / runs;
+    state.counters["download_ms"] = downloadMs / runs;
+    state.counters["download_over_plain"] = plainMs > 0 ? downloadMs / plainMs : 0;
+    state.counters["longest_gap_ms"] = double(downloadGap);
+    state.counters["plain_gap_ms"] = double(plainGap);
+}
+BENCHMARK(BM_DownloadBesidePlainFetch)->Unit(benchmark::kMillisecond)->Iterations(4)->UseRealTime();
 
 void BM_Fetch2000TilesWithoutWriting(benchmark::State& state)
 {

@@ -67,7 +67,7 @@ struct Scene
             for (std::int64_t x = column - 7; x <= column + 7; ++x)
                 for (std::int64_t y = row - 6; y <= row + 6; ++y)
                     tiles.push_back({tilePng(z, x, y), x, y});
-            common::runDetached(cache.writeManyTiles(z, std::move(tiles), 0, "bench"), nullptr);
+            QCoro::waitFor(cache.writeManyTiles(z, std::move(tiles), 0, "bench"));
         }
         provider = std::make_unique<map::CachedTileProvider>(map::mapSettings().tileUrlTemplate,
                                                              "bench", cache);

@@ -10,6 +10,7 @@
 #include <QPointer>
 #include <algorithm>
 #include <coroutine>
+#include <deque>
 #include <stdexcept>
 #include <vector>
 
@@ -163,6 +164,7 @@ struct DownloadRun::State
     std::int64_t done = 0;
     std::int64_t total = 0;
     std::int64_t failedTiles = 0;
+    QString lastFailure;
 
     void sendProgress()
     {
@@ -219,8 +221,15 @@ struct RunContext
     std::int64_t source = 0;
 };
 
+// What one tile of a slice came to.
+struct TileOutcome
+{
+    std::optional<QByteArray> bytes;
+    bool failed = false;
+};
+
 QCoro::Task<> processTile(std::shared_ptr<RunContext> run, common::TaskPool* pool,
-                          TileCoordinate tile, std::optional<QByteArray>* out)
+                          TileCoordinate tile, TileOutcome* out)
 {
     auto slot = co_await pool->acquire();
     auto& state = *run->state;
@@ -238,31 +247,33 @@ QCoro::Task<> processTile(std::shared_ptr<RunContext> run, common::TaskPool* poo
             if (!co_await std::move(owned) && !state.cancelled) {
                 auto fetch = run->provider->fetchNetworkTile(
                     tileUrl(run->urlTemplate, tile.z, tile.x, tile.y), false);
-                out->emplace(co_await std::move(fetch));
+                out->bytes.emplace(co_await std::move(fetch));
             }
         } catch (...) {
             ++state.failedTiles;
+            out->failed = true;
+            state.lastFailure =
+                QString::fromStdString(common::describeException(std::current_exception()));
             run->log(QStringLiteral("BulkDownload: failed %1 - %2")
-                         .arg(tileName(tile), QString::fromStdString(common::describeException(
-                                                  std::current_exception()))));
+                         .arg(tileName(tile), state.lastFailure));
         }
     }
     ++state.done;
     state.sendProgress();
 }
 
-QCoro::Task<> writeSlice(std::shared_ptr<RunContext> run, const std::vector<TileCoordinate>& slice,
-                         std::vector<std::optional<QByteArray>>& fetched)
+QCoro::Task<> writeSlice(std::shared_ptr<RunContext> run, std::vector<TileCoordinate> slice,
+                         std::vector<TileOutcome> fetched)
 {
     std::vector<std::int64_t> zooms;
     for (std::size_t i = 0; i < slice.size(); ++i)
-        if (fetched[i] && std::find(zooms.begin(), zooms.end(), slice[i].z) == zooms.end())
+        if (fetched[i].bytes && std::find(zooms.begin(), zooms.end(), slice[i].z) == zooms.end())
             zooms.push_back(slice[i].z);
     for (const std::int64_t z : zooms) {
         std::vector<TileData> tiles;
         for (std::size_t i = 0; i < slice.size(); ++i)
-            if (fetched[i] && slice[i].z == z)
-                tiles.push_back({std::move(*fetched[i]), slice[i].x, slice[i].y});
+            if (fetched[i].bytes && slice[i].z == z)
+                tiles.push_back({std::move(*fetched[i].bytes), slice[i].x, slice[i].y});
         auto write = run->cache->writeManyTiles(z, std::move(tiles), run->source, run->store);
         co_await std::move(write);
     }
@@ -274,10 +285,16 @@ QCoro::Task<> runDownload(std::shared_ptr<RunContext> run, TileRegion region)
     // The caller connects to the run before its first event.
     YieldToEventLoop yield;
     co_await yield;
+    // Slices' writes run on the cache's writer thread, in order, while the next
+    // slices are fetched; at most kWritesQueued of them wait there, so a run
+    // holds at most that many slices of tiles besides the one it fetches.
+    std::deque<QCoro::Task<>> writing;
+    QString error;
     try {
         state.total = region.totalTileCount();
         common::TaskPool pool(BulkDownloadService::kParallelism);
         auto cursor = region.coordinates();
+        std::int64_t fetchedTiles = 0;
         while (!state.cancelled) {
             std::vector<TileCoordinate> slice;
             while (slice.size() < std::size_t(BulkDownloadService::kSliceSize)) {
@@ -288,28 +305,59 @@ QCoro::Task<> runDownload(std::shared_ptr<RunContext> run, TileRegion region)
             }
             if (slice.empty())
                 break;
-            std::vector<std::optional<QByteArray>> fetched(slice.size());
+            std::vector<TileOutcome> fetched(slice.size());
             std::vector<QCoro::Task<>> tasks;
             tasks.reserve(slice.size());
             for (std::size_t i = 0; i < slice.size(); ++i)
                 tasks.push_back(processTile(run, &pool, slice[i], &fetched[i]));
             for (auto& task : tasks)
                 co_await std::move(task);
+            while (writing.size() >= std::size_t(BulkDownloadService::kWritesQueued)) {
+                QCoro::Task<> oldest = std::move(writing.front());
+                writing.pop_front();
+                co_await std::move(oldest);
+            }
             if (state.cancelled)
                 break;
-            if (std::any_of(fetched.begin(), fetched.end(),
-                            [](const auto& bytes) { return bytes.has_value(); })) {
-                auto write = writeSlice(run, slice, fetched);
-                co_await std::move(write);
+            const auto sliceFetched = std::count_if(
+                fetched.begin(), fetched.end(), [](const auto& t) { return t.bytes.has_value(); });
+            const auto sliceFailed = std::count_if(fetched.begin(), fetched.end(),
+                                                   [](const auto& t) { return t.failed; });
+            fetchedTiles += sliceFetched;
+            // A server that answers nothing would otherwise be asked for every
+            // tile of the region, each with its retries, before the run ends.
+            if (sliceFailed > 0 && fetchedTiles == 0) {
+                error = QStringLiteral("every tile fetch of the first batch failed (%1 tiles); "
+                                       "the last: %2")
+                            .arg(sliceFailed)
+                            .arg(state.lastFailure);
+                break;
             }
-            YieldToEventLoop yield;
-            co_await yield;
+            if (sliceFetched > 0)
+                writing.push_back(writeSlice(run, std::move(slice), std::move(fetched)));
+            YieldToEventLoop next;
+            co_await next;
+        }
+        while (!writing.empty()) {
+            QCoro::Task<> oldest = std::move(writing.front());
+            writing.pop_front();
+            co_await std::move(oldest);
         }
     } catch (...) {
-        state.finish(QString::fromStdString(common::describeException(std::current_exception())));
-        co_return;
+        error = QString::fromStdString(common::describeException(std::current_exception()));
     }
-    if (state.failedTiles > 0)
+    // The run ends only once nothing of it touches the store any more.
+    while (!writing.empty()) {
+        QCoro::Task<> oldest = std::move(writing.front());
+        writing.pop_front();
+        try {
+            co_await std::move(oldest);
+        } catch (...) {
+        }
+    }
+    if (!error.isEmpty())
+        state.finish(error);
+    else if (state.failedTiles > 0)
         state.finish(QStringLiteral("%1 tiles could not be fetched").arg(state.failedTiles));
     else
         state.finish(QString());

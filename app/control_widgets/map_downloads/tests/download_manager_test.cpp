@@ -7,6 +7,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QSqlError>
+#include <QSqlQuery>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -66,6 +68,11 @@ protected:
     static map::DownloadParams tenTiles(const QString& store)
     {
         return map::DownloadParams::fromBounds({20, 5, 30, 12}, 4, 5, store);
+    }
+    // Several slices: hundreds of tiles at zooms 8 and 9.
+    static map::DownloadParams manyTiles(const QString& store)
+    {
+        return map::DownloadParams::fromBounds({50, 40, 20, 5}, 8, 9, store);
     }
 };
 
@@ -241,6 +248,89 @@ TEST_F(DownloadManagerTest, StopAllThenResetLeavesNoFolder)
     await(cache.resetDatabase());
     QCoreApplication::processEvents();
     EXPECT_FALSE(QDir(support.path() + "/map_tiles_db").exists());
+}
+
+TEST_F(DownloadManagerTest, AServerThatRefusesEveryTileEndsTheRunAfterItsFirstSlice)
+{
+    const auto params = manyTiles("Trip");
+    ASSERT_GT(params.totalExpected, 3 * map::BulkDownloadService::kSliceSize);
+    server.setDefault(QJsonObject{{"status", 403}});
+    await(manager->startDownload(params));
+    ASSERT_TRUE(pumpUntil([&] { return runEnded("Trip"); }));
+    EXPECT_EQ(status("Trip"), map::DownloadStatus::failed);
+    EXPECT_EQ(manager->entry("Trip")->progress.done, map::BulkDownloadService::kSliceSize);
+    EXPECT_EQ(server.hits(), map::BulkDownloadService::kSliceSize);
+    EXPECT_EQ(log.filter("DownloadManager: error for Trip: every tile fetch of the first batch "
+                         "failed (50 tiles); the last: HTTP status error 403")
+                  .size(),
+              1)
+        << log.join('\n').toStdString();
+    // Still listed, to be resumed once the server answers.
+    EXPECT_TRUE(QFile::exists(manager->pendingFilePath()));
+    server.setDefault(QJsonObject{});
+    await(manager->resumeDownload("Trip"));
+    ASSERT_TRUE(pumpUntil([&] { return runEnded("Trip"); }, 60000));
+    EXPECT_EQ(status("Trip"), map::DownloadStatus::complete);
+    EXPECT_EQ(owned("Trip"), params.totalExpected);
+}
+
+TEST_F(DownloadManagerTest, AFailedBatchWriteEndsTheRunFailedAndKeepsItPending)
+{
+    server.setDefault(QJsonObject{{"delay", 0.02}});
+    await(manager->startDownload(manyTiles("Trip")));
+    ASSERT_TRUE(pumpUntil([&] { return manager->entry("Trip")->progress.done >= 1; }));
+    {
+        // Every write of the tile rows fails from now on; ownership checks still work.
+        map_test::Peek peek(support.path() + "/map_tiles_db/tiles.db");
+        QSqlQuery drop(peek.db());
+        ASSERT_TRUE(drop.exec("DROP TABLE cached_tiles")) << drop.lastError().text().toStdString();
+    }
+    ASSERT_TRUE(pumpUntil([&] { return runEnded("Trip"); }, 60000));
+    EXPECT_EQ(status("Trip"), map::DownloadStatus::failed);
+    const QStringList errors = log.filter("DownloadManager: error for Trip: ");
+    ASSERT_EQ(errors.size(), 1) << log.join('\n').toStdString();
+    EXPECT_TRUE(errors.front().contains("cached_tiles")) << errors.front().toStdString();
+    EXPECT_LT(manager->entry("Trip")->progress.done, manager->entry("Trip")->progress.total);
+    EXPECT_TRUE(pendingFile().contains("\"Trip\""));
+}
+
+TEST_F(DownloadManagerTest, CancelMidDownloadLeavesEveryCountMatchingItsOwnerships)
+{
+    const auto params = manyTiles("Trip");
+    // Another store owns the first tiles of the region before the download.
+    std::vector<map::TileData> shared;
+    const map::TileRegion region = params.region();
+    auto cursor = region.coordinates();
+    const auto first = cursor.next();
+    ASSERT_TRUE(first);
+    shared.push_back({QByteArray("kept"), first->x, first->y});
+    for (int i = 0; i < 19; ++i)
+        if (const auto tile = cursor.next())
+            shared.push_back({QByteArray("kept"), tile->x, tile->y});
+    await(cache.writeManyTiles(first->z, shared, map::tileSourceId(params.urlTemplate), "Keep"));
+
+    server.setDefault(QJsonObject{{"delay", 0.01}});
+    await(manager->startDownload(params));
+    ASSERT_TRUE(pumpUntil([&] { return owned("Trip") >= 2 * map::BulkDownloadService::kSliceSize; },
+                          60000));
+    await(manager->cancelDownload("Trip"));
+    EXPECT_FALSE(await(cache.listStores()).contains("Trip"));
+    // Fetches and writes still under way when the cancel came end without touching the store.
+    pumpUntil([] { return false; }, 1000);
+    EXPECT_FALSE(await(cache.listStores()).contains("Trip"));
+    EXPECT_EQ(owned("Keep"), 20);
+
+    map_test::Peek peek(support.path() + "/map_tiles_db/tiles.db");
+    EXPECT_EQ(peek.number("SELECT COUNT(*) FROM cached_tiles c WHERE c.reference_count <> "
+                          "(SELECT COUNT(*) FROM tile_usages u WHERE u.tile_id = c.id)"),
+              0);
+    EXPECT_EQ(peek.number("SELECT COUNT(*) FROM tile_usages WHERE download_id NOT IN "
+                          "(SELECT id FROM tile_stores)"),
+              0);
+    EXPECT_EQ(peek.number("SELECT COUNT(*) FROM cached_tiles"), 20);
+    EXPECT_EQ(peek.number("SELECT COUNT(*) FROM tile_usages u WHERE NOT EXISTS (SELECT 1 FROM "
+                          "cached_tiles c WHERE c.id = u.tile_id)"),
+              0);
 }
 
 } // namespace

@@ -113,6 +113,10 @@ void TileCacheDatabase::openAndMigrate()
     auto version = runStatement(m_connection, QStringLiteral("PRAGMA user_version"), {});
     const int found = version.next() ? version.value(0).toInt() : 0;
     version.finish();
+    // A tile of tens of KB then sits in one page instead of a chain of eight,
+    // which halves what a batch costs the writer. Only a new file takes it.
+    if (found == 0)
+        runStatement(m_connection, QStringLiteral("PRAGMA page_size = 32768"), {});
     const char* const creates[] = {kCreateCachedTiles, kCreateTileStores, kCreateTileUsages};
     if (found != kTileCacheSchemaVersion) {
         const char* const tables[] = {"cached_tiles", "tile_stores", "tile_usages"};

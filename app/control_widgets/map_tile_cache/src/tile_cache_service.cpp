@@ -4,6 +4,8 @@
 #include "quorvane/map/archive_reader.h"
 #include "quorvane/map/map_errors.h"
 #include "quorvane/map/tile_key.h"
+#include "sql_helpers.h"
+#include "tile_writer.h"
 
 #include <QDebug>
 #include <QDir>
@@ -20,48 +22,11 @@ namespace map {
 
 namespace {
 
-// Well below SQLite's smallest limit on bound values (999), with room for the
-// statement's own values.
-constexpr std::size_t kKeyChunk = 500;
 constexpr int kImportBatch = 50;
 
-QVariant key64(std::int64_t value)
-{
-    return QVariant::fromValue<qlonglong>(value);
-}
-
-QString placeholders(std::size_t count)
-{
-    QString text;
-    text.reserve(static_cast<qsizetype>(count * 2));
-    for (std::size_t i = 0; i < count; ++i)
-        text += i == 0 ? QStringLiteral("?") : QStringLiteral(",?");
-    return text;
-}
-
-template <typename Visit>
-void forEachChunk(const std::vector<std::int64_t>& keys, Visit visit)
-{
-    for (std::size_t start = 0; start < keys.size(); start += kKeyChunk) {
-        const std::size_t count = std::min(kKeyChunk, keys.size() - start);
-        QVariantList values;
-        for (std::size_t i = start; i < start + count; ++i)
-            values.append(key64(keys[i]));
-        visit(placeholders(count), values);
-    }
-}
-
-// The driver binds a null byte array as NULL; an empty tile is an empty blob.
-QVariant notNull(const QByteArray& bytes)
-{
-    return bytes.isNull() ? QVariant(QByteArray("", 0)) : QVariant(bytes);
-}
-
-QVariantList joined(QVariantList head, const QVariantList& tail)
-{
-    head.append(tail);
-    return head;
-}
+using detail::forEachChunk;
+using detail::joined;
+using detail::key64;
 
 } // namespace
 
@@ -72,13 +37,16 @@ QString standardSupportFolder()
 
 TileCacheService::TileCacheService(SupportFolderProvider supportFolder, common::Clock& clock,
                                    std::int64_t browseCap)
-    : m_supportFolder(std::move(supportFolder)), m_clock(clock), m_browseCap(browseCap)
+    : m_supportFolder(std::move(supportFolder)), m_clock(clock), m_browseCap(browseCap),
+      m_generation(std::make_shared<std::atomic<std::uint64_t>>(0)),
+      m_writer(std::make_unique<detail::TileWriter>(m_generation))
 {
     m_exportThreads.setMaxThreadCount(1);
 }
 
 TileCacheService::~TileCacheService()
 {
+    m_lifetime.reset();
     cancelExports();
 }
 
@@ -133,86 +101,6 @@ std::int64_t TileCacheService::getOrCreateStoreId(TileCacheDatabase& db, const Q
     if (const auto id = lookupStoreId(db, store))
         return *id;
     throw DatabaseError("The store " + store.toStdString() + " could not be created");
-}
-
-void TileCacheService::writeTiles(TileCacheDatabase& db, std::int64_t storeId, std::int64_t z,
-                                  const std::vector<TileData>& tiles, std::int64_t source)
-{
-    // One row and one ownership per key; a key given twice keeps its last bytes.
-    std::vector<std::int64_t> keys;
-    QHash<std::int64_t, const TileData*> byKey;
-    for (const TileData& tile : tiles) {
-        const auto key = tileKey(source, z, tile.x, tile.y);
-        if (!key) {
-            qDebug().noquote() << QStringLiteral("Tile cache: skipped tile %1/%2/%3 of source %4 "
-                                                 "outside the key's range")
-                                      .arg(z)
-                                      .arg(tile.x)
-                                      .arg(tile.y)
-                                      .arg(source);
-            continue;
-        }
-        if (*key == 0)
-            continue;
-        if (!byKey.contains(*key))
-            keys.push_back(*key);
-        byKey.insert(*key, &tile);
-    }
-    if (keys.empty())
-        return;
-
-    QSet<std::int64_t> owned;
-    QHash<std::int64_t, std::int64_t> counts;
-    QHash<std::int64_t, std::int64_t> usageCounts;
-    forEachChunk(keys, [&](const QString& marks, const QVariantList& values) {
-        auto ownership = db.run(QStringLiteral("SELECT DISTINCT tile_id FROM tile_usages WHERE "
-                                               "download_id = ? AND tile_id IN (%1)")
-                                    .arg(marks),
-                                joined({key64(storeId)}, values));
-        while (ownership.next())
-            owned.insert(ownership.value(0).toLongLong());
-        auto existing =
-            db.run(QStringLiteral("SELECT id, reference_count FROM cached_tiles WHERE id IN (%1)")
-                       .arg(marks),
-                   values);
-        while (existing.next())
-            counts.insert(existing.value(0).toLongLong(), existing.value(1).toLongLong());
-        // Ownerships whose tile row is gone still count, so that the new row
-        // is not taken for stale while stores own it.
-        auto usages = db.run(QStringLiteral("SELECT tile_id, COUNT(*) FROM tile_usages WHERE "
-                                            "tile_id IN (%1) GROUP BY tile_id")
-                                 .arg(marks),
-                             values);
-        while (usages.next())
-            usageCounts.insert(usages.value(0).toLongLong(), usages.value(1).toLongLong());
-    });
-
-    const qlonglong now = m_clock.nowSecondsSinceEpoch();
-    QSqlDatabase& connection = db.connection();
-    SqlTransaction transaction(connection);
-    for (const std::int64_t key : keys) {
-        const TileData& tile = *byKey.value(key);
-        const bool ownedAlready = owned.contains(key);
-        const auto existing = counts.constFind(key);
-        const std::int64_t base =
-            existing != counts.constEnd() ? existing.value() : usageCounts.value(key, 0);
-        const std::int64_t count = base + (ownedAlready ? 0 : 1);
-        runStatement(
-            connection,
-            QStringLiteral("INSERT INTO cached_tiles (id, bytes, byte_size, "
-                           "last_modified, reference_count) VALUES (?, ?, ?, ?, ?) "
-                           "ON CONFLICT (id) DO UPDATE SET bytes = excluded.bytes, "
-                           "byte_size = excluded.byte_size, "
-                           "last_modified = excluded.last_modified, "
-                           "reference_count = excluded.reference_count"),
-            {key64(key), notNull(tile.bytes), key64(tile.bytes.size()), now, key64(count)});
-        if (!ownedAlready)
-            runStatement(
-                connection,
-                QStringLiteral("INSERT INTO tile_usages (download_id, tile_id) VALUES (?, ?)"),
-                {key64(storeId), key64(key)});
-    }
-    transaction.commit();
 }
 
 void TileCacheService::removeStoreOwnership(TileCacheDatabase& db, const QString& store,
@@ -291,9 +179,20 @@ QCoro::Task<> TileCacheService::writeManyTiles(std::int64_t z, std::vector<TileD
                                                std::int64_t source, QString store)
 {
     auto db = openDb();
-    const std::int64_t storeId = getOrCreateStoreId(*db, store);
-    writeTiles(*db, storeId, z, tiles, source);
-    co_return;
+    // The writer's connection finds the file made and migrated by this one.
+    db->connection();
+    detail::TileWriteJob job;
+    job.databasePath = db->filePath();
+    job.generation = m_generation->load();
+    job.store = store;
+    job.z = z;
+    job.source = source;
+    job.tiles = std::move(tiles);
+    job.now = m_clock.nowSecondsSinceEpoch();
+    QFuture<detail::TileWriteOutcome> written = m_writer->write(std::move(job));
+    const detail::TileWriteOutcome outcome = co_await written;
+    if (!outcome.error.empty())
+        throw DatabaseError(outcome.error);
 }
 
 QCoro::Task<> TileCacheService::evictOldBrowseTiles()
@@ -392,8 +291,12 @@ QCoro::Task<> TileCacheService::resetDatabase()
     const QString support = m_supportFolder();
     if (support.isEmpty() || QDir::isRelativePath(support))
         throw DatabaseError("The application-support folder cannot be found");
-    ++m_generation;
+    ++*m_generation;
     cancelExports();
+    // Batches handed over before now are refused; the writer's connection must
+    // be closed before the files go, or its closing would remove the next
+    // database's log by name.
+    m_writer->closeConnection().waitForFinished();
     if (m_db) {
         m_db->close();
         m_db.reset();
@@ -470,7 +373,7 @@ QCoro::Task<> TileCacheService::exportStore(QString store, QString path, Progres
 
 QCoro::Task<QString> TileCacheService::importStore(QString path, ProgressCallback progress)
 {
-    const std::uint64_t generation = m_generation;
+    const std::uint64_t generation = m_generation->load();
     ArchiveReader reader = ArchiveReader::openFile(path.toStdString());
     const ArchiveManifest manifest = reader.manifest();
     const std::int64_t total = manifest.tileCount;
@@ -482,7 +385,7 @@ QCoro::Task<QString> TileCacheService::importStore(QString path, ProgressCallbac
     int pending = 0;
     std::int64_t done = 0;
     const auto flush = [&] {
-        if (m_generation != generation)
+        if (m_generation->load() != generation)
             throw DatabaseError("The tile cache was reset during the import");
         auto db = openDb();
         if (!groups.empty() && !storeId) {
@@ -491,7 +394,8 @@ QCoro::Task<QString> TileCacheService::importStore(QString path, ProgressCallbac
             storeId = getOrCreateStoreId(*db, name);
         }
         for (const auto& [zoom, tiles] : groups)
-            writeTiles(*db, *storeId, zoom, tiles, manifest.tileSource);
+            detail::writeTileRows(db->connection(), *storeId, zoom, tiles, manifest.tileSource,
+                                  m_clock.nowSecondsSinceEpoch());
         groups.clear();
         pending = 0;
     };
@@ -518,7 +422,7 @@ QCoro::Task<QString> TileCacheService::importStore(QString path, ProgressCallbac
         flush();
     } catch (...) {
         // Part of an archive would be listed like a whole one: the store goes.
-        if (storeId && m_generation == generation)
+        if (storeId && m_generation->load() == generation)
             discardStore(name);
         throw;
     }

@@ -5,12 +5,15 @@
 #include "quorvanem/common/task_pool.h"
 
 #include <QDebug>
+#include <QFuture>
 #include <QHash>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
 #include <QPointer>
+#include <QtConcurrent/QtConcurrentRun>
 #include <chrono>
+#include <qcoro/qcorofuture.h>
 #include <qcoro/qcoronetworkreply.h>
 #include <vector>
 
@@ -313,8 +316,14 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
             Attempt outcome = co_await std::move(once);
             if (outcome.failure == Failure::None) {
                 // Decoded in full: a body with a valid header and garbage after
-                // it would be kept, and drawn blank, for good.
-                if (!QImage::fromData(outcome.body).isNull())
+                // it would be kept, and drawn blank, for good. On a pool thread:
+                // a decode costs the UI thread about a millisecond, four at a
+                // time during a download.
+                const QByteArray body = outcome.body;
+                QFuture<bool> decoding =
+                    QtConcurrent::run([body] { return !QImage::fromData(body).isNull(); });
+                const bool decodes = co_await decoding;
+                if (decodes)
                     co_return outcome.body;
                 throw TileImageError(
                     QStringLiteral("Tile %1 is not an image that decodes").arg(url).toStdString());
@@ -442,13 +451,20 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
             for (auto& tile : tiles)
                 if (tile.z == z)
                     group.push_back({std::move(tile.bytes), tile.x, tile.y});
+            const std::weak_ptr<const void> cacheAlive = cache->lifetime();
+            QString failure;
             try {
                 co_await cache->writeManyTiles(z, std::move(group), sourceId, kBrowseStoreName);
             } catch (...) {
-                log(QStringLiteral("Tile batch write failed: %1")
-                        .arg(QString::fromStdString(
-                            common::describeException(std::current_exception()))));
+                failure =
+                    QString::fromStdString(common::describeException(std::current_exception()));
             }
+            // The final batch of a provider may end after the cache service, and
+            // after whatever its owner gave to log with.
+            if (cacheAlive.expired())
+                co_return;
+            if (!failure.isEmpty())
+                log(QStringLiteral("Tile batch write failed: %1").arg(failure));
         }
         try {
             co_await cache->evictOldBrowseTiles();

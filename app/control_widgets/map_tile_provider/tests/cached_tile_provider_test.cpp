@@ -128,7 +128,8 @@ TEST_F(CachedTileProviderTest, FetchedTileIsKeptInBrowseAndThenServedFromTheCach
               QStringLiteral("quorvanem-test-agent"));
     EXPECT_EQ(browseTiles(), 0);
     clock.advance(2s);
-    EXPECT_EQ(browseTiles(), 1);
+    // The batch goes to the cache's writer thread.
+    EXPECT_TRUE(pumpUntil([&] { return browseTiles() == 1; }));
     EXPECT_EQ(await(request.load()).text(QStringLiteral("tile")), QStringLiteral("5/1/2"));
     EXPECT_EQ(server.hits(), 1);
 }
@@ -140,7 +141,7 @@ TEST_F(CachedTileProviderTest, NineTilesWaitForQuietATenthWritesAllAndZoomsWrite
     clock.advance(1999ms);
     EXPECT_EQ(browseTiles(), 0);
     clock.advance(1ms);
-    EXPECT_EQ(browseTiles(), 9);
+    EXPECT_TRUE(pumpUntil([&] { return browseTiles() == 9; }));
     map_test::Peek peek(support.path() + "/map_tiles_db/tiles.db");
     EXPECT_EQ(peek.number("SELECT COUNT(DISTINCT (id >> 44) & 31) FROM cached_tiles"), 2);
 
@@ -361,7 +362,7 @@ TEST_F(CachedTileProviderTest, ZoomZeroOfTheBuiltInSourceIsFetchedEveryTime)
     // Other tiles of source 0 are kept.
     await(builtIn->getImage(1, 1, 0, server.tileTemplate()).load());
     clock.advance(2s);
-    EXPECT_EQ(await(cache.readTile(1, 1, 0, 0)).has_value(), true);
+    EXPECT_TRUE(pumpUntil([&] { return await(cache.readTile(1, 1, 0, 0)).has_value(); }));
 }
 
 TEST_F(CachedTileProviderTest, DisposalEndsAFetchOnTheWireWithoutRetryAndRefusesNewOnes)

@@ -19,6 +19,7 @@
 #include <QLineEdit>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTcpServer>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QToolButton>
@@ -85,17 +86,18 @@ protected:
         map::setMapSettings(savedSettings);
     }
 
-    void openStores()
+    void openStores() { openStores(downloads); }
+    void openStores(map::DownloadManager& manager)
     {
         window = std::make_unique<QWidget>();
         window->resize(800, 700);
         stack = new ui_kit::NavigationStack(nullptr, window.get());
         stack->setGeometry(0, 0, 800, 700);
         stores = new map::OfflineStoresWidget({cache,
-                                               downloads,
+                                               manager,
                                                archive,
-                                               [this]() -> QCoro::Task<> {
-                                                   co_await downloads.stopAll();
+                                               [this, &manager]() -> QCoro::Task<> {
+                                                   co_await manager.stopAll();
                                                    co_await cache.resetDatabase();
                                                },
                                                server.tileTemplate(),
@@ -242,7 +244,8 @@ TEST_F(OfflinePagesTest, DownloadPagePausesResumesAndFinishes)
     openStores();
     auto* page = qobject_cast<map::OfflineMapDownloadWidget*>(stores->openNewDownload());
     ASSERT_NE(page, nullptr);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return stack->top() == page && page->namesLoaded(); }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return stack->top() == page && page->namesLoaded(); }, 20000));
     EXPECT_EQ(page->minZoom(), 8);
     EXPECT_EQ(page->maxZoom(), 12);
     page->setZoomRange(10, 11);
@@ -336,6 +339,62 @@ TEST_F(OfflinePagesTest, PlaceSearchSendsOnceAndASelectionMovesMapAndEstimate)
     EXPECT_LE(page->visibleRegion()->south, 41.8);
     QTest::qWait(700);
     EXPECT_EQ(server.hits("/search"), 1);
+}
+
+TEST_F(OfflinePagesTest, ADownloadWhoseEveryFetchFailsSaysSoAfterItsFirstBatch)
+{
+    // A loopback port with nothing behind it: bound once, then let go.
+    QTcpServer probe;
+    ASSERT_TRUE(probe.listen(QHostAddress::LocalHost));
+    const quint16 closedPort = probe.serverPort();
+    probe.close();
+    struct Case
+    {
+        const char* name;
+        QString tileTemplate;
+        QJsonObject answer;
+    };
+    const std::vector<Case> cases{
+        {"every tile answered 403", server.tileTemplate(), QJsonObject{{"status", 403}}},
+        {"every connection refused",
+         QStringLiteral("http://127.0.0.1:%1/tiles/{z}/{x}/{y}.png").arg(closedPort),
+         QJsonObject{}},
+    };
+    for (const Case& one : cases) {
+        SCOPED_TRACE(one.name);
+        server.setDefault(one.answer);
+        map::MapSettings settings = map::mapSettings();
+        settings.tileUrlTemplate = one.tileTemplate;
+        map::setMapSettings(settings);
+        // Retries wait on this clock, moved on while the page is watched.
+        common::ManualClock clock;
+        map::DownloadManager failing{cache, [path = support.path()] { return path; }, clock};
+        openStores(failing);
+        auto* page = qobject_cast<map::OfflineMapDownloadWidget*>(stores->openNewDownload());
+        ASSERT_NE(page, nullptr);
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return stack->top() == page && page->namesLoaded(); }, 20000));
+        page->setZoomRange(10, 13);
+        ASSERT_GT(page->estimatedTiles(), 3 * map::BulkDownloadService::kSliceSize);
+        page->nameField()->setText(QString::fromUtf8(one.name));
+        map_test::await(page->startDownload());
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                clock.advance(100ms);
+                return page->panel() == map::OfflineMapDownloadWidget::Panel::paused;
+            },
+            60000));
+        EXPECT_TRUE(
+            page->panelWidget()->findChild<QLabel*>("percent")->text().startsWith("Failed · "));
+        const map::DownloadEntry* entry = failing.entry(QString::fromUtf8(one.name));
+        ASSERT_NE(entry, nullptr);
+        EXPECT_EQ(entry->status, map::DownloadStatus::failed);
+        EXPECT_EQ(entry->progress.done, map::BulkDownloadService::kSliceSize);
+        EXPECT_EQ(entry->progress.total, page->estimatedTiles());
+        window.reset();
+        testing_support::drainEvents();
+        map_test::await(failing.stopAll());
+    }
 }
 
 } // namespace

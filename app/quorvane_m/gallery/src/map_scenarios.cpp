@@ -75,9 +75,8 @@ public:
         for (std::int64_t x = std::max<std::int64_t>(0, x0); x <= std::min(last, x1); ++x)
             for (std::int64_t y = std::max<std::int64_t>(0, y0); y <= std::min(last, y1); ++y)
                 tiles.push_back({labelledTile(z, x, y), x, y});
-        // The cache's SQL is synchronous: this has ended when it returns.
-        common::runDetached(cache.writeManyTiles(z, std::move(tiles), 0, QStringLiteral("gallery")),
-                            nullptr);
+        // The batch is written on the cache's writer thread; the screen is grabbed after it.
+        QCoro::waitFor(cache.writeManyTiles(z, std::move(tiles), 0, QStringLiteral("gallery")));
     }
     void fillAround(map::LatLng centre, int z, int radius)
     {

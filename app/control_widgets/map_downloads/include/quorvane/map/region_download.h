@@ -131,6 +131,8 @@ class BulkDownloadService
 public:
     static constexpr int kParallelism = 4;
     static constexpr int kSliceSize = 50;
+    // Slices handed to the tile cache's writer thread and not yet written.
+    static constexpr int kWritesQueued = 2;
 
     BulkDownloadService(TileCacheService& cache, std::shared_ptr<CachedTileProvider> provider,
                         MapLog log = mapDebugLog);

@@ -2,9 +2,11 @@
 
 // The one owner of the tile database: stores of tiles with shared, reference
 // counted rows, the capped browse cache, and the ".qvmap" export and import.
-// Every operation runs on the UI thread; its SQL is synchronous, and nothing
-// suspends between an operation's reads and its transaction, so overlapping
-// calls cannot interleave inside one.
+// Every operation is called on the UI thread. Tile batches are written on the
+// cache's writer thread over a connection of its own, each in a transaction
+// that holds the write lock from before its reads; every other operation's SQL
+// is synchronous on the UI thread, and nothing suspends between its reads and
+// its transaction.
 
 #include "quorvane/map/tile_cache_database.h"
 #include "quorvanem/common/clock.h"
@@ -14,6 +16,7 @@
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -42,7 +45,8 @@ inline const QString kBrowseStoreName = QStringLiteral("browse");
 
 namespace detail {
 struct ExportJob;
-}
+class TileWriter;
+} // namespace detail
 
 class TileCacheService
 {
@@ -79,12 +83,14 @@ public:
 
     std::int64_t browseCap() const { return m_browseCap; }
 
+    // Expires when the service goes: a batch handed to the writer thread ends
+    // after it, and whoever awaited the batch must not touch the service then.
+    std::weak_ptr<const void> lifetime() const { return m_lifetime; }
+
 private:
     std::shared_ptr<TileCacheDatabase> openDb();
     std::optional<std::int64_t> lookupStoreId(TileCacheDatabase& db, const QString& store);
     std::int64_t getOrCreateStoreId(TileCacheDatabase& db, const QString& store);
-    void writeTiles(TileCacheDatabase& db, std::int64_t storeId, std::int64_t z,
-                    const std::vector<TileData>& tiles, std::int64_t source);
     void removeStoreOwnership(TileCacheDatabase& db, const QString& store, bool deleteStoreRow,
                               const std::vector<std::int64_t>* tileIdFilter);
     // The name, or the first free "<name> (n)"; "browse" counts as taken.
@@ -93,15 +99,19 @@ private:
     void discardStore(const QString& store) noexcept;
     void cancelExports();
 
+    std::shared_ptr<const void> m_lifetime = std::make_shared<int>(0);
     SupportFolderProvider m_supportFolder;
     common::Clock& m_clock;
     std::int64_t m_browseCap;
     std::shared_ptr<TileCacheDatabase> m_db;
     std::exception_ptr m_openError;
     QHash<QString, std::int64_t> m_storeIds;
-    std::uint64_t m_generation = 0;
+    // Counts resets; read by the writer thread.
+    std::shared_ptr<std::atomic<std::uint64_t>> m_generation;
     QThreadPool m_exportThreads;
     std::vector<std::shared_ptr<detail::ExportJob>> m_exports;
+    // Last, so that it is gone, its connection closed, before the database.
+    std::unique_ptr<detail::TileWriter> m_writer;
 };
 
 } // namespace map
