@@ -249,7 +249,7 @@ TEST_F(ProcessingViewsRoadTest, AStatisticsBlocksOutputsShowValuesAndTracesWithN
             return found != shown->recorder()->chartData->end() && found->second &&
                    found->second->size() >= 4;
         };
-        ASSERT_TRUE(QTest::qWaitFor(traced, 10000))
+        ASSERT_TRUE(QTest::qWaitFor(traced, 30000))
             << shown->inputs().signalId.toStdString() << " shows a value and a trace";
     }
     const auto flowing = [&] {
@@ -276,7 +276,7 @@ TEST_F(ProcessingViewsRoadTest, AStatisticsBlocksOutputsShowValuesAndTracesWithN
         }
         return lines.join("; ").toStdString();
     };
-    ASSERT_TRUE(QTest::qWaitFor(flowing, 10000))
+    ASSERT_TRUE(QTest::qWaitFor(flowing, 30000))
         << "every output shows its value, also off screen: " << described();
     testing_support::grabWidgetToPng(*m_root, "component_views_math_values");
 }

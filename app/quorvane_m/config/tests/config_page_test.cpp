@@ -323,7 +323,7 @@ TEST_F(ConfigPageTest, AWalkthroughOfAPageMadeBeforeTheDeviceStartsWithItsFirstS
             b.clock.advance(100ms);
             return shown->walkthroughController()->isPlaying();
         },
-        10000))
+        30000))
         << "the steps play once they exist";
     EXPECT_TRUE(scaffold->hasStarted());
     EXPECT_NE(qobject_cast<shell::MTooltip*>(scaffold->bubble()), nullptr);

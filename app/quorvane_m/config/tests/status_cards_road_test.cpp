@@ -68,7 +68,7 @@ protected:
         // The system monitor polls on the real clock: its last request ends before the road.
         auto& rows = monitor->cubit().systemMonitorRowRepository();
         rows.stopTimer();
-        EXPECT_TRUE(waitUntil([&rows] { return !rows.isStoringRequestPending(); }));
+        EXPECT_TRUE(waitUntil([&rows] { return !rows.hasRequestsOut(); }));
         root.reset();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         feature.reset();
@@ -177,7 +177,7 @@ TEST_F(StatusCardsRoadTest, QuenbysStoringAndXcpBlocksAreListedUntilADisconnect)
     // No storing request is left out when the features go.
     monitor->cubit().stop();
     auto& storing = monitor->cubit().systemMonitorRowRepository();
-    EXPECT_TRUE(waitUntil([&storing] { return !storing.isStoringRequestPending(); }));
+    EXPECT_TRUE(waitUntil([&storing] { return !storing.hasRequestsOut(); }));
 }
 
 } // namespace

@@ -140,6 +140,18 @@ QCoro::Task<> SystemMonitorRowRepository::fetchValues()
         selected.push_back(id);
     const QStringList all = systemMonitorSignalIds(m_signalsRepository);
     QPointer<SystemMonitorRowRepository> guard(this);
+    // Counted while out, a failed fetch included.
+    struct RequestOut
+    {
+        QPointer<SystemMonitorRowRepository> repository;
+        ~RequestOut()
+        {
+            if (repository)
+                --repository->m_valueRequestsOut;
+        }
+    };
+    ++m_valueRequestsOut;
+    const RequestOut out{guard};
     auto fetched = m_fetchLatestValues(selected, all);
     const auto answer = co_await std::move(fetched);
     if (!guard || m_disposed || !answer)

@@ -124,7 +124,7 @@ struct LiveRoad
         // So does the system monitor's poll, which runs on the real clock.
         auto& rows = monitor->cubit().systemMonitorRowRepository();
         rows.stopTimer();
-        EXPECT_TRUE(waitLong([&rows] { return !rows.isStoringRequestPending(); }));
+        EXPECT_TRUE(waitLong([&rows] { return !rows.hasRequestsOut(); }));
         window.reset();
         testing_support::drainEvents();
         views.reset();

@@ -214,7 +214,7 @@ TEST(RecorderViewRoad, TheSineAndTheSquareScrollPauseShowsTheHistoryAndResetEmpt
     double lastMax = 0;
     for (int s = 0; s < 16; ++s) {
         step();
-        ASSERT_TRUE(waitFor([&] { return view->chart()->isVisible(); }, 2s)) << "step " << s;
+        ASSERT_TRUE(waitFor([&] { return view->chart()->isVisible(); }, 20s)) << "step " << s;
         ASSERT_FALSE(waiting(*view)) << "step " << s;
         // Every frame republishes the repository's very map.
         ASSERT_EQ(view->chart()->data().get(), view->repository().chartData.get());

@@ -102,6 +102,8 @@ public:
     // (the bridge answers a second request in flight with nothing).
     QCoro::Task<bridge::SystemStoringStatus> storingStatus();
     bool isStoringRequestPending() const { return m_storingPending; }
+    // Whether any request of a poll (values or storing) is still out.
+    bool hasRequestsOut() const { return m_storingPending || m_valueRequestsOut > 0; }
 
     // The selection as stored; the serial number is empty before any load.
     shell::SystemMonitorRowRecord record() const;
@@ -123,6 +125,7 @@ private:
     common::Clock& m_clock;
     std::unique_ptr<common::ClockTimer> m_timer;
     bool m_storingPending = false;
+    int m_valueRequestsOut = 0;
     bridge::SystemStoringStatus m_lastStoringAnswer;
     bool m_disposed = false;
 };
