@@ -5,6 +5,7 @@
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
 #include <random>
 
@@ -64,6 +65,45 @@ void paintSolidBand(benchmark::State& state)
 
 } // namespace
 
+namespace {
+
+// Eight series against one, painted alternately in one loop so that both see the same
+// machine: `eight_over_one` is the ratio of their paint times.
+void eightOverOne(benchmark::State& state)
+{
+    const int points = static_cast<int>(state.range(0));
+    const auto one = scene(points, 1);
+    const auto eight = scene(points, 8);
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    const auto timed = [&](const chart::LinePlotScene& plot) {
+        const auto start = std::chrono::steady_clock::now();
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, state.range(1) != 0);
+        chart::paintLinePlot(painter, image.size(), plot);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    double oneMs = 0;
+    double eightMs = 0;
+    for (auto _ : state) {
+        oneMs += timed(one);
+        eightMs += timed(eight);
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["one_ms"] = oneMs / n;
+    state.counters["eight_ms"] = eightMs / n;
+    state.counters["eight_over_one"] = oneMs > 0 ? eightMs / oneMs : 0;
+}
+
+} // namespace
+
+BENCHMARK(eightOverOne)
+    ->ArgsProduct({{10000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 BENCHMARK(paintSolidBand)->ArgsProduct({{1000000}, {1, 8}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(paintLinePlot)
     ->ArgsProduct({{10000, 100000, 1000000}, {1, 8}, {0, 1}})
