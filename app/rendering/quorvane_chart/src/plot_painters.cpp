@@ -116,39 +116,58 @@ struct SpanFill
     QRgb source = 0;
 };
 
-// Writes each fill's colour over its runs inside `clip` (device pixels), in order, in one
-// pass over the rows: the columns are mostly one pixel wide, and a walk down a column
-// touches a new cache line per pixel, while a row stays in the cache for every series.
+// Pixel columns per strip: one cache line of 32-bit pixels.
+constexpr int kStripWidth = 16;
+
+// Writes each fill's colour over its runs inside `clip` (device pixels), in order, strip by
+// strip: inside a strip a row is one cache line that stays warm for every series, and only
+// the rows the strip's runs cover are visited, not the series' whole bounding box.
 void fillSpans(uchar* bits, qsizetype bytesPerLine, std::span<const SpanFill> fills, QRect device,
                QRect clip)
 {
-    QRect rows;
+    QRect area;
     for (const auto& fill : fills)
-        rows |= fill.spans.bounds & clip;
-    for (int y = rows.top(); y <= rows.bottom() && !rows.isEmpty(); ++y) {
-        auto* const line = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
+        area |= fill.spans.bounds & clip;
+    if (area.isEmpty())
+        return;
+    const int firstStrip = area.left() - ((area.left() % kStripWidth) + kStripWidth) % kStripWidth;
+    for (int x0 = firstStrip; x0 <= area.right(); x0 += kStripWidth) {
         for (const auto& fill : fills) {
-            const QRect area = fill.spans.bounds & clip;
-            if (area.isEmpty() || y < area.top() || y > area.bottom())
+            const QRect own = fill.spans.bounds & clip;
+            const int left = std::max(x0, own.left());
+            const int right = std::min(x0 + kStripWidth, own.right() + 1);
+            if (own.isEmpty() || left >= right)
                 continue;
-            const auto first = static_cast<std::size_t>(area.left() - device.left());
+            const auto first = static_cast<std::size_t>(left - device.left());
+            const int n = right - left;
             const int* top = fill.spans.top.data() + first;
             const int* len = fill.spans.len.data() + first;
-            QRgb* pixel = line + area.left();
-            const QRgb source = fill.source;
-            const int n = area.width();
-            if (qAlpha(source) == 255) {
-                // Branch-free, so that it vectorises.
-                for (int i = 0; i < n; ++i) {
-                    const QRgb old = pixel[i];
-                    const bool inside =
-                        static_cast<unsigned>(y - top[i]) < static_cast<unsigned>(len[i]);
-                    pixel[i] = inside ? source : old;
+            int rowsFrom = own.bottom() + 1;
+            int rowsTo = own.top();
+            for (int i = 0; i < n; ++i) {
+                if (len[i] > 0) {
+                    rowsFrom = std::min(rowsFrom, top[i]);
+                    rowsTo = std::max(rowsTo, top[i] + len[i]);
                 }
-            } else {
-                for (int i = 0; i < n; ++i) {
-                    if (static_cast<unsigned>(y - top[i]) < static_cast<unsigned>(len[i]))
-                        pixel[i] = over(source, pixel[i]);
+            }
+            rowsFrom = std::max(rowsFrom, own.top());
+            rowsTo = std::min(rowsTo, own.bottom() + 1);
+            const QRgb source = fill.source;
+            for (int y = rowsFrom; y < rowsTo; ++y) {
+                QRgb* pixel = reinterpret_cast<QRgb*>(bits + y * bytesPerLine) + left;
+                if (qAlpha(source) == 255) {
+                    // Branch-free, so that it vectorises.
+                    for (int i = 0; i < n; ++i) {
+                        const QRgb old = pixel[i];
+                        const bool inside =
+                            static_cast<unsigned>(y - top[i]) < static_cast<unsigned>(len[i]);
+                        pixel[i] = inside ? source : old;
+                    }
+                } else {
+                    for (int i = 0; i < n; ++i) {
+                        if (static_cast<unsigned>(y - top[i]) < static_cast<unsigned>(len[i]))
+                            pixel[i] = over(source, pixel[i]);
+                    }
                 }
             }
         }
