@@ -52,7 +52,8 @@ struct Fixture
     std::vector<double> list(const std::string& id) const
     {
         const auto found = repository.chartData->find(QString::fromStdString(id));
-        return found == repository.chartData->end() ? std::vector<double>{} : *found->second;
+        return found == repository.chartData->end() ? std::vector<double>{}
+                                                    : found->second->toVector();
     }
     bool has(const std::string& id) const
     {

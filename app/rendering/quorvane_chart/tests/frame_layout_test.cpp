@@ -165,7 +165,7 @@ TEST(FrameLayout, AnAutomaticRangeHoldsEveryFiniteSample)
             pairs.push_back(c.values[i]);
         }
         const auto layout = layoutFrame(
-            config, *dataMap({{"a", std::make_shared<const std::vector<double>>(pairs)}}),
+            config, *dataMap({{"a", makeSeriesData(pairs)}}),
             QSizeF(600, 300));
         ASSERT_EQ(layout.yRanges.size(), 1u) << c.name;
         const AxisRange range = layout.yRanges[0].second;

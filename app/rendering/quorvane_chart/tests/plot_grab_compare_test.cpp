@@ -51,7 +51,7 @@ LinePlotScene fullHdScene(int points, int seriesCount)
             const double phase = 2 * M_PI * (s + 1) * i / points;
             values->push_back(0.8 * std::sin(phase) + noise.next());
         }
-        scene.series.push_back({QString::number(s), values,
+        scene.series.push_back({QString::number(s), makeSeriesData(std::move(*values)),
                                 QPen(QColor::fromHsv(s * 40, 255, 255)), AxisRange{-1.5, 1.5}});
     }
     return scene;
