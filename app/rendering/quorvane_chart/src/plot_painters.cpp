@@ -77,13 +77,19 @@ void collectSpans(const std::vector<QRect>& columns, QRect device, qreal ratio, 
     int right = device.left();
     int top = device.bottom() + 1;
     int bottom = device.top();
+    // At one device pixel per pixel the edges stay whole numbers: no rounding per column.
+    const bool whole = ratio == 1.0;
+    const auto down = [&](int v) {
+        return whole ? v : static_cast<int>(std::floor(v * ratio));
+    };
+    const auto up = [&](int v) {
+        return whole ? v : static_cast<int>(std::ceil(v * ratio));
+    };
     for (const QRect& c : columns) {
-        const int x0 = std::max(device.left(), static_cast<int>(std::floor(c.left() * ratio)));
-        const int x1 =
-            std::min(device.right() + 1, static_cast<int>(std::ceil((c.right() + 1) * ratio)));
-        const int y0 = std::max(device.top(), static_cast<int>(std::floor(c.top() * ratio)));
-        const int y1 =
-            std::min(device.bottom() + 1, static_cast<int>(std::ceil((c.bottom() + 1) * ratio)));
+        const int x0 = std::max(device.left(), down(c.left()));
+        const int x1 = std::min(device.right() + 1, up(c.right() + 1));
+        const int y0 = std::max(device.top(), down(c.top()));
+        const int y1 = std::min(device.bottom() + 1, up(c.bottom() + 1));
         if (x0 >= x1 || y0 >= y1)
             continue;
         for (int x = x0; x < x1; ++x) {
