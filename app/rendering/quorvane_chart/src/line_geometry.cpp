@@ -219,8 +219,12 @@ std::vector<QPointF> segmentPairs(std::span<const QPointF> vertices)
     return out;
 }
 
-SeriesStrokes seriesStrokes(std::span<const double> values, const PlotMapping& m, double penWidth)
+SeriesStrokes seriesStrokes(std::span<const double> values, const PlotMapping& mapping,
+                            double penWidth)
 {
+    // A copy of its own, which no write through the output can touch: the compiler keeps
+    // the mapping's factors in registers instead of dividing again for every pair.
+    const PlotMapping m = mapping;
     const Pairs pairs{values};
     const std::size_t count = pairs.size();
     SeriesStrokes out;

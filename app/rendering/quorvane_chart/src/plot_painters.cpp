@@ -127,7 +127,7 @@ constexpr int kStripWidth = 16;
 
 // Writes each fill's colour over its runs inside `clip` (device pixels), in order, strip by
 // strip: inside a strip a row is one cache line that stays warm for every series, and only
-// the rows the strip's runs cover are visited, not the series' whole bounding box.
+// the pixels of the runs are visited, not the series' whole bounding box.
 void fillSpans(uchar* bits, qsizetype bytesPerLine, std::span<const SpanFill> fills, QRect device,
                QRect clip)
 {
@@ -148,32 +148,18 @@ void fillSpans(uchar* bits, qsizetype bytesPerLine, std::span<const SpanFill> fi
             const int n = right - left;
             const int* top = fill.spans.top.data() + first;
             const int* len = fill.spans.len.data() + first;
-            int rowsFrom = own.bottom() + 1;
-            int rowsTo = own.top();
-            for (int i = 0; i < n; ++i) {
-                if (len[i] > 0) {
-                    rowsFrom = std::min(rowsFrom, top[i]);
-                    rowsTo = std::max(rowsTo, top[i] + len[i]);
-                }
-            }
-            rowsFrom = std::max(rowsFrom, own.top());
-            rowsTo = std::min(rowsTo, own.bottom() + 1);
             const QRgb source = fill.source;
-            for (int y = rowsFrom; y < rowsTo; ++y) {
-                QRgb* pixel = reinterpret_cast<QRgb*>(bits + y * bytesPerLine) + left;
-                if (qAlpha(source) == 255) {
-                    // Branch-free, so that it vectorises.
-                    for (int i = 0; i < n; ++i) {
-                        const QRgb old = pixel[i];
-                        const bool inside =
-                            static_cast<unsigned>(y - top[i]) < static_cast<unsigned>(len[i]);
-                        pixel[i] = inside ? source : old;
-                    }
-                } else {
-                    for (int i = 0; i < n; ++i) {
-                        if (static_cast<unsigned>(y - top[i]) < static_cast<unsigned>(len[i]))
-                            pixel[i] = over(source, pixel[i]);
-                    }
+            const bool opaque = qAlpha(source) == 255;
+            // Down each column's run: only the pixels drawn are touched, and the strip's
+            // rows stay in the cache from one column to the next.
+            for (int i = 0; i < n; ++i) {
+                const int y0 = std::max(top[i], own.top());
+                const int y1 = std::min(top[i] + len[i], own.bottom() + 1);
+                uchar* at = bits + static_cast<qsizetype>(y0) * bytesPerLine +
+                            static_cast<qsizetype>(left + i) * 4;
+                for (int y = y0; y < y1; ++y, at += bytesPerLine) {
+                    auto* pixel = reinterpret_cast<QRgb*>(at);
+                    *pixel = opaque ? source : over(source, *pixel);
                 }
             }
         }
