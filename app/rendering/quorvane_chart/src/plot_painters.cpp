@@ -6,6 +6,8 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <future>
@@ -17,8 +19,9 @@ namespace {
 
 constexpr double kMarkerDash = 20;
 constexpr double kMarkerOverhang = 30;
-// Lists longer than this get their own thread while the strokes are worked out.
-constexpr std::size_t kParallelValues = 100'000;
+// Lists longer than this are worked out on the stroke threads while the painting thread
+// does the first series.
+constexpr std::size_t kParallelValues = 10'000;
 
 void drawCursor(QPainter& painter, QSizeF size, const std::optional<double>& cursorX,
                 const QPen& pen)
@@ -244,25 +247,46 @@ std::optional<DirectTarget> directTarget(QPainter& painter)
     return target;
 }
 
+// Threads kept for the strokes, so that a frame hands them work without starting any.
+QThreadPool& strokeThreads()
+{
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        pool.setExpiryTimeout(-1);
+        return true;
+    }();
+    (void)configured;
+    return pool;
+}
+
 // The strokes of every series. Big series are worked out side by side: the work is one
 // pass over each list, and the canvas only needs the results in order.
 std::vector<SeriesStrokes> lineStrokes(const LinePlotScene& scene, QSizeF size)
 {
-    const auto strokesOf = [&](const PlotSeries& series) {
+    const auto strokesOf = [](const PlotSeries& series, const AxisRange& xRange, QSizeF size) {
         if (!series.data || series.data->size() < 4)
             return SeriesStrokes{};
-        return seriesStrokes(*series.data, linePlotMapping(series, scene.xRange, size),
+        return seriesStrokes(*series.data, linePlotMapping(series, xRange, size),
                              seriesPen(series.pen).widthF());
     };
     std::vector<SeriesStrokes> strokes(scene.series.size());
     std::vector<std::future<SeriesStrokes>> pending(scene.series.size());
     for (std::size_t k = 0; k < scene.series.size(); ++k) {
         const auto& data = scene.series[k].data;
-        if (k > 0 && data && data->size() > kParallelValues)
-            pending[k] = std::async(std::launch::async, strokesOf, std::cref(scene.series[k]));
+        if (k > 0 && data && data->size() > kParallelValues) {
+            // The task holds its own copies: it may outlive this frame's stack.
+            auto task = std::make_shared<std::packaged_task<SeriesStrokes()>>(
+                [strokesOf, series = scene.series[k], xRange = scene.xRange, size] {
+                    return strokesOf(series, xRange, size);
+                });
+            pending[k] = task->get_future();
+            strokeThreads().start([task] { (*task)(); });
+        }
     }
     for (std::size_t k = 0; k < scene.series.size(); ++k)
-        strokes[k] = pending[k].valid() ? pending[k].get() : strokesOf(scene.series[k]);
+        strokes[k] = pending[k].valid() ? pending[k].get()
+                                        : strokesOf(scene.series[k], scene.xRange, size);
     return strokes;
 }
 
