@@ -153,6 +153,32 @@ void fillSpans(uchar* bits, qsizetype bytesPerLine, std::span<const SpanFill> fi
             const int* len = fill.spans.len.data() + first;
             const QRgb source = fill.source;
             const bool opaque = qAlpha(source) == 255;
+            int rowsFrom = own.bottom() + 1;
+            int rowsTo = own.top();
+            qint64 drawn = 0;
+            for (int i = 0; i < n; ++i) {
+                if (len[i] > 0) {
+                    rowsFrom = std::min(rowsFrom, top[i]);
+                    rowsTo = std::max(rowsTo, top[i] + len[i]);
+                    drawn += len[i];
+                }
+            }
+            rowsFrom = std::max(rowsFrom, own.top());
+            rowsTo = std::min(rowsTo, own.bottom() + 1);
+            if (opaque && qint64(rowsTo - rowsFrom) * n <= 2 * drawn) {
+                // Runs that fill most of the strip's rows: row by row, branch-free, so
+                // that it vectorises.
+                for (int y = rowsFrom; y < rowsTo; ++y) {
+                    QRgb* pixel = reinterpret_cast<QRgb*>(bits + y * bytesPerLine) + left;
+                    for (int i = 0; i < n; ++i) {
+                        const QRgb old = pixel[i];
+                        const bool inside =
+                            static_cast<unsigned>(y - top[i]) < static_cast<unsigned>(len[i]);
+                        pixel[i] = inside ? source : old;
+                    }
+                }
+                continue;
+            }
             // Down each column's run: only the pixels drawn are touched, and the strip's
             // rows stay in the cache from one column to the next.
             for (int i = 0; i < n; ++i) {
