@@ -32,7 +32,8 @@ chart::LinePlotScene scene(int points, int seriesCount, bool band = false)
             const double phase = 2 * M_PI * periods * i / points;
             values->push_back(0.8 * std::sin(phase) + noise(random));
         }
-        scene.series.push_back({QString::number(s), chart::makeSeriesData(std::move(*values)), QPen(QColor::fromHsv(s * 40, 255, 255)),
+        scene.series.push_back({QString::number(s), chart::makeSeriesData(std::move(*values)),
+                                QPen(QColor::fromHsv(s * 40, 255, 255)),
                                 chart::AxisRange{-1.5, 1.5}});
     }
     return scene;

@@ -1,7 +1,6 @@
 #include "quorvane/recorder/recorder_repository.h"
 
 #include "held_points.h"
-
 #include "quorvane/instruments/number_conversion.h"
 #include "quorvane/instruments/signal_utilities.h"
 

@@ -311,8 +311,8 @@ std::vector<SeriesStrokes> lineStrokes(const LinePlotScene& scene, QSizeF size)
         }
     }
     for (std::size_t k = 0; k < scene.series.size(); ++k)
-        strokes[k] = pending[k].valid() ? pending[k].get()
-                                        : strokesOf(scene.series[k], scene.xRange, size);
+        strokes[k] =
+            pending[k].valid() ? pending[k].get() : strokesOf(scene.series[k], scene.xRange, size);
     return strokes;
 }
 

@@ -20,10 +20,7 @@ const QSize kSize(1920, 1080);
 class GrabNoise
 {
 public:
-    double next()
-    {
-        return (uniform() + uniform() - 1.0) * 0.12;
-    }
+    double next() { return (uniform() + uniform() - 1.0) * 0.12; }
 
 private:
     double uniform()

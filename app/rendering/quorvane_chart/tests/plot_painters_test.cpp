@@ -154,8 +154,7 @@ TEST(Histogram, TenBinsOnFiveHundredPixelsLeaveHalfAPixelGap)
         values.push_back(k * 100.0);
         values.push_back(1);
     }
-    PlotSeries s{"a", makeSeriesData(values), QPen(Qt::green),
-                 AxisRange{0.0, 2.0}};
+    PlotSeries s{"a", makeSeriesData(values), QPen(Qt::green), AxisRange{0.0, 2.0}};
     const auto bars = histogramBars(s, QSizeF(500, 200), 0, std::nullopt);
     ASSERT_EQ(bars.size(), 10u);
     for (std::size_t k = 0; k < bars.size(); ++k) {
@@ -173,8 +172,7 @@ TEST(Histogram, NarrowBinsGetAGapOfFivePercent)
         values.push_back(k);
         values.push_back(1);
     }
-    PlotSeries s{"a", makeSeriesData(values), QPen(),
-                 AxisRange{0.0, 1.0}};
+    PlotSeries s{"a", makeSeriesData(values), QPen(), AxisRange{0.0, 1.0}};
     const auto bars = histogramBars(s, QSizeF(500, 100), 0, std::nullopt);
     EXPECT_DOUBLE_EQ(bars[0].rect.width(), 5 - 0.25);
 }
