@@ -5,7 +5,9 @@
 #include <QImage>
 #include <QPainter>
 #include <benchmark/benchmark.h>
+#include <chrono>
 #include <cmath>
+#include <ctime>
 #include <random>
 
 namespace {
@@ -30,7 +32,8 @@ chart::LinePlotScene scene(int points, int seriesCount, bool band = false)
             const double phase = 2 * M_PI * periods * i / points;
             values->push_back(0.8 * std::sin(phase) + noise(random));
         }
-        scene.series.push_back({QString::number(s), values, QPen(QColor::fromHsv(s * 40, 255, 255)),
+        scene.series.push_back({QString::number(s), chart::makeSeriesData(std::move(*values)),
+                                QPen(QColor::fromHsv(s * 40, 255, 255)),
                                 chart::AxisRange{-1.5, 1.5}});
     }
     return scene;
@@ -64,6 +67,61 @@ void paintSolidBand(benchmark::State& state)
 
 } // namespace
 
+namespace {
+
+// Eight series against one, painted alternately in one loop so that both see the same
+// machine: `eight_over_one` is the ratio of their paint times (wall clock), and
+// `eight_over_one_cpu` that of the painting thread's CPU time, which a machine busy with
+// other work inflates less (the strokes of big series are also worked out on other threads,
+// which it leaves out).
+void eightOverOne(benchmark::State& state)
+{
+    const int points = static_cast<int>(state.range(0));
+    const auto one = scene(points, 1);
+    const auto eight = scene(points, 8);
+    QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
+    const auto cpuMs = [] {
+        timespec t{};
+        clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+        return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) * 1e-6;
+    };
+    double cpu = 0;
+    const auto timed = [&](const chart::LinePlotScene& plot) {
+        const double cpuStart = cpuMs();
+        const auto start = std::chrono::steady_clock::now();
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.setRenderHint(QPainter::Antialiasing, state.range(1) != 0);
+        chart::paintLinePlot(painter, image.size(), plot);
+        painter.end();
+        benchmark::DoNotOptimize(image.constBits());
+        cpu = cpuMs() - cpuStart;
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start)
+            .count();
+    };
+    double oneMs = 0;
+    double eightMs = 0;
+    double oneCpuMs = 0;
+    double eightCpuMs = 0;
+    for (auto _ : state) {
+        oneMs += timed(one);
+        oneCpuMs += cpu;
+        eightMs += timed(eight);
+        eightCpuMs += cpu;
+    }
+    const auto n = static_cast<double>(state.iterations());
+    state.counters["one_ms"] = oneMs / n;
+    state.counters["eight_ms"] = eightMs / n;
+    state.counters["eight_over_one"] = oneMs > 0 ? eightMs / oneMs : 0;
+    state.counters["eight_over_one_cpu"] = oneCpuMs > 0 ? eightCpuMs / oneCpuMs : 0;
+}
+
+} // namespace
+
+BENCHMARK(eightOverOne)
+    ->ArgsProduct({{10000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
 BENCHMARK(paintSolidBand)->ArgsProduct({{1000000}, {1, 8}, {0, 1}})->Unit(benchmark::kMillisecond);
 BENCHMARK(paintLinePlot)
     ->ArgsProduct({{10000, 100000, 1000000}, {1, 8}, {0, 1}})

@@ -50,7 +50,7 @@ void SpectrumLiveState::applyColourRule()
 void SpectrumLiveState::publish(std::vector<double> pairs)
 {
     auto map = std::make_shared<chart::ChartDataMap>();
-    (*map)[QStringLiteral("id")] = std::make_shared<const std::vector<double>>(std::move(pairs));
+    (*map)[QStringLiteral("id")] = chart::makeSeriesData(std::move(pairs));
     m_chartController->add(std::move(map));
 }
 

@@ -121,6 +121,11 @@ MinMax findMinMaxFromSet(std::span<const double> list)
         if (value > high)
             high = value;
     }
+    return minMaxFromExtremes(low, high);
+}
+
+MinMax minMaxFromExtremes(double low, double high)
+{
     if (low != high)
         return {low, high};
     if (low == 0.0)

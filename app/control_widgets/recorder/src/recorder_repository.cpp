@@ -1,5 +1,6 @@
 #include "quorvane/recorder/recorder_repository.h"
 
+#include "held_points.h"
 #include "quorvane/instruments/number_conversion.h"
 #include "quorvane/instruments/signal_utilities.h"
 
@@ -21,9 +22,9 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 using Points = std::vector<double>;
 
-std::shared_ptr<const Points> frozen(Points points)
+chart::SeriesData frozen(Points points)
 {
-    return std::make_shared<const Points>(std::move(points));
+    return chart::makeSeriesData(std::move(points));
 }
 
 std::span<const double> viewOf(const chart::SeriesData& list)
@@ -111,7 +112,7 @@ void RecorderRepository::addData(const SignalBatches& batches, chart::ChartDataC
         publish(sink);
         return;
     }
-    common::OrderedMap<std::string, PointList> decimatedLists;
+    std::vector<const std::string*> decimatedIds;
     auto map = std::make_shared<chart::ChartDataMap>(*chartData);
     bool asyncAdded = false;
     for (const auto& [id, batch] : batches) {
@@ -121,31 +122,139 @@ void RecorderRepository::addData(const SignalBatches& batches, chart::ChartDataC
         if (!info || info->delta != 0) {
             if (isLinear(batch))
                 m_linearDeltas[id] = batch.delta();
-            auto list = decimated(batch);
-            if (list && !list->empty())
-                decimatedLists[id] = std::move(list);
+            auto& list = m_decimated[id];
+            decimate(batch, list);
+            if (!list.empty())
+                decimatedIds.push_back(&m_decimated.find(id)->first);
         } else if (appendAsync(*map, id, batch)) {
             asyncAdded = true;
         }
     }
     chartData = std::move(map);
-    mergeLive(decimatedLists);
-    if (asyncAdded && decimatedLists.empty())
+    // The merge visits the ids in ascending text order.
+    std::sort(decimatedIds.begin(), decimatedIds.end(),
+              [](const std::string* a, const std::string* b) { return *a < *b; });
+    mergeLive(decimatedIds);
+    if (asyncAdded && decimatedIds.empty())
         updateProperties();
     publish(sink);
 }
 
-RecorderRepository::PointList RecorderRepository::decimated(const common::SignalBatch& batch)
+namespace {
+
+struct BucketExtremes
 {
+    std::size_t minAt = 0;
+    std::size_t maxAt = 0;
+    bool found = false;
+};
+
+// The first lowest and first highest of values[from, to), NaN left out, as the
+// sample-by-sample rule finds them: a value replaces an extreme only when strictly beyond
+// it. Blocks of values are reduced in independent chains, which the compiler vectorises;
+// only the block that first reached an extreme is searched again for its position.
+BucketExtremes bucketExtremes(const double* values, std::size_t from, std::size_t to)
+{
+    constexpr std::size_t kBlock = 64;
+    constexpr std::size_t kNone = static_cast<std::size_t>(-1);
+    double low = kInf;
+    double high = -kInf;
+    std::size_t lowBlock = kNone;
+    std::size_t highBlock = kNone;
+    for (std::size_t block = from; block < to; block += kBlock) {
+        const std::size_t end = std::min(block + kBlock, to);
+        double l[4] = {kInf, kInf, kInf, kInf};
+        double h[4] = {-kInf, -kInf, -kInf, -kInf};
+        std::size_t i = block;
+        for (; i + 4 <= end; i += 4) {
+            for (std::size_t k = 0; k < 4; ++k) {
+                const double v = values[i + k];
+                l[k] = v < l[k] ? v : l[k];
+                h[k] = v > h[k] ? v : h[k];
+            }
+        }
+        for (; i < end; ++i) {
+            const double v = values[i];
+            l[0] = v < l[0] ? v : l[0];
+            h[0] = v > h[0] ? v : h[0];
+        }
+        const double blockLow = std::min(std::min(l[0], l[1]), std::min(l[2], l[3]));
+        const double blockHigh = std::max(std::max(h[0], h[1]), std::max(h[2], h[3]));
+        if (blockLow < low) {
+            low = blockLow;
+            lowBlock = block;
+        }
+        if (blockHigh > high) {
+            high = blockHigh;
+            highBlock = block;
+        }
+    }
+    BucketExtremes result;
+    if (lowBlock == kNone || highBlock == kNone) {
+        // Nothing but NaN and infinities of one sign: sample by sample.
+        for (std::size_t i = from; i < to; ++i) {
+            const double v = values[i];
+            if (std::isnan(v))
+                continue;
+            if (!result.found) {
+                result = {i, i, true};
+                continue;
+            }
+            if (v < values[result.minAt])
+                result.minAt = i;
+            if (v > values[result.maxAt])
+                result.maxAt = i;
+        }
+        return result;
+    }
+    std::size_t minAt = lowBlock;
+    while (!(values[minAt] == low))
+        ++minAt;
+    std::size_t maxAt = highBlock;
+    while (!(values[maxAt] == high))
+        ++maxAt;
+    return {minAt, maxAt, true};
+}
+
+// First index in [from, count) whose time is not before `time`, for times start + i × delta
+// (delta > 0): computed, then settled on the times themselves.
+std::size_t linearIndexAt(const common::SignalBatch& batch, std::size_t from, std::size_t count,
+                          double time)
+{
+    const double start = batch.start();
+    const double delta = batch.delta();
+    const auto timeOf = [&](std::size_t i) {
+        return start + static_cast<double>(i) * delta;
+    };
+    const double guess = std::ceil((time - start) / delta);
+    std::size_t i = from;
+    if (guess > static_cast<double>(from))
+        i = guess >= static_cast<double>(count) ? count : static_cast<std::size_t>(guess);
+    while (i > from && timeOf(i - 1) >= time)
+        --i;
+    while (i < count && timeOf(i) < time)
+        ++i;
+    return i;
+}
+
+} // namespace
+
+void RecorderRepository::decimate(const common::SignalBatch& batch, std::vector<double>& out)
+{
+    out.clear();
     const double window = static_cast<double>(displayWindow);
     const double first = batch.timeAt(0);
     const double last = batch.timeAt(batch.sampleCount() - 1);
     const double width = bucketWidthUs(window, chartWidthPx);
     if (!std::isfinite(first) || !std::isfinite(last) || !(width > 0.0))
-        return nullptr;
+        return;
 
     double start = kGridUs * std::ceil(last / kGridUs) - window;
     const double lower = std::max(first, last - window);
+    // Straight to the grid point near `lower` (a window holds thousands of buckets), then
+    // step onto the last one at or before it.
+    if (const double steps = std::floor((lower - start) / width) - 1.0; steps > 0.0)
+        start += steps * width;
     while (start < lower)
         start += width;
     while (start > lower)
@@ -154,16 +263,45 @@ RecorderRepository::PointList RecorderRepository::decimated(const common::Signal
     // Room for every bucket of this batch, so a batch longer than the plot's
     // share loses none of its newest buckets.
     const double bucketCount = std::floor((last - start) / width) + 1.0;
-    const std::size_t needed = std::max(
+    const std::size_t capacity = std::max(
         bufferValues(chartWidthPx),
         static_cast<std::size_t>(std::max<std::int64_t>(0, saturatingInt64(bucketCount))) * 4);
-    if (m_decimationBuffer.size() != needed)
-        m_decimationBuffer.resize(needed);
+    const auto buckets = static_cast<std::size_t>(std::clamp(bucketCount, 0.0, 1e6));
+    out.reserve(std::min(capacity, 4 * buckets));
 
-    std::size_t written = 0;
-    std::size_t index = 0;
     const std::size_t count = batch.sampleCount();
-    while (start <= last && written + 4 <= m_decimationBuffer.size()) {
+    const auto write = [&](std::size_t minAt, std::size_t maxAt) {
+        const double minTime = batch.timeAt(minAt);
+        const double maxTime = batch.timeAt(maxAt);
+        if (minTime < 0.0 || maxTime < 0.0)
+            return;
+        const bool minFirst = minAt <= maxAt;
+        out.push_back(minFirst ? minTime : maxTime);
+        out.push_back(batch.valueAt(minFirst ? minAt : maxAt));
+        out.push_back(minFirst ? maxTime : minTime);
+        out.push_back(batch.valueAt(minFirst ? maxAt : minAt));
+    };
+
+    std::size_t index = 0;
+    if (isLinear(batch) && batch.delta() > 0.0 && std::isfinite(batch.delta())) {
+        // Ascending times: a bucket is one run of samples, found by arithmetic.
+        const double* values = batch.values().data();
+        while (start <= last && out.size() + 4 <= capacity) {
+            const double end = start + width;
+            const std::size_t from = linearIndexAt(batch, index, count, start);
+            const std::size_t to = linearIndexAt(batch, from, count, end);
+            if (from < to) {
+                const auto extremes = bucketExtremes(values, from, to);
+                if (extremes.found)
+                    write(extremes.minAt, extremes.maxAt);
+            }
+            index = to;
+            start += width;
+        }
+        return;
+    }
+
+    while (start <= last && out.size() + 4 <= capacity) {
         const double end = start + width;
         std::optional<std::size_t> minAt;
         std::optional<std::size_t> maxAt;
@@ -188,21 +326,26 @@ RecorderRepository::PointList RecorderRepository::decimated(const common::Signal
             }
             ++index;
         }
-        if (minAt && maxAt) {
-            const double minTime = batch.timeAt(*minAt);
-            const double maxTime = batch.timeAt(*maxAt);
-            if (minTime >= 0.0 && maxTime >= 0.0) {
-                const bool minFirst = *minAt <= *maxAt;
-                m_decimationBuffer[written++] = minFirst ? minTime : maxTime;
-                m_decimationBuffer[written++] = minFirst ? minValue : maxValue;
-                m_decimationBuffer[written++] = minFirst ? maxTime : minTime;
-                m_decimationBuffer[written++] = minFirst ? maxValue : minValue;
-            }
-        }
+        if (minAt && maxAt)
+            write(*minAt, *maxAt);
         start += width;
     }
-    return frozen(Points(m_decimationBuffer.begin(),
-                         m_decimationBuffer.begin() + static_cast<std::ptrdiff_t>(written)));
+}
+
+detail::HeldPoints& RecorderRepository::held(const QString& key)
+{
+    auto& store = m_held[key];
+    if (!store)
+        store = std::make_shared<detail::HeldPoints>();
+    return *store;
+}
+
+su::MinMax RecorderRepository::extremesOf(const QString& key, const PointList& list) const
+{
+    const auto found = m_held.find(key);
+    if (found != m_held.end() && found->second->holds(list))
+        return su::minMaxFromExtremes(found->second->low(), found->second->high());
+    return su::findMinMaxFromSet(viewOf(list));
 }
 
 bool RecorderRepository::appendAsync(chart::ChartDataMap& map, const std::string& id,
@@ -216,69 +359,76 @@ bool RecorderRepository::appendAsync(chart::ChartDataMap& map, const std::string
         stored = map.end();
         lastStored = -kInf;
     }
-    Points joined;
-    if (stored != map.end() && stored->second)
-        joined.assign(stored->second->begin(), stored->second->end());
-    const std::size_t before = joined.size();
+    m_asyncPoints.clear();
     for (std::size_t i = 0; i < batch.sampleCount(); ++i) {
         const double time = batch.timeAt(i);
         if (std::isfinite(time) && time > lastStored) {
-            joined.push_back(time);
-            joined.push_back(batch.valueAt(i));
+            m_asyncPoints.push_back(time);
+            m_asyncPoints.push_back(batch.valueAt(i));
         }
     }
-    if (joined.size() == before)
+    if (m_asyncPoints.empty())
         return false;
+    auto& points = held(key);
+    const chart::SeriesData list = stored == map.end() ? nullptr : stored->second;
+    if (!list || !points.holds(list))
+        points.adopt(list);
+    points.keepAndAppend(0, points.points().size(), m_asyncPoints);
+    const auto joined = points.points();
     const std::size_t cut =
         indexAt(lastTimeOf(joined) - static_cast<double>(displayWindow), joined);
     if (cut > 0)
-        joined.erase(joined.begin(), joined.begin() + static_cast<std::ptrdiff_t>(cut - 2));
-    map[key] = frozen(std::move(joined));
+        points.dropFront(cut - 2);
+    map[key] = points.published();
     return true;
 }
 
-void RecorderRepository::mergeLive(const common::OrderedMap<std::string, PointList>& lists)
+void RecorderRepository::mergeLive(const std::vector<const std::string*>& ids)
 {
-    if (knownSignals.empty() || lists.empty())
+    if (knownSignals.empty() || ids.empty())
         return;
     auto map = std::make_shared<chart::ChartDataMap>();
     for (const auto& [key, list] : *chartData)
         if (knownSignal(key.toStdString()))
             map->insert({key, list});
 
-    std::vector<std::string> ids;
-    for (const auto& [id, list] : lists)
-        ids.push_back(id);
-    std::sort(ids.begin(), ids.end());
-
     const double window = static_cast<double>(displayWindow);
-    for (const auto& id : ids) {
-        const auto& fresh = *lists.at(id);
-        const QString key = QString::fromStdString(id);
+    for (const std::string* id : ids) {
+        const std::span<const double> fresh = m_decimated.at(*id);
+        const QString key = QString::fromStdString(*id);
         const auto stored = map->find(key);
-        Points result;
+        auto& points = held(key);
         if (stored == map->end() || !stored->second) {
-            result = fresh;
+            points.adopt(nullptr);
+            points.keepAndAppend(0, 0, fresh);
         } else {
-            const auto old = viewOf(stored->second);
+            if (!points.holds(stored->second))
+                points.adopt(stored->second);
+            const auto old = points.points();
             const std::size_t cut = indexAt(lastTimeOf(fresh) - window, old);
             const std::size_t begin = cut > 0 ? cut - 2 : 0;
             const std::size_t end = indexAt(fresh.front(), old);
             // A batch longer than the window keeps no stored point.
             if (end > begin)
-                result.assign(old.begin() + static_cast<std::ptrdiff_t>(begin),
-                              old.begin() + static_cast<std::ptrdiff_t>(end));
-            result.insert(result.end(), fresh.begin(), fresh.end());
+                points.keepAndAppend(begin, end, fresh);
+            else
+                points.keepAndAppend(0, 0, fresh);
         }
-        // Only the newest stretch without a gap stays.
-        const double threshold = gapThresholdUs(id);
-        for (std::size_t i = result.size() >= 2 ? result.size() - 2 : 0; i >= 2; i -= 2) {
+        // Only the newest stretch without a gap stays. The points held before were free
+        // of gaps for the same threshold, so only the new ones and the join are looked at.
+        const double threshold = gapThresholdUs(*id);
+        const auto result = points.points();
+        const std::size_t firstFresh = result.size() - fresh.size();
+        const std::size_t lowest =
+            points.checkedGapUs == threshold ? std::max<std::size_t>(2, firstFresh) : 2;
+        for (std::size_t i = result.size() >= 2 ? result.size() - 2 : 0; i >= lowest; i -= 2) {
             if (std::abs(result[i] - result[i - 2]) > threshold) {
-                result.erase(result.begin(), result.begin() + static_cast<std::ptrdiff_t>(i));
+                points.dropFront(i);
                 break;
             }
         }
-        (*map)[key] = frozen(std::move(result));
+        points.checkedGapUs = threshold;
+        (*map)[key] = points.published();
     }
     chartData = std::move(map);
     updateProperties();
@@ -355,7 +505,7 @@ void RecorderRepository::updateProperties()
         if (singleYAxisProperties && singleYAxisProperties->autoscale) {
             su::MinMax measured{kInf, -kInf};
             for (const auto& [key, list] : *chartData)
-                measured = su::widerOf(measured, su::findMinMaxFromSet(viewOf(list)));
+                measured = su::widerOf(measured, extremesOf(key, list));
             applyLimits(*singleYAxisProperties, measured);
         }
     } else {
@@ -365,7 +515,7 @@ void RecorderRepository::updateProperties()
             const auto found = chartData->find(QString::fromStdString(id));
             if (found == chartData->end())
                 continue;
-            applyLimits(*axis, su::findMinMaxFromSet(viewOf(found->second)));
+            applyLimits(*axis, extremesOf(found->first, found->second));
         }
     }
     double latest = -kInf;
@@ -417,6 +567,7 @@ void RecorderRepository::pause()
 {
     isPaused = true;
     chartData = std::make_shared<const chart::ChartDataMap>();
+    m_held.clear();
     autoscaledAtPause.clear();
     for (const auto& [id, axis] : yAxisProperties)
         if (axis && axis->autoscale)
@@ -452,6 +603,7 @@ bool RecorderRepository::restoreAutoscale()
 void RecorderRepository::reset()
 {
     chartData = std::make_shared<const chart::ChartDataMap>();
+    m_held.clear();
     lastDisplayedUs.reset();
     displayClock.clear();
 }

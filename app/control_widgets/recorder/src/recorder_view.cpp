@@ -72,7 +72,7 @@ QStringList joined(const std::vector<std::string>& ids)
 
 // The samples that count for a paused fit: from the last one before `start` (or the
 // first) up to, not including, the first one after `end` (or through the last).
-std::span<const double> aroundRange(const std::vector<double>& list, double start, double end)
+std::span<const double> aroundRange(std::span<const double> list, double start, double end)
 {
     const std::size_t pairs = list.size() / 2;
     std::size_t from = 0;

@@ -1,3 +1,4 @@
+#include "quorvane/instruments/signal_utilities.h"
 #include "quorvane/recorder/recorder_repository.h"
 
 #include <cmath>
@@ -52,7 +53,8 @@ struct Fixture
     std::vector<double> list(const std::string& id) const
     {
         const auto found = repository.chartData->find(QString::fromStdString(id));
-        return found == repository.chartData->end() ? std::vector<double>{} : *found->second;
+        return found == repository.chartData->end() ? std::vector<double>{}
+                                                    : found->second->toVector();
     }
     bool has(const std::string& id) const
     {
@@ -304,3 +306,95 @@ TEST(RecorderRepository, CopiesShareListsAndAxesButNotTheMap)
 }
 
 } // namespace
+
+namespace {
+
+// One delivery of the long run below: `count` samples of the sampled signal "a" from
+// `start`, every `step` µs, values from a wave with NaN holes now and then; async signal
+// "s" gets a pair per delivery.
+struct Delivery
+{
+    double start;
+    double step;
+    std::size_t count;
+};
+
+SignalBatch wave(const Delivery& d, int seed)
+{
+    std::vector<double> values(d.count);
+    for (std::size_t i = 0; i < d.count; ++i) {
+        const double t = d.start + static_cast<double>(i) * d.step;
+        values[i] = (i + static_cast<std::size_t>(seed)) % 97 == 0
+                        ? std::numeric_limits<double>::quiet_NaN()
+                        : std::sin(t * 1e-6 * (1 + seed % 5)) * (1 + seed % 3);
+    }
+    return SignalBatch::linear(std::move(values), d.start, d.step);
+}
+
+// The deliveries: steady blocks long enough to move the held points through several
+// buffers, jumps forward past the gap, blocks that reach back over what is held, a block
+// longer than the window and a slower sample rate.
+std::vector<Delivery> longRun()
+{
+    std::vector<Delivery> run;
+    double t = 1.7e12;
+    const auto steady = [&](int blocks, double step, std::size_t count) {
+        for (int i = 0; i < blocks; ++i) {
+            run.push_back({t, step, count});
+            t += step * static_cast<double>(count);
+        }
+    };
+    steady(400, 100, 500);
+    t += 1.5e6; // past the gap
+    steady(50, 100, 500);
+    t -= 120000; // back over the newest buckets
+    steady(50, 100, 500);
+    run.push_back({t, 1000, 12000}); // longer than the window
+    t += 12e6;
+    steady(50, 800000, 2); // a slow rate, whose gap is wider
+    steady(200, 100, 500);
+    return run;
+}
+
+} // namespace
+
+// Deliveries append to the lists they published: every list published stays as it was, the
+// autoscale follows a full rescan, and the lists equal those of a repository that starts
+// each delivery from a copy of the held points.
+TEST(RecorderRepository, ALongRunOfDeliveriesKeepsEveryPublishedListAndMatchesAFreshStart)
+{
+    Fixture f(10000000, {signal("a"), signal("s", 0)});
+    f.repository.chartWidthPx = 2400; // buckets of 10 ms / 3
+    auto axis = YAxisProperties::empty(0, 1, "a");
+    f.repository.yAxisProperties["a"] = axis;
+    std::vector<std::pair<chart::SeriesData, std::vector<double>>> kept;
+    int seed = 0;
+    for (const Delivery& d : longRun()) {
+        ++seed;
+        // A repository that holds the same points, copied, and so scans all of them.
+        RecorderRepository fresh(f.repository.displayWindow, f.repository.knownSignals);
+        fresh.chartWidthPx = f.repository.chartWidthPx;
+        auto copied = std::make_shared<chart::ChartDataMap>();
+        for (const auto& [key, list] : *f.repository.chartData)
+            copied->insert({key, chart::makeSeriesData(list->toVector())});
+        fresh.chartData = copied;
+
+        SignalBatches batches;
+        batches.insert({"a", wave(d, seed)});
+        batches.insert({"s", pairs({d.start, static_cast<double>(seed)})});
+        f.repository.addData(batches, &f.sink);
+        fresh.addData(batches, nullptr);
+
+        const auto a = f.repository.chartData->at("a");
+        ASSERT_EQ(a->toVector(), fresh.chartData->at("a")->toVector()) << "delivery " << seed;
+        ASSERT_EQ(f.list("s"), fresh.chartData->at("s")->toVector()) << "delivery " << seed;
+        const auto rescan = signal_utilities::findMinMaxFromSet(*a);
+        ASSERT_EQ(axis->limits, rescan) << "delivery " << seed;
+
+        kept.emplace_back(a, a->toVector());
+        if (kept.size() > 8)
+            kept.erase(kept.begin());
+        for (const auto& [list, contents] : kept)
+            ASSERT_EQ(list->toVector(), contents) << "a published list changed at " << seed;
+    }
+}

@@ -58,7 +58,7 @@ struct RepaintCase
 
 chart::SeriesData list(std::vector<double> values)
 {
-    return std::make_shared<const std::vector<double>>(std::move(values));
+    return chart::makeSeriesData(std::move(values));
 }
 
 chart::ChartData event(std::initializer_list<std::pair<QString, chart::SeriesData>> entries)

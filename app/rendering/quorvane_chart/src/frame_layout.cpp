@@ -17,7 +17,7 @@ struct Extremes
     double min = std::numeric_limits<double>::infinity();
     double max = -std::numeric_limits<double>::infinity();
 
-    void add(const std::vector<double>& values)
+    void add(const SeriesValues& values)
     {
         for (std::size_t i = 1; i < values.size(); i += 2) {
             if (!std::isfinite(values[i]))
@@ -35,13 +35,13 @@ double finiteOr(double value, double fallback)
     return std::isfinite(value) ? value : fallback;
 }
 
-const std::vector<double>* listOf(const ChartDataMap& data, const QString& id)
+const SeriesValues* listOf(const ChartDataMap& data, const QString& id)
 {
     const auto found = data.find(id);
     return found != data.end() && found->second ? found->second.get() : nullptr;
 }
 
-const std::vector<double>* firstList(const ChartDataMap& data)
+const SeriesValues* firstList(const ChartDataMap& data)
 {
     return data.empty() || !data.begin()->second ? nullptr : data.begin()->second.get();
 }
@@ -141,9 +141,10 @@ void layoutSingleAxis(const ChartConfig& config, const ChartDataMap& data, QSize
                       FrameLayout& layout)
 {
     const SeriesProperties& shared = *config.singleAxisProperties;
+    // The lists are only read for an end the axis leaves open: a fixed axis costs no pass.
     Extremes extremes;
     for (const auto& [id, props] : config.seriesProperties) {
-        if (const auto* list = listOf(data, id))
+        if (const auto* list = listOf(data, id); list && !(shared.min && shared.max))
             extremes.add(*list);
     }
     AxisTicks axis = autoAxis(shared, extremes, size.height());
@@ -168,7 +169,8 @@ void layoutMultipleAxes(const ChartConfig& config, const ChartDataMap& data, QSi
         if (!list)
             continue; // its place stays empty
         Extremes extremes;
-        extremes.add(*list);
+        if (props.ticks.empty() && !(props.min && props.max))
+            extremes.add(*list);
         AxisTicks axis = props.ticks.empty()
                              ? autoAxis(props, extremes, size.height())
                              : AxisTicks{props.ticks, explicitTickRange(props, props.ticks)};

@@ -98,9 +98,25 @@ std::optional<Column> columnOf(const Pairs& pairs, std::size_t from, std::size_t
 // The column of pixel x, kept within [low, high]; x that is not a number goes to low.
 long columnAt(double x, long low, long high)
 {
-    const double clamped =
-        std::clamp(std::floor(x), static_cast<double>(low), static_cast<double>(high));
-    return std::isnan(clamped) ? low : static_cast<long>(clamped);
+    if (!(x >= static_cast<double>(low)))
+        return low;
+    if (x >= static_cast<double>(high))
+        return high;
+    return static_cast<long>(x); // x >= low >= 0: truncation is the floor
+}
+
+// floor and ceil of values well inside the int range, without a library call each (once
+// per column of every series).
+int floorInt(double v)
+{
+    const int t = static_cast<int>(v);
+    return t - (static_cast<double>(t) > v ? 1 : 0);
+}
+
+int ceilInt(double v)
+{
+    const int t = static_cast<int>(v);
+    return t + (static_cast<double>(t) < v ? 1 : 0);
 }
 
 class StrokeBuilder
@@ -157,14 +173,12 @@ private:
     {
         if (!m_column)
             return;
-        const double half = std::max(1.0, m_penWidth) / 2;
+        const double half = std::min(std::max(1.0, m_penWidth), 1e5) / 2;
         const double centre = static_cast<double>(m_column->index) + 0.5;
-        const int left = static_cast<int>(std::floor(centre - half));
-        const int right = static_cast<int>(std::ceil(centre + half));
-        const int top =
-            static_cast<int>(std::floor(std::clamp(m_column->top, -1e6, 1e6) - half + 0.5));
-        const int bottom =
-            static_cast<int>(std::ceil(std::clamp(m_column->bottom, -1e6, 1e6) + half - 0.5));
+        const int left = floorInt(centre - half);
+        const int right = ceilInt(centre + half);
+        const int top = floorInt(std::clamp(m_column->top, -1e6, 1e6) - half + 0.5);
+        const int bottom = ceilInt(std::clamp(m_column->bottom, -1e6, 1e6) + half - 0.5);
         m_out.columns.emplace_back(QPoint(left, top), QPoint(right - 1, std::max(top, bottom - 1)));
         m_column.reset();
     }
@@ -205,8 +219,12 @@ std::vector<QPointF> segmentPairs(std::span<const QPointF> vertices)
     return out;
 }
 
-SeriesStrokes seriesStrokes(std::span<const double> values, const PlotMapping& m, double penWidth)
+SeriesStrokes seriesStrokes(std::span<const double> values, const PlotMapping& mapping,
+                            double penWidth)
 {
+    // A copy of its own, which no write through the output can touch: the compiler keeps
+    // the mapping's factors in registers instead of dividing again for every pair.
+    const PlotMapping m = mapping;
     const Pairs pairs{values};
     const std::size_t count = pairs.size();
     SeriesStrokes out;

@@ -6,6 +6,8 @@
 #include <QPaintEngine>
 #include <QPainter>
 #include <QRegion>
+#include <QThread>
+#include <QThreadPool>
 #include <algorithm>
 #include <cmath>
 #include <future>
@@ -17,8 +19,9 @@ namespace {
 
 constexpr double kMarkerDash = 20;
 constexpr double kMarkerOverhang = 30;
-// Lists longer than this get their own thread while the strokes are worked out.
-constexpr std::size_t kParallelValues = 100'000;
+// Lists longer than this are worked out on the stroke threads while the painting thread
+// does the first series.
+constexpr std::size_t kParallelValues = 10'000;
 
 void drawCursor(QPainter& painter, QSizeF size, const std::optional<double>& cursorX,
                 const QPen& pen)
@@ -77,13 +80,19 @@ void collectSpans(const std::vector<QRect>& columns, QRect device, qreal ratio, 
     int right = device.left();
     int top = device.bottom() + 1;
     int bottom = device.top();
+    // At one device pixel per pixel the edges stay whole numbers: no rounding per column.
+    const bool whole = ratio == 1.0;
+    const auto down = [&](int v) {
+        return whole ? v : static_cast<int>(std::floor(v * ratio));
+    };
+    const auto up = [&](int v) {
+        return whole ? v : static_cast<int>(std::ceil(v * ratio));
+    };
     for (const QRect& c : columns) {
-        const int x0 = std::max(device.left(), static_cast<int>(std::floor(c.left() * ratio)));
-        const int x1 =
-            std::min(device.right() + 1, static_cast<int>(std::ceil((c.right() + 1) * ratio)));
-        const int y0 = std::max(device.top(), static_cast<int>(std::floor(c.top() * ratio)));
-        const int y1 =
-            std::min(device.bottom() + 1, static_cast<int>(std::ceil((c.bottom() + 1) * ratio)));
+        const int x0 = std::max(device.left(), down(c.left()));
+        const int x1 = std::min(device.right() + 1, up(c.right() + 1));
+        const int y0 = std::max(device.top(), down(c.top()));
+        const int y1 = std::min(device.bottom() + 1, up(c.bottom() + 1));
         if (x0 >= x1 || y0 >= y1)
             continue;
         for (int x = x0; x < x1; ++x) {
@@ -116,39 +125,70 @@ struct SpanFill
     QRgb source = 0;
 };
 
-// Writes each fill's colour over its runs inside `clip` (device pixels), in order, in one
-// pass over the rows: the columns are mostly one pixel wide, and a walk down a column
-// touches a new cache line per pixel, while a row stays in the cache for every series.
+// Pixel columns per strip: one cache line of 32-bit pixels.
+constexpr int kStripWidth = 16;
+
+// Writes each fill's colour over its runs inside `clip` (device pixels), in order, strip by
+// strip: inside a strip a row is one cache line that stays warm for every series, and only
+// the pixels of the runs are visited, not the series' whole bounding box.
 void fillSpans(uchar* bits, qsizetype bytesPerLine, std::span<const SpanFill> fills, QRect device,
                QRect clip)
 {
-    QRect rows;
+    QRect area;
     for (const auto& fill : fills)
-        rows |= fill.spans.bounds & clip;
-    for (int y = rows.top(); y <= rows.bottom() && !rows.isEmpty(); ++y) {
-        auto* const line = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
+        area |= fill.spans.bounds & clip;
+    if (area.isEmpty())
+        return;
+    const int firstStrip = area.left() - ((area.left() % kStripWidth) + kStripWidth) % kStripWidth;
+    for (int x0 = firstStrip; x0 <= area.right(); x0 += kStripWidth) {
         for (const auto& fill : fills) {
-            const QRect area = fill.spans.bounds & clip;
-            if (area.isEmpty() || y < area.top() || y > area.bottom())
+            const QRect own = fill.spans.bounds & clip;
+            const int left = std::max(x0, own.left());
+            const int right = std::min(x0 + kStripWidth, own.right() + 1);
+            if (own.isEmpty() || left >= right)
                 continue;
-            const auto first = static_cast<std::size_t>(area.left() - device.left());
+            const auto first = static_cast<std::size_t>(left - device.left());
+            const int n = right - left;
             const int* top = fill.spans.top.data() + first;
             const int* len = fill.spans.len.data() + first;
-            QRgb* pixel = line + area.left();
             const QRgb source = fill.source;
-            const int n = area.width();
-            if (qAlpha(source) == 255) {
-                // Branch-free, so that it vectorises.
-                for (int i = 0; i < n; ++i) {
-                    const QRgb old = pixel[i];
-                    const bool inside =
-                        static_cast<unsigned>(y - top[i]) < static_cast<unsigned>(len[i]);
-                    pixel[i] = inside ? source : old;
+            const bool opaque = qAlpha(source) == 255;
+            int rowsFrom = own.bottom() + 1;
+            int rowsTo = own.top();
+            qint64 drawn = 0;
+            for (int i = 0; i < n; ++i) {
+                if (len[i] > 0) {
+                    rowsFrom = std::min(rowsFrom, top[i]);
+                    rowsTo = std::max(rowsTo, top[i] + len[i]);
+                    drawn += len[i];
                 }
-            } else {
-                for (int i = 0; i < n; ++i) {
-                    if (static_cast<unsigned>(y - top[i]) < static_cast<unsigned>(len[i]))
-                        pixel[i] = over(source, pixel[i]);
+            }
+            rowsFrom = std::max(rowsFrom, own.top());
+            rowsTo = std::min(rowsTo, own.bottom() + 1);
+            if (opaque && qint64(rowsTo - rowsFrom) * n <= 2 * drawn) {
+                // Runs that fill most of the strip's rows: row by row, branch-free, so
+                // that it vectorises.
+                for (int y = rowsFrom; y < rowsTo; ++y) {
+                    QRgb* pixel = reinterpret_cast<QRgb*>(bits + y * bytesPerLine) + left;
+                    for (int i = 0; i < n; ++i) {
+                        const QRgb old = pixel[i];
+                        const bool inside =
+                            static_cast<unsigned>(y - top[i]) < static_cast<unsigned>(len[i]);
+                        pixel[i] = inside ? source : old;
+                    }
+                }
+                continue;
+            }
+            // Down each column's run: only the pixels drawn are touched, and the strip's
+            // rows stay in the cache from one column to the next.
+            for (int i = 0; i < n; ++i) {
+                const int y0 = std::max(top[i], own.top());
+                const int y1 = std::min(top[i] + len[i], own.bottom() + 1);
+                uchar* at = bits + static_cast<qsizetype>(y0) * bytesPerLine +
+                            static_cast<qsizetype>(left + i) * 4;
+                for (int y = y0; y < y1; ++y, at += bytesPerLine) {
+                    auto* pixel = reinterpret_cast<QRgb*>(at);
+                    *pixel = opaque ? source : over(source, *pixel);
                 }
             }
         }
@@ -233,25 +273,46 @@ std::optional<DirectTarget> directTarget(QPainter& painter)
     return target;
 }
 
+// Threads kept for the strokes, so that a frame hands them work without starting any.
+QThreadPool& strokeThreads()
+{
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        pool.setExpiryTimeout(-1);
+        return true;
+    }();
+    (void)configured;
+    return pool;
+}
+
 // The strokes of every series. Big series are worked out side by side: the work is one
 // pass over each list, and the canvas only needs the results in order.
 std::vector<SeriesStrokes> lineStrokes(const LinePlotScene& scene, QSizeF size)
 {
-    const auto strokesOf = [&](const PlotSeries& series) {
+    const auto strokesOf = [](const PlotSeries& series, const AxisRange& xRange, QSizeF size) {
         if (!series.data || series.data->size() < 4)
             return SeriesStrokes{};
-        return seriesStrokes(*series.data, linePlotMapping(series, scene.xRange, size),
+        return seriesStrokes(*series.data, linePlotMapping(series, xRange, size),
                              seriesPen(series.pen).widthF());
     };
     std::vector<SeriesStrokes> strokes(scene.series.size());
     std::vector<std::future<SeriesStrokes>> pending(scene.series.size());
     for (std::size_t k = 0; k < scene.series.size(); ++k) {
         const auto& data = scene.series[k].data;
-        if (k > 0 && data && data->size() > kParallelValues)
-            pending[k] = std::async(std::launch::async, strokesOf, std::cref(scene.series[k]));
+        if (k > 0 && data && data->size() > kParallelValues) {
+            // The task holds its own copies: it may outlive this frame's stack.
+            auto task = std::make_shared<std::packaged_task<SeriesStrokes()>>(
+                [strokesOf, series = scene.series[k], xRange = scene.xRange, size] {
+                    return strokesOf(series, xRange, size);
+                });
+            pending[k] = task->get_future();
+            strokeThreads().start([task] { (*task)(); });
+        }
     }
     for (std::size_t k = 0; k < scene.series.size(); ++k)
-        strokes[k] = pending[k].valid() ? pending[k].get() : strokesOf(scene.series[k]);
+        strokes[k] =
+            pending[k].valid() ? pending[k].get() : strokesOf(scene.series[k], scene.xRange, size);
     return strokes;
 }
 

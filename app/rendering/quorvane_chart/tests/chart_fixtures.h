@@ -9,7 +9,7 @@ namespace chart::testing {
 
 inline SeriesData series(std::initializer_list<double> values)
 {
-    return std::make_shared<const std::vector<double>>(values);
+    return makeSeriesData(values);
 }
 
 inline ChartData dataMap(std::initializer_list<std::pair<QString, SeriesData>> entries)

@@ -164,9 +164,8 @@ TEST(FrameLayout, AnAutomaticRangeHoldsEveryFiniteSample)
             pairs.push_back(static_cast<double>(i));
             pairs.push_back(c.values[i]);
         }
-        const auto layout = layoutFrame(
-            config, *dataMap({{"a", std::make_shared<const std::vector<double>>(pairs)}}),
-            QSizeF(600, 300));
+        const auto layout =
+            layoutFrame(config, *dataMap({{"a", makeSeriesData(pairs)}}), QSizeF(600, 300));
         ASSERT_EQ(layout.yRanges.size(), 1u) << c.name;
         const AxisRange range = layout.yRanges[0].second;
         EXPECT_DOUBLE_EQ(*range.min, c.low) << c.name;

@@ -26,7 +26,7 @@ SeriesData wave(double x0, double dx, int count, double amplitude, double offset
         values->push_back(x0 + i * dx);
         values->push_back(offset + amplitude * std::sin(i * 2 * M_PI / period));
     }
-    return values;
+    return makeSeriesData(std::move(*values));
 }
 
 ChartConfig configFor(ChartType type)
@@ -301,7 +301,7 @@ TEST(ChartFrame, ShowsNothingBeforeTheFirstEventAndTheMessageWithoutSharedAxis)
     EXPECT_EQ(message->text(), "Single Y Axis Property not set");
     controller.close();
     auto map = std::make_shared<ChartDataMap>();
-    map->insert({"x", std::make_shared<const std::vector<double>>()});
+    map->insert({"x", makeSeriesData({})});
     controller.add(map);
     EXPECT_TRUE(chartView.data()->empty()); // closed controllers deliver nothing
 }

@@ -96,7 +96,7 @@ TEST(LinePlot, DenseSeriesLooksLikeTheFullPolyline)
     }
     LinePlotScene scene;
     scene.xRange = {0.0, 199999.0};
-    scene.series.push_back({"a", values, QPen(Qt::white), AxisRange{-1.5, 1.5}});
+    scene.series.push_back({"a", makeSeriesData(*values), QPen(Qt::white), AxisRange{-1.5, 1.5}});
     const QSize size(400, 200);
 
     QImage reduced(size, QImage::Format_RGB32);
@@ -154,8 +154,7 @@ TEST(Histogram, TenBinsOnFiveHundredPixelsLeaveHalfAPixelGap)
         values.push_back(k * 100.0);
         values.push_back(1);
     }
-    PlotSeries s{"a", std::make_shared<const std::vector<double>>(values), QPen(Qt::green),
-                 AxisRange{0.0, 2.0}};
+    PlotSeries s{"a", makeSeriesData(values), QPen(Qt::green), AxisRange{0.0, 2.0}};
     const auto bars = histogramBars(s, QSizeF(500, 200), 0, std::nullopt);
     ASSERT_EQ(bars.size(), 10u);
     for (std::size_t k = 0; k < bars.size(); ++k) {
@@ -173,8 +172,7 @@ TEST(Histogram, NarrowBinsGetAGapOfFivePercent)
         values.push_back(k);
         values.push_back(1);
     }
-    PlotSeries s{"a", std::make_shared<const std::vector<double>>(values), QPen(),
-                 AxisRange{0.0, 1.0}};
+    PlotSeries s{"a", makeSeriesData(values), QPen(), AxisRange{0.0, 1.0}};
     const auto bars = histogramBars(s, QSizeF(500, 100), 0, std::nullopt);
     EXPECT_DOUBLE_EQ(bars[0].rect.width(), 5 - 0.25);
 }
@@ -335,7 +333,7 @@ LinePlotScene denseScene()
             values->push_back(hole ? NAN
                                    : offset + amplitude * std::sin(i * 2 * M_PI * periods / 1e5));
         }
-        return values;
+        return makeSeriesData(std::move(*values));
     };
     QPen wide(QColor(0x40, 0xc0, 0x40));
     wide.setWidth(3);

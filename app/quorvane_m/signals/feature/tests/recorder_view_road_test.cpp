@@ -138,7 +138,7 @@ bool waiting(const RecorderState& view)
     return text && text->isVisible() && text->text() == instruments::recorder_texts::waitingForData;
 }
 
-const std::vector<double>* shown(const RecorderState& view, const std::string& id)
+const chart::SeriesValues* shown(const RecorderState& view, const std::string& id)
 {
     const auto& data = view.chart()->data();
     if (!data)

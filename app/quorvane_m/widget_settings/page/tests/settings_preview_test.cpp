@@ -92,9 +92,8 @@ TEST(SettingsPreviewTest, EachKindsPreviewIsItsCopyUnderThePreviewId)
 {
     auto calls = std::make_shared<settings_test::DeviceCalls>();
     auto recorder = settings_test::recorder({"d/A", "d/B"});
-    recorder->recorderRepository()->chartData =
-        std::make_shared<const chart::ChartDataMap>(chart::ChartDataMap{
-            {"d/A", std::make_shared<const std::vector<double>>(std::vector<double>{0, 1, 1, 2})}});
+    recorder->recorderRepository()->chartData = std::make_shared<const chart::ChartDataMap>(
+        chart::ChartDataMap{{"d/A", chart::makeSeriesData({0, 1, 1, 2})}});
     auto fft = settings_test::fft({"d/S"}, calls);
     auto& fftRepository = *fft->fftWidgetRepository();
     fftRepository.functionBlockId = "/root/FB/fft_edited";

@@ -43,6 +43,8 @@ using MinMax = std::pair<double, double>;
 // (+inf, -inf) without any. All values equal to v give (-1, 1) for 0, else
 // (v - |v|/2, v + |v|/2).
 MinMax findMinMaxFromSet(std::span<const double> list);
+// The range of values whose lowest and highest are given, as findMinMaxFromSet gives it.
+MinMax minMaxFromExtremes(double low, double high);
 // The widest of the lists' results, each list widened on its own.
 template <typename Map>
 MinMax findMinMaxFromSets(const Map& lists);

@@ -6,8 +6,10 @@
 // paused. Everything runs on the UI thread.
 //
 // Published maps never change: a merge builds a new map that shares the lists
-// it left alone, and a changed list is a new vector, so republishing the same
-// map every frame copies nothing.
+// it left alone, and a changed list is a new list object, so republishing the
+// same map every frame copies nothing. A signal's new points are written after
+// the published ones in the buffer they share, and its extremes are kept up
+// to date, so that a delivery costs what it adds, not what is held.
 
 #include "quorvane/chart/chart_data_controller.h"
 #include "quorvane/chart/chart_types.h"
@@ -19,6 +21,7 @@
 #include "quorvanem/common/signal_info.h"
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <optional>
 #include <set>
@@ -26,6 +29,10 @@
 #include <vector>
 
 namespace instruments {
+
+namespace detail {
+class HeldPoints;
+}
 
 using SignalBatches = common::OrderedMap<std::string, common::SignalBatch>;
 
@@ -97,14 +104,22 @@ private:
     using PointList = chart::SeriesData;
 
     const common::SignalInfo* knownSignal(const std::string& id) const;
-    PointList decimated(const common::SignalBatch& batch);
+    // Decimates into `out` (its values replaced); the batch is read where it lies.
+    void decimate(const common::SignalBatch& batch, std::vector<double>& out);
     bool appendAsync(chart::ChartDataMap& map, const std::string& id,
                      const common::SignalBatch& batch);
-    void mergeLive(const common::OrderedMap<std::string, PointList>& decimatedLists);
+    void mergeLive(const std::vector<const std::string*>& ids);
     void mergePaused(const SignalBatches& batches, common::PausedDataType type);
     void publish(chart::ChartDataController* sink) const;
+    // The store behind a signal's list; made on first use.
+    detail::HeldPoints& held(const QString& key);
+    // findMinMaxFromSet of a list, from its store when the store holds it.
+    std::pair<double, double> extremesOf(const QString& key, const PointList& list) const;
 
-    std::vector<double> m_decimationBuffer = std::vector<double>(1);
+    // Each signal's decimated points of the current delivery (the vectors are reused).
+    std::map<std::string, std::vector<double>> m_decimated;
+    std::vector<double> m_asyncPoints;
+    std::map<QString, std::shared_ptr<detail::HeldPoints>> m_held;
     // The delta of each signal's newest batch on a linear time domain.
     common::OrderedMap<std::string, double> m_linearDeltas;
 };

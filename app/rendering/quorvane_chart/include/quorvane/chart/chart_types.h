@@ -6,6 +6,7 @@
 #include <QFont>
 #include <QPen>
 #include <QString>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -15,8 +16,56 @@
 namespace chart {
 
 // One series' samples as interleaved pairs x0, y0, x1, y1, ... with x growing, the
-// newest pair last. Shared and immutable: the owner never changes a list once published.
-using SeriesData = std::shared_ptr<const std::vector<double>>;
+// newest pair last: a run of values inside a buffer the list keeps alive. The owner never
+// changes the values of a list once published; it may write after the run's end and
+// publish a longer list over the same buffer, so that adding points copies none.
+class SeriesValues
+{
+public:
+    SeriesValues() = default;
+    explicit SeriesValues(std::vector<double> values)
+    {
+        auto owned = std::make_shared<const std::vector<double>>(std::move(values));
+        m_data = owned->data();
+        m_size = owned->size();
+        m_keep = std::move(owned);
+    }
+    // `size` values from `data`, which `keep` holds.
+    SeriesValues(std::shared_ptr<const void> keep, const double* data, std::size_t size)
+        : m_keep(std::move(keep)), m_data(data), m_size(size)
+    {}
+
+    const double* data() const noexcept { return m_data; }
+    std::size_t size() const noexcept { return m_size; }
+    bool empty() const noexcept { return m_size == 0; }
+    const double* begin() const noexcept { return m_data; }
+    const double* end() const noexcept { return m_data + m_size; }
+    double operator[](std::size_t i) const noexcept { return m_data[i]; }
+    double front() const noexcept { return m_data[0]; }
+    double back() const noexcept { return m_data[m_size - 1]; }
+    std::vector<double> toVector() const { return {begin(), end()}; }
+
+    friend bool operator==(const SeriesValues& a, const SeriesValues& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+    friend bool operator==(const SeriesValues& a, const std::vector<double>& b)
+    {
+        return std::equal(a.begin(), a.end(), b.begin(), b.end());
+    }
+
+private:
+    std::shared_ptr<const void> m_keep;
+    const double* m_data = nullptr;
+    std::size_t m_size = 0;
+};
+
+using SeriesData = std::shared_ptr<const SeriesValues>;
+
+inline SeriesData makeSeriesData(std::vector<double> values)
+{
+    return std::make_shared<const SeriesValues>(std::move(values));
+}
 
 // One event of the chart's stream: series id to its samples, in insertion order. The
 // first entry fixes the x range (and, for histograms, the bin count and width).
