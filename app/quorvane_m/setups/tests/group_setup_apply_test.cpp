@@ -96,7 +96,8 @@ protected:
 
     static QString deviceFolder(const QString& serial)
     {
-        return qEnvironmentVariable("QUORVANEM_BENCH_FOLDER") + QLatin1Char('/') + serial;
+        return qEnvironmentVariable("QUORVANEM_BENCH_FOLDER") + QLatin1Char('/') + serial +
+               QStringLiteral("/configurations");
     }
 
     GroupSetupDeps deps()
