@@ -233,6 +233,8 @@ private:
 
     Handle* handleOf(sftp_client_message msg) const
     {
+        if (!msg->handle || ssh_string_len(msg->handle) != sizeof(uint32_t))
+            return nullptr;
         auto* handle = static_cast<Handle*>(sftp_handle(m_sftp, msg->handle));
         return m_handles.count(handle) ? handle : nullptr;
     }
@@ -831,6 +833,8 @@ void loadOrMakeSftpHostKey(const std::filesystem::path& file)
         ssh_key_free(key);
         if (readable)
             return;
+        // A broken key would stay where a new one is linked.
+        std::filesystem::remove(file, ec);
     }
     std::filesystem::create_directories(file.parent_path(), ec);
     ssh_key key = nullptr;
