@@ -22,6 +22,9 @@ make_test_home() {
   export XDG_RUNTIME_DIR="$QUORVANEM_TEST_HOME/runtime"
   mkdir -p "$HOME" "$XDG_CONFIG_HOME" "$XDG_DATA_HOME" "$XDG_CACHE_HOME" "$XDG_STATE_HOME" "$XDG_RUNTIME_DIR"
   chmod 700 "$XDG_RUNTIME_DIR"
+  # The simulated devices serve no SFTP unless a test gives them a port of its own, so
+  # parallel test processes never race for the devices' addresses.
+  export QUORVANEM_BENCH_SFTP_PORT=off
 }
 
 # A PulseAudio server of the test run's own, with a null sink as its only output,

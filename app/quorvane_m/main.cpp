@@ -42,6 +42,7 @@
 #include "quorvanem/ui_kit/theme.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QMainWindow>
 #include <QScreen>
 
@@ -51,6 +52,15 @@ int quorvaneMMain(const platform::HostContext& host)
     shell::ErrorLog::install(&errorLog);
     shell::installErrorHandlers();
     ui_kit::applyDarkTheme(*qApp);
+    // The simulated devices keep their files in the app's data folder, and a device folder made
+    // there starts with what a device leaves the factory with. Set before the bridge loads them.
+    if (qEnvironmentVariableIsEmpty("QUORVANEM_BENCH_FOLDER")) {
+        const auto folder = platform::StandardFolders::applicationSupport();
+        if (!folder.isEmpty())
+            qputenv("QUORVANEM_BENCH_FOLDER", QDir(folder).filePath("bench").toLocal8Bit());
+    }
+    if (qEnvironmentVariableIsEmpty("QUORVANEM_BENCH_SEED"))
+        qputenv("QUORVANEM_BENCH_SEED", "1");
 
     const auto app =
         shell::buildQuorvaneMApp(host.arguments, shell::AppFolders::standard(), host.messenger);
@@ -97,11 +107,10 @@ int quorvaneMMain(const platform::HostContext& host)
     const auto makeSaveSetupButton = [app = app.get(), connection = connectionLayer.get(),
                                       views = &liveViews->cubit()](QWidget* parent) -> QWidget* {
         return new setups::SaveSetupButton(
-            setups::SaveSetupButtonDependencies{connection->repository(), connection->devices(),
-                                                connection->locks(), connection->discovery(),
-                                                app->userRepository(), app->localStorageRepository(),
-                                                app->setupsFolderCubit(), app->sftpRepository(),
-                                                app->qmsRepository(), *views},
+            setups::SaveSetupButtonDependencies{
+                connection->repository(), connection->devices(), connection->locks(),
+                connection->discovery(), app->userRepository(), app->localStorageRepository(),
+                app->setupsFolderCubit(), app->sftpRepository(), app->qmsRepository(), *views},
             parent);
     };
     config::ConfigSetupsHooks setupsHooks;
@@ -110,7 +119,8 @@ int quorvaneMMain(const platform::HostContext& host)
                                                          int port) {
         app->sftpBloc().add(setups::SftpCheckCredentialsEvent{host, port});
     };
-    setupsHooks.makeSftpPage = [app = app.get()](const connection::OpenDAQDevice& device) -> QWidget* {
+    setupsHooks.makeSftpPage =
+        [app = app.get()](const connection::OpenDAQDevice& device) -> QWidget* {
         return new setups::SftpPage(device, app->sftpBloc(), app->fileDialogs());
     };
     setupsHooks.readGroupSetup = [app = app.get(), connection = connectionLayer.get()](QWidget*) {
@@ -178,11 +188,12 @@ int quorvaneMMain(const platform::HostContext& host)
         return pushAndWait(context, new function_blocks::SelectFunctionBlockPage(
                                         config->functionBlockPageDeps(), std::move(parentId)));
     };
-    viewDeps.openLoadingFunctionBlockPage = [config = configLayer.get(), pushAndWait](
-                                                QWidget* context, QString parentId, QString typeId) {
-        return pushAndWait(context, new function_blocks::LoadingFunctionBlockPage(
-                                        config->functionBlockPageDeps(), std::move(parentId),
-                                        std::move(typeId)));
+    viewDeps.openLoadingFunctionBlockPage = [config = configLayer.get(),
+                                             pushAndWait](QWidget* context, QString parentId,
+                                                          QString typeId) {
+        return pushAndWait(
+            context, new function_blocks::LoadingFunctionBlockPage(
+                         config->functionBlockPageDeps(), std::move(parentId), std::move(typeId)));
     };
     // The configuration section of a device's page: its device calls, the setups'
     // SFTP store and file dialogs, and the live views it offers and clears.
@@ -237,8 +248,8 @@ int quorvaneMMain(const platform::HostContext& host)
     liveDeps.hooks.makeSaveSetupButton = makeSaveSetupButton;
     // "Add new widget"'s IMAGE row asks for its picture on the stored pictures' sheet.
     liveDeps.hooks.showImageGalleryBottomSheet = [app = app.get()](QWidget* screen) {
-        return widget_settings::showImageGalleryBottomSheet(
-            screen, setups::widgetImagesDirectory(), app->fileDialogs());
+        return widget_settings::showImageGalleryBottomSheet(screen, setups::widgetImagesDirectory(),
+                                                            app->fileDialogs());
     };
     live_views::registerLiveTab(*app, liveDeps,
                                 setups::subdeviceListing(connectionLayer->repository()));

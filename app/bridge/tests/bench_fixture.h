@@ -74,7 +74,7 @@ struct NativeTexts
 };
 
 inline const QString quenbyConnection = QStringLiteral("daq.nd://127.0.0.1:7420");
-inline const QString vantorConnection = QStringLiteral("daq.nd://127.0.0.1:7421");
-inline const QString gatewayConnection = QStringLiteral("daq.nd://127.0.0.1:7422");
+inline const QString vantorConnection = QStringLiteral("daq.nd://127.0.0.4:7421");
+inline const QString gatewayConnection = QStringLiteral("daq.nd://127.0.0.5:7422");
 
 } // namespace bridge_test

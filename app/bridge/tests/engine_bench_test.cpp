@@ -92,8 +92,8 @@ QString connectDevice(const QString& connectionString, ClientType type = ClientT
 }
 
 const QString quenby = QStringLiteral("daq.nd://127.0.0.1:7420");
-const QString vantor = QStringLiteral("daq.nd://127.0.0.1:7421");
-const QString gateway = QStringLiteral("daq.nd://127.0.0.1:7422");
+const QString vantor = QStringLiteral("daq.nd://127.0.0.4:7421");
+const QString gateway = QStringLiteral("daq.nd://127.0.0.5:7422");
 const QString axelor = QStringLiteral("daq.nd://127.0.0.1:7423");
 
 TEST(BenchStart, TheInstanceWritesItsLogIntoTheDocumentsFolder)

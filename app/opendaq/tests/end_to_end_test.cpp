@@ -249,7 +249,7 @@ TEST_F(EndToEnd, TheBenchWalkedAndItsChangesAsEvents)
     Connection_Exception code{};
     ASSERT_TRUE(plugin.connectToDevice(&context, "daq.nd://127.0.0.1:7420", nullptr,
                                        Client_Type::CONTROL, &code, false));
-    ASSERT_TRUE(plugin.connectToDevice(&context, "daq.nd://127.0.0.1:7421", nullptr,
+    ASSERT_TRUE(plugin.connectToDevice(&context, "daq.nd://127.0.0.4:7421", nullptr,
                                        Client_Type::CONTROL, &code, false));
     ASSERT_EQ(context.connected_devices.count, 2u);
     const QString quenbyId = plugin.fStringText(&context.connected_devices.items[0].id);

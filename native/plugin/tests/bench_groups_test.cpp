@@ -213,7 +213,7 @@ TEST_F(RootBench, TheGatewayGivesBackAndTakesAgainASubdeviceItLists)
 {
     ASSERT_TRUE(is_assigned(context.instance));
     Connection_Exception code = Connection_Exception::UNDEFINED;
-    ASSERT_TRUE(connect_to_device(&context, "daq.nd://127.0.0.1:7422", nullptr,
+    ASSERT_TRUE(connect_to_device(&context, "daq.nd://127.0.0.5:7422", nullptr,
                                   Client_Type::CONTROL, &code, false));
     const std::string gateway = idBeneath("QV-GW01");
     ASSERT_FALSE(gateway.empty());

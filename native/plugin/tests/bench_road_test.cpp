@@ -94,7 +94,7 @@ TEST(BenchRoad, EachClientTypeConnectsWhereControlIsFree)
     EXPECT_TRUE(quenby.connected);
 
     SimulatedContext other;
-    EXPECT_TRUE(connect(other, "daq.nd://127.0.0.1:7421", Client_Type::CONTROL, code));
+    EXPECT_TRUE(connect(other, "daq.nd://127.0.0.4:7421", Client_Type::CONTROL, code));
 }
 
 TEST(BenchRoad, RefusalsAndLimitsComeBackAsTheirCodes)
@@ -110,9 +110,9 @@ TEST(BenchRoad, RefusalsAndLimitsComeBackAsTheirCodes)
     // Vantor takes two clients.
     SimulatedContext first;
     SimulatedContext second;
-    ASSERT_TRUE(connect(first, "daq.nd://127.0.0.1:7421", Client_Type::VIEW_ONLY, code));
-    ASSERT_TRUE(connect(second, "daq.nd://127.0.0.1:7421", Client_Type::VIEW_ONLY, code));
-    EXPECT_FALSE(connect(simulated, "daq.nd://127.0.0.1:7421", Client_Type::VIEW_ONLY, code));
+    ASSERT_TRUE(connect(first, "daq.nd://127.0.0.4:7421", Client_Type::VIEW_ONLY, code));
+    ASSERT_TRUE(connect(second, "daq.nd://127.0.0.4:7421", Client_Type::VIEW_ONLY, code));
+    EXPECT_FALSE(connect(simulated, "daq.nd://127.0.0.4:7421", Client_Type::VIEW_ONLY, code));
     EXPECT_EQ(code, Connection_Exception::CONNECTION_LIMIT_REACHED);
     ASSERT_EQ(simulated.context.error_stack.count, 1u);
     EXPECT_EQ(text(simulated.context.error_stack.items[0]).rfind("Error connecting to device: ", 0),
@@ -184,7 +184,7 @@ TEST(BenchRoad, CoreEventsOfTwoConnectedDevicesAndDeviceStatusEvents)
     ASSERT_TRUE(
         connect(simulated, "daq.nd://127.0.0.1:7420", Client_Type::CONTROL, code, &recordEvent));
     ASSERT_TRUE(
-        connect(simulated, "daq.nd://127.0.0.1:7421", Client_Type::VIEW_ONLY, code, &recordEvent));
+        connect(simulated, "daq.nd://127.0.0.4:7421", Client_Type::VIEW_ONLY, code, &recordEvent));
     ASSERT_EQ(simulated.context.connected_devices.count, 2u);
     const std::string vantorId = text(simulated.context.connected_devices.items[1].id);
 
@@ -227,7 +227,7 @@ TEST(BenchRoad, ARefusedDisconnectKeepsTheDevicesEventsFlowing)
     SimulatedContext simulated;
     Connection_Exception code{};
     ASSERT_TRUE(
-        connect(simulated, "daq.nd://127.0.0.1:7421", Client_Type::VIEW_ONLY, code, &recordEvent));
+        connect(simulated, "daq.nd://127.0.0.4:7421", Client_Type::VIEW_ONLY, code, &recordEvent));
     const std::string id = text(simulated.context.connected_devices.items[0].id);
     HandledEvents connecting = handleForwardedEvents(simulated.context);
     freeStatuses(connecting);

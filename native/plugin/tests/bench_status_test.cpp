@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(
                                    {"No TcpTransportLayer", "No TcpTransportLayer"}},
                                   2},
                       BenchDevice{"Vantor",
-                                  "daq.nd://127.0.0.1:7421",
+                                  "daq.nd://127.0.0.4:7421",
                                   {{"5555", "No IpAddress"}, {"No Port", "0.0.0.0"}},
                                   1}),
     [](const ::testing::TestParamInfo<BenchDevice>& info) { return std::string(info.param.name); });
@@ -112,7 +112,7 @@ TEST(BenchModes, ADeviceWithoutSafeOperationIsOnlyUnlockedByStop)
 {
     SimulatedContext simulated;
     Connection_Exception code{};
-    ASSERT_TRUE(connect_to_device(&simulated.context, "daq.nd://127.0.0.1:7421", nullptr,
+    ASSERT_TRUE(connect_to_device(&simulated.context, "daq.nd://127.0.0.4:7421", nullptr,
                                   Client_Type::CONTROL, &code, false));
     ASSERT_EQ(simulated.context.connected_devices.count, 1u);
     const std::string device = text(simulated.context.connected_devices.items[0].id);

@@ -156,7 +156,7 @@ TEST_F(LiveDataBench, ASimulatedDeviceDeliversEverySampleAtItsTicks)
 
 TEST_F(LiveDataBench, ArrayAndStructSignalsOfASimulatedDevice)
 {
-    const std::string device = connect("daq.nd://127.0.0.1:7421");
+    const std::string device = connect("daq.nd://127.0.0.4:7421");
     ASSERT_TRUE(get_instance_signals(&context));
     const SignalInfo* array =
         find(device, [](const SignalInfo& info) { return info.dimension_count > 0; });

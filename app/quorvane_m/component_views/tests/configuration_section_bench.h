@@ -80,7 +80,7 @@ struct SectionBench : connection::testing::ConnectionBench
     // QV-1001's own folder of configurations.
     static QString deviceFolder()
     {
-        return qEnvironmentVariable("QUORVANEM_BENCH_FOLDER") + QStringLiteral("/QV-1001");
+        return qEnvironmentVariable("QUORVANEM_BENCH_FOLDER") + QStringLiteral("/QV-1001/configurations");
     }
 
     // A call of the device's Configuration object, outside the section.

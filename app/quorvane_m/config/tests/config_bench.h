@@ -26,7 +26,7 @@
 namespace config::testing {
 
 inline const QString kQuenby = QStringLiteral("daq.nd://127.0.0.1:7420");
-inline const QString kGateway = QStringLiteral("daq.nd://127.0.0.1:7422");
+inline const QString kGateway = QStringLiteral("daq.nd://127.0.0.5:7422");
 
 struct ConfigBench : connection::testing::ConnectionBench
 {

@@ -20,7 +20,7 @@ using testing::ConfigBench;
 const auto* const g_transferEnvironment =
     ::testing::AddGlobalTestEnvironment(new testing::ConfigBenchEnvironment);
 
-const QString kVantor = QStringLiteral("daq.nd://127.0.0.1:7421");
+const QString kVantor = QStringLiteral("daq.nd://127.0.0.4:7421");
 
 struct TransferRun
 {

@@ -66,7 +66,7 @@ void prepareQuenby()
         device->deviceSerialNumber.value_or(QString()) != QLatin1String("QV-1001") ||
         device->clientType != connection::ClientType::control)
         b.connectQuenby();
-    const QString folder = qEnvironmentVariable("QUORVANEM_BENCH_FOLDER") + "/QV-1001";
+    const QString folder = qEnvironmentVariable("QUORVANEM_BENCH_FOLDER") + "/QV-1001/configurations";
     QDir().mkpath(folder);
     for (const char* name : {"Lab_1", "mysetup", "Setup2"}) {
         QFile file(folder + '/' + name + ".json");

@@ -37,7 +37,7 @@ class GalleryBench : public QObject
 public:
     static constexpr const char* kQuenby = "daq.nd://127.0.0.1:7420";
     static constexpr const char* kAxelor = "daq.nd://127.0.0.1:7423";
-    static constexpr const char* kGateway = "daq.nd://127.0.0.1:7422";
+    static constexpr const char* kGateway = "daq.nd://127.0.0.5:7422";
 
     QTemporaryDir folder;
     platform::PreferencesStore preferences{folder.filePath("preferences.json")};

@@ -31,7 +31,8 @@ QCoro::Task<SftpDefaultLogin> loadSftpDefaultLogin(platform::PreferencesStore& p
                            << read.error;
         co_return login;
     }
-    if (read.value) {
+    // An empty stored password (seeded by a build without a login word) cannot log in.
+    if (read.value && !read.value->isEmpty()) {
         login.password = *read.value;
         co_return login;
     }

@@ -12,7 +12,8 @@ namespace setups {
 
 namespace {
 
-constexpr int kSftpPort = 22;
+// The build's device port (22 on real devices).
+constexpr int kSftpPort = QUORVANEM_SFTP_DEFAULT_PORT;
 
 SftpFailure refused(const char* why)
 {

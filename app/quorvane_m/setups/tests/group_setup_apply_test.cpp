@@ -1,5 +1,5 @@
 // applyGroupSetup over the real bridge, plug-in and bench: the gateway QV-GW01
-// (127.0.0.1) and its members QV-2001 (127.0.0.2) and QV-2002 (127.0.0.3),
+// (127.0.0.5) and its members QV-2001 (127.0.0.2) and QV-2002 (127.0.0.3),
 // each reaching the SFTP test server on its own address. Every member's
 // configuration folder is the served setup root.
 
@@ -96,7 +96,8 @@ protected:
 
     static QString deviceFolder(const QString& serial)
     {
-        return qEnvironmentVariable("QUORVANEM_BENCH_FOLDER") + QLatin1Char('/') + serial;
+        return qEnvironmentVariable("QUORVANEM_BENCH_FOLDER") + QLatin1Char('/') + serial +
+               QStringLiteral("/configurations");
     }
 
     GroupSetupDeps deps()
@@ -161,7 +162,10 @@ protected:
 
 TEST_F(GroupSetupApply, AMemberRefusingLoadIsNamedInRedAndTheOthersAreLoaded)
 {
-    // The server listens on 127.0.0.1 and 127.0.0.2 itself; 127.0.0.3 is relayed.
+    // The server listens on 127.0.0.1 and 127.0.0.2 itself; the gateway's 127.0.0.5 and
+    // 127.0.0.3 are relayed.
+    testing::TcpRelay gateway("127.0.0.5", m_port, m_port, -1);
+    ASSERT_TRUE(gateway.ok()) << "cannot listen on 127.0.0.5";
     testing::TcpRelay third("127.0.0.3", m_port, m_port, -1);
     ASSERT_TRUE(third.ok()) << "cannot listen on 127.0.0.3";
     // The name the group's loaded setup is kept under, as applying reads it.

@@ -86,7 +86,7 @@ protected:
     // The device's own folder of "<name>.json" configurations.
     static QString deviceFolder()
     {
-        return qEnvironmentVariable("QUORVANEM_BENCH_FOLDER") + QStringLiteral("/QV-1001");
+        return qEnvironmentVariable("QUORVANEM_BENCH_FOLDER") + QStringLiteral("/QV-1001/configurations");
     }
 
     static bool setLocked(bool locked)

@@ -359,7 +359,7 @@ TEST_F(OpenedSetupRoad, TheRetargetPromptsReadTheConnectedDevicesModules)
 {
     ASSERT_TRUE(runToEnd(b().connectBloc.add([] {
         connection::ConnectToDeviceEvent event;
-        event.connectionString = QStringLiteral("daq.nd://127.0.0.1:7422");
+        event.connectionString = QStringLiteral("daq.nd://127.0.0.5:7422");
         return event;
     }()),
                          std::chrono::seconds(30)));

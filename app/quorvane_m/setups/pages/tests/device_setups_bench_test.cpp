@@ -119,7 +119,7 @@ protected:
 
     static QString deviceFolder()
     {
-        return qEnvironmentVariable("QUORVANEM_BENCH_FOLDER") + QStringLiteral("/QV-1001");
+        return qEnvironmentVariable("QUORVANEM_BENCH_FOLDER") + QStringLiteral("/QV-1001/configurations");
     }
 
     connection::OpenDAQDevice device() const

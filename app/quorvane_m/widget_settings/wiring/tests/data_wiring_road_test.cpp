@@ -325,7 +325,7 @@ class SpectrumDeviceRoad : public ::testing::Test
 {
 protected:
     void SetUp() override { ASSERT_TRUE(road.connected); }
-    Road road{"daq.nd://127.0.0.1:7421"};
+    Road road{"daq.nd://127.0.0.4:7421"};
 };
 
 TEST_F(SpectrumDeviceRoad, AStringSignalsRefusedPortRemovesTheBlockAgain)

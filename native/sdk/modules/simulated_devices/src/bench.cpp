@@ -1,7 +1,10 @@
 #include "bench.h"
 
+#include "device_seed.h"
+
 #include <coretypes/exceptions.h>
 #include <cstdlib>
+#include <iostream>
 #include <mutex>
 #include <opendaq/add_device_config.h>
 
@@ -38,13 +41,75 @@ ServerCapabilityPtr capability(const DeviceSpec& spec, const char* id, ProtocolT
 } // namespace
 
 Bench::Bench(BenchSpec spec, std::shared_ptr<SimClock> clock)
-    : m_clock(clock ? std::move(clock) : std::make_shared<SystemClock>()), m_dataThread(m_clock)
+    : m_clock(clock ? std::move(clock) : std::make_shared<SystemClock>()), m_folder(spec.folder),
+      m_dataThread(m_clock)
 {
     const auto start = m_clock->nowMicros();
     for (auto& device : spec.devices) {
-        auto folder = device.folder.empty() ? spec.folder / device.serialNumber : device.folder;
+        // Where a device keeps them: "configurations" of its own folder.
+        auto folder = device.folder.empty() ? spec.folder / device.serialNumber / "configurations"
+                                            : device.folder;
         m_devices.push_back(std::make_shared<DeviceState>(std::move(device), folder, start));
     }
+}
+
+std::filesystem::path Bench::filesOf(const DeviceState& device) const
+{
+    return m_folder / device.spec().serialNumber;
+}
+
+void Bench::serveFiles(int port, const SftpLogin& login, bool seed)
+{
+    if (login.username.empty() || login.password.empty()) {
+        std::cerr << "bench: no SFTP login is set; the devices serve no files\n";
+        return;
+    }
+    const auto hostKey = m_folder / "sftp_host_ed25519_key";
+    try {
+        loadOrMakeSftpHostKey(hostKey);
+    } catch (const std::exception& error) {
+        std::cerr << "bench: the devices serve no files: " << error.what() << "\n";
+        return;
+    }
+    for (const auto& device : m_devices) {
+        const auto& spec = device->spec();
+        if (!spec.isMaker() || spec.ipv4.empty())
+            continue;
+        const auto root = filesOf(*device);
+        std::error_code ec;
+        const bool fresh = !std::filesystem::exists(root, ec);
+        std::filesystem::create_directories(root / "configurations", ec);
+        if (seed && fresh)
+            seedDeviceFiles(*device, device->folder());
+        try {
+            m_sftp.push_back(std::make_unique<SftpEndpoint>(
+                SftpEndpointConfig{spec.ipv4, port, root, login, hostKey}));
+        } catch (const std::exception& error) {
+            std::cerr << "bench: " << spec.serialNumber << " serves no files: " << error.what()
+                      << "\n";
+        }
+    }
+}
+
+int benchSftpPort()
+{
+    if (const char* port = std::getenv("QUORVANEM_BENCH_SFTP_PORT"); port && *port) {
+        if (std::string(port) == "off")
+            return -1;
+        const int value = std::atoi(port);
+        return value > 0 && value < 65536 ? value : -1;
+    }
+    return QUORVANEM_SFTP_DEFAULT_PORT;
+}
+
+SftpLogin benchSftpLogin()
+{
+    SftpLogin login{QUORVANEM_SFTP_DEFAULT_LOGIN, QUORVANEM_SFTP_DEFAULT_LOGIN};
+    if (const char* user = std::getenv("QUORVANEM_BENCH_SFTP_USER"); user && *user)
+        login.username = user;
+    if (const char* password = std::getenv("QUORVANEM_BENCH_SFTP_PASSWORD"); password && *password)
+        login.password = password;
+    return login;
 }
 
 std::shared_ptr<Bench> Bench::native()
@@ -60,6 +125,10 @@ std::shared_ptr<Bench> Bench::native()
         if (clock != nullptr && std::string(clock) == "manual")
             chosen = std::make_shared<ManualClock>(SystemClock().nowMicros());
         bench = std::make_shared<Bench>(processBenchSpec(), chosen);
+        if (const int port = benchSftpPort(); port > 0) {
+            const char* seed = std::getenv("QUORVANEM_BENCH_SEED");
+            bench->serveFiles(port, benchSftpLogin(), seed && std::string(seed) == "1");
+        }
     }
     return bench;
 }

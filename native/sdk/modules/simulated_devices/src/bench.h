@@ -4,6 +4,7 @@
 #include "clock.h"
 #include "data_thread.h"
 #include "device_state.h"
+#include "sftp_endpoint.h"
 
 #include <memory>
 #include <opendaq/device_info.h>
@@ -40,11 +41,29 @@ public:
     // Produces what is due now on the caller's thread (tests with a manual clock).
     void pump() { m_dataThread.pump(); }
 
+    // The SFTP root of a device: its folder below the bench's, holding "configurations".
+    std::filesystem::path filesOf(const DeviceState& device) const;
+    // Every maker's device serves its files over SFTP at its own IPv4 address and `port`, with
+    // the bench's host key (made once per bench folder). With `seed`, a device folder made now
+    // gets what a device leaves the factory with: a configuration "Default" and its setup
+    // archive. A device whose address cannot be bound serves nothing and says so on stderr.
+    void serveFiles(int port, const SftpLogin& login, bool seed);
+    const std::vector<std::unique_ptr<SftpEndpoint>>& fileServers() const { return m_sftp; }
+
 private:
     std::shared_ptr<SimClock> m_clock;
+    std::filesystem::path m_folder;
     std::vector<std::shared_ptr<DeviceState>> m_devices;
     DataThread m_dataThread;
+    // Last, so the servers stop before the devices they serve go.
+    std::vector<std::unique_ptr<SftpEndpoint>> m_sftp;
 };
+
+// The build's SFTP port and login of the devices, as the bench serves them unless
+// QUORVANEM_BENCH_SFTP_PORT ("off": none), QUORVANEM_BENCH_SFTP_USER and
+// QUORVANEM_BENCH_SFTP_PASSWORD say otherwise.
+int benchSftpPort();
+SftpLogin benchSftpLogin();
 
 // What discovery and the connected device tell about a bench device. connectionString is the
 // one the client used (the first of the device's when empty).

@@ -68,8 +68,8 @@ using daq::testing::codeOf;
 // The default bench's devices by connection string.
 inline constexpr const char* q8 = "daq.nd://127.0.0.1:7420";
 inline constexpr const char* q8v6 = "daq.nd://[::1]:7420";
-inline constexpr const char* vantor = "daq.nd://127.0.0.1:7421";
-inline constexpr const char* gateway = "daq.nd://127.0.0.1:7422";
+inline constexpr const char* vantor = "daq.nd://127.0.0.4:7421";
+inline constexpr const char* gateway = "daq.nd://127.0.0.5:7422";
 inline constexpr const char* axelor = "daq.nd://127.0.0.1:7423";
 
 // A folder of its own for each test, removed afterwards.

@@ -42,7 +42,8 @@ TEST(Discovery, LoadedModulesListTheDefaultBenchWithBothAddressFamilies)
         }
         ASSERT_TRUE(info.assigned()) << spec.serialNumber;
         const auto port = std::to_string(spec.port);
-        EXPECT_EQ(info.getConnectionString().toStdString(), "daq.nd://127.0.0.1:" + port);
+        const auto& ip = spec.ipv4;
+        EXPECT_EQ(info.getConnectionString().toStdString(), "daq.nd://" + ip + ":" + port);
         EXPECT_EQ(info.getName().toStdString(), spec.name);
         EXPECT_EQ(info.getManufacturer().toStdString(), spec.manufacturer);
         EXPECT_EQ(info.getModel().toStdString(), spec.model);
@@ -51,13 +52,13 @@ TEST(Discovery, LoadedModulesListTheDefaultBenchWithBothAddressFamilies)
         EXPECT_EQ(config.getProtocolType(), ProtocolType::Configuration);
         EXPECT_EQ(
             texts(config.getConnectionStrings()),
-            (std::vector<std::string>{"daq.nd://127.0.0.1:" + port, "daq.nd://[::1]:" + port}));
-        EXPECT_EQ(texts(config.getAddresses()), (std::vector<std::string>{"127.0.0.1", "::1"}));
+            (std::vector<std::string>{"daq.nd://" + ip + ":" + port, "daq.nd://[::1]:" + port}));
+        EXPECT_EQ(texts(config.getAddresses()), (std::vector<std::string>{ip, "::1"}));
         const auto streaming = info.getServerCapability("OpenDAQNativeStreaming");
         EXPECT_EQ(streaming.getProtocolType(), ProtocolType::Streaming);
         EXPECT_EQ(
             texts(streaming.getConnectionStrings()),
-            (std::vector<std::string>{"daq.ns://127.0.0.1:" + port, "daq.ns://[::1]:" + port}));
+            (std::vector<std::string>{"daq.ns://" + ip + ":" + port, "daq.ns://[::1]:" + port}));
         EXPECT_EQ(info.getConnectedClientsInfo().getCount(), spec.clients.size());
     }
     // The bench's other clients are listed with their client types.

@@ -225,7 +225,7 @@ TEST(DataThread, RunsOnlyWhileDevicesAreConnected)
     auto bench = std::make_shared<Bench>(std::move(spec)); // real time
     {
         Client client(bench);
-        const auto device = client.connect("daq.nd://127.0.0.1:7421");
+        const auto device = client.connect("daq.nd://127.0.0.4:7421");
         EXPECT_EQ(bench->dataThread().sourceCount(), 6u);
     }
     EXPECT_EQ(bench->dataThread().sourceCount(), 0u);

@@ -38,12 +38,12 @@ TEST(InstanceRoad, DiscoversAndConnectsTheBenchThroughTheLoadedModules)
     EXPECT_EQ(device.getInfo().getSerialNumber().toStdString(), "QV-1002");
     auto second = instanceOverTheModules();
     EXPECT_EQ(codeOf([&] {
-                  second.addDevice(String("daq.nd://127.0.0.1:7421"),
+                  second.addDevice(String("daq.nd://127.0.0.4:7421"),
                                    addDeviceConfig(ClientType::Control));
               }),
               OPENDAQ_ERR_CONTROL_CLIENT_REJECTED);
     const auto watcher =
-        second.addDevice(String("daq.nd://127.0.0.1:7421"), addDeviceConfig(ClientType::ViewOnly));
+        second.addDevice(String("daq.nd://127.0.0.4:7421"), addDeviceConfig(ClientType::ViewOnly));
     EXPECT_EQ(clientCount(device), 2u);
     // Releasing an instance ends its connections.
     first = nullptr;

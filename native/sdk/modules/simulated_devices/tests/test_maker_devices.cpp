@@ -130,7 +130,7 @@ TEST_F(MakerDevices, ConfigurationFunctionsOverFilesInTheDeviceFolder)
     EXPECT_EQ(call(device, "GetCurrentConfiguration").toString(), "");
     device.setPropertyValue("Gain", Floating(4.0));
     call(device, "Save", String("fast"));
-    EXPECT_TRUE(fs::exists(m_folder / "QV-1001" / "fast.json"));
+    EXPECT_TRUE(fs::exists(m_folder / "QV-1001" / "configurations" / "fast.json"));
     EXPECT_EQ(call(device, "GetCurrentConfiguration").toString(), "fast");
     device.setPropertyValue("Gain", Floating(8.0));
     EXPECT_EQ(call(device, "GetCurrentConfiguration").toString(), "fast*");
@@ -185,7 +185,7 @@ TEST_F(MakerDevices, ConfigurationRefusals)
             << c.function << " " << c.argument.toString();
     EXPECT_FALSE(fs::exists(m_folder / "escape.json"));
     {
-        std::ofstream(m_folder / "QV-1001" / "broken.json") << "{ not json";
+        std::ofstream(m_folder / "QV-1001" / "configurations" / "broken.json") << "{ not json";
     }
     EXPECT_EQ(codeOf([&] { call(device, "Load", String("broken")); }),
               OPENDAQ_ERR_INVALIDPARAMETER);

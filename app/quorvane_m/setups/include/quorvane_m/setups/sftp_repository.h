@@ -46,7 +46,8 @@ struct SftpRepositorySettings
     // this long (by the device's clock) is dead and cleared when its folder
     // is listed; a running upload writes it far more often.
     std::chrono::seconds staleLeftoverAge{600};
-    // The device's SFTP port: 22, or QUORVANEM_SFTP_PORT when set (tests).
+    // The device's SFTP port: the build's (option QUORVANEM_SFTP_DEFAULT_PORT), or
+    // QUORVANEM_SFTP_PORT when set.
     int port = defaultPort();
 
     static int defaultPort();

@@ -1,0 +1,286 @@
+// The devices' SFTP server, reached with libssh's client as any SSH client would: the login it
+// takes and the ones it refuses, what it lists, and that nothing outside a device's folder is
+// reachable.
+
+#include "bench.h"
+#include "sftp_endpoint.h"
+#include "sim_test_support.h"
+
+#include <fcntl.h>
+#include <fstream>
+#include <gtest/gtest.h>
+#include <libssh/libssh.h>
+#include <libssh/sftp.h>
+#include <memory>
+#include <set>
+#include <sstream>
+#include <zip.h>
+
+namespace daq::sim {
+namespace {
+
+namespace fs = std::filesystem;
+
+const SftpLogin kLogin{"bench", "secret-word"};
+
+struct Client
+{
+    ssh_session session = ssh_new();
+    sftp_session sftp = nullptr;
+    int auth = SSH_AUTH_ERROR;
+
+    Client(const std::string& host, int port, const SftpLogin& login)
+    {
+        const unsigned int portNumber = static_cast<unsigned int>(port);
+        const int no = 0;
+        const long timeout = 10;
+        ssh_options_set(session, SSH_OPTIONS_PROCESS_CONFIG, &no);
+        ssh_options_set(session, SSH_OPTIONS_HOST, host.c_str());
+        ssh_options_set(session, SSH_OPTIONS_PORT, &portNumber);
+        ssh_options_set(session, SSH_OPTIONS_USER, login.username.c_str());
+        ssh_options_set(session, SSH_OPTIONS_TIMEOUT, &timeout);
+        if (ssh_connect(session) != SSH_OK)
+            return;
+        auth = ssh_userauth_password(session, nullptr, login.password.c_str());
+        if (auth != SSH_AUTH_SUCCESS)
+            return;
+        sftp = sftp_new(session);
+        if (sftp && sftp_init(sftp) != SSH_OK) {
+            sftp_free(sftp);
+            sftp = nullptr;
+        }
+    }
+    ~Client()
+    {
+        if (sftp)
+            sftp_free(sftp);
+        ssh_disconnect(session);
+        ssh_free(session);
+    }
+
+    // The names listed in `path` with their type bits; empty when the listing fails.
+    std::map<std::string, uint32_t> list(const std::string& path) const
+    {
+        std::map<std::string, uint32_t> names;
+        sftp_dir dir = sftp_opendir(sftp, path.c_str());
+        if (!dir)
+            return names;
+        while (sftp_attributes entry = sftp_readdir(sftp, dir)) {
+            names[entry->name] = entry->permissions & 0170000;
+            sftp_attributes_free(entry);
+        }
+        sftp_closedir(dir);
+        return names;
+    }
+
+    std::optional<std::string> read(const std::string& path) const
+    {
+        sftp_file file = sftp_open(sftp, path.c_str(), O_RDONLY, 0);
+        if (!file)
+            return std::nullopt;
+        std::string text;
+        char chunk[4096];
+        ssize_t got = 0;
+        while ((got = sftp_read(file, chunk, sizeof chunk)) > 0)
+            text.append(chunk, static_cast<size_t>(got));
+        sftp_close(file);
+        return got < 0 ? std::nullopt : std::optional<std::string>(text);
+    }
+
+    bool write(const std::string& path, const std::string& text) const
+    {
+        sftp_file file = sftp_open(sftp, path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        if (!file)
+            return false;
+        const bool wrote =
+            sftp_write(file, text.data(), text.size()) == static_cast<ssize_t>(text.size());
+        return sftp_close(file) == SSH_OK && wrote;
+    }
+
+    int error() const { return sftp_get_error(sftp); }
+};
+
+std::string fileText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class SftpEndpointTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        m_base = fs::temp_directory_path() / ("sftp-endpoint-" + std::to_string(::getpid()));
+        fs::remove_all(m_base);
+        m_root = m_base / "QV-1001";
+        fs::create_directories(m_root / "configurations" / "Lab");
+        std::ofstream(m_root / "configurations" / "Lab.json") << R"({"values":{}})";
+        std::ofstream(m_base / "outside.txt") << "not the device's";
+        fs::create_symlink(m_base / "outside.txt", m_root / "configurations" / "link.txt");
+        fs::create_directory_symlink(m_base, m_root / "up");
+        m_key = m_base / "host_key";
+        loadOrMakeSftpHostKey(m_key);
+        m_endpoint = std::make_unique<SftpEndpoint>(
+            SftpEndpointConfig{"127.0.0.1", 0, m_root, kLogin, m_key});
+    }
+    void TearDown() override
+    {
+        m_endpoint.reset();
+        fs::remove_all(m_base);
+    }
+
+    fs::path m_base;
+    fs::path m_root;
+    fs::path m_key;
+    std::unique_ptr<SftpEndpoint> m_endpoint;
+};
+
+TEST_F(SftpEndpointTest, OnlyTheConfiguredLoginGetsIn)
+{
+    struct Row
+    {
+        const char* what;
+        SftpLogin login;
+        bool admitted;
+    };
+    for (const auto& row :
+         {Row{"the login", kLogin, true}, Row{"a wrong password", {"bench", "secret-wore"}, false},
+          Row{"a wrong name", {"root", "secret-word"}, false},
+          Row{"a longer password", {"bench", "secret-word2"}, false},
+          Row{"an empty password", {"bench", ""}, false}}) {
+        const Client client("127.0.0.1", m_endpoint->port(), row.login);
+        EXPECT_EQ(client.auth == SSH_AUTH_SUCCESS, row.admitted) << row.what;
+        EXPECT_EQ(client.sftp != nullptr, row.admitted) << row.what;
+    }
+}
+
+TEST_F(SftpEndpointTest, ListsReadsAndWritesTheDeviceFolder)
+{
+    const Client client("127.0.0.1", m_endpoint->port(), kLogin);
+    ASSERT_NE(client.sftp, nullptr);
+    const auto root = client.list("/");
+    EXPECT_TRUE(root.count("configurations")) << "the device's folder is its root";
+    EXPECT_FALSE(root.count("..")) << "nothing above the root is listed";
+    const auto configurations = client.list("/configurations");
+    EXPECT_EQ(configurations.at("Lab.json"), 0100000u);
+    EXPECT_EQ(configurations.at("Lab"), 0040000u);
+    EXPECT_EQ(configurations.at(".."), 0040000u);
+    // A link is listed as one, which the app leaves out, and never followed.
+    EXPECT_EQ(configurations.at("link.txt"), 0120000u);
+
+    EXPECT_EQ(client.read("/configurations/Lab.json"), R"({"values":{}})");
+    ASSERT_TRUE(client.write("/configurations/Lab/Lab.qms", "archive bytes"));
+    EXPECT_EQ(fileText(m_root / "configurations" / "Lab" / "Lab.qms"), "archive bytes");
+    EXPECT_EQ(sftp_mkdir(client.sftp, "/configurations/New", 0777), SSH_OK);
+    EXPECT_TRUE(fs::is_directory(m_root / "configurations" / "New"));
+    EXPECT_EQ(sftp_rename(client.sftp, "/configurations/Lab/Lab.qms", "/configurations/New/N.qms"),
+              SSH_OK);
+    EXPECT_TRUE(fs::exists(m_root / "configurations" / "New" / "N.qms"));
+    EXPECT_EQ(sftp_unlink(client.sftp, "/configurations/New/N.qms"), SSH_OK);
+    EXPECT_EQ(sftp_rmdir(client.sftp, "/configurations/New"), SSH_OK);
+    EXPECT_FALSE(fs::exists(m_root / "configurations" / "New"));
+    EXPECT_FALSE(client.read("/configurations/missing.json"));
+    EXPECT_EQ(client.error(), SSH_FX_NO_SUCH_FILE);
+}
+
+TEST_F(SftpEndpointTest, NothingOutsideTheDeviceFolderIsReached)
+{
+    const Client client("127.0.0.1", m_endpoint->port(), kLogin);
+    ASSERT_NE(client.sftp, nullptr);
+    for (const char* path : {"/../outside.txt", "/configurations/../../outside.txt",
+                             "/configurations/link.txt", "/up/outside.txt", "../outside.txt"}) {
+        EXPECT_FALSE(client.read(path)) << path;
+        EXPECT_EQ(client.error(), SSH_FX_PERMISSION_DENIED) << path;
+        EXPECT_FALSE(client.write(path, "x")) << path;
+    }
+    EXPECT_TRUE(client.list("/..").empty());
+    EXPECT_TRUE(client.list("/up").empty());
+    EXPECT_NE(sftp_mkdir(client.sftp, "/up/made", 0777), SSH_OK);
+    EXPECT_NE(sftp_unlink(client.sftp, "/up/outside.txt"), SSH_OK);
+    EXPECT_NE(sftp_rename(client.sftp, "/configurations/Lab.json", "/../taken.json"), SSH_OK);
+    EXPECT_EQ(fileText(m_base / "outside.txt"), "not the device's");
+    EXPECT_FALSE(fs::exists(m_base / "made"));
+    EXPECT_FALSE(fs::exists(m_base / "taken.json"));
+    EXPECT_TRUE(fs::exists(m_root / "configurations" / "Lab.json"));
+}
+
+TEST_F(SftpEndpointTest, StoppingCutsOpenConnections)
+{
+    const Client client("127.0.0.1", m_endpoint->port(), kLogin);
+    ASSERT_NE(client.sftp, nullptr);
+    const int port = m_endpoint->port();
+    m_endpoint.reset();
+    EXPECT_TRUE(client.list("/").empty());
+    const Client late("127.0.0.1", port, kLogin);
+    EXPECT_EQ(late.sftp, nullptr) << "no port outlives the endpoint";
+}
+
+TEST_F(SftpEndpointTest, OnlyLoopbackAddressesAreServed)
+{
+    EXPECT_THROW(SftpEndpoint(SftpEndpointConfig{"0.0.0.0", 0, m_root, kLogin, m_key}),
+                 std::runtime_error);
+}
+
+TEST(BenchFiles, EveryMakerDeviceServesItsSeededFolderAtItsOwnAddress)
+{
+    const auto folder = fs::temp_directory_path() / ("bench-files-" + std::to_string(::getpid()));
+    fs::remove_all(folder);
+    auto spec = parseBench(defaultBenchText());
+    spec.folder = folder;
+    {
+        Bench bench(spec);
+        bench.serveFiles(0, kLogin, true);
+        std::set<std::string> addresses;
+        for (const auto& server : bench.fileServers())
+            addresses.insert(server->address());
+        std::set<std::string> makers;
+        for (const auto& device : spec.devices)
+            if (device.isMaker())
+                makers.insert(device.ipv4);
+        EXPECT_EQ(addresses, makers);
+        EXPECT_EQ(bench.fileServers().size(), makers.size()) << "one address per device";
+        ASSERT_FALSE(bench.fileServers().empty());
+
+        const auto& quenby = *bench.fileServers().front();
+        EXPECT_EQ(quenby.address(), "127.0.0.1");
+        const Client client(quenby.address(), quenby.port(), kLogin);
+        ASSERT_NE(client.sftp, nullptr);
+        const auto listed = client.list("/configurations");
+        EXPECT_TRUE(listed.count("Default.json"));
+        EXPECT_TRUE(listed.count("Default"));
+        const auto config = client.read("/configurations/Default.json");
+        ASSERT_TRUE(config);
+        EXPECT_NE(config->find("\"QV-1001\""), std::string::npos);
+        const auto archive = client.read("/configurations/Default/Default.qms");
+        ASSERT_TRUE(archive);
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source =
+            zip_source_buffer_create(archive->data(), archive->size(), 0, &error);
+        zip_t* zip = zip_open_from_source(source, ZIP_RDONLY, &error);
+        ASSERT_NE(zip, nullptr) << "the seeded archive is a ZIP file";
+        for (const char* entry : {"config.json", "views.json", "meta.json"})
+            EXPECT_GE(zip_name_locate(zip, entry, 0), 0) << entry;
+        zip_discard(zip);
+        zip_error_fini(&error);
+        // The device's own configurations are the served ones.
+        const auto quenbyState = bench.findBySerial("QV-1001");
+        EXPECT_EQ(quenbyState->folder(), folder / "QV-1001" / "configurations");
+    }
+    // A second bench on the same folder keeps the key and seeds nothing over what is there.
+    const auto key = fileText(folder / "sftp_host_ed25519_key");
+    fs::remove(folder / "QV-1001" / "configurations" / "Default.json");
+    {
+        Bench again(spec);
+        again.serveFiles(0, kLogin, true);
+        EXPECT_EQ(fileText(folder / "sftp_host_ed25519_key"), key);
+        EXPECT_FALSE(fs::exists(folder / "QV-1001" / "configurations" / "Default.json"));
+    }
+    fs::remove_all(folder);
+}
+
+} // namespace
+} // namespace daq::sim
