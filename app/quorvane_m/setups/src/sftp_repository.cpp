@@ -12,7 +12,7 @@ namespace setups {
 
 namespace {
 
-// The build's device port (22 on real devices).
+// The devices' port as the app ships it (22).
 constexpr int kSftpPort = QUORVANEM_SFTP_DEFAULT_PORT;
 
 SftpFailure refused(const char* why)

@@ -99,7 +99,13 @@ int benchSftpPort()
         const int value = std::atoi(port);
         return value > 0 && value < 65536 ? value : -1;
     }
-    return QUORVANEM_SFTP_DEFAULT_PORT;
+    // The port the app's client is pointed at for this run, so both ends agree; otherwise one
+    // that needs no root (a real device's 22 does).
+    if (const char* port = std::getenv("QUORVANEM_SFTP_PORT"); port && *port) {
+        const int value = std::atoi(port);
+        return value > 0 && value < 65536 ? value : -1;
+    }
+    return kBenchSftpPort;
 }
 
 SftpLogin benchSftpLogin()

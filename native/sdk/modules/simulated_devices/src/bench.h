@@ -59,9 +59,11 @@ private:
     std::vector<std::unique_ptr<SftpEndpoint>> m_sftp;
 };
 
-// The build's SFTP port and login of the devices, as the bench serves them unless
-// QUORVANEM_BENCH_SFTP_PORT ("off": none), QUORVANEM_BENCH_SFTP_USER and
+// The port the bench's devices serve SFTP on: QUORVANEM_BENCH_SFTP_PORT ("off": none), else
+// the app's QUORVANEM_SFTP_PORT, else kBenchSftpPort (./run.sh points the app there). The login
+// is the build's default login unless QUORVANEM_BENCH_SFTP_USER and
 // QUORVANEM_BENCH_SFTP_PASSWORD say otherwise.
+constexpr int kBenchSftpPort = 7222;
 int benchSftpPort();
 SftpLogin benchSftpLogin();
 
