@@ -5,6 +5,7 @@
 #include <cstring>
 #include <mutex>
 #include <quorvanem/common/async.h>
+#include <utility>
 #include <vector>
 
 namespace bridge {
@@ -17,6 +18,8 @@ namespace {
 std::mutex routeMutex;
 detail::WorkerLoop* routeLoop = nullptr;
 OpenDAQ* routeEngine = nullptr;
+using ReleaseReferences = decltype(&::handle_core_event);
+ReleaseReferences routeRelease = nullptr;
 
 OpenDAQ* routedEngine()
 {
@@ -26,17 +29,42 @@ OpenDAQ* routedEngine()
 
 using NativeHandler = void (OpenDAQ::*)(void* sender, void* arguments);
 
-// Posts the pair to the worker's loop; never calls the plug-in. The handler
+// The references the plug-in handed over with one event: given to the handler, or released
+// when the event is never handled (the engine gone, or the loop closed before it ran).
+struct NativeEventReferences
+{
+    void* sender = nullptr;
+    void* arguments = nullptr;
+    ReleaseReferences release = nullptr;
+
+    NativeEventReferences(void* givenSender, void* givenArguments, ReleaseReferences releaser)
+        : sender(givenSender), arguments(givenArguments), release(releaser)
+    {}
+    NativeEventReferences(const NativeEventReferences&) = delete;
+    NativeEventReferences& operator=(const NativeEventReferences&) = delete;
+    ~NativeEventReferences()
+    {
+        if (release != nullptr && (sender != nullptr || arguments != nullptr))
+            release(nullptr, sender, arguments, nullptr);
+    }
+};
+
+// Posts the pair to the worker's loop; never calls the plug-in there. The handler
 // runs later on the worker, when the engine still exists.
 void postNativeEvent(const char* what, void* sender, void* arguments, NativeHandler handler)
 {
     try {
         const std::lock_guard lock(routeMutex);
+        auto references = std::make_shared<NativeEventReferences>(sender, arguments, routeRelease);
         if (routeLoop == nullptr)
             return;
-        routeLoop->deliver(what, [sender, arguments, handler] {
-            if (OpenDAQ* engine = routedEngine())
-                (engine->*handler)(sender, arguments);
+        routeLoop->deliver(what, [references, handler] {
+            OpenDAQ* engine = routedEngine();
+            if (engine == nullptr)
+                return;
+            void* const givenSender = std::exchange(references->sender, nullptr);
+            void* const givenArguments = std::exchange(references->arguments, nullptr);
+            (engine->*handler)(givenSender, givenArguments);
         });
     } catch (...) {
         // Nothing may cross back into native code.
@@ -57,12 +85,14 @@ static void quorvanemDeviceEvent(void* sender, void* arguments)
 
 } // extern "C"
 
-std::shared_ptr<void> routeEventsTo(detail::WorkerLoop& loop, OpenDAQ& engine)
+std::shared_ptr<void> routeEventsTo(detail::WorkerLoop& loop, OpenDAQ& engine,
+                                    ReleaseReferences release)
 {
     {
         const std::lock_guard lock(routeMutex);
         routeLoop = &loop;
         routeEngine = &engine;
+        routeRelease = release;
     }
     return std::shared_ptr<void>(&engine, [](void* registered) {
         const std::lock_guard lock(routeMutex);
@@ -107,7 +137,13 @@ OpenDAQ::OpenDAQ(detail::WorkerLoop& loop, native::SymbolLookup library, const Q
         const native::NativeText documentsText(documentsPath);
         const native::NativeText uniqueIdText(uniqueId);
         m_context = newContextBlockForTheRun();
-        m_eventRoute = routeEventsTo(m_loop, *this);
+        ReleaseReferences release = nullptr;
+        try {
+            release = m_bindings->referenceReleaser();
+        } catch (const native::SymbolLookupError&) {
+            // A library without it: events left unhandled keep their references.
+        }
+        m_eventRoute = routeEventsTo(m_loop, *this, release);
         const AppContext created = m_bindings->create_instance(
             libraryText.get(), documentsText.get(), &quorvanemCoreEvent, uniqueIdText.get());
         std::memcpy(static_cast<void*>(m_context), &created, sizeof(AppContext));

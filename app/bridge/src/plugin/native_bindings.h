@@ -136,6 +136,13 @@ public:
     // Whether the library has this function (a later addition that an older one may lack).
     bool provides(const char* symbol) const;
 
+    // The plug-in's handle_core_event itself: it adopts the references it is handed, so a call
+    // with no context only releases them. The library stays loaded for the run.
+    decltype(&::handle_core_event) referenceReleaser()
+    {
+        return bound(m_handle_core_event, "handle_core_event");
+    }
+
 private:
     template <typename Function>
     Function bound(Function& slot, const char* symbol)
