@@ -1,5 +1,7 @@
 #include "quorvane_m/component_views/storing_component_view.h"
 
+#include "component_view_sections.h"
+
 #include "quorvane_m/component/attribute_list.h"
 #include "quorvane_m/connection/opendaq_device_repository.h"
 #include "quorvane_m/connection/opendaq_repository.h"
@@ -138,44 +140,28 @@ QuorvaneStoringComponentView::QuorvaneStoringComponentView(
     setObjectName("QuorvaneStoringComponentView");
     auto& views = m_deps.views;
     // Only the slots are used: the view asks for latest values itself.
-    m_live = std::make_unique<LiveSignalValues>(
+    m_live = detail::makeLiveValues(
         LiveSignalValuesDeps{views.repository.facade(), views.merger, views.catalogue, {}},
-        QStringLiteral("visibility_storing_%1#%2")
-            .arg(m_componentId)
-            .arg(quintptr(this), 0, 16)
-            .toStdString());
+        QStringLiteral("visibility_storing"), m_componentId, this);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = detail::viewColumn(this);
     m_banner = new ComponentStatusBanner(this);
     column->addWidget(m_banner);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName("StoringComponentViewScroll");
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_holder = new QWidget();
-    m_holder->setObjectName("StoringComponentViewContent");
-    m_holderColumn = new QVBoxLayout(m_holder);
-    m_holderColumn->setContentsMargins(0, 8, 0, 8);
-    m_holderColumn->setSpacing(8);
-    m_detailsHolder = new QWidget(m_holder);
-    m_detailsHolder->setObjectName("StoringComponentViewDetails");
-    auto* details = new QVBoxLayout(m_detailsHolder);
-    details->setContentsMargins(0, 0, 0, 0);
-    m_detailsHolder->hide();
+    const auto body =
+        detail::makeScrollBody(this, QStringLiteral("StoringComponentView"), QMargins(0, 8, 0, 8));
+    m_scroll = body.scroll;
+    m_holder = body.content;
+    m_holderColumn = body.sections;
+    m_detailsHolder =
+        detail::makeDetailsHolder(m_holder, QStringLiteral("StoringComponentViewDetails"));
     m_holderColumn->addWidget(m_detailsHolder);
     m_holderColumn->addStretch(1);
-    m_scroll->setWidget(m_holder);
-    column->addWidget(m_scroll, 1);
+    detail::finishScrollBody(body, column);
 
     m_cover = new ProgressCover(this, m_loading);
     new ViewportFit(this);
-    m_watcher = new ui_kit::VisibilityWatcher(
-        this, QStringLiteral("visibility_storing_") + m_componentId, [this](double fraction) {
-            QTimer::singleShot(0, this, [this, fraction] { onVisibilityChanged(fraction); });
-        });
+    m_watcher = detail::watchVisibility(this, QStringLiteral("visibility_storing"), m_componentId,
+                                        [this](double fraction) { onVisibilityChanged(fraction); });
     setInputs(inputs);
 }
 
@@ -191,14 +177,7 @@ void QuorvaneStoringComponentView::setInputs(const component::ComponentBodyInput
     m_disconnected = inputs.disconnected;
     m_locked = inputs.readOnly;
     m_types = inputs.functionBlockTypes;
-    if (m_details && m_details != inputs.details)
-        m_details->deleteLater();
-    m_details = inputs.details;
-    if (m_details) {
-        m_details->setParent(m_detailsHolder);
-        m_detailsHolder->layout()->addWidget(m_details);
-        m_details->show();
-    }
+    detail::adoptDetails(m_details, inputs.details, m_detailsHolder);
     redraw();
 }
 
@@ -298,25 +277,16 @@ QWidget* QuorvaneStoringComponentView::buildContent(const bridge::TreeNode& node
     };
     listInputs.readOnly = readOnly;
     listInputs.storingMode = true;
-    auto* list =
-        new FBSignalList({m_deps.views.catalogue, m_deps.views.signalsBloc,
-                          [self](QWidget* context, const signals_page::SignalsPageOptions& options)
-                              -> QCoro::Task<std::optional<SignalInfos>> {
-                              if (!self)
-                                  co_return std::nullopt;
-                              co_return co_await self->pick(context, options);
-                          }},
-                         std::move(listInputs), content);
-    m_signalList = list;
-    auto* listBox = new QWidget(content);
-    auto* listLine = new QVBoxLayout(listBox);
-    listLine->setContentsMargins(10, 0, 10, 0);
-    listLine->addWidget(list);
-    column->addWidget(listBox);
-
-    if (!node.properties.empty())
-        column->addWidget(plainSectionHeader(shell::AppLocalizations::propertiesCaps));
-    column->addWidget(componentPropertyList(node, m_deps.views, m_cubit, readOnly, content));
+    m_signalList = detail::addSignalListAndProperties(
+        column, node, m_deps.views,
+        {m_deps.views.catalogue, m_deps.views.signalsBloc,
+         [self](QWidget* context, const signals_page::SignalsPageOptions& options)
+             -> QCoro::Task<std::optional<SignalInfos>> {
+             if (!self)
+                 co_return std::nullopt;
+             co_return co_await self->pick(context, options);
+         }},
+        std::move(listInputs), m_cubit, readOnly, content);
 
     bool anyNested = false;
     QWidget* nested = nestedRows(node, anyNested);
