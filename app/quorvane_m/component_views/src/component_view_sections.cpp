@@ -2,6 +2,8 @@
 
 #include "quorvane_m/component_views/processing_view_parts.h"
 #include "quorvane_m/shell/app_localizations.h"
+#include "quorvane_m/signals/signals_bloc.h"
+#include "quorvane_m/signals_page/signals_page.h"
 #include "quorvanem/ui_kit/visibility_watcher.h"
 
 #include <QFrame>
@@ -111,6 +113,40 @@ FBSignalList* addSignalListAndProperties(QVBoxLayout* column, const bridge::Tree
         column->addWidget(plainSectionHeader(shell::AppLocalizations::propertiesCaps));
     column->addWidget(componentPropertyList(node, deps, std::move(cubit), readOnly, parent));
     return list;
+}
+
+void redrawOnNewSignals(QWidget* view, signals_feature::SignalsBloc& bloc,
+                        std::function<void()> redraw)
+{
+    bloc.listen(view, [redraw = std::move(redraw)](const signals_feature::SignalsState& state) {
+        if (std::holds_alternative<signals_feature::SignalsGetSuccessState>(state))
+            redraw();
+    });
+}
+
+QCoro::Task<std::optional<SignalInfos>>
+pickHoldingRedraws(QPointer<QWidget> view, bool& picking, bool& redrawAfterPick,
+                   std::function<void()> redraw, const GenericComponentViewDeps& deps,
+                   QWidget* context, signals_page::SignalsPageOptions options)
+{
+    picking = true;
+    std::optional<SignalInfos> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await openSignalPicker(deps, context, std::move(options));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (view) {
+        picking = false;
+        if (redrawAfterPick) {
+            redrawAfterPick = false;
+            QTimer::singleShot(0, view, redraw);
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return answer;
 }
 
 } // namespace component_views::detail

@@ -62,4 +62,17 @@ FBSignalList* addSignalListAndProperties(QVBoxLayout* column, const bridge::Tree
                                          QPointer<component::ComponentCubit> cubit, bool readOnly,
                                          QWidget* parent);
 
+// Redraws the view whenever the bloc has a new signal list.
+void redrawOnNewSignals(QWidget* view, signals_feature::SignalsBloc& bloc,
+                        std::function<void()> redraw);
+
+// The picker of the math and storing views' signal lists. While it is open
+// the view's drawings wait (`picking`); one asked for meanwhile
+// (`redrawAfterPick`) comes a turn after the answer, so that the list hands
+// the answer on first. The flags are touched only while the view is there.
+QCoro::Task<std::optional<SignalInfos>>
+pickHoldingRedraws(QPointer<QWidget> view, bool& picking, bool& redrawAfterPick,
+                   std::function<void()> redraw, const GenericComponentViewDeps& deps,
+                   QWidget* context, signals_page::SignalsPageOptions options);
+
 } // namespace component_views::detail

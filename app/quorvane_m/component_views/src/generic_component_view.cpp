@@ -231,10 +231,7 @@ GenericComponentView::GenericComponentView(GenericComponentViewDeps deps,
 
     m_watcher = detail::watchVisibility(this, QStringLiteral("visibility_gcv"), m_componentId,
                                         [this](double fraction) { onVisibilityChanged(fraction); });
-    m_deps.signalsBloc.listen(this, [this](const signals_feature::SignalsState& state) {
-        if (std::holds_alternative<signals_feature::SignalsGetSuccessState>(state))
-            redraw();
-    });
+    detail::redrawOnNewSignals(this, m_deps.signalsBloc, [this] { redraw(); });
     setInputs(inputs);
 }
 

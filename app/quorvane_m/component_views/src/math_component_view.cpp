@@ -124,10 +124,7 @@ QuorvaneMathComponentView::QuorvaneMathComponentView(ProcessingViewDeps deps,
     new ViewportFit(this);
     m_watcher = detail::watchVisibility(this, QStringLiteral("visibility_math"), m_componentId,
                                         [this](double fraction) { onVisibilityChanged(fraction); });
-    views.signalsBloc.listen(this, [this](const signals_feature::SignalsState& state) {
-        if (std::holds_alternative<signals_feature::SignalsGetSuccessState>(state))
-            redraw();
-    });
+    detail::redrawOnNewSignals(this, views.signalsBloc, [this] { redraw(); });
     setInputs(inputs);
 }
 
@@ -402,26 +399,11 @@ void QuorvaneMathComponentView::refreshSignals()
 QCoro::Task<std::optional<SignalInfos>>
 QuorvaneMathComponentView::pick(QWidget* context, signals_page::SignalsPageOptions options)
 {
-    const QPointer<QuorvaneMathComponentView> self(this);
-    m_picking = true;
-    std::optional<SignalInfos> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await openSignalPicker(m_deps.views, context, std::move(options));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self) {
-        m_picking = false;
-        // The list hands the answer on before the deferred drawing replaces it.
-        if (m_redrawAfterPick) {
-            m_redrawAfterPick = false;
-            QTimer::singleShot(0, this, [this] { redraw(); });
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return answer;
+    const QPointer<QWidget> self(this);
+    std::function<void()> redrawLater = [this] { redraw(); };
+    const auto& views = m_deps.views;
+    co_return co_await detail::pickHoldingRedraws(self, m_picking, m_redrawAfterPick, redrawLater,
+                                                  views, context, options);
 }
 
 QCoro::Task<> QuorvaneMathComponentView::change(SignalInfos added, SignalInfos removed)

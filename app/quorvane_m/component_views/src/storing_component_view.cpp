@@ -591,26 +591,11 @@ void QuorvaneStoringComponentView::tapOutputSignal(const QString& signalGlobalId
 QCoro::Task<std::optional<SignalInfos>>
 QuorvaneStoringComponentView::pick(QWidget* context, signals_page::SignalsPageOptions options)
 {
-    const QPointer<QuorvaneStoringComponentView> self(this);
-    m_picking = true;
-    std::optional<SignalInfos> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await openSignalPicker(m_deps.views, context, std::move(options));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self) {
-        m_picking = false;
-        // The list hands the answer on before the deferred drawing replaces it.
-        if (m_redrawAfterPick) {
-            m_redrawAfterPick = false;
-            QTimer::singleShot(0, this, [this] { redraw(); });
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return answer;
+    const QPointer<QWidget> self(this);
+    std::function<void()> redrawLater = [this] { redraw(); };
+    const auto& views = m_deps.views;
+    co_return co_await detail::pickHoldingRedraws(self, m_picking, m_redrawAfterPick, redrawLater,
+                                                  views, context, options);
 }
 
 void QuorvaneStoringComponentView::startPolling()
