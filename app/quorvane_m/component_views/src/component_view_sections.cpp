@@ -4,14 +4,37 @@
 #include "quorvane_m/shell/app_localizations.h"
 #include "quorvane_m/signals/signals_bloc.h"
 #include "quorvane_m/signals_page/signals_page.h"
+#include "quorvane_m/shell/error_log.h"
+#include "quorvanem/ui_kit/theme.h"
 #include "quorvanem/ui_kit/visibility_watcher.h"
 
 #include <QFrame>
+#include <QMouseEvent>
 #include <QScrollArea>
 #include <QTimer>
 #include <QVBoxLayout>
 
 namespace component_views::detail {
+
+void logViewError(const std::exception_ptr& error)
+{
+    shell::logError(error);
+}
+
+ViewTapRow::ViewTapRow(std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent), m_onTap(std::move(onTap))
+{
+    setAttribute(Qt::WA_StyledBackground);
+    setMinimumHeight(ui_kit::kTouchTarget + 8);
+    if (m_onTap)
+        setCursor(Qt::PointingHandCursor);
+}
+
+void ViewTapRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->pos()))
+        m_onTap();
+}
 
 QVBoxLayout* viewColumn(QWidget* view)
 {

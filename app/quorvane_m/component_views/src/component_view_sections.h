@@ -10,15 +10,32 @@
 #include <QMargins>
 #include <QPointer>
 #include <QString>
+#include <QWidget>
+#include <exception>
 #include <functional>
 #include <map>
 #include <memory>
 
 class QScrollArea;
 class QVBoxLayout;
-class QWidget;
+class QMouseEvent;
 
 namespace component_views::detail {
+
+void logViewError(const std::exception_ptr& error);
+
+// A row of a view that answers a tap while it has an action.
+class ViewTapRow final : public QWidget
+{
+public:
+    ViewTapRow(std::function<void()> onTap, QWidget* parent);
+
+protected:
+    void mouseReleaseEvent(QMouseEvent* event) override;
+
+private:
+    std::function<void()> m_onTap;
+};
 
 // The view's own column, without margins or spacing.
 QVBoxLayout* viewColumn(QWidget* view);

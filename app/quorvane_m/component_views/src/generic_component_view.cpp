@@ -40,35 +40,6 @@ namespace component_views {
 
 namespace {
 
-void logViewError(const std::exception_ptr& error)
-{
-    shell::logError(error);
-}
-
-// A row of the view that answers a tap while enabled.
-class ViewTapRow final : public QWidget
-{
-public:
-    ViewTapRow(std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), m_onTap(std::move(onTap))
-    {
-        setAttribute(Qt::WA_StyledBackground);
-        setMinimumHeight(ui_kit::kTouchTarget + 8);
-        if (m_onTap)
-            setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->pos()))
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-
 QLabel* rowTitle(const QString& text, bool dimmed, QWidget* parent)
 {
     auto* label = new QLabel(text, parent);
@@ -448,9 +419,9 @@ QWidget* GenericComponentView::inputPortsSection(const bridge::TreeNode& node)
         const bool connected = !port.children.empty();
         const int index = int(i);
         auto tap = [this, index] {
-            common::runDetached(tapInputPort(index), logViewError);
+            common::runDetached(tapInputPort(index), detail::logViewError);
         };
-        auto* row = new ViewTapRow(inert ? std::function<void()>() : tap, nullptr);
+        auto* row = new detail::ViewTapRow(inert ? std::function<void()>() : tap, nullptr);
         row->setObjectName(QStringLiteral("InputPort:") + port.name);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(16, 4, 8, 4);
@@ -510,7 +481,7 @@ QWidget* GenericComponentView::functionBlocksSection(const bridge::TreeNode& nod
                 if (m_deps.openComponentPage)
                     m_deps.openComponentPage(this, id, parentName);
             };
-        auto* row = new ViewTapRow(open, nullptr);
+        auto* row = new detail::ViewTapRow(open, nullptr);
         row->setObjectName(QStringLiteral("FunctionBlock:") + block.globalId);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(16, 4, 8, 4);
@@ -528,7 +499,7 @@ QWidget* GenericComponentView::functionBlocksSection(const bridge::TreeNode& nod
         add = rowIcon(QStringLiteral("add_circle_outline"), ui_kit::colors::primary, nullptr);
         add->setObjectName("AddFunctionBlock");
         connect(add, &QToolButton::clicked, this,
-                [this] { common::runDetached(addFunctionBlock(), logViewError); });
+                [this] { common::runDetached(addFunctionBlock(), detail::logViewError); });
     }
     m_addButton = add;
     auto* section = sectionTile(shell::AppLocalizations::functionBlocks, rows, add);
@@ -719,7 +690,7 @@ void GenericComponentView::openBlockDialog(const bridge::TreeNode& block)
                 if (guard)
                     guard->finish();
             }(this, guard, block),
-            logViewError);
+            detail::logViewError);
     });
 }
 

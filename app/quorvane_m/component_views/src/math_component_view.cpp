@@ -31,35 +31,6 @@ namespace component_views {
 
 namespace {
 
-void logMathViewError(const std::exception_ptr& error)
-{
-    shell::logError(error);
-}
-
-// An input port row: a tap anywhere on it acts, unless it is inert.
-class MathPortRow final : public QWidget
-{
-public:
-    MathPortRow(std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), m_onTap(std::move(onTap))
-    {
-        setAttribute(Qt::WA_StyledBackground);
-        setMinimumHeight(ui_kit::kTouchTarget + 8);
-        if (m_onTap)
-            setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->pos()))
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-
 // The block's own output signals, then those of each child block and,
 // depth first, of the children's children; a signal met twice keeps its
 // first place.
@@ -249,11 +220,11 @@ QWidget* QuorvaneMathComponentView::buildUpper(const bridge::TreeNode& node)
     const QPointer<QuorvaneMathComponentView> self(this);
     listInputs.onRemove = [self](const common::SignalInfo& signal) {
         if (self)
-            common::runDetached(self->removeSignal(signal), logMathViewError);
+            common::runDetached(self->removeSignal(signal), detail::logViewError);
     };
     listInputs.onChange = [self](const SignalInfos& added, const SignalInfos& removed) {
         if (self)
-            common::runDetached(self->change(added, removed), logMathViewError);
+            common::runDetached(self->change(added, removed), detail::logViewError);
     };
     listInputs.readOnly = readOnly;
     listInputs.storingMode = false;
@@ -291,9 +262,9 @@ QWidget* QuorvaneMathComponentView::inputPortRows(const bridge::TreeNode& node)
         const QPointer<QuorvaneMathComponentView> self(this);
         auto tap = [self, index = int(i)] {
             if (self)
-                common::runDetached(self->tapInputPort(index), logMathViewError);
+                common::runDetached(self->tapInputPort(index), detail::logViewError);
         };
-        auto* row = new MathPortRow(inert ? std::function<void()>() : tap, rows);
+        auto* row = new detail::ViewTapRow(inert ? std::function<void()>() : tap, rows);
         row->setObjectName(QStringLiteral("InputPort:") + port.name);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(16, 4, 8, 4);

@@ -30,11 +30,6 @@ namespace component_views {
 
 namespace {
 
-void logStoringViewError(const std::exception_ptr& error)
-{
-    shell::logError(error);
-}
-
 QString plainValueText(const QVariant& value)
 {
     switch (value.typeId()) {
@@ -47,30 +42,6 @@ QString plainValueText(const QVariant& value)
         return value.toString();
     }
 }
-
-// A row of the view that answers a tap while it has an action.
-class StoringTapRow final : public QWidget
-{
-public:
-    StoringTapRow(std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), m_onTap(std::move(onTap))
-    {
-        setAttribute(Qt::WA_StyledBackground);
-        setMinimumHeight(ui_kit::kTouchTarget + 8);
-        if (m_onTap)
-            setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->pos()))
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 } // namespace
 
@@ -269,11 +240,11 @@ QWidget* QuorvaneStoringComponentView::buildContent(const bridge::TreeNode& node
     listInputs.faults = m_faults;
     listInputs.onRemove = [self](const common::SignalInfo& signal) {
         if (self)
-            common::runDetached(self->removeSignal(signal), logStoringViewError);
+            common::runDetached(self->removeSignal(signal), detail::logViewError);
     };
     listInputs.onChange = [self](const SignalInfos& added, const SignalInfos& removed) {
         if (self)
-            common::runDetached(self->apply(added, removed), logStoringViewError);
+            common::runDetached(self->apply(added, removed), detail::logViewError);
     };
     listInputs.readOnly = readOnly;
     listInputs.storingMode = true;
@@ -307,7 +278,7 @@ QWidget* QuorvaneStoringComponentView::buildContent(const bridge::TreeNode& node
                                    .arg(ui_kit::colors::primary.name()));
             connect(add, &QToolButton::clicked, this, [self] {
                 if (self)
-                    common::runDetached(self->addFunctionBlock(), logStoringViewError);
+                    common::runDetached(self->addFunctionBlock(), detail::logViewError);
             });
             m_addButton = add;
         }
@@ -338,7 +309,7 @@ QWidget* QuorvaneStoringComponentView::nestedRows(const bridge::TreeNode& node, 
     m_nestedRows.clear();
     for (const auto& block : detail::childBlocks(node)) {
         any = true;
-        auto* row = new StoringTapRow({}, rows);
+        auto* row = new detail::ViewTapRow({}, rows);
         row->setObjectName(QStringLiteral("FunctionBlock:") + block.globalId);
         row->setProperty("blockId", block.globalId);
         if (!m_disconnected) {
@@ -384,7 +355,7 @@ QWidget* QuorvaneStoringComponentView::outputRows(const bridge::TreeNode& node)
                 if (self)
                     self->tapOutputSignal(id);
             };
-        auto* row = new StoringTapRow(tap, rows);
+        auto* row = new detail::ViewTapRow(tap, rows);
         row->setObjectName(QStringLiteral("OutputSignal:") + signal.globalId);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(16, 4, 16, 4);
@@ -543,7 +514,7 @@ ui_kit::ModalOverlay* QuorvaneStoringComponentView::openDeleteQuestion(const QSt
                 if (failure && self)
                     showActionError(self->m_deps, self, shell::describeError(failure));
             }(self, guard, self->m_calls, self->m_componentId, localId),
-            logStoringViewError);
+            detail::logViewError);
     });
     return overlay;
 }
@@ -575,7 +546,7 @@ void QuorvaneStoringComponentView::tapOutputSignal(const QString& signalGlobalId
     if (found == signals_.end())
         return;
     if (m_deps.renameSignal) {
-        common::runDetached(m_deps.renameSignal(this, found->name, *found), logStoringViewError);
+        common::runDetached(m_deps.renameSignal(this, found->name, *found), detail::logViewError);
         return;
     }
     common::runDetached(
@@ -585,7 +556,7 @@ void QuorvaneStoringComponentView::tapOutputSignal(const QString& signalGlobalId
             co_await component::AttributeList::stringDialog(
                 self, self->m_deps.views.repository, QStringLiteral("name"), signal.name, signal);
         }(this, *found),
-        logStoringViewError);
+        detail::logViewError);
 }
 
 QCoro::Task<std::optional<SignalInfos>>
@@ -621,7 +592,7 @@ void QuorvaneStoringComponentView::pollTick()
 {
     if (!m_deps.views.devices.device() || m_polled.isEmpty())
         return;
-    common::runDetached(poll(m_polled), logStoringViewError);
+    common::runDetached(poll(m_polled), detail::logViewError);
 }
 
 QCoro::Task<> QuorvaneStoringComponentView::poll(QStringList ids)
