@@ -184,6 +184,18 @@ bridge::DaqTypePtr ContainerEditor::rowResult(int row) const
     }
 }
 
+std::optional<DaqKind> ContainerEditor::knownValueKind(std::optional<DaqKind> callerKind,
+                                                      const std::optional<QString>& intfId) const
+{
+    if (callerKind)
+        return callerKind;
+    if (const auto kind = bridge::daqTypeForIntfId(intfId))
+        return kind;
+    if (!m_rows.empty() && m_rows.front()->value)
+        return m_rows.front()->value->kind();
+    return std::nullopt;
+}
+
 void ContainerEditor::remove(int row)
 {
     if (row < 0 || row >= rowCount())

@@ -53,13 +53,7 @@ std::optional<DaqKind> EditDictionaryProperty::knownKeyType() const
 
 std::optional<DaqKind> EditDictionaryProperty::knownValueType() const
 {
-    if (m_callerValueKind)
-        return m_callerValueKind;
-    if (const auto kind = bridge::daqTypeForIntfId(m_valueIntfId))
-        return kind;
-    if (!m_rows.empty() && m_rows.front()->value)
-        return m_rows.front()->value->kind();
-    return std::nullopt;
+    return knownValueKind(m_callerValueKind, m_valueIntfId);
 }
 
 bool EditDictionaryProperty::canAdd() const

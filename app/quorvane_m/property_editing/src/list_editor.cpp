@@ -33,13 +33,7 @@ EditListProperty::EditListProperty(const bridge::DaqList& value,
 
 std::optional<DaqKind> EditListProperty::knownType() const
 {
-    if (m_callerKind)
-        return m_callerKind;
-    if (const auto kind = bridge::daqTypeForIntfId(m_itemIntfId))
-        return kind;
-    if (!m_rows.empty() && m_rows.front()->value)
-        return m_rows.front()->value->kind();
-    return std::nullopt;
+    return knownValueKind(m_callerKind, m_itemIntfId);
 }
 
 bool EditListProperty::canAdd() const

@@ -88,6 +88,9 @@ protected:
     void replaceContent(QWidget* content);
     // The rows' scrolling area: 60 to min(window height - 280, 300) high.
     QScrollArea* rowArea(QWidget* rows);
+    // The kind of the values: the caller's, else the interface id's, else the first row's.
+    std::optional<bridge::DaqKind> knownValueKind(std::optional<bridge::DaqKind> callerKind,
+                                                  const std::optional<QString>& intfId) const;
     // Lists and dictionaries: drops a row and lays the rows out again.
     void remove(int row);
     // A row's delete button, bound to remove().
