@@ -1,5 +1,7 @@
 #include "quorvane_m/component_views/generic_component_view.h"
 
+#include "component_view_sections.h"
+
 #include "quorvane_m/component_views/configuration_section.h"
 #include "quorvane_m/connection/opendaq_device_repository.h"
 #include "quorvane_m/connection/opendaq_repository.h"
@@ -37,35 +39,6 @@
 namespace component_views {
 
 namespace {
-
-void logViewError(const std::exception_ptr& error)
-{
-    shell::logError(error);
-}
-
-// A row of the view that answers a tap while enabled.
-class ViewTapRow final : public QWidget
-{
-public:
-    ViewTapRow(std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), m_onTap(std::move(onTap))
-    {
-        setAttribute(Qt::WA_StyledBackground);
-        setMinimumHeight(ui_kit::kTouchTarget + 8);
-        if (m_onTap)
-            setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->pos()))
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 QLabel* rowTitle(const QString& text, bool dimmed, QWidget* parent)
 {
@@ -184,19 +157,14 @@ GenericComponentView::GenericComponentView(GenericComponentViewDeps deps,
     : QWidget(parent), m_deps(std::move(deps)), m_componentId(inputs.componentId)
 {
     setObjectName("GenericComponentView");
-    m_live = std::make_unique<LiveSignalValues>(
+    m_live = detail::makeLiveValues(
         LiveSignalValuesDeps{m_deps.repository.facade(), m_deps.merger, m_deps.catalogue,
                              [devices = &m_deps.devices] {
                                  return devices->device().has_value();
                              }},
-        QStringLiteral("visibility_gcv_%1#%2")
-            .arg(m_componentId)
-            .arg(quintptr(this), 0, 16)
-            .toStdString());
+        QStringLiteral("visibility_gcv"), m_componentId, this);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = detail::viewColumn(this);
     m_banner = new QFrame(this);
     m_banner->setObjectName("ComponentStatusBanner");
     m_banner->setAttribute(Qt::WA_StyledBackground);
@@ -222,46 +190,25 @@ GenericComponentView::GenericComponentView(GenericComponentViewDeps deps,
     });
     column->addWidget(m_banner);
 
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName("GenericComponentViewScroll");
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_content = new QWidget();
-    m_content->setObjectName("GenericComponentViewContent");
-    m_sections = new QVBoxLayout(m_content);
-    m_sections->setContentsMargins(0, 0, 0, 0);
-    m_sections->setSpacing(8);
+    const auto body = detail::makeScrollBody(this, QStringLiteral("GenericComponentView"), {});
+    m_scroll = body.scroll;
+    m_content = body.content;
+    m_sections = body.sections;
     m_sections->addStretch(1);
-    m_scroll->setWidget(m_content);
-    column->addWidget(m_scroll, 1);
+    detail::finishScrollBody(body, column);
 
-    m_detailsHolder = new QWidget(m_content);
-    m_detailsHolder->setObjectName("GenericComponentViewDetails");
-    // The scopes' redraws stay out of the details.
-    m_detailsHolder->setAttribute(Qt::WA_OpaquePaintEvent, false);
-    auto* detailsLayout = new QVBoxLayout(m_detailsHolder);
-    detailsLayout->setContentsMargins(0, 0, 0, 0);
-    m_detailsHolder->hide();
+    m_detailsHolder =
+        detail::makeDetailsHolder(m_content, QStringLiteral("GenericComponentViewDetails"));
 
-    m_watcher = new ui_kit::VisibilityWatcher(
-        this, QStringLiteral("visibility_gcv_") + m_componentId, [this](double fraction) {
-            QTimer::singleShot(0, this, [this, fraction] { onVisibilityChanged(fraction); });
-        });
-    m_deps.signalsBloc.listen(this, [this](const signals_feature::SignalsState& state) {
-        if (std::holds_alternative<signals_feature::SignalsGetSuccessState>(state))
-            redraw();
-    });
+    m_watcher = detail::watchVisibility(this, QStringLiteral("visibility_gcv"), m_componentId,
+                                        [this](double fraction) { onVisibilityChanged(fraction); });
+    detail::redrawOnNewSignals(this, m_deps.signalsBloc, [this] { redraw(); });
     setInputs(inputs);
 }
 
 GenericComponentView::~GenericComponentView()
 {
-    // The scopes withdraw from the hub as they go, before the values close.
-    for (auto& [id, scope] : m_scopes)
-        delete scope.data();
-    m_scopes.clear();
-    m_live.reset();
+    detail::closeScopes(m_scopes, m_live);
 }
 
 void GenericComponentView::setInputs(const component::ComponentBodyInputs& inputs)
@@ -270,15 +217,7 @@ void GenericComponentView::setInputs(const component::ComponentBodyInputs& input
     m_disconnected = inputs.disconnected;
     m_readOnly = inputs.readOnly;
     m_types = inputs.functionBlockTypes;
-    // The page hands a new details section at every drawing.
-    if (m_details && m_details != inputs.details)
-        m_details->deleteLater();
-    m_details = inputs.details;
-    if (m_details) {
-        m_details->setParent(m_detailsHolder);
-        m_detailsHolder->layout()->addWidget(m_details);
-        m_details->show();
-    }
+    detail::adoptDetails(m_details, inputs.details, m_detailsHolder);
     redraw();
 }
 
@@ -480,9 +419,9 @@ QWidget* GenericComponentView::inputPortsSection(const bridge::TreeNode& node)
         const bool connected = !port.children.empty();
         const int index = int(i);
         auto tap = [this, index] {
-            common::runDetached(tapInputPort(index), logViewError);
+            common::runDetached(tapInputPort(index), detail::logViewError);
         };
-        auto* row = new ViewTapRow(inert ? std::function<void()>() : tap, nullptr);
+        auto* row = new detail::ViewTapRow(inert ? std::function<void()>() : tap, nullptr);
         row->setObjectName(QStringLiteral("InputPort:") + port.name);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(16, 4, 8, 4);
@@ -542,7 +481,7 @@ QWidget* GenericComponentView::functionBlocksSection(const bridge::TreeNode& nod
                 if (m_deps.openComponentPage)
                     m_deps.openComponentPage(this, id, parentName);
             };
-        auto* row = new ViewTapRow(open, nullptr);
+        auto* row = new detail::ViewTapRow(open, nullptr);
         row->setObjectName(QStringLiteral("FunctionBlock:") + block.globalId);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(16, 4, 8, 4);
@@ -560,7 +499,7 @@ QWidget* GenericComponentView::functionBlocksSection(const bridge::TreeNode& nod
         add = rowIcon(QStringLiteral("add_circle_outline"), ui_kit::colors::primary, nullptr);
         add->setObjectName("AddFunctionBlock");
         connect(add, &QToolButton::clicked, this,
-                [this] { common::runDetached(addFunctionBlock(), logViewError); });
+                [this] { common::runDetached(addFunctionBlock(), detail::logViewError); });
     }
     m_addButton = add;
     auto* section = sectionTile(shell::AppLocalizations::functionBlocks, rows, add);
@@ -751,7 +690,7 @@ void GenericComponentView::openBlockDialog(const bridge::TreeNode& block)
                 if (guard)
                     guard->finish();
             }(this, guard, block),
-            logViewError);
+            detail::logViewError);
     });
 }
 

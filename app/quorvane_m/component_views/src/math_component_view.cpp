@@ -1,5 +1,7 @@
 #include "quorvane_m/component_views/math_component_view.h"
 
+#include "component_view_sections.h"
+
 #include "quorvane_m/connection/opendaq_device_repository.h"
 #include "quorvane_m/connection/opendaq_repository.h"
 #include "quorvane_m/shell/app_localizations.h"
@@ -29,35 +31,6 @@ namespace component_views {
 
 namespace {
 
-void logMathViewError(const std::exception_ptr& error)
-{
-    shell::logError(error);
-}
-
-// An input port row: a tap anywhere on it acts, unless it is inert.
-class MathPortRow final : public QWidget
-{
-public:
-    MathPortRow(std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), m_onTap(std::move(onTap))
-    {
-        setAttribute(Qt::WA_StyledBackground);
-        setMinimumHeight(ui_kit::kTouchTarget + 8);
-        if (m_onTap)
-            setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->pos()))
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
-
 // The block's own output signals, then those of each child block and,
 // depth first, of the children's children; a signal met twice keeps its
 // first place.
@@ -81,32 +54,21 @@ QuorvaneMathComponentView::QuorvaneMathComponentView(ProcessingViewDeps deps,
 {
     setObjectName("QuorvaneMathComponentView");
     auto& views = m_deps.views;
-    m_live = std::make_unique<LiveSignalValues>(
+    m_live = detail::makeLiveValues(
         LiveSignalValuesDeps{views.repository.facade(), views.merger, views.catalogue,
                              [devices = &views.devices] {
                                  return devices->device().has_value();
                              }},
-        QStringLiteral("visibility_math_%1#%2")
-            .arg(m_componentId)
-            .arg(quintptr(this), 0, 16)
-            .toStdString(),
-        true);
+        QStringLiteral("visibility_math"), m_componentId, this, true);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = detail::viewColumn(this);
     m_banner = new ComponentStatusBanner(this);
     column->addWidget(m_banner);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName("MathComponentViewScroll");
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_content = new QWidget();
-    m_content->setObjectName("MathComponentViewContent");
-    m_column = new QVBoxLayout(m_content);
-    m_column->setContentsMargins(0, 8, 0, 8);
-    m_column->setSpacing(8);
+    const auto body =
+        detail::makeScrollBody(this, QStringLiteral("MathComponentView"), QMargins(0, 8, 0, 8));
+    m_scroll = body.scroll;
+    m_content = body.content;
+    m_column = body.sections;
 
     m_outputs = new QWidget(m_content);
     m_outputs->setObjectName("MathOutputSignals");
@@ -123,38 +85,23 @@ QuorvaneMathComponentView::QuorvaneMathComponentView(ProcessingViewDeps deps,
     m_outputs->hide();
     m_column->addWidget(m_outputs);
 
-    m_detailsHolder = new QWidget(m_content);
-    m_detailsHolder->setObjectName("MathComponentViewDetails");
-    // The scopes' redraws stay out of the details.
-    m_detailsHolder->setAttribute(Qt::WA_OpaquePaintEvent, false);
-    auto* details = new QVBoxLayout(m_detailsHolder);
-    details->setContentsMargins(0, 0, 0, 0);
-    m_detailsHolder->hide();
+    m_detailsHolder =
+        detail::makeDetailsHolder(m_content, QStringLiteral("MathComponentViewDetails"));
     m_column->addWidget(m_detailsHolder);
     m_column->addStretch(1);
-    m_scroll->setWidget(m_content);
-    column->addWidget(m_scroll, 1);
+    detail::finishScrollBody(body, column);
 
     m_cover = new ProgressCover(this, m_loading);
     new ViewportFit(this);
-    m_watcher = new ui_kit::VisibilityWatcher(
-        this, QStringLiteral("visibility_math_") + m_componentId, [this](double fraction) {
-            QTimer::singleShot(0, this, [this, fraction] { onVisibilityChanged(fraction); });
-        });
-    views.signalsBloc.listen(this, [this](const signals_feature::SignalsState& state) {
-        if (std::holds_alternative<signals_feature::SignalsGetSuccessState>(state))
-            redraw();
-    });
+    m_watcher = detail::watchVisibility(this, QStringLiteral("visibility_math"), m_componentId,
+                                        [this](double fraction) { onVisibilityChanged(fraction); });
+    detail::redrawOnNewSignals(this, views.signalsBloc, [this] { redraw(); });
     setInputs(inputs);
 }
 
 QuorvaneMathComponentView::~QuorvaneMathComponentView()
 {
-    // The scopes withdraw from the hub as they go, before the values close.
-    for (auto& [id, scope] : m_scopes)
-        delete scope.data();
-    m_scopes.clear();
-    m_live.reset();
+    detail::closeScopes(m_scopes, m_live);
 }
 
 void QuorvaneMathComponentView::setInputs(const component::ComponentBodyInputs& inputs)
@@ -163,14 +110,7 @@ void QuorvaneMathComponentView::setInputs(const component::ComponentBodyInputs& 
     m_disconnected = inputs.disconnected;
     m_locked = inputs.readOnly;
     m_types = inputs.functionBlockTypes;
-    if (m_details && m_details != inputs.details)
-        m_details->deleteLater();
-    m_details = inputs.details;
-    if (m_details) {
-        m_details->setParent(m_detailsHolder);
-        m_detailsHolder->layout()->addWidget(m_details);
-        m_details->show();
-    }
+    detail::adoptDetails(m_details, inputs.details, m_detailsHolder);
     redraw();
 }
 
@@ -280,33 +220,24 @@ QWidget* QuorvaneMathComponentView::buildUpper(const bridge::TreeNode& node)
     const QPointer<QuorvaneMathComponentView> self(this);
     listInputs.onRemove = [self](const common::SignalInfo& signal) {
         if (self)
-            common::runDetached(self->removeSignal(signal), logMathViewError);
+            common::runDetached(self->removeSignal(signal), detail::logViewError);
     };
     listInputs.onChange = [self](const SignalInfos& added, const SignalInfos& removed) {
         if (self)
-            common::runDetached(self->change(added, removed), logMathViewError);
+            common::runDetached(self->change(added, removed), detail::logViewError);
     };
     listInputs.readOnly = readOnly;
     listInputs.storingMode = false;
-    auto* list =
-        new FBSignalList({m_deps.views.catalogue, m_deps.views.signalsBloc,
-                          [self](QWidget* context, const signals_page::SignalsPageOptions& options)
-                              -> QCoro::Task<std::optional<SignalInfos>> {
-                              if (!self)
-                                  co_return std::nullopt;
-                              co_return co_await self->pick(context, options);
-                          }},
-                         std::move(listInputs), upper);
-    m_signalList = list;
-    auto* listBox = new QWidget(upper);
-    auto* listLine = new QVBoxLayout(listBox);
-    listLine->setContentsMargins(10, 0, 10, 0);
-    listLine->addWidget(list);
-    column->addWidget(listBox);
-
-    if (!node.properties.empty())
-        column->addWidget(plainSectionHeader(shell::AppLocalizations::propertiesCaps));
-    column->addWidget(componentPropertyList(node, m_deps.views, m_cubit, readOnly, upper));
+    m_signalList = detail::addSignalListAndProperties(
+        column, node, m_deps.views,
+        {m_deps.views.catalogue, m_deps.views.signalsBloc,
+         [self](QWidget* context, const signals_page::SignalsPageOptions& options)
+             -> QCoro::Task<std::optional<SignalInfos>> {
+             if (!self)
+                 co_return std::nullopt;
+             co_return co_await self->pick(context, options);
+         }},
+        std::move(listInputs), m_cubit, readOnly, upper);
 
     m_portRows.clear();
     if (!node.inputPorts.empty()) {
@@ -331,9 +262,9 @@ QWidget* QuorvaneMathComponentView::inputPortRows(const bridge::TreeNode& node)
         const QPointer<QuorvaneMathComponentView> self(this);
         auto tap = [self, index = int(i)] {
             if (self)
-                common::runDetached(self->tapInputPort(index), logMathViewError);
+                common::runDetached(self->tapInputPort(index), detail::logViewError);
         };
-        auto* row = new MathPortRow(inert ? std::function<void()>() : tap, rows);
+        auto* row = new detail::ViewTapRow(inert ? std::function<void()>() : tap, rows);
         row->setObjectName(QStringLiteral("InputPort:") + port.name);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(16, 4, 8, 4);
@@ -439,26 +370,11 @@ void QuorvaneMathComponentView::refreshSignals()
 QCoro::Task<std::optional<SignalInfos>>
 QuorvaneMathComponentView::pick(QWidget* context, signals_page::SignalsPageOptions options)
 {
-    const QPointer<QuorvaneMathComponentView> self(this);
-    m_picking = true;
-    std::optional<SignalInfos> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await openSignalPicker(m_deps.views, context, std::move(options));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self) {
-        m_picking = false;
-        // The list hands the answer on before the deferred drawing replaces it.
-        if (m_redrawAfterPick) {
-            m_redrawAfterPick = false;
-            QTimer::singleShot(0, this, [this] { redraw(); });
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return answer;
+    const QPointer<QWidget> self(this);
+    std::function<void()> redrawLater = [this] { redraw(); };
+    const auto& views = m_deps.views;
+    co_return co_await detail::pickHoldingRedraws(self, m_picking, m_redrawAfterPick, redrawLater,
+                                                  views, context, options);
 }
 
 QCoro::Task<> QuorvaneMathComponentView::change(SignalInfos added, SignalInfos removed)

@@ -1,5 +1,7 @@
 #include "quorvane_m/component_views/storing_component_view.h"
 
+#include "component_view_sections.h"
+
 #include "quorvane_m/component/attribute_list.h"
 #include "quorvane_m/connection/opendaq_device_repository.h"
 #include "quorvane_m/connection/opendaq_repository.h"
@@ -28,11 +30,6 @@ namespace component_views {
 
 namespace {
 
-void logStoringViewError(const std::exception_ptr& error)
-{
-    shell::logError(error);
-}
-
 QString plainValueText(const QVariant& value)
 {
     switch (value.typeId()) {
@@ -45,30 +42,6 @@ QString plainValueText(const QVariant& value)
         return value.toString();
     }
 }
-
-// A row of the view that answers a tap while it has an action.
-class StoringTapRow final : public QWidget
-{
-public:
-    StoringTapRow(std::function<void()> onTap, QWidget* parent)
-        : QWidget(parent), m_onTap(std::move(onTap))
-    {
-        setAttribute(Qt::WA_StyledBackground);
-        setMinimumHeight(ui_kit::kTouchTarget + 8);
-        if (m_onTap)
-            setCursor(Qt::PointingHandCursor);
-    }
-
-protected:
-    void mouseReleaseEvent(QMouseEvent* event) override
-    {
-        if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->pos()))
-            m_onTap();
-    }
-
-private:
-    std::function<void()> m_onTap;
-};
 
 } // namespace
 
@@ -138,44 +111,28 @@ QuorvaneStoringComponentView::QuorvaneStoringComponentView(
     setObjectName("QuorvaneStoringComponentView");
     auto& views = m_deps.views;
     // Only the slots are used: the view asks for latest values itself.
-    m_live = std::make_unique<LiveSignalValues>(
+    m_live = detail::makeLiveValues(
         LiveSignalValuesDeps{views.repository.facade(), views.merger, views.catalogue, {}},
-        QStringLiteral("visibility_storing_%1#%2")
-            .arg(m_componentId)
-            .arg(quintptr(this), 0, 16)
-            .toStdString());
+        QStringLiteral("visibility_storing"), m_componentId, this);
 
-    auto* column = new QVBoxLayout(this);
-    column->setContentsMargins(0, 0, 0, 0);
-    column->setSpacing(0);
+    auto* column = detail::viewColumn(this);
     m_banner = new ComponentStatusBanner(this);
     column->addWidget(m_banner);
-    m_scroll = new QScrollArea(this);
-    m_scroll->setObjectName("StoringComponentViewScroll");
-    m_scroll->setWidgetResizable(true);
-    m_scroll->setFrameShape(QFrame::NoFrame);
-    m_scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    m_holder = new QWidget();
-    m_holder->setObjectName("StoringComponentViewContent");
-    m_holderColumn = new QVBoxLayout(m_holder);
-    m_holderColumn->setContentsMargins(0, 8, 0, 8);
-    m_holderColumn->setSpacing(8);
-    m_detailsHolder = new QWidget(m_holder);
-    m_detailsHolder->setObjectName("StoringComponentViewDetails");
-    auto* details = new QVBoxLayout(m_detailsHolder);
-    details->setContentsMargins(0, 0, 0, 0);
-    m_detailsHolder->hide();
+    const auto body =
+        detail::makeScrollBody(this, QStringLiteral("StoringComponentView"), QMargins(0, 8, 0, 8));
+    m_scroll = body.scroll;
+    m_holder = body.content;
+    m_holderColumn = body.sections;
+    m_detailsHolder =
+        detail::makeDetailsHolder(m_holder, QStringLiteral("StoringComponentViewDetails"));
     m_holderColumn->addWidget(m_detailsHolder);
     m_holderColumn->addStretch(1);
-    m_scroll->setWidget(m_holder);
-    column->addWidget(m_scroll, 1);
+    detail::finishScrollBody(body, column);
 
     m_cover = new ProgressCover(this, m_loading);
     new ViewportFit(this);
-    m_watcher = new ui_kit::VisibilityWatcher(
-        this, QStringLiteral("visibility_storing_") + m_componentId, [this](double fraction) {
-            QTimer::singleShot(0, this, [this, fraction] { onVisibilityChanged(fraction); });
-        });
+    m_watcher = detail::watchVisibility(this, QStringLiteral("visibility_storing"), m_componentId,
+                                        [this](double fraction) { onVisibilityChanged(fraction); });
     setInputs(inputs);
 }
 
@@ -191,14 +148,7 @@ void QuorvaneStoringComponentView::setInputs(const component::ComponentBodyInput
     m_disconnected = inputs.disconnected;
     m_locked = inputs.readOnly;
     m_types = inputs.functionBlockTypes;
-    if (m_details && m_details != inputs.details)
-        m_details->deleteLater();
-    m_details = inputs.details;
-    if (m_details) {
-        m_details->setParent(m_detailsHolder);
-        m_detailsHolder->layout()->addWidget(m_details);
-        m_details->show();
-    }
+    detail::adoptDetails(m_details, inputs.details, m_detailsHolder);
     redraw();
 }
 
@@ -290,33 +240,24 @@ QWidget* QuorvaneStoringComponentView::buildContent(const bridge::TreeNode& node
     listInputs.faults = m_faults;
     listInputs.onRemove = [self](const common::SignalInfo& signal) {
         if (self)
-            common::runDetached(self->removeSignal(signal), logStoringViewError);
+            common::runDetached(self->removeSignal(signal), detail::logViewError);
     };
     listInputs.onChange = [self](const SignalInfos& added, const SignalInfos& removed) {
         if (self)
-            common::runDetached(self->apply(added, removed), logStoringViewError);
+            common::runDetached(self->apply(added, removed), detail::logViewError);
     };
     listInputs.readOnly = readOnly;
     listInputs.storingMode = true;
-    auto* list =
-        new FBSignalList({m_deps.views.catalogue, m_deps.views.signalsBloc,
-                          [self](QWidget* context, const signals_page::SignalsPageOptions& options)
-                              -> QCoro::Task<std::optional<SignalInfos>> {
-                              if (!self)
-                                  co_return std::nullopt;
-                              co_return co_await self->pick(context, options);
-                          }},
-                         std::move(listInputs), content);
-    m_signalList = list;
-    auto* listBox = new QWidget(content);
-    auto* listLine = new QVBoxLayout(listBox);
-    listLine->setContentsMargins(10, 0, 10, 0);
-    listLine->addWidget(list);
-    column->addWidget(listBox);
-
-    if (!node.properties.empty())
-        column->addWidget(plainSectionHeader(shell::AppLocalizations::propertiesCaps));
-    column->addWidget(componentPropertyList(node, m_deps.views, m_cubit, readOnly, content));
+    m_signalList = detail::addSignalListAndProperties(
+        column, node, m_deps.views,
+        {m_deps.views.catalogue, m_deps.views.signalsBloc,
+         [self](QWidget* context, const signals_page::SignalsPageOptions& options)
+             -> QCoro::Task<std::optional<SignalInfos>> {
+             if (!self)
+                 co_return std::nullopt;
+             co_return co_await self->pick(context, options);
+         }},
+        std::move(listInputs), m_cubit, readOnly, content);
 
     bool anyNested = false;
     QWidget* nested = nestedRows(node, anyNested);
@@ -337,7 +278,7 @@ QWidget* QuorvaneStoringComponentView::buildContent(const bridge::TreeNode& node
                                    .arg(ui_kit::colors::primary.name()));
             connect(add, &QToolButton::clicked, this, [self] {
                 if (self)
-                    common::runDetached(self->addFunctionBlock(), logStoringViewError);
+                    common::runDetached(self->addFunctionBlock(), detail::logViewError);
             });
             m_addButton = add;
         }
@@ -368,7 +309,7 @@ QWidget* QuorvaneStoringComponentView::nestedRows(const bridge::TreeNode& node, 
     m_nestedRows.clear();
     for (const auto& block : detail::childBlocks(node)) {
         any = true;
-        auto* row = new StoringTapRow({}, rows);
+        auto* row = new detail::ViewTapRow({}, rows);
         row->setObjectName(QStringLiteral("FunctionBlock:") + block.globalId);
         row->setProperty("blockId", block.globalId);
         if (!m_disconnected) {
@@ -414,7 +355,7 @@ QWidget* QuorvaneStoringComponentView::outputRows(const bridge::TreeNode& node)
                 if (self)
                     self->tapOutputSignal(id);
             };
-        auto* row = new StoringTapRow(tap, rows);
+        auto* row = new detail::ViewTapRow(tap, rows);
         row->setObjectName(QStringLiteral("OutputSignal:") + signal.globalId);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(16, 4, 16, 4);
@@ -573,7 +514,7 @@ ui_kit::ModalOverlay* QuorvaneStoringComponentView::openDeleteQuestion(const QSt
                 if (failure && self)
                     showActionError(self->m_deps, self, shell::describeError(failure));
             }(self, guard, self->m_calls, self->m_componentId, localId),
-            logStoringViewError);
+            detail::logViewError);
     });
     return overlay;
 }
@@ -605,7 +546,7 @@ void QuorvaneStoringComponentView::tapOutputSignal(const QString& signalGlobalId
     if (found == signals_.end())
         return;
     if (m_deps.renameSignal) {
-        common::runDetached(m_deps.renameSignal(this, found->name, *found), logStoringViewError);
+        common::runDetached(m_deps.renameSignal(this, found->name, *found), detail::logViewError);
         return;
     }
     common::runDetached(
@@ -615,32 +556,17 @@ void QuorvaneStoringComponentView::tapOutputSignal(const QString& signalGlobalId
             co_await component::AttributeList::stringDialog(
                 self, self->m_deps.views.repository, QStringLiteral("name"), signal.name, signal);
         }(this, *found),
-        logStoringViewError);
+        detail::logViewError);
 }
 
 QCoro::Task<std::optional<SignalInfos>>
 QuorvaneStoringComponentView::pick(QWidget* context, signals_page::SignalsPageOptions options)
 {
-    const QPointer<QuorvaneStoringComponentView> self(this);
-    m_picking = true;
-    std::optional<SignalInfos> answer;
-    std::exception_ptr failure;
-    try {
-        answer = co_await openSignalPicker(m_deps.views, context, std::move(options));
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self) {
-        m_picking = false;
-        // The list hands the answer on before the deferred drawing replaces it.
-        if (m_redrawAfterPick) {
-            m_redrawAfterPick = false;
-            QTimer::singleShot(0, this, [this] { redraw(); });
-        }
-    }
-    if (failure)
-        std::rethrow_exception(failure);
-    co_return answer;
+    const QPointer<QWidget> self(this);
+    std::function<void()> redrawLater = [this] { redraw(); };
+    const auto& views = m_deps.views;
+    co_return co_await detail::pickHoldingRedraws(self, m_picking, m_redrawAfterPick, redrawLater,
+                                                  views, context, options);
 }
 
 void QuorvaneStoringComponentView::startPolling()
@@ -666,7 +592,7 @@ void QuorvaneStoringComponentView::pollTick()
 {
     if (!m_deps.views.devices.device() || m_polled.isEmpty())
         return;
-    common::runDetached(poll(m_polled), logStoringViewError);
+    common::runDetached(poll(m_polled), detail::logViewError);
 }
 
 QCoro::Task<> QuorvaneStoringComponentView::poll(QStringList ids)

@@ -15,6 +15,7 @@
 #include "quorvanem/ui_kit/notice_host.h"
 #include "quorvanem/ui_kit/question_card.h"
 #include "quorvanem/ui_kit/theme.h"
+#include "quorvanem/ui_kit/window_width_watcher.h"
 
 #include <QComboBox>
 #include <QEvent>
@@ -201,6 +202,7 @@ ConnectPage::ConnectPage(Dependencies dependencies, QWidget* parent)
     });
 
     m_narrow = window()->width() <= kNarrowUpTo;
+    new ui_kit::WindowWidthWatcher(this, [this](int) { relayoutForWidth(); });
     validateField();
     rebuildConnected();
     rebuildList();
@@ -209,33 +211,11 @@ ConnectPage::ConnectPage(Dependencies dependencies, QWidget* parent)
         refreshDiscovery();
 }
 
-bool ConnectPage::event(QEvent* event)
-{
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
-        watchWindow();
-    return QWidget::event(event);
-}
-
 bool ConnectPage::eventFilter(QObject* watched, QEvent* event)
 {
-    if (watched == m_watched && event->type() == QEvent::Resize)
-        relayoutForWidth();
     if (watched == m_scroll && event->type() == QEvent::Show)
         refitBody();
     return QWidget::eventFilter(watched, event);
-}
-
-void ConnectPage::watchWindow()
-{
-    QWidget* top = window();
-    if (top != m_watched) {
-        if (m_watched)
-            m_watched->removeEventFilter(this);
-        m_watched = top;
-        if (m_watched != this)
-            m_watched->installEventFilter(this);
-    }
-    relayoutForWidth();
 }
 
 void ConnectPage::relayoutForWidth()

@@ -2,8 +2,8 @@
 
 #include "quorvane_m/connection/opendaq_device_repository.h"
 #include "quorvanem/ui_kit/theme.h"
+#include "quorvanem/ui_kit/window_width_watcher.h"
 
-#include <QEvent>
 #include <QHBoxLayout>
 #include <QLabel>
 
@@ -62,33 +62,7 @@ ViewClientBadge::ViewClientBadge(OpenDAQDeviceRepository& devices, QWidget* pare
     m_text = new QLabel("VIEW ONLY", this);
     row->addWidget(m_text);
     connect(&m_devices, &OpenDAQDeviceRepository::deviceChanged, this, [this] { refresh(); });
-    refresh();
-}
-
-bool ViewClientBadge::event(QEvent* event)
-{
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
-        watchWindow();
-    return QWidget::event(event);
-}
-
-bool ViewClientBadge::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_watched && event->type() == QEvent::Resize)
-        refresh();
-    return QWidget::eventFilter(watched, event);
-}
-
-void ViewClientBadge::watchWindow()
-{
-    QWidget* top = window();
-    if (top == m_watched)
-        return;
-    if (m_watched)
-        m_watched->removeEventFilter(this);
-    m_watched = top;
-    if (m_watched && m_watched != this)
-        m_watched->installEventFilter(this);
+    new ui_kit::WindowWidthWatcher(this, [this](int) { refresh(); });
     refresh();
 }
 

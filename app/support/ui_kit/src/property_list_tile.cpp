@@ -1,6 +1,7 @@
 #include "quorvanem/ui_kit/property_list_tile.h"
 
-#include <QEvent>
+#include "quorvanem/ui_kit/window_width_watcher.h"
+
 #include <QGridLayout>
 #include <QMouseEvent>
 #include <QPainter>
@@ -18,33 +19,8 @@ PropertyListTile::PropertyListTile(QWidget* title, QWidget* value, std::function
     m_grid->setSpacing(0);
     if (m_onTap)
         setCursor(Qt::PointingHandCursor);
+    new WindowWidthWatcher(this, [this](int) { relayout(); });
     relayout();
-}
-
-bool PropertyListTile::event(QEvent* event)
-{
-    if (event->type() == QEvent::ParentChange || event->type() == QEvent::Show)
-        watchWindow();
-    return QWidget::event(event);
-}
-
-void PropertyListTile::watchWindow()
-{
-    QWidget* top = window();
-    if (top != m_watched) {
-        if (m_watched)
-            m_watched->removeEventFilter(this);
-        m_watched = top;
-        m_watched->installEventFilter(this);
-    }
-    relayout();
-}
-
-bool PropertyListTile::eventFilter(QObject* watched, QEvent* event)
-{
-    if (watched == m_watched && event->type() == QEvent::Resize)
-        relayout();
-    return QWidget::eventFilter(watched, event);
 }
 
 void PropertyListTile::relayout()

@@ -77,7 +77,6 @@ public:
     bool isNarrow() const { return m_narrow; }
 
 protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
@@ -85,7 +84,6 @@ private:
     void rebuildConnected();
     void refreshBusy();
     void validateField();
-    void watchWindow();
     void refitBody();
     void relayoutForWidth();
     QWidget* deviceRow(const OpenDAQDevice& device, QWidget* parent);
@@ -106,7 +104,6 @@ private:
     QComboBox* m_clientType;
     QPushButton* m_connectString;
     QLabel* m_hint;
-    QWidget* m_watched = nullptr;
     bool m_narrow = false;
 };
 

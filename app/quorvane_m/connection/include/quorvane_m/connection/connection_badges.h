@@ -36,17 +36,11 @@ public:
     bool isCompact() const { return m_compact; }
     bool isShowingBadge() const { return !isHidden(); }
 
-protected:
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void refresh();
-    void watchWindow();
 
     OpenDAQDeviceRepository& m_devices;
     QLabel* m_text;
-    QWidget* m_watched = nullptr;
     bool m_compact = false;
 };
 

@@ -17,6 +17,7 @@
 #include <vector>
 
 class QComboBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QPushButton;
@@ -87,6 +88,18 @@ protected:
     void replaceContent(QWidget* content);
     // The rows' scrolling area: 60 to min(window height - 280, 300) high.
     QScrollArea* rowArea(QWidget* rows);
+    // The kind of the values: the caller's, else the interface id's, else the first row's.
+    std::optional<bridge::DaqKind> knownValueKind(std::optional<bridge::DaqKind> callerKind,
+                                                  const std::optional<QString>& intfId) const;
+    // Lists and dictionaries: drops a row and lays the rows out again.
+    void remove(int row);
+    // A row's delete button, bound to remove().
+    QPushButton* rowDeleteButton(int row, const QString& name, QWidget* parent);
+    // A labelled kind chooser in the tools row whose choice lands in `chosen`.
+    QComboBox* addKindChooser(QHBoxLayout* tools, const QString& label, const QString& name,
+                              bool keysOnly, bridge::DaqKind& chosen, QWidget* content);
+    // "Add" in the tools row.
+    QPushButton* addAddButton(QHBoxLayout* tools, QWidget* content, std::function<void()> onAdd);
     // After "Add": the named field of the new (last) row takes the focus and the list is
     // scrolled to its end.
     void revealRow(const QString& fieldName);
@@ -110,7 +123,7 @@ public:
     std::optional<bridge::DaqKind> knownType() const;
     bool canAdd() const;
     void add();
-    void remove(int row);
+    using ContainerEditor::remove;
     // Null while a kind is known.
     QComboBox* elementTypeChooser() const { return m_chooser; }
     QPushButton* addButton() const { return m_add; }
@@ -145,7 +158,7 @@ public:
     std::optional<bridge::DaqKind> knownValueType() const;
     bool canAdd() const;
     void add();
-    void remove(int row);
+    using ContainerEditor::remove;
     QLineEdit* keyField(int row) const;
     QLabel* keyMessage(int row) const;
     // The row's key in its compared form; nothing when it does not read.

@@ -30,21 +30,17 @@ public:
     QWidget* value() const { return m_value; }
 
 protected:
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
     void relayout();
-    void watchWindow();
 
     QWidget* m_title;
     QWidget* m_value;
     std::function<void()> m_onTap;
     QGridLayout* m_grid;
-    QWidget* m_watched = nullptr;
     bool m_wide = false;
     bool m_laidOut = false;
     bool m_pressed = false;

@@ -1,0 +1,175 @@
+#include "component_view_sections.h"
+
+#include "quorvane_m/component_views/processing_view_parts.h"
+#include "quorvane_m/shell/app_localizations.h"
+#include "quorvane_m/signals/signals_bloc.h"
+#include "quorvane_m/signals_page/signals_page.h"
+#include "quorvane_m/shell/error_log.h"
+#include "quorvanem/ui_kit/theme.h"
+#include "quorvanem/ui_kit/visibility_watcher.h"
+
+#include <QFrame>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QTimer>
+#include <QVBoxLayout>
+
+namespace component_views::detail {
+
+void logViewError(const std::exception_ptr& error)
+{
+    shell::logError(error);
+}
+
+ViewTapRow::ViewTapRow(std::function<void()> onTap, QWidget* parent)
+    : QWidget(parent), m_onTap(std::move(onTap))
+{
+    setAttribute(Qt::WA_StyledBackground);
+    setMinimumHeight(ui_kit::kTouchTarget + 8);
+    if (m_onTap)
+        setCursor(Qt::PointingHandCursor);
+}
+
+void ViewTapRow::mouseReleaseEvent(QMouseEvent* event)
+{
+    if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->pos()))
+        m_onTap();
+}
+
+QVBoxLayout* viewColumn(QWidget* view)
+{
+    auto* column = new QVBoxLayout(view);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    return column;
+}
+
+ScrollBody makeScrollBody(QWidget* view, const QString& name, const QMargins& margins)
+{
+    ScrollBody body;
+    body.scroll = new QScrollArea(view);
+    body.scroll->setObjectName(name + QStringLiteral("Scroll"));
+    body.scroll->setWidgetResizable(true);
+    body.scroll->setFrameShape(QFrame::NoFrame);
+    body.scroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    body.content = new QWidget();
+    body.content->setObjectName(name + QStringLiteral("Content"));
+    body.sections = new QVBoxLayout(body.content);
+    body.sections->setContentsMargins(margins);
+    body.sections->setSpacing(8);
+    return body;
+}
+
+void finishScrollBody(const ScrollBody& body, QVBoxLayout* viewColumn)
+{
+    body.scroll->setWidget(body.content);
+    viewColumn->addWidget(body.scroll, 1);
+}
+
+QWidget* makeDetailsHolder(QWidget* content, const QString& name)
+{
+    auto* holder = new QWidget(content);
+    holder->setObjectName(name);
+    holder->setAttribute(Qt::WA_OpaquePaintEvent, false);
+    auto* column = new QVBoxLayout(holder);
+    column->setContentsMargins(0, 0, 0, 0);
+    holder->hide();
+    return holder;
+}
+
+void adoptDetails(QPointer<QWidget>& current, QWidget* handed, QWidget* holder)
+{
+    if (current && current != handed)
+        current->deleteLater();
+    current = handed;
+    if (current) {
+        current->setParent(holder);
+        holder->layout()->addWidget(current);
+        current->show();
+    }
+}
+
+std::unique_ptr<LiveSignalValues> makeLiveValues(LiveSignalValuesDeps deps, const QString& key,
+                                                 const QString& componentId, const QWidget* view,
+                                                 bool numericOnly)
+{
+    return std::make_unique<LiveSignalValues>(
+        std::move(deps),
+        QStringLiteral("%1_%2#%3").arg(key, componentId).arg(quintptr(view), 0, 16).toStdString(),
+        numericOnly);
+}
+
+ui_kit::VisibilityWatcher* watchVisibility(QWidget* view, const QString& key,
+                                           const QString& componentId,
+                                           std::function<void(double)> onChange)
+{
+    return new ui_kit::VisibilityWatcher(
+        view, key + QStringLiteral("_") + componentId,
+        [view, onChange = std::move(onChange)](double fraction) {
+            QTimer::singleShot(0, view, [onChange, fraction] { onChange(fraction); });
+        });
+}
+
+void closeScopes(std::map<QString, QPointer<OutputSignalScope>>& scopes,
+                 std::unique_ptr<LiveSignalValues>& live)
+{
+    for (auto& [id, scope] : scopes)
+        delete scope.data();
+    scopes.clear();
+    live.reset();
+}
+
+FBSignalList* addSignalListAndProperties(QVBoxLayout* column, const bridge::TreeNode& node,
+                                         const GenericComponentViewDeps& deps,
+                                         FBSignalListDeps listDeps, FBSignalListInputs inputs,
+                                         QPointer<component::ComponentCubit> cubit, bool readOnly,
+                                         QWidget* parent)
+{
+    auto* list = new FBSignalList(std::move(listDeps), std::move(inputs), parent);
+    auto* listBox = new QWidget(parent);
+    auto* listLine = new QVBoxLayout(listBox);
+    listLine->setContentsMargins(10, 0, 10, 0);
+    listLine->addWidget(list);
+    column->addWidget(listBox);
+
+    if (!node.properties.empty())
+        column->addWidget(plainSectionHeader(shell::AppLocalizations::propertiesCaps));
+    column->addWidget(componentPropertyList(node, deps, std::move(cubit), readOnly, parent));
+    return list;
+}
+
+void redrawOnNewSignals(QWidget* view, signals_feature::SignalsBloc& bloc,
+                        std::function<void()> redraw)
+{
+    bloc.listen(view, [redraw = std::move(redraw)](const signals_feature::SignalsState& state) {
+        if (std::holds_alternative<signals_feature::SignalsGetSuccessState>(state))
+            redraw();
+    });
+}
+
+QCoro::Task<std::optional<SignalInfos>>
+pickHoldingRedraws(QPointer<QWidget> view, bool& picking, bool& redrawAfterPick,
+                   std::function<void()> redraw, const GenericComponentViewDeps& deps,
+                   QWidget* context, signals_page::SignalsPageOptions options)
+{
+    picking = true;
+    std::optional<SignalInfos> answer;
+    std::exception_ptr failure;
+    try {
+        answer = co_await openSignalPicker(deps, context, std::move(options));
+    } catch (...) {
+        failure = std::current_exception();
+    }
+    if (view) {
+        picking = false;
+        if (redrawAfterPick) {
+            redrawAfterPick = false;
+            QTimer::singleShot(0, view, redraw);
+        }
+    }
+    if (failure)
+        std::rethrow_exception(failure);
+    co_return answer;
+}
+
+} // namespace component_views::detail
