@@ -353,17 +353,32 @@ private:
         sftp_reply_attr(msg, &attr);
     }
 
+    // The named place, resolved below the root, and its attributes; a link is outside. On
+    // false the request has had its refusal.
+    bool statPlace(sftp_client_message msg, Place& place, struct stat& st)
+    {
+        if (auto refusal = resolve(m_root, msg->filename, place)) {
+            refuse(msg, *refusal);
+            return false;
+        }
+        if (::fstatat(place.folder.get(), nameOrDot(place), &st, AT_SYMLINK_NOFOLLOW) != 0) {
+            refuseErrno(msg);
+            return false;
+        }
+        if (S_ISLNK(st.st_mode)) {
+            refuse(msg, kOutside);
+            return false;
+        }
+        return true;
+    }
+
     void stat(sftp_client_message msg)
     {
         Place place;
-        if (auto refusal = resolve(m_root, msg->filename, place))
-            return refuse(msg, *refusal);
         struct stat st
         {};
-        if (::fstatat(place.folder.get(), nameOrDot(place), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return refuseErrno(msg);
-        if (S_ISLNK(st.st_mode))
-            return refuse(msg, kOutside);
+        if (!statPlace(msg, place, st))
+            return;
         struct sftp_attributes_struct attr
         {};
         fillAttributes(st, attr);
@@ -392,14 +407,10 @@ private:
     void setstat(sftp_client_message msg)
     {
         Place place;
-        if (auto refusal = resolve(m_root, msg->filename, place))
-            return refuse(msg, *refusal);
         struct stat st
         {};
-        if (::fstatat(place.folder.get(), nameOrDot(place), &st, AT_SYMLINK_NOFOLLOW) != 0)
-            return refuseErrno(msg);
-        if (S_ISLNK(st.st_mode))
-            return refuse(msg, kOutside);
+        if (!statPlace(msg, place, st))
+            return;
         const bool folder = S_ISDIR(st.st_mode);
         const bool resize = msg->attr && (msg->attr->flags & SSH_FILEXFER_ATTR_SIZE);
         Fd fd(::openat(place.folder.get(), nameOrDot(place),
