@@ -11,6 +11,7 @@
 #include <QSet>
 #include <QSqlError>
 #include <QSqlQuery>
+#include <quorvanem/common/async.h>
 
 namespace map::detail {
 
@@ -44,17 +45,6 @@ private:
     QSqlDatabase& m_connection;
     bool m_done = false;
 };
-
-std::string describe(const std::exception_ptr& error)
-{
-    try {
-        std::rethrow_exception(error);
-    } catch (const std::exception& e) {
-        return e.what();
-    } catch (...) {
-        return "unknown error";
-    }
-}
 
 } // namespace
 
@@ -235,7 +225,7 @@ QFuture<TileWriteOutcome> TileWriter::post(Work work)
             try {
                 work();
             } catch (...) {
-                outcome.error = describe(std::current_exception());
+                outcome.error = common::describeException(std::current_exception());
             }
             promise->addResult(std::move(outcome));
             promise->finish();
