@@ -9,6 +9,8 @@
 cmake_minimum_required(VERSION 3.25)
 include("${TEST_PARAMS}")
 
+# A listing runs no test: the leak check at its exit would only cost time.
+set(ENV{ASAN_OPTIONS} "$ENV{ASAN_OPTIONS}:detect_leaks=0")
 execute_process(
     COMMAND "${TEST_EXECUTABLE}" --gtest_list_tests
     WORKING_DIRECTORY "${TEST_WORKING_DIRECTORY}"

@@ -95,9 +95,9 @@ QCoro::Task<QString> SaveSetupButton::readCurrentName()
         co_return (co_await loadedGroupSetup(group)).value_or(QString());
     }
     const QString noArguments;
-    const auto reply = co_await m_deps.daq.runFunction(
-        componentPath(device->id.value_or(QString())),
-        QStringLiteral("Configuration.GetCurrentConfiguration"), noArguments);
+    const QString path = componentPath(device->id.value_or(QString()));
+    const QString function = QStringLiteral("Configuration.GetCurrentConfiguration");
+    const auto reply = co_await m_deps.daq.runFunction(path, function, noArguments);
     const auto* ok = std::get_if<connection::PropertyWriteOk>(&reply);
     if (!ok)
         throw std::runtime_error("Configuration.GetCurrentConfiguration failed");
