@@ -244,9 +244,14 @@ QCoro::Task<> processTile(std::shared_ptr<RunContext> run, common::TaskPool* poo
             QStringLiteral("BulkDownload: skipped %1 - outside the tile grid").arg(tileName(tile)));
     } else if (!owned) {
         try {
-            auto fetch = run->provider->fetchNetworkTile(
-                tileUrl(run->urlTemplate, tile.z, tile.x, tile.y), false);
-            out->bytes.emplace(co_await std::move(fetch));
+            const QString url = tileUrl(run->urlTemplate, tile.z, tile.x, tile.y);
+            auto fetch = run->provider->fetchNetworkBody(url, false);
+            QByteArray body = co_await std::move(fetch);
+            // The wire's slot goes to the next tile while this one is checked.
+            slot.reset();
+            auto check = checkTileDecodes(body, url);
+            co_await std::move(check);
+            out->bytes.emplace(std::move(body));
         } catch (...) {
             ++state.failedTiles;
             out->failed = true;
