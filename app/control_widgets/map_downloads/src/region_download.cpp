@@ -219,6 +219,8 @@ struct RunContext
     QString store;
     QString urlTemplate;
     std::int64_t source = 0;
+    // The run is ending: fetches not yet started are skipped.
+    bool stopping = false;
 };
 
 // What one tile of a slice came to.
@@ -229,26 +231,27 @@ struct TileOutcome
 };
 
 QCoro::Task<> processTile(std::shared_ptr<RunContext> run, common::TaskPool* pool,
-                          TileCoordinate tile, TileOutcome* out)
+                          TileCoordinate tile, bool owned, TileOutcome* out)
 {
     auto slot = co_await pool->acquire();
     auto& state = *run->state;
-    if (state.cancelled) {
+    if (state.cancelled || run->stopping) {
         ++state.done;
         co_return;
     }
     if (!tileKey(run->source, tile.z, tile.x, tile.y)) {
         run->log(
             QStringLiteral("BulkDownload: skipped %1 - outside the tile grid").arg(tileName(tile)));
-    } else {
+    } else if (!owned) {
         try {
-            auto owned = run->cache->hasTile(tile.z, tile.x, tile.y, run->source, run->store);
-            // A run cancelled while the cache answered starts no fetch.
-            if (!co_await std::move(owned) && !state.cancelled) {
-                auto fetch = run->provider->fetchNetworkTile(
-                    tileUrl(run->urlTemplate, tile.z, tile.x, tile.y), false);
-                out->bytes.emplace(co_await std::move(fetch));
-            }
+            const QString url = tileUrl(run->urlTemplate, tile.z, tile.x, tile.y);
+            auto fetch = run->provider->fetchNetworkBody(url, false);
+            QByteArray body = co_await std::move(fetch);
+            // The wire's slot goes to the next tile while this one is checked.
+            slot.reset();
+            auto check = checkTileDecodes(body, url);
+            co_await std::move(check);
+            out->bytes.emplace(std::move(body));
         } catch (...) {
             ++state.failedTiles;
             out->failed = true;
@@ -260,6 +263,48 @@ QCoro::Task<> processTile(std::shared_ptr<RunContext> run, common::TaskPool* poo
     }
     ++state.done;
     state.sendProgress();
+}
+
+// One slice of the region: its tiles, what each came to, and the tasks that fetch them.
+// Held by pointer: the tasks write into `fetched`.
+struct SliceRun
+{
+    std::vector<TileCoordinate> slice;
+    std::vector<TileOutcome> fetched;
+    std::vector<QCoro::Task<>> tasks;
+};
+
+// The next kSliceSize tiles of the cursor, their fetches started: they wait for the pool's
+// slots behind those of earlier slices. Which tiles the store already owns is asked once for
+// the slice. Null when the cursor is done.
+QCoro::Task<std::shared_ptr<SliceRun>>
+startSlice(std::shared_ptr<RunContext> run, common::TaskPool* pool, TileRegion::Cursor* cursor)
+{
+    auto next = std::make_shared<SliceRun>();
+    while (next->slice.size() < std::size_t(BulkDownloadService::kSliceSize)) {
+        auto tile = cursor->next();
+        if (!tile)
+            break;
+        next->slice.push_back(*tile);
+    }
+    if (next->slice.empty())
+        co_return std::shared_ptr<SliceRun>();
+    std::vector<std::int64_t> keys;
+    keys.reserve(next->slice.size());
+    for (const TileCoordinate& tile : next->slice)
+        if (const auto key = tileKey(run->source, tile.z, tile.x, tile.y); key && *key != 0)
+            keys.push_back(*key);
+    auto asked = run->cache->ownedKeys(std::move(keys), run->store);
+    const QSet<std::int64_t> owned = co_await std::move(asked);
+    next->fetched.resize(next->slice.size());
+    next->tasks.reserve(next->slice.size());
+    for (std::size_t i = 0; i < next->slice.size(); ++i) {
+        const TileCoordinate& tile = next->slice[i];
+        const auto key = tileKey(run->source, tile.z, tile.x, tile.y);
+        next->tasks.push_back(
+            processTile(run, pool, tile, key && owned.contains(*key), &next->fetched[i]));
+    }
+    co_return next;
 }
 
 QCoro::Task<> writeSlice(std::shared_ptr<RunContext> run, std::vector<TileCoordinate> slice,
@@ -287,31 +332,29 @@ QCoro::Task<> runDownload(std::shared_ptr<RunContext> run, TileRegion region)
     co_await yield;
     // Slices' writes run on the cache's writer thread, in order, while the next
     // slices are fetched; at most kWritesQueued of them wait there, so a run
-    // holds at most that many slices of tiles besides the one it fetches.
+    // holds at most that many slices of tiles besides the two it fetches.
     std::deque<QCoro::Task<>> writing;
+    // Once a tile has come, the next slice's fetches start behind the current one's, so the
+    // wire never waits for a slice's last tiles; before, a server that answers nothing is
+    // asked for one slice only.
+    std::shared_ptr<SliceRun> current;
+    std::shared_ptr<SliceRun> next;
+    common::TaskPool pool(BulkDownloadService::kParallelism);
     QString error;
     try {
         state.total = region.totalTileCount();
-        common::TaskPool pool(BulkDownloadService::kParallelism);
         auto cursor = region.coordinates();
         std::int64_t fetchedTiles = 0;
-        while (!state.cancelled) {
-            std::vector<TileCoordinate> slice;
-            while (slice.size() < std::size_t(BulkDownloadService::kSliceSize)) {
-                auto tile = cursor.next();
-                if (!tile)
-                    break;
-                slice.push_back(*tile);
+        auto first = startSlice(run, &pool, &cursor);
+        current = co_await std::move(first);
+        while (current && !state.cancelled) {
+            if (fetchedTiles > 0) {
+                auto started = startSlice(run, &pool, &cursor);
+                next = co_await std::move(started);
             }
-            if (slice.empty())
-                break;
-            std::vector<TileOutcome> fetched(slice.size());
-            std::vector<QCoro::Task<>> tasks;
-            tasks.reserve(slice.size());
-            for (std::size_t i = 0; i < slice.size(); ++i)
-                tasks.push_back(processTile(run, &pool, slice[i], &fetched[i]));
-            for (auto& task : tasks)
+            for (auto& task : current->tasks)
                 co_await std::move(task);
+            current->tasks.clear();
             while (writing.size() >= std::size_t(BulkDownloadService::kWritesQueued)) {
                 QCoro::Task<> oldest = std::move(writing.front());
                 writing.pop_front();
@@ -319,6 +362,7 @@ QCoro::Task<> runDownload(std::shared_ptr<RunContext> run, TileRegion region)
             }
             if (state.cancelled)
                 break;
+            const auto& fetched = current->fetched;
             const auto sliceFetched = std::count_if(
                 fetched.begin(), fetched.end(), [](const auto& t) { return t.bytes.has_value(); });
             const auto sliceFailed = std::count_if(fetched.begin(), fetched.end(),
@@ -334,17 +378,30 @@ QCoro::Task<> runDownload(std::shared_ptr<RunContext> run, TileRegion region)
                 break;
             }
             if (sliceFetched > 0)
-                writing.push_back(writeSlice(run, std::move(slice), std::move(fetched)));
-            YieldToEventLoop next;
-            co_await next;
-        }
-        while (!writing.empty()) {
-            QCoro::Task<> oldest = std::move(writing.front());
-            writing.pop_front();
-            co_await std::move(oldest);
+                writing.push_back(
+                    writeSlice(run, std::move(current->slice), std::move(current->fetched)));
+            if (!next) {
+                auto started = startSlice(run, &pool, &cursor);
+                next = co_await std::move(started);
+            }
+            current = std::move(next);
+            YieldToEventLoop turn;
+            co_await turn;
         }
     } catch (...) {
         error = QString::fromStdString(common::describeException(std::current_exception()));
+    }
+    // Fetches still running write into their slices: they end, quickly, before those go.
+    run->stopping = true;
+    for (auto* held : {&current, &next}) {
+        if (!*held)
+            continue;
+        for (auto& task : (*held)->tasks) {
+            try {
+                co_await std::move(task);
+            } catch (...) {
+            }
+        }
     }
     // The run ends only once nothing of it touches the store any more.
     while (!writing.empty()) {
@@ -353,6 +410,8 @@ QCoro::Task<> runDownload(std::shared_ptr<RunContext> run, TileRegion region)
         try {
             co_await std::move(oldest);
         } catch (...) {
+            if (error.isEmpty())
+                error = QString::fromStdString(common::describeException(std::current_exception()));
         }
     }
     if (!error.isEmpty())

@@ -175,6 +175,27 @@ QCoro::Task<bool> TileCacheService::hasTile(std::int64_t z, std::int64_t x, std:
     co_return query.next() && query.value(0).toInt() != 0;
 }
 
+QCoro::Task<QSet<std::int64_t>> TileCacheService::ownedKeys(std::vector<std::int64_t> keys,
+                                                            QString store)
+{
+    QSet<std::int64_t> owned;
+    if (keys.empty())
+        co_return owned;
+    auto db = openDb();
+    const auto storeId = lookupStoreId(*db, store);
+    if (!storeId)
+        co_return owned;
+    forEachChunk(keys, [&](const QString& marks, const QVariantList& values) {
+        auto query = db->run(QStringLiteral("SELECT DISTINCT tile_id FROM tile_usages WHERE "
+                                            "download_id = ? AND tile_id IN (%1)")
+                                 .arg(marks),
+                             joined({key64(*storeId)}, values));
+        while (query.next())
+            owned.insert(query.value(0).toLongLong());
+    });
+    co_return owned;
+}
+
 QCoro::Task<> TileCacheService::writeManyTiles(std::int64_t z, std::vector<TileData> tiles,
                                                std::int64_t source, QString store)
 {

@@ -173,6 +173,31 @@ TEST_F(TileCacheServiceTest, UnknownOrEmptyStoresAnswerZeroAndDeleteAtMostTheirR
     EXPECT_EQ(await(service->listStores()), QStringList());
 }
 
+// A download asks once per slice which of its tiles the store already owns: the answer is
+// exactly that store's keys, over more keys than one statement binds.
+TEST_F(TileCacheServiceTest, OwnedKeysAreThoseOfTheStoreAlone)
+{
+    std::vector<map::TileData> mine;
+    for (int x = 0; x < 700; x += 2)
+        mine.push_back({QByteArray(3, 'm'), x, 1});
+    write("Mine", std::move(mine));
+    write("Other", tiles({{1, 1}, {3, 1}, {4, 1}}));
+    std::vector<std::int64_t> asked;
+    for (int x = 0; x < 700; ++x)
+        asked.push_back(key(x, 1));
+    asked.push_back(key(0, 1, 6));
+
+    const QSet<std::int64_t> owned = await(service->ownedKeys(asked, "Mine"));
+    EXPECT_EQ(owned.size(), 350);
+    for (int x = 0; x < 700; ++x)
+        EXPECT_EQ(owned.contains(key(x, 1)), x % 2 == 0) << x;
+    EXPECT_FALSE(owned.contains(key(0, 1, 6)));
+    EXPECT_EQ(await(service->ownedKeys(asked, "Other")),
+              QSet<std::int64_t>({key(1, 1), key(3, 1), key(4, 1)}));
+    EXPECT_TRUE(await(service->ownedKeys(asked, "Nobody")).isEmpty());
+    EXPECT_TRUE(await(service->ownedKeys({}, "Mine")).isEmpty());
+}
+
 TEST_F(TileCacheServiceTest, DeletedBrowseStoreComesBackWithANewId)
 {
     write("browse", tiles({{1, 1}}));

@@ -135,6 +135,18 @@ void mapDebugLog(const QString& line)
     qDebug().noquote() << line;
 }
 
+QCoro::Task<> checkTileDecodes(QByteArray body, QString url)
+{
+    // Decoded in full: a body with a valid header and garbage after it would be kept, and
+    // drawn blank, for good. On a pool thread: a decode costs the UI thread about a
+    // millisecond, four at a time during a download.
+    QFuture<bool> decoding = QtConcurrent::run([body] { return !QImage::fromData(body).isNull(); });
+    const bool decodes = co_await decoding;
+    if (!decodes)
+        throw TileImageError(
+            QStringLiteral("Tile %1 is not an image that decodes").arg(url).toStdString());
+}
+
 namespace detail {
 
 struct ProviderCore : std::enable_shared_from_this<ProviderCore>
@@ -314,20 +326,8 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
             // A named task, as every awaited call takes (ui_kit/notification_dialogs.h).
             auto once = attemptOnce(url);
             Attempt outcome = co_await std::move(once);
-            if (outcome.failure == Failure::None) {
-                // Decoded in full: a body with a valid header and garbage after
-                // it would be kept, and drawn blank, for good. On a pool thread:
-                // a decode costs the UI thread about a millisecond, four at a
-                // time during a download.
-                const QByteArray body = outcome.body;
-                QFuture<bool> decoding =
-                    QtConcurrent::run([body] { return !QImage::fromData(body).isNull(); });
-                const bool decodes = co_await decoding;
-                if (decodes)
-                    co_return outcome.body;
-                throw TileImageError(
-                    QStringLiteral("Tile %1 is not an image that decodes").arg(url).toStdString());
-            }
+            if (outcome.failure == Failure::None)
+                co_return outcome.body;
             if (outcome.failure == Failure::TooLarge)
                 throw TileImageError(QStringLiteral("Tile %1 is larger than %2 bytes")
                                          .arg(url, QString::number(kMaxTileBytes))
@@ -371,6 +371,22 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
     }
 
     QCoro::Task<QByteArray> fetchNetworkTile(QString url, bool useFailureCache)
+    {
+        auto self = shared_from_this();
+        auto fetch = fetchNetworkBody(url, useFailureCache);
+        QByteArray body = co_await std::move(fetch);
+        try {
+            auto check = checkTileDecodes(body, url);
+            co_await std::move(check);
+        } catch (...) {
+            if (useFailureCache && !disposed)
+                rememberFailure(url, std::current_exception());
+            throw;
+        }
+        co_return body;
+    }
+
+    QCoro::Task<QByteArray> fetchNetworkBody(QString url, bool useFailureCache)
     {
         auto self = shared_from_this();
         if (useFailureCache) {
@@ -566,6 +582,12 @@ QCoro::Task<QByteArray> CachedTileProvider::fetchNetworkTile(QString url, bool u
 {
     auto core = m_core;
     co_return co_await core->fetchNetworkTile(std::move(url), useFailureCache);
+}
+
+QCoro::Task<QByteArray> CachedTileProvider::fetchNetworkBody(QString url, bool useFailureCache)
+{
+    auto core = m_core;
+    co_return co_await core->fetchNetworkBody(std::move(url), useFailureCache);
 }
 
 void CachedTileProvider::dispose()

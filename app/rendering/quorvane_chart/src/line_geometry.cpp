@@ -37,20 +37,13 @@ bool finite(QPointF p)
 }
 
 // The pixels one plot column covers: from its lowest to its highest y.
-struct Column
-{
-    long index;
-    double top;
-    double bottom;
-    QPointF first;
-    QPointF last;
+using Column = detail::ColumnExtent;
 
-    void include(double y)
-    {
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-    }
-};
+void include(Column& column, double y)
+{
+    column.top = std::min(column.top, y);
+    column.bottom = std::max(column.bottom, y);
+}
 
 // First, last and vertical extent of the finite pairs [from, to) of one column.
 std::optional<Column> columnOf(const Pairs& pairs, std::size_t from, std::size_t to, long index,
@@ -92,7 +85,7 @@ std::optional<Column> columnOf(const Pairs& pairs, std::size_t from, std::size_t
     const QPointF b(m.px(pairs.x(last)), m.py(pairs.y(last)));
     const double top = m.py(high[0]);
     const double bottom = m.py(low[0]);
-    return Column{index, std::min(top, bottom), std::max(top, bottom), a, b};
+    return Column{index, std::min(top, bottom), std::max(top, bottom), a, b, true};
 }
 
 // The column of pixel x, kept within [low, high]; x that is not a number goes to low.
@@ -145,8 +138,8 @@ public:
             const double edge = static_cast<double>(next.index);
             const double t = b.x() > a.x() ? (edge - a.x()) / (b.x() - a.x()) : 1;
             const double y = a.y() + std::clamp(t, 0.0, 1.0) * (b.y() - a.y());
-            m_column->include(y);
-            next.include(y);
+            include(*m_column, y);
+            include(next, y);
             flush();
         } else if (m_column) {
             line(m_column->last, next.first);
@@ -201,12 +194,13 @@ std::vector<QPointF> seriesVertices(std::span<const double> values, const PlotMa
     return out;
 }
 
-std::vector<QPointF> segmentPairs(std::span<const QPointF> vertices)
+namespace {
+
+void appendSegmentPairs(std::span<const QPointF> vertices, std::vector<QPointF>& out)
 {
-    std::vector<QPointF> out;
     if (vertices.size() < 2)
-        return out;
-    out.reserve(2 * (vertices.size() - 1));
+        return;
+    out.reserve(out.size() + 2 * (vertices.size() - 1));
     bool previousFinite = finite(vertices[0]);
     for (std::size_t i = 1; i < vertices.size(); ++i) {
         const bool currentFinite = finite(vertices[i]);
@@ -216,41 +210,91 @@ std::vector<QPointF> segmentPairs(std::span<const QPointF> vertices)
         }
         previousFinite = currentFinite;
     }
+}
+
+} // namespace
+
+std::vector<QPointF> segmentPairs(std::span<const QPointF> vertices)
+{
+    std::vector<QPointF> out;
+    appendSegmentPairs(vertices, out);
     return out;
 }
 
 SeriesStrokes seriesStrokes(std::span<const double> values, const PlotMapping& mapping,
                             double penWidth)
 {
-    // A copy of its own, which no write through the output can touch: the compiler keeps
-    // the mapping's factors in registers instead of dividing again for every pair.
-    const PlotMapping m = mapping;
+    SeriesStrokes out;
+    seriesStrokes(values, mapping, penWidth, out);
+    return out;
+}
+
+void seriesStrokes(std::span<const double> values, const PlotMapping& mapping, double penWidth,
+                   SeriesStrokes& out)
+{
+    StrokePlan plan;
+    plan.reset(values, mapping, penWidth, values.size(), 1);
+    for (std::size_t piece = 0; piece < plan.pieces(); ++piece)
+        plan.measure(piece);
+    plan.join(out);
+}
+
+void StrokePlan::reset(std::span<const double> values, const PlotMapping& mapping, double penWidth,
+                       std::size_t pairsPerPiece, std::size_t maxPieces)
+{
+    const PlotMapping& m = mapping;
     const Pairs pairs{values};
     const std::size_t count = pairs.size();
-    SeriesStrokes out;
+    m_values = values;
+    m_mapping = mapping;
+    m_penWidth = penWidth;
+    m_pieces = 0;
     const double columns = std::ceil(m.width);
     const bool mappable = std::isfinite(m.px(0)) && std::isfinite(m.py(0)) && columns >= 1 &&
                           columns < 1e6 && m.xMax > m.xMin;
     const double limit = kPairsPerColumnBeforeReduction * columns;
-    std::size_t from = 0;
-    std::size_t to = count;
+    m_from = 0;
+    m_to = count;
     if (mappable && static_cast<double>(count) > limit) {
-        from = partitionPoint(pairs, 0, count, [&](double x) { return x < m.xMin; });
-        to = partitionPoint(pairs, from, count, [&](double x) { return x <= m.xMax; });
+        m_from = partitionPoint(pairs, 0, count, [&](double x) { return x < m.xMin; });
+        m_to = partitionPoint(pairs, m_from, count, [&](double x) { return x <= m.xMax; });
     }
-    if (!mappable || static_cast<double>(to - from) <= limit) {
-        out.segments = segmentPairs(seriesVertices(values, m));
-        return out;
-    }
+    m_dense = mappable && static_cast<double>(m_to - m_from) > limit;
+    if (!m_dense)
+        return;
+    m_columns = static_cast<long>(columns);
+    // Each piece clears its own columns.
+    m_extents.resize(static_cast<std::size_t>(m_columns));
+    const std::size_t wanted = (m_to - m_from) / std::max<std::size_t>(pairsPerPiece, 1);
+    m_pieces = std::clamp<std::size_t>(wanted, 1,
+                                       std::min<std::size_t>(std::max<std::size_t>(maxPieces, 1),
+                                                             static_cast<std::size_t>(m_columns)));
+}
 
-    out.columns.reserve(static_cast<std::size_t>(columns));
-    StrokeBuilder builder(penWidth, out);
-    if (from > 0)
-        builder.point(QPointF(m.px(pairs.x(from - 1)), m.py(pairs.y(from - 1))));
-    const auto lastColumn = static_cast<long>(columns) - 1;
-    std::size_t i = from;
+void StrokePlan::measure(std::size_t piece)
+{
+    // A copy of its own, which no write through the output can touch: the compiler keeps
+    // the mapping's factors in registers instead of dividing again for every pair.
+    const PlotMapping m = m_mapping;
+    const Pairs pairs{m_values};
+    const auto lastColumn = m_columns - 1;
+    // The piece's columns [first, end) and so its pairs: those whose x falls in them.
+    const auto columnEdge = [&](std::size_t k) {
+        return static_cast<long>(k * static_cast<std::size_t>(m_columns) / m_pieces);
+    };
+    const long firstColumn = columnEdge(piece);
+    const long endColumn = columnEdge(piece + 1);
+    const auto firstPairAt = [&](long column, std::size_t from) {
+        const double edge = static_cast<double>(column);
+        return partitionPoint(pairs, from, m_to, [&](double x) { return m.px(x) < edge; });
+    };
+    std::fill(m_extents.begin() + firstColumn, m_extents.begin() + endColumn, Column{});
+    std::size_t i = piece == 0 ? m_from : firstPairAt(firstColumn, m_from);
+    const std::size_t to = piece + 1 == m_pieces ? m_to : firstPairAt(endColumn, i);
+    if (i >= to)
+        return;
     // Each pair belongs to the column its x falls in; the last column also takes x = xMax.
-    long column = columnAt(m.px(pairs.x(i)), 0, lastColumn);
+    long column = columnAt(m.px(pairs.x(i)), firstColumn, lastColumn);
     // Evenly spaced samples fill each column with as many pairs as the one before: the
     // column's end is tried there first, without a search through memory not yet read.
     std::size_t previousLength = 0;
@@ -278,16 +322,34 @@ SeriesStrokes seriesStrokes(std::span<const double> values, const PlotMapping& m
         previousLength = j - i;
         if (j > i) {
             if (auto c = columnOf(pairs, i, j, column, m))
-                builder.column(*c);
+                m_extents[static_cast<std::size_t>(column)] = *c;
             i = j;
         }
         if (i < to)
             column = columnAt(m.px(pairs.x(i)), column + 1, lastColumn);
     }
-    if (to < count)
-        builder.point(QPointF(m.px(pairs.x(to)), m.py(pairs.y(to))));
+}
+
+void StrokePlan::join(SeriesStrokes& out) const
+{
+    const PlotMapping& m = m_mapping;
+    const Pairs pairs{m_values};
+    out.segments.clear();
+    out.columns.clear();
+    if (!m_dense) {
+        appendSegmentPairs(seriesVertices(m_values, m), out.segments);
+        return;
+    }
+    out.columns.reserve(m_extents.size());
+    StrokeBuilder builder(m_penWidth, out);
+    if (m_from > 0)
+        builder.point(QPointF(m.px(pairs.x(m_from - 1)), m.py(pairs.y(m_from - 1))));
+    for (const Column& c : m_extents)
+        if (c.present)
+            builder.column(c);
+    if (m_to < pairs.size())
+        builder.point(QPointF(m.px(pairs.x(m_to)), m.py(pairs.y(m_to))));
     builder.finish();
-    return out;
 }
 
 } // namespace chart

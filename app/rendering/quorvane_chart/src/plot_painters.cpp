@@ -9,8 +9,12 @@
 #include <QThread>
 #include <QThreadPool>
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <future>
+#include <exception>
+#include <functional>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 
@@ -69,8 +73,21 @@ struct ColumnSpans
     qint64 area = 0;
 };
 
-void collectSpans(const std::vector<QRect>& columns, QRect device, qreal ratio, ColumnSpans& out)
+// Where dense columns land: device pixels `device`, with the plot's pixels moved by `offset`
+// and then scaled by `ratio`.
+struct SpanTarget
 {
+    QRect device;
+    QPoint offset;
+    qreal ratio = 1.0;
+};
+
+void collectSpans(const std::vector<QRect>& columns, const SpanTarget& target, ColumnSpans& out)
+{
+    const QRect device = target.device;
+    const qreal ratio = target.ratio;
+    const int dx = target.offset.x();
+    const int dy = target.offset.y();
     const auto width = static_cast<std::size_t>(device.width());
     out.top.assign(width, 0);
     out.len.assign(width, 0);
@@ -89,10 +106,10 @@ void collectSpans(const std::vector<QRect>& columns, QRect device, qreal ratio, 
         return whole ? v : static_cast<int>(std::ceil(v * ratio));
     };
     for (const QRect& c : columns) {
-        const int x0 = std::max(device.left(), down(c.left()));
-        const int x1 = std::min(device.right() + 1, up(c.right() + 1));
-        const int y0 = std::max(device.top(), down(c.top()));
-        const int y1 = std::min(device.bottom() + 1, up(c.bottom() + 1));
+        const int x0 = std::max(device.left(), down(c.left() + dx));
+        const int x1 = std::min(device.right() + 1, up(c.right() + 1 + dx));
+        const int y0 = std::max(device.top(), down(c.top() + dy));
+        const int y1 = std::min(device.bottom() + 1, up(c.bottom() + 1 + dy));
         if (x0 >= x1 || y0 >= y1)
             continue;
         for (int x = x0; x < x1; ++x) {
@@ -121,12 +138,15 @@ void collectSpans(const std::vector<QRect>& columns, QRect device, qreal ratio, 
 // One series' runs and colour, written in its turn.
 struct SpanFill
 {
-    ColumnSpans spans;
+    const ColumnSpans* spans = nullptr;
     QRgb source = 0;
 };
 
 // Pixel columns per strip: one cache line of 32-bit pixels.
 constexpr int kStripWidth = 16;
+// Runs of this many pixels are written in bands side by side, at most kMostBands.
+constexpr qint64 kPixelsPerBand = 20'000;
+constexpr int kMostBands = 8;
 
 // Writes each fill's colour over its runs inside `clip` (device pixels), in order, strip by
 // strip: inside a strip a row is one cache line that stays warm for every series, and only
@@ -136,21 +156,21 @@ void fillSpans(uchar* bits, qsizetype bytesPerLine, std::span<const SpanFill> fi
 {
     QRect area;
     for (const auto& fill : fills)
-        area |= fill.spans.bounds & clip;
+        area |= fill.spans->bounds & clip;
     if (area.isEmpty())
         return;
     const int firstStrip = area.left() - ((area.left() % kStripWidth) + kStripWidth) % kStripWidth;
     for (int x0 = firstStrip; x0 <= area.right(); x0 += kStripWidth) {
         for (const auto& fill : fills) {
-            const QRect own = fill.spans.bounds & clip;
+            const QRect own = fill.spans->bounds & clip;
             const int left = std::max(x0, own.left());
             const int right = std::min(x0 + kStripWidth, own.right() + 1);
             if (own.isEmpty() || left >= right)
                 continue;
             const auto first = static_cast<std::size_t>(left - device.left());
             const int n = right - left;
-            const int* top = fill.spans.top.data() + first;
-            const int* len = fill.spans.len.data() + first;
+            const int* top = fill.spans->top.data() + first;
+            const int* len = fill.spans->len.data() + first;
             const QRgb source = fill.source;
             const bool opaque = qAlpha(source) == 255;
             int rowsFrom = own.bottom() + 1;
@@ -194,7 +214,7 @@ void fillSpans(uchar* bits, qsizetype bytesPerLine, std::span<const SpanFill> fi
         }
     }
     for (const auto& fill : fills) {
-        for (const QRect& r : fill.spans.apart) {
+        for (const QRect& r : fill.spans->apart) {
             const QRect inside = r & clip;
             for (int y = inside.top(); y <= inside.bottom(); ++y) {
                 auto* const line = reinterpret_cast<QRgb*>(bits + y * bytesPerLine);
@@ -205,36 +225,134 @@ void fillSpans(uchar* bits, qsizetype bytesPerLine, std::span<const SpanFill> fi
     }
 }
 
-// Paints the dense series into `bits` (device pixels `device`, shifted by `offset` from the
-// plot's own), each series' columns and then its segments. Series whose columns follow one
-// another with nothing drawn between them share one pass over the rows.
+// Threads kept for the strokes, so that a frame hands them work without starting any.
+QThreadPool& strokeThreads()
+{
+    static QThreadPool pool;
+    static const bool configured = [] {
+        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
+        pool.setExpiryTimeout(-1);
+        return true;
+    }();
+    (void)configured;
+    return pool;
+}
+
+// Units of work done side by side by the painting thread and the stroke threads: each takes
+// the next unit nobody has taken, so a busy machine that is slow to start a helper costs
+// the frame nothing, the painting thread does the unit itself. Helpers start one another,
+// which keeps the painting thread's own thread wake-ups to one.
+class SideBySide : public std::enable_shared_from_this<SideBySide>
+{
+public:
+    SideBySide(std::size_t units, int helpers, std::function<void(std::size_t)> work)
+        : m_units(units), m_helpers(helpers), m_work(std::move(work))
+    {}
+
+    // Returns once every unit is done; the first failure of a unit is thrown again.
+    void run()
+    {
+        startHelper();
+        help();
+        // The units still in other hands.
+        for (std::size_t done = m_done.load(); done != m_units; done = m_done.load())
+            m_done.wait(done);
+        if (m_error)
+            std::rethrow_exception(m_error);
+    }
+
+private:
+    void startHelper()
+    {
+        if (m_helpers.fetch_sub(1) <= 0 || m_next.load() >= m_units)
+            return;
+        // The task keeps the job: it may start after the frame has ended, when it finds
+        // nothing left to take and touches nothing else.
+        strokeThreads().start([job = shared_from_this()] {
+            job->startHelper();
+            job->startHelper();
+            job->help();
+        });
+    }
+
+    void help()
+    {
+        for (std::size_t unit = m_next.fetch_add(1); unit < m_units; unit = m_next.fetch_add(1)) {
+            try {
+                m_work(unit);
+            } catch (...) {
+                const std::lock_guard lock(m_errorMutex);
+                if (!m_error)
+                    m_error = std::current_exception();
+            }
+            if (m_done.fetch_add(1) + 1 == m_units)
+                m_done.notify_all();
+        }
+    }
+
+    const std::size_t m_units;
+    std::atomic<int> m_helpers;
+    const std::function<void(std::size_t)> m_work;
+    std::atomic<std::size_t> m_next{0};
+    std::atomic<std::size_t> m_done{0};
+    std::mutex m_errorMutex;
+    std::exception_ptr m_error;
+};
+
+void sideBySide(std::size_t units, int helpers, std::function<void(std::size_t)> work)
+{
+    helpers = std::min({helpers, strokeThreads().maxThreadCount(), static_cast<int>(units) - 1});
+    std::make_shared<SideBySide>(units, helpers, std::move(work))->run();
+}
+
+// What one series puts on the canvas in a frame: its strokes and its dense columns as runs
+// of device pixels. Kept from frame to frame, so that their buffers are reused.
+struct SeriesWork
+{
+    StrokePlan plan;
+    SeriesStrokes strokes;
+    ColumnSpans spans;
+};
+
+// Paints the dense series into `bits` (device pixels `target.device`), each series' columns
+// and then its segments. Series whose columns follow one another with nothing drawn between
+// them share one pass over the rows.
 template <typename DrawSegments>
-void paintDense(uchar* bits, qsizetype bytesPerLine, QRect device, QPoint offset, qreal ratio,
+void paintDense(uchar* bits, qsizetype bytesPerLine, const SpanTarget& target,
                 const std::vector<QRect>& clips, const LinePlotScene& scene,
-                const std::vector<SeriesStrokes>& strokes, DrawSegments drawSegmentsOf)
+                std::span<const SeriesWork> work, DrawSegments drawSegmentsOf)
 {
     std::vector<SpanFill> batch;
-    std::size_t used = 0;
+    batch.reserve(scene.series.size());
     const auto flush = [&] {
-        for (const QRect& clip : clips)
-            fillSpans(bits, bytesPerLine, std::span(batch.data(), used), device, clip & device);
-        used = 0;
+        if (batch.empty())
+            return;
+        // Bands of whole strips touch pixels of their own: side by side when the runs
+        // are many.
+        qint64 area = 0;
+        for (const SpanFill& fill : batch)
+            area += fill.spans->area;
+        const int width = target.device.width();
+        const int bands =
+            area < kPixelsPerBand ? 1 : std::clamp(width / (4 * kStripWidth), 1, kMostBands);
+        const int bandWidth = (width + bands - 1) / bands + kStripWidth - 1;
+        const int step = bandWidth - bandWidth % kStripWidth;
+        sideBySide(static_cast<std::size_t>(bands), bands, [&](std::size_t band) {
+            const QRect own(target.device.left() + static_cast<int>(band) * step,
+                            target.device.top(), step, target.device.height());
+            for (const QRect& clip : clips)
+                fillSpans(bits, bytesPerLine, batch, target.device, clip & target.device & own);
+        });
+        batch.clear();
     };
-    std::vector<QRect> columns;
     for (std::size_t k = 0; k < scene.series.size(); ++k) {
-        if (!strokes[k].columns.empty()) {
-            if (batch.size() <= used)
-                batch.resize(used + 1);
-            SpanFill& fill = batch[used++];
-            columns = strokes[k].columns;
-            for (QRect& c : columns)
-                c.translate(offset);
-            collectSpans(columns, device, ratio, fill.spans);
-            fill.source = qPremultiply(seriesPen(scene.series[k].pen).color().rgba());
-            if (!fill.spans.apart.empty())
+        if (!work[k].strokes.columns.empty()) {
+            batch.push_back(
+                {&work[k].spans, qPremultiply(seriesPen(scene.series[k].pen).color().rgba())});
+            if (!work[k].spans.apart.empty())
                 flush();
         }
-        if (!strokes[k].segments.empty()) {
+        if (!work[k].strokes.segments.empty()) {
             flush();
             drawSegmentsOf(k);
         }
@@ -273,47 +391,86 @@ std::optional<DirectTarget> directTarget(QPainter& painter)
     return target;
 }
 
-// Threads kept for the strokes, so that a frame hands them work without starting any.
-QThreadPool& strokeThreads()
+// Pairs per piece of a dense series, and pieces per series at most: pieces small enough
+// to share a few big series among the threads, big enough that taking one costs nothing.
+constexpr std::size_t kPairsPerPiece = 100'000;
+constexpr std::size_t kMostPieces = 16;
+
+// The strokes and runs of every series, in `work` (one per series). Series over
+// kParallelValues values are shared with the stroke threads, a big one in pieces.
+void lineStrokes(const LinePlotScene& scene, QSizeF size, const SpanTarget& target,
+                 std::span<SeriesWork> work)
 {
-    static QThreadPool pool;
-    static const bool configured = [] {
-        pool.setMaxThreadCount(std::max(1, QThread::idealThreadCount() - 1));
-        pool.setExpiryTimeout(-1);
-        return true;
-    }();
-    (void)configured;
-    return pool;
+    const std::size_t count = scene.series.size();
+    const auto drawn = [&](std::size_t k) {
+        return scene.series[k].data && scene.series[k].data->size() >= 4;
+    };
+    const auto big = [&](std::size_t k) {
+        return drawn(k) && scene.series[k].data->size() > kParallelValues;
+    };
+    // A mapping with an open end scans its series; those scans of big series side by side.
+    std::vector<PlotMapping> mappings(count);
+    std::vector<std::size_t> scans;
+    for (std::size_t k = 0; k < count; ++k) {
+        const PlotSeries& series = scene.series[k];
+        const bool open =
+            !scene.xRange.min || !scene.xRange.max || !series.yRange.min || !series.yRange.max;
+        if (!drawn(k))
+            continue;
+        if (open && big(k))
+            scans.push_back(k);
+        else
+            mappings[k] = linePlotMapping(series, scene.xRange, size);
+    }
+    if (!scans.empty())
+        sideBySide(scans.size(), static_cast<int>(scans.size()), [&](std::size_t unit) {
+            const std::size_t k = scans[unit];
+            mappings[k] = linePlotMapping(scene.series[k], scene.xRange, size);
+        });
+
+    // Each series is one unit or, when dense, one per piece; whoever measures a series'
+    // last piece joins its strokes and turns its columns into runs.
+    std::vector<std::size_t> seriesOf;
+    std::vector<std::size_t> pieceOf;
+    int shared = 0;
+    for (std::size_t k = 0; k < count; ++k) {
+        SeriesWork& w = work[k];
+        w.strokes.segments.clear();
+        w.strokes.columns.clear();
+        if (!drawn(k))
+            continue;
+        w.plan.reset(*scene.series[k].data, mappings[k], seriesPen(scene.series[k].pen).widthF(),
+                     kPairsPerPiece, big(k) ? kMostPieces : 1);
+        const std::size_t units = std::max<std::size_t>(w.plan.pieces(), 1);
+        for (std::size_t p = 0; p < units; ++p) {
+            seriesOf.push_back(k);
+            pieceOf.push_back(p);
+        }
+        shared += big(k) ? static_cast<int>(units) : 0;
+    }
+    const auto left = std::make_unique<std::atomic<std::size_t>[]>(count);
+    for (std::size_t u = 0; u < seriesOf.size(); ++u)
+        left[seriesOf[u]].fetch_add(1, std::memory_order_relaxed);
+    sideBySide(seriesOf.size(), shared, [&](std::size_t unit) {
+        const std::size_t k = seriesOf[unit];
+        SeriesWork& w = work[k];
+        if (pieceOf[unit] < w.plan.pieces())
+            w.plan.measure(pieceOf[unit]);
+        if (left[k].fetch_sub(1, std::memory_order_acq_rel) != 1)
+            return;
+        w.plan.join(w.strokes);
+        if (!w.strokes.columns.empty())
+            collectSpans(w.strokes.columns, target, w.spans);
+    });
 }
 
-// The strokes of every series. Big series are worked out side by side: the work is one
-// pass over each list, and the canvas only needs the results in order.
-std::vector<SeriesStrokes> lineStrokes(const LinePlotScene& scene, QSizeF size)
+// The painting thread's series buffers, reused from frame to frame.
+std::span<SeriesWork> frameWork(std::size_t series)
 {
-    const auto strokesOf = [](const PlotSeries& series, const AxisRange& xRange, QSizeF size) {
-        if (!series.data || series.data->size() < 4)
-            return SeriesStrokes{};
-        return seriesStrokes(*series.data, linePlotMapping(series, xRange, size),
-                             seriesPen(series.pen).widthF());
-    };
-    std::vector<SeriesStrokes> strokes(scene.series.size());
-    std::vector<std::future<SeriesStrokes>> pending(scene.series.size());
-    for (std::size_t k = 0; k < scene.series.size(); ++k) {
-        const auto& data = scene.series[k].data;
-        if (k > 0 && data && data->size() > kParallelValues) {
-            // The task holds its own copies: it may outlive this frame's stack.
-            auto task = std::make_shared<std::packaged_task<SeriesStrokes()>>(
-                [strokesOf, series = scene.series[k], xRange = scene.xRange, size] {
-                    return strokesOf(series, xRange, size);
-                });
-            pending[k] = task->get_future();
-            strokeThreads().start([task] { (*task)(); });
-        }
-    }
-    for (std::size_t k = 0; k < scene.series.size(); ++k)
-        strokes[k] =
-            pending[k].valid() ? pending[k].get() : strokesOf(scene.series[k], scene.xRange, size);
-    return strokes;
+    thread_local std::vector<SeriesWork> kept;
+    if (kept.size() < series)
+        kept.resize(series);
+    return std::span(kept.data(), series);
 }
 
 } // namespace
@@ -348,44 +505,47 @@ void paintLinePlot(QPainter& painter, QSizeF size, const LinePlotScene& scene)
     for (double x : lineGridPositions(size.width(), scene.gridLines))
         drawDashedLine(painter, QPointF(x, 0), QPointF(x, size.height()), scene.gridPaint);
 
-    const auto strokes = lineStrokes(scene, size);
-    const bool dense = std::any_of(strokes.begin(), strokes.end(),
-                                   [](const SeriesStrokes& s) { return !s.columns.empty(); });
+    // Dense columns are written straight into pixels: the raster engine would fill them
+    // row by row, one call per pixel. Into the painter's own image where it allows, else
+    // into a layer of the plot's pixels laid over it.
+    const auto direct = directTarget(painter);
+    const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
+    const SpanTarget target =
+        direct ? SpanTarget{QRect(direct->offset, size.toSize()) & direct->image->rect(),
+                            direct->offset, 1.0}
+               : SpanTarget{QRect(QPoint(), (size * ratio).toSize()), QPoint(), ratio};
+    const std::span<SeriesWork> work = frameWork(scene.series.size());
+    lineStrokes(scene, size, target, work);
+    const bool dense = std::any_of(work.begin(), work.end(),
+                                   [](const SeriesWork& w) { return !w.strokes.columns.empty(); });
     if (!dense) {
         for (std::size_t k = 0; k < scene.series.size(); ++k)
-            drawSegments(painter, seriesPen(scene.series[k].pen), strokes[k].segments);
+            drawSegments(painter, seriesPen(scene.series[k].pen), work[k].strokes.segments);
+    } else if (direct) {
+        const std::vector<QRect> clips(direct->clip.begin(), direct->clip.end());
+        // The segments keep to the plot as they do on the layer.
+        painter.save();
+        painter.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
+        paintDense(direct->image->bits(), direct->image->bytesPerLine(), target, clips, scene, work,
+                   [&](std::size_t k) {
+                       drawSegments(painter, seriesPen(scene.series[k].pen),
+                                    work[k].strokes.segments);
+                   });
+        painter.restore();
     } else {
-        // Dense columns are written straight into pixels: the raster engine would fill them
-        // row by row, one call per pixel. Into the painter's own image where it allows,
-        // else into a layer of the plot's pixels laid over it.
-        if (const auto target = directTarget(painter)) {
-            const QRect device = QRect(target->offset, size.toSize()) & target->image->rect();
-            const std::vector<QRect> clips(target->clip.begin(), target->clip.end());
-            // The segments keep to the plot as they do on the layer.
-            painter.save();
-            painter.setClipRect(QRectF(QPointF(0, 0), size), Qt::IntersectClip);
-            paintDense(target->image->bits(), target->image->bytesPerLine(), device, target->offset,
-                       1.0, clips, scene, strokes, [&](std::size_t k) {
-                           drawSegments(painter, seriesPen(scene.series[k].pen),
-                                        strokes[k].segments);
-                       });
-            painter.restore();
-        } else {
-            const qreal ratio = painter.device() ? painter.device()->devicePixelRatioF() : 1.0;
-            QImage layer((size * ratio).toSize(), QImage::Format_ARGB32_Premultiplied);
-            layer.fill(Qt::transparent);
-            uchar* const bits = layer.bits();
-            layer.setDevicePixelRatio(ratio);
-            QPainter layerPainter(&layer);
-            layerPainter.setRenderHints(painter.renderHints());
-            paintDense(bits, layer.bytesPerLine(), layer.rect(), QPoint(), ratio, {layer.rect()},
-                       scene, strokes, [&](std::size_t k) {
-                           drawSegments(layerPainter, seriesPen(scene.series[k].pen),
-                                        strokes[k].segments);
-                       });
-            layerPainter.end();
-            painter.drawImage(QPointF(0, 0), layer);
-        }
+        QImage layer(target.device.size(), QImage::Format_ARGB32_Premultiplied);
+        layer.fill(Qt::transparent);
+        uchar* const bits = layer.bits();
+        layer.setDevicePixelRatio(ratio);
+        QPainter layerPainter(&layer);
+        layerPainter.setRenderHints(painter.renderHints());
+        paintDense(bits, layer.bytesPerLine(), target, {target.device}, scene, work,
+                   [&](std::size_t k) {
+                       drawSegments(layerPainter, seriesPen(scene.series[k].pen),
+                                    work[k].strokes.segments);
+                   });
+        layerPainter.end();
+        painter.drawImage(QPointF(0, 0), layer);
     }
     drawCursor(painter, size, scene.cursorX, scene.cursorPaint);
 }

@@ -8,7 +8,10 @@
 #include <QPainter>
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <gtest/gtest.h>
+#include <limits>
+#include <thread>
 
 namespace chart {
 namespace {
@@ -63,6 +66,72 @@ TEST(LineGeometry, DenseSeriesBecomeColumnsCoveringEveryPair)
         ASSERT_EQ(column.width(), 1);
         ASSERT_LE(column.top(), p.y() + 0.5) << i;
         ASSERT_GE(column.bottom() + 1, p.y() - 0.5) << i;
+    }
+}
+
+// A dense series measured in pieces, on threads of their own, joins to the strokes of one
+// pass: the lines across piece edges, over empty or unreadable columns and to the pairs
+// outside the x range come out once each, in place.
+TEST(LineGeometry, StrokesMeasuredInPiecesOnThreadsAreThoseOfOnePass)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case
+    {
+        const char* name;
+        double xMin;
+        double xMax;
+        // y of pair i, or NaN; pairs whose x the gap leaves out are not in the list.
+        std::function<double(int)> y;
+        std::function<bool(int)> gap;
+    };
+    const std::vector<Case> cases = {
+        {"steady", 0, 199999, [](int i) { return std::sin(i * 1e-4) + 0.1 * (i % 7); },
+         [](int) {
+             return false;
+         }},
+        {"outside neighbours", 30000, 170000, [](int i) { return std::cos(i * 3e-5); },
+         [](int) {
+             return false;
+         }},
+        {"columns without pairs", 0, 199999, [](int i) { return i % 3 - 1.0; },
+         [](int i) {
+             return (i / 9000) % 4 == 1;
+         }},
+        {"unreadable columns", 0, 199999,
+         [&](int i) { return (i / 7000) % 5 == 2 ? nan : std::sin(i * 2e-4); },
+         [](int) {
+             return false;
+         }},
+        {"a few pairs per column", 0, 19999, [](int i) { return (i * 37) % 11 - 5.0; },
+         [](int) {
+             return false;
+         }},
+    };
+    for (const auto& c : cases) {
+        std::vector<double> values;
+        for (int i = 0; i < 200000; ++i) {
+            if (c.gap(i))
+                continue;
+            values.push_back(i);
+            values.push_back(c.y(i));
+        }
+        const PlotMapping m{c.xMin, c.xMax, -2, 2, 1000, 300};
+        const SeriesStrokes whole = seriesStrokes(values, m, 1);
+        ASSERT_FALSE(whole.columns.empty()) << c.name;
+        for (const std::size_t wanted : {2u, 7u, 16u}) {
+            StrokePlan plan;
+            plan.reset(values, m, 1, 1, wanted);
+            ASSERT_EQ(plan.pieces(), wanted) << c.name;
+            std::vector<std::thread> threads;
+            for (std::size_t piece = plan.pieces(); piece-- > 0;)
+                threads.emplace_back([&plan, piece] { plan.measure(piece); });
+            for (auto& thread : threads)
+                thread.join();
+            SeriesStrokes pieces;
+            plan.join(pieces);
+            EXPECT_EQ(pieces.columns, whole.columns) << c.name << ", " << wanted << " pieces";
+            EXPECT_EQ(pieces.segments, whole.segments) << c.name << ", " << wanted << " pieces";
+        }
     }
 }
 

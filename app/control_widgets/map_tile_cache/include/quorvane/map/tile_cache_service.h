@@ -13,6 +13,7 @@
 
 #include <QByteArray>
 #include <QHash>
+#include <QSet>
 #include <QString>
 #include <QStringList>
 #include <QThreadPool>
@@ -62,6 +63,8 @@ public:
                                                     std::int64_t source);
     QCoro::Task<bool> hasTile(std::int64_t z, std::int64_t x, std::int64_t y, std::int64_t source,
                               QString store);
+    // Which of `keys` (tileKey values) the store owns, in one statement per few hundred.
+    QCoro::Task<QSet<std::int64_t>> ownedKeys(std::vector<std::int64_t> keys, QString store);
     QCoro::Task<> writeManyTiles(std::int64_t z, std::vector<TileData> tiles, std::int64_t source,
                                  QString store);
     QCoro::Task<> evictOldBrowseTiles();

@@ -65,6 +65,10 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Fails with TileImageError when `body` does not decode as an image; decodes on a pool
+// thread.
+QCoro::Task<> checkTileDecodes(QByteArray body, QString url);
+
 using MapLog = std::function<void(const QString&)>;
 // Debug-console lines of the map subsystem.
 void mapDebugLog(const QString& line);
@@ -127,6 +131,9 @@ public:
     // The body of a successful GET of `url`: an image that decodes, at most
     // kMaxTileBytes.
     QCoro::Task<QByteArray> fetchNetworkTile(QString url, bool useFailureCache = true);
+    // The same without the check that the body decodes (checkTileDecodes), so that a
+    // caller can free its own slot for the next fetch while it checks.
+    QCoro::Task<QByteArray> fetchNetworkBody(QString url, bool useFailureCache = true);
 
     // Cancels the batch timer, forgets failures, starts the final batch write
     // (not awaited) and closes the HTTP client. Twice does no harm.

@@ -48,5 +48,51 @@ struct SeriesStrokes
 // dense series are skipped.
 SeriesStrokes seriesStrokes(std::span<const double> values, const PlotMapping& mapping,
                             double penWidth);
+// The same into `out`, whose buffers are reused: a painter that keeps one per series
+// allocates nothing from frame to frame.
+void seriesStrokes(std::span<const double> values, const PlotMapping& mapping, double penWidth,
+                   SeriesStrokes& out);
+
+namespace detail {
+// What the pairs of one pixel column of a dense series come to.
+struct ColumnExtent
+{
+    long index = 0;
+    double top = 0;
+    double bottom = 0;
+    QPointF first;
+    QPointF last;
+    bool present = false;
+};
+} // namespace detail
+
+// seriesStrokes in pieces that may run on different threads at once. The pass over the
+// values, the slow part of a dense series, is split by pixel columns: each piece finds the
+// extent of its own columns; `join` then makes the strokes from them in order, the same
+// strokes as seriesStrokes. A plan kept from frame to frame reuses its buffers.
+class StrokePlan
+{
+public:
+    // Dense pairs are split into pieces of about `pairsPerPiece`, at most `maxPieces`; a
+    // series drawn as segments has no pieces. The values must outlive the plan's use.
+    void reset(std::span<const double> values, const PlotMapping& mapping, double penWidth,
+               std::size_t pairsPerPiece, std::size_t maxPieces);
+    std::size_t pieces() const { return m_pieces; }
+    // Each piece once, in any order, on any thread.
+    void measure(std::size_t piece);
+    // After every piece has been measured.
+    void join(SeriesStrokes& out) const;
+
+private:
+    std::span<const double> m_values;
+    PlotMapping m_mapping{};
+    double m_penWidth = 1;
+    bool m_dense = false;
+    std::size_t m_from = 0;
+    std::size_t m_to = 0;
+    long m_columns = 0;
+    std::size_t m_pieces = 0;
+    std::vector<detail::ColumnExtent> m_extents;
+};
 
 } // namespace chart
