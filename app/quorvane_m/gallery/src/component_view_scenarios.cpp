@@ -34,28 +34,6 @@ component_views::GenericComponentViewDeps viewDeps()
             b.signalsBloc, b.merger,  untilApplicationEnds<ViewsHub>().hub};
 }
 
-void ensureQuenbyConnected()
-{
-    GalleryBench& b = bench();
-    const auto device = b.devices.device();
-    if (!b.connectBloc.isConnected() || !device ||
-        device->deviceSerialNumber.value_or(QString()) != QLatin1String("QV-1001") ||
-        device->clientType != connection::ClientType::control)
-        b.connectQuenby();
-}
-
-// The first catalogue ids of sampled signals, in order.
-QStringList sampledSignals(int count)
-{
-    QStringList ids;
-    for (const auto& info : bench().signalStore.signalList())
-        if (info.delta >= 1 && info.dimensionCount == 0 && ids.size() < count &&
-            info.status == common::SignalInfoStatus::ok &&
-            QString::fromStdString(info.id).contains(QLatin1String("/AI")))
-            ids << QString::fromStdString(info.id);
-    return ids;
-}
-
 bridge::TreeNode child(const QString& globalId, const QString& type, const QString& name)
 {
     bridge::TreeNode node(globalId);
@@ -78,7 +56,7 @@ bridge::TreeNode statisticsBlock(const QString& status, const QString& message)
 {
     const QString id = QStringLiteral("/quorvanem/Dev/QV-1001/FB/Statistics_1");
     auto block = child(id, "IFunctionBlock", "Statistics");
-    const QStringList signalIds = sampledSignals(3);
+    const QStringList signalIds = bench().sampledAnalogSignals(3);
     auto wired = child(id + "/IP/Input1", "IInputPort", "Input1");
     if (!signalIds.isEmpty())
         wired.children = {child("/quorvanem/" + signalIds.front(), "ISignal",
@@ -139,10 +117,10 @@ private:
 
 std::unique_ptr<QWidget> blockScene(const QString& status, const QString& message, bool readOnly)
 {
-    ensureQuenbyConnected();
+    bench().ensureQuenby();
     auto scene = std::make_unique<ViewScene>(statisticsBlock(status, message), readOnly);
     auto* view = scene->view();
-    const QStringList signalIds = sampledSignals(3);
+    const QStringList signalIds = bench().sampledAnalogSignals(3);
     // The first scope at "10s", the second at its first "0.2s", the third
     // collapsed, the text one showing its struct value.
     if (!signalIds.isEmpty())
@@ -160,11 +138,11 @@ std::unique_ptr<QWidget> blockScene(const QString& status, const QString& messag
 
 std::unique_ptr<QWidget> signalListScene()
 {
-    ensureQuenbyConnected();
+    bench().ensureQuenby();
     auto frame = galleryFrame(800, 400);
     auto* layout = new QVBoxLayout(frame.get());
     layout->setContentsMargins(16, 16, 16, 16);
-    const QStringList known = sampledSignals(2);
+    const QStringList known = bench().sampledAnalogSignals(2);
     component_views::FBSignalListInputs inputs;
     inputs.assignedIds = known;
     inputs.assignedIds << "Dev/QV-1001/IO/AI/Ch7/Sig/ai7"

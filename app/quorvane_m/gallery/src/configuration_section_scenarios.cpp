@@ -61,11 +61,7 @@ struct SectionSceneServices
 void prepareQuenby()
 {
     GalleryBench& b = bench();
-    const auto device = b.devices.device();
-    if (!b.connectBloc.isConnected() || !device ||
-        device->deviceSerialNumber.value_or(QString()) != QLatin1String("QV-1001") ||
-        device->clientType != connection::ClientType::control)
-        b.connectQuenby();
+    b.ensureQuenby();
     const QString folder = qEnvironmentVariable("QUORVANEM_BENCH_FOLDER") + "/QV-1001/configurations";
     QDir().mkpath(folder);
     for (const char* name : {"Lab_1", "mysetup", "Setup2"}) {

@@ -6,7 +6,9 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
+#include <QLabel>
 #include <QTimer>
+#include <QVBoxLayout>
 #include <cstdlib>
 
 namespace gallery {
@@ -70,6 +72,26 @@ void GalleryBench::connectQuenby()
     settle(signalsBloc.handle(signals_feature::GetSignalsEvent{}));
 }
 
+void GalleryBench::ensureQuenby()
+{
+    const auto device = devices.device();
+    if (!connectBloc.isConnected() || !device ||
+        device->deviceSerialNumber.value_or(QString()) != QLatin1String("QV-1001") ||
+        device->clientType != connection::ClientType::control)
+        connectQuenby();
+}
+
+QStringList GalleryBench::sampledAnalogSignals(int count) const
+{
+    QStringList ids;
+    for (const auto& info : signalStore.signalList())
+        if (info.delta >= 1 && info.dimensionCount == 0 && ids.size() < count &&
+            info.status == common::SignalInfoStatus::ok &&
+            QString::fromStdString(info.id).contains(QLatin1String("/AI")))
+            ids << QString::fromStdString(info.id);
+    return ids;
+}
+
 QString GalleryBench::serialOf(const QString& connectionString)
 {
     if (connectionString.endsWith(":7420"))
@@ -98,6 +120,21 @@ std::unique_ptr<QWidget> galleryFrame(int width, int height)
     page->setObjectName("GalleryPage");
     page->setStyleSheet("#GalleryPage { background: #121212; }");
     page->resize(width, height);
+    return page;
+}
+
+std::unique_ptr<QWidget> galleryBackdrop(const QString& name, const QString& text)
+{
+    auto page = std::make_unique<QWidget>();
+    page->setObjectName(name);
+    page->setStyleSheet(
+        QStringLiteral("#%1 { background: #121212; } QLabel { color: white; }").arg(name));
+    auto* column = new QVBoxLayout(page.get());
+    auto* label = new QLabel(text, page.get());
+    label->setStyleSheet("font-size: 20px; font-weight: bold");
+    column->addWidget(label);
+    column->addStretch(1);
+    page->resize(800, 600);
     return page;
 }
 

@@ -70,6 +70,10 @@ public:
     void connectTo(const QString& connectionString, connection::ClientType type);
     // Connected to QV-1001 with control, its catalogue read.
     void connectQuenby();
+    // The same unless the bench is connected to it that way already.
+    void ensureQuenby();
+    // The catalogue ids of the first `count` sampled analog signals, in order.
+    QStringList sampledAnalogSignals(int count) const;
 
     static QString serialOf(const QString& connectionString);
     connection::ConnectPage* page(QWidget* parent);
@@ -95,5 +99,7 @@ GalleryBench& bench();
 
 // A dark page of the given size for a scenario to fill.
 std::unique_ptr<QWidget> galleryFrame(int width, int height);
+// An 800 × 600 dark page named `name` that shows `text` as its title.
+std::unique_ptr<QWidget> galleryBackdrop(const QString& name, const QString& text);
 
 } // namespace gallery

@@ -28,16 +28,7 @@ namespace {
 
 std::unique_ptr<QWidget> backdrop(const QString& text)
 {
-    auto page = std::make_unique<QWidget>();
-    page->setObjectName("GalleryPage");
-    page->setStyleSheet("#GalleryPage { background: #121212; } QLabel { color: white; }");
-    auto* column = new QVBoxLayout(page.get());
-    auto* label = new QLabel(text, page.get());
-    label->setStyleSheet("font-size: 20px; font-weight: bold");
-    column->addWidget(label);
-    column->addStretch(1);
-    page->resize(800, 600);
-    return page;
+    return galleryBackdrop(QStringLiteral("GalleryPage"), text);
 }
 
 QWidget* card(const QString& text)

@@ -43,28 +43,6 @@ component_views::ProcessingViewDeps processingDeps()
              untilApplicationEnds<ProcessingHub>().hub}};
 }
 
-void connectQuenbyForViews()
-{
-    GalleryBench& b = bench();
-    const auto device = b.devices.device();
-    if (!b.connectBloc.isConnected() || !device ||
-        device->deviceSerialNumber.value_or(QString()) != QLatin1String("QV-1001") ||
-        device->clientType != connection::ClientType::control)
-        b.connectQuenby();
-}
-
-// The catalogue ids of the first sampled analog signals.
-QStringList analogIds(int count)
-{
-    QStringList ids;
-    for (const auto& info : bench().signalStore.signalList())
-        if (info.delta >= 1 && info.dimensionCount == 0 && ids.size() < count &&
-            info.status == common::SignalInfoStatus::ok &&
-            QString::fromStdString(info.id).contains(QLatin1String("/AI")))
-            ids << QString::fromStdString(info.id);
-    return ids;
-}
-
 bridge::TreeNode sceneNode(const QString& globalId, const QString& type, const QString& name)
 {
     bridge::TreeNode node(globalId);
@@ -100,7 +78,7 @@ bridge::TreeNode statisticsScene()
     const QString id = QStringLiteral("/quorvanem/Dev/QV-1001/FB/QNStatistics_1");
     auto block = sceneNode(id, "IFunctionBlock", "Statistics");
     block.properties = {sceneProperty("BlockSize", "100", "int")};
-    const QStringList signalIds = analogIds(2);
+    const QStringList signalIds = bench().sampledAnalogSignals(2);
     int n = 0;
     for (const auto& signal : signalIds) {
         ++n;
@@ -128,7 +106,7 @@ bridge::TreeNode storingScene()
     block.properties = {sceneProperty("Filename", "recording", "string"),
                         sceneProperty("StorageLocation", "/data/recordings", "string")};
     int n = 0;
-    for (const auto& signal : analogIds(3))
+    for (const auto& signal : bench().sampledAnalogSignals(3))
         block.inputPorts.push_back(connectedPort(id, "Input" + QString::number(n++), signal));
     block.inputPorts.push_back(connectedPort(id, "Input" + QString::number(n), {}));
     block.functionBlocks = {sceneNode(id + "/FB/StoringTrigger", "IFunctionBlock", "Trigger")};
@@ -187,7 +165,7 @@ private:
 
 std::unique_ptr<QWidget> mathScene()
 {
-    connectQuenbyForViews();
+    bench().ensureQuenby();
     auto scene = std::make_unique<ProcessingScene<component_views::QuorvaneMathComponentView>>(
         statisticsScene());
     auto& loading = scene->view()->loading();
@@ -199,7 +177,7 @@ std::unique_ptr<QWidget> mathScene()
 
 std::unique_ptr<QWidget> storingViewScene(int width)
 {
-    connectQuenbyForViews();
+    bench().ensureQuenby();
     auto block = storingScene();
     auto scene =
         std::make_unique<ProcessingScene<component_views::QuorvaneStoringComponentView>>(block);

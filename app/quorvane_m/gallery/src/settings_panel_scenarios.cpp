@@ -1,3 +1,4 @@
+#include "gallery_panel_page.h"
 #include "quorvane_m/gallery/scenario_registry.h"
 #include "quorvane_m/widget_settings/meter_settings_panels.h"
 #include "quorvane_m/widget_settings/panels/panel_rows.h"
@@ -11,24 +12,6 @@ namespace gallery {
 namespace {
 
 using namespace widget_settings;
-
-// A settings page's panel area of `size`, the panel at its top.
-template <typename Panel>
-std::unique_ptr<QWidget> panelPage(const typename Panel::ValuesType& values,
-                                   QSize size = {640, 720})
-{
-    auto page = std::make_unique<QWidget>();
-    page->setObjectName("GalleryPanelPage");
-    page->setStyleSheet("#GalleryPanelPage { background: #121212; }");
-    page->resize(size);
-    auto* column = new QVBoxLayout(page.get());
-    column->setContentsMargins(0, 0, 0, 0);
-    PanelContext context;
-    context.screen = page.get();
-    column->addWidget(new Panel(values, context, page.get()));
-    column->addStretch(1);
-    return page;
-}
 
 AnalogMeterSettingsValues galleryAnalogMeter(bool limits)
 {
@@ -134,29 +117,30 @@ std::optional<QString> galleryWholeNumber(const QString& text)
 void registerSettingsPanelScenarios(ScenarioRegistry& registry)
 {
     registry.add("panel_analog_meter",
-                 [] { return panelPage<AnalogMeterSettings>(galleryAnalogMeter(false)); });
+                 [] { return galleryPanelPage<AnalogMeterSettings>(galleryAnalogMeter(false)); });
     registry.add("panel_analog_meter_coloring", [] {
-        return panelPage<AnalogMeterSettings>(galleryAnalogMeter(true), {640, 900});
+        return galleryPanelPage<AnalogMeterSettings>(galleryAnalogMeter(true), {640, 900});
     });
-    registry.add("panel_bar", [] { return panelPage<BarSettings>(galleryBar(false)); });
-    registry.add("panel_bar_coloring", [] { return panelPage<BarSettings>(galleryBar(true)); });
+    registry.add("panel_bar", [] { return galleryPanelPage<BarSettings>(galleryBar(false)); });
+    registry.add("panel_bar_coloring",
+                 [] { return galleryPanelPage<BarSettings>(galleryBar(true)); });
     registry.add("panel_digital_meter",
-                 [] { return panelPage<DigitalMeterSettings>(galleryDigitalMeter(false)); });
+                 [] { return galleryPanelPage<DigitalMeterSettings>(galleryDigitalMeter(false)); });
     registry.add("panel_digital_meter_coloring",
-                 [] { return panelPage<DigitalMeterSettings>(galleryDigitalMeter(true)); });
+                 [] { return galleryPanelPage<DigitalMeterSettings>(galleryDigitalMeter(true)); });
     registry.add("panel_led_user", [] {
-        return panelPage<LedSettings>(galleryLed(gauges::AlertReset::user, true, false));
+        return galleryPanelPage<LedSettings>(galleryLed(gauges::AlertReset::user, true, false));
     });
     registry.add("panel_led_time_coloring", [] {
-        return panelPage<LedSettings>(galleryLed(gauges::AlertReset::time, false, true),
-                                      {640, 900});
+        return galleryPanelPage<LedSettings>(galleryLed(gauges::AlertReset::time, false, true),
+                                             {640, 900});
     });
-    registry.add("panel_button", [] { return panelPage<ButtonSettings>(galleryButton()); });
+    registry.add("panel_button", [] { return galleryPanelPage<ButtonSettings>(galleryButton()); });
     // The number entry and the number of lines at either side of the roomy window.
     for (const int width : {599, 600}) {
         registry.add(QStringLiteral("panel_min_value_entry_%1").arg(width), [width] {
             return withEntryTyped(
-                panelPage<AnalogMeterSettings>(galleryAnalogMeter(false), {width, 900}),
+                galleryPanelPage<AnalogMeterSettings>(galleryAnalogMeter(false), {width, 900}),
                 "analog_min_value", "12,5x");
         });
         registry.add(QStringLiteral("panel_number_of_lines_%1").arg(width), [width] {

@@ -262,6 +262,16 @@ void addGrid(ScenarioRegistry& registry, const QString& name, int width)
     });
 }
 
+// Opens the menu of the entry shortly after the page is first drawn.
+void openEntryMenuSoon(DeviceSetupsPage& page, const QString& name)
+{
+    QTimer::singleShot(50, &page, [&page, name] {
+        if (auto* tile = page.tileOf(name))
+            if (tile->menuButton())
+                tile->menuButton()->click();
+    });
+}
+
 } // namespace
 
 void registerSetupsPageScenarios(ScenarioRegistry& registry)
@@ -338,11 +348,7 @@ void registerSetupsPageScenarios(ScenarioRegistry& registry)
     registry.add("setups_page_entry_menu", [] {
         auto scene = std::make_unique<SetupsPageScene>(700, 640);
         auto& page = scene->page(SetupsPageScene::sampleState(6));
-        QTimer::singleShot(50, &page, [&page] {
-            if (auto* tile = page.tileOf(QStringLiteral("Production")))
-                if (tile->menuButton())
-                    tile->menuButton()->click();
-        });
+        openEntryMenuSoon(page, QStringLiteral("Production"));
         return scene;
     });
     registry.add("setups_delete_two_buttons", [] {
@@ -459,11 +465,7 @@ void registerLocalSetupsScenarios(ScenarioRegistry& registry)
     registry.add("setups_local_menu", [] {
         auto scene = std::make_unique<SetupsPageScene>(700, 720);
         auto& page = scene->page(SetupsPageScene::localState(6));
-        QTimer::singleShot(50, &page, [&page] {
-            if (auto* tile = page.tileOf(QStringLiteral("Lab_1")))
-                if (tile->menuButton())
-                    tile->menuButton()->click();
-        });
+        openEntryMenuSoon(page, QStringLiteral("Lab_1"));
         return scene;
     });
     registry.add("setups_new_setup_device", [] {

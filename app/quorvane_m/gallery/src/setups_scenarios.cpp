@@ -1,3 +1,4 @@
+#include "gallery_bench.h"
 #include "quorvane/platform/preferences_store.h"
 #include "quorvane/platform/scripted_file_dialogs.h"
 #include "quorvane_m/gallery/scenario_registry.h"
@@ -130,16 +131,7 @@ void addSftpScene(ScenarioRegistry& registry, const QString& name,
 
 std::unique_ptr<QWidget> setupsBackdrop(const QString& text)
 {
-    auto page = std::make_unique<QWidget>();
-    page->setObjectName("GallerySetupsBackdrop");
-    page->setStyleSheet("#GallerySetupsBackdrop { background: #121212; } QLabel { color: white; }");
-    auto* column = new QVBoxLayout(page.get());
-    auto* label = new QLabel(text, page.get());
-    label->setStyleSheet("font-size: 20px; font-weight: bold");
-    column->addWidget(label);
-    column->addStretch(1);
-    page->resize(800, 600);
-    return page;
+    return galleryBackdrop(QStringLiteral("GallerySetupsBackdrop"), text);
 }
 
 template <typename T>

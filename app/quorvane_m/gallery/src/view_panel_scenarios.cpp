@@ -1,3 +1,4 @@
+#include "gallery_panel_page.h"
 #include "quorvane/platform/scripted_file_dialogs.h"
 #include "quorvane_m/gallery/scenario_registry.h"
 #include "quorvane_m/widget_settings/image_gallery.h"
@@ -19,24 +20,6 @@ namespace {
 
 using namespace widget_settings;
 
-// A settings page's panel area of `size`, the panel at its top.
-template <typename Panel>
-std::unique_ptr<QWidget> viewPanelPage(const typename Panel::ValuesType& values, QSize size,
-                                       std::function<Panel*(const PanelContext&, QWidget*)> make = {})
-{
-    auto page = std::make_unique<QWidget>();
-    page->setObjectName("GalleryPanelPage");
-    page->setStyleSheet("#GalleryPanelPage { background: #121212; }");
-    page->resize(size);
-    auto* column = new QVBoxLayout(page.get());
-    column->setContentsMargins(0, 0, 0, 0);
-    PanelContext context;
-    context.screen = page.get();
-    column->addWidget(make ? make(context, page.get()) : new Panel(values, context, page.get()));
-    column->addStretch(1);
-    return page;
-}
-
 QCoro::Task<bridge::TreeNode> galleryComponent(QString id, bool selection)
 {
     bridge::TreeNode node(id);
@@ -55,7 +38,7 @@ QCoro::Task<bridge::CallableArgumentList> galleryArguments()
 
 std::unique_ptr<QWidget> propertyPanel(GeneralPropertySettingsValues values, bool selection)
 {
-    return viewPanelPage<GeneralPropertySettings>(
+    return galleryPanelPage<GeneralPropertySettings>(
         values, {640, 900}, [values, selection](const PanelContext& context, QWidget* parent) {
             GeneralPropertyServices services;
             services.getComponent = [selection](QString id) {
@@ -199,15 +182,16 @@ void registerViewPanelScenarios(ScenarioRegistry& registry)
         values.lineColor = 0xFFFFFFFF;
         values.xAutoscale = false;
         values.yAutoscale = false;
-        return viewPanelPage<Recorder2DSettings>(values, {640, 760});
+        return galleryPanelPage<Recorder2DSettings>(values, {640, 760});
     });
-    registry.add("panel_vector_scope_one_phase",
-                 [] { return viewPanelPage<VectorScopeSettings>(galleryScope(1, false), {640, 900}); });
+    registry.add("panel_vector_scope_one_phase", [] {
+        return galleryPanelPage<VectorScopeSettings>(galleryScope(1, false), {640, 900});
+    });
     registry.add("panel_vector_scope_three_phases", [] {
-        return viewPanelPage<VectorScopeSettings>(galleryScope(3, true), {640, 1500});
+        return galleryPanelPage<VectorScopeSettings>(galleryScope(3, true), {640, 1500});
     });
     registry.add("panel_vector_scope_assignment", [] {
-        auto page = viewPanelPage<VectorScopeSettings>(galleryScope(3, true), {640, 1000});
+        auto page = galleryPanelPage<VectorScopeSettings>(galleryScope(3, true), {640, 1000});
         if (auto* row = page->findChild<panels::SettingsRow*>("vector_scope_role_3"))
             row->activate();
         return page;
@@ -220,13 +204,13 @@ void registerViewPanelScenarios(ScenarioRegistry& registry)
         values.lineThickness.insert({"Navigation1", 1});
         values.showPaths.insert({"Navigation0", true});
         values.showPaths.insert({"Navigation1", false});
-        return viewPanelPage<MapSettings>(values, {640, 720});
+        return galleryPanelPage<MapSettings>(values, {640, 720});
     });
     registry.add("panel_image", [] {
         ImageSettingsValues values;
         values.imagePath = "/home/operator/Documents/widget_images/control_room_night_shift.png";
         values.imageFit = instruments::ImageFit::cover;
-        return viewPanelPage<ImageSettings>(values, {640, 400});
+        return galleryPanelPage<ImageSettings>(values, {640, 400});
     });
     for (const int width : {599, 600, 900})
         registry.add(QStringLiteral("image_gallery_%1").arg(width), [width] {

@@ -49,6 +49,21 @@ QString memberPath(const GroupSetupMember& member)
     return componentPath(member.componentGlobalId.value_or(QString()));
 }
 
+// The name of the configuration the member has loaded; none when it gives no
+// text.
+QCoro::Task<std::optional<QString>> memberCurrentConfiguration(connection::OpenDAQRepository& daq,
+                                                               GroupSetupMember member)
+{
+    const QString path = memberPath(member);
+    const QString function = QStringLiteral("Configuration.GetCurrentConfiguration");
+    const QString noArguments;
+    const auto reply = co_await daq.runFunction(path, function, noArguments);
+    const auto text = replyText(reply);
+    if (!text)
+        co_return std::nullopt;
+    co_return configurationName(*text);
+}
+
 // Not one of the maker's devices: neither saved, nor retrieved, nor listed.
 bool isForeignDevice(const GroupSetupMember& member)
 {
@@ -124,16 +139,12 @@ QCoro::Task<std::optional<QString>> currentGroupSetupName(connection::OpenDAQRep
     for (const auto& member : members) {
         if (!member.isConnected())
             continue;
-        const QString noArguments;
-        const auto reply = replyText(co_await daq.runFunction(
-            memberPath(member), QStringLiteral("Configuration.GetCurrentConfiguration"),
-            noArguments));
-        if (!reply)
+        const auto name = co_await memberCurrentConfiguration(daq, member);
+        if (!name)
             continue;
-        const QString name = configurationName(*reply);
-        if (name.isEmpty() || (common && *common != name))
+        if (name->isEmpty() || (common && *common != *name))
             co_return std::nullopt;
-        common = name;
+        common = *name;
     }
     co_return common;
 }
@@ -181,14 +192,10 @@ QCoro::Task<GroupMemberSaveReport> saveGroupMemberConfigs(connection::OpenDAQRep
         if (isForeignDevice(member) || !member.isConnected())
             continue;
         if (!force) {
-            const QString noArguments;
-            const auto reply = replyText(co_await daq.runFunction(
-                memberPath(member), QStringLiteral("Configuration.GetCurrentConfiguration"),
-                noArguments));
-            if (!reply)
+            const auto current = co_await memberCurrentConfiguration(daq, member);
+            if (!current)
                 continue;
-            const QString current = configurationName(*reply);
-            if (!current.isEmpty() && current != name) {
+            if (!current->isEmpty() && *current != name) {
                 report.kept << member.label();
                 continue;
             }

@@ -160,22 +160,22 @@ QCoro::Task<> SftpBloc::handle(SftpDownloadEvent event)
 
 QCoro::Task<> SftpBloc::handle(SftpDeleteEvent event)
 {
-    QPointer<SftpBloc> self(this);
     emitState(SftpDeleteFileLoadingState{});
-    const auto result = co_await m_repository.deleteFile(event.name);
-    if (!self)
-        co_return;
-    if (isSuccess(result))
-        emitState(SftpDeleteFileSuccessState{});
-    else
-        emitState(SftpDeleteFileFailureState{});
+    auto deleting = m_repository.deleteFile(event.name);
+    co_await finishDelete(std::move(deleting));
 }
 
 QCoro::Task<> SftpBloc::handle(SftpDeleteFolderEvent event)
 {
-    QPointer<SftpBloc> self(this);
     emitState(SftpDeleteFileLoadingState{});
-    const auto result = co_await m_repository.deleteFolder(event.name);
+    auto deleting = m_repository.deleteFolder(event.name);
+    co_await finishDelete(std::move(deleting));
+}
+
+QCoro::Task<> SftpBloc::finishDelete(QCoro::Task<SftpResult<bool>> deleting)
+{
+    QPointer<SftpBloc> self(this);
+    const auto result = co_await deleting;
     if (!self)
         co_return;
     if (isSuccess(result))

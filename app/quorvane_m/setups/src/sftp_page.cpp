@@ -186,6 +186,27 @@ PopupCard popupCard(const QString& name, const QString& glyph, const QString& ti
     return {card, body, buttons};
 }
 
+struct EntryButtons
+{
+    QPushButton* remove;
+    QPushButton* download;
+};
+
+// An entry's "DELETE" (none on a read-only entry) and "DOWNLOAD" in the popup's button row.
+EntryButtons addEntryButtons(const PopupCard& popup, bool readOnly)
+{
+    QPushButton* remove = nullptr;
+    if (!readOnly) {
+        remove = ui_kit::dialogButton(AppLocalizations::deleteCaps, AppLocalizations::deleteCaps,
+                                      popup.card);
+        popup.buttons->addWidget(remove);
+    }
+    auto* download = ui_kit::dialogButton(AppLocalizations::downloadCaps,
+                                          AppLocalizations::downloadCaps, popup.card);
+    popup.buttons->addWidget(download);
+    return {remove, download};
+}
+
 void makeRed(QPushButton* button)
 {
     if (button)
@@ -814,15 +835,7 @@ QCoro::Task<> SftpPage::showFilePopup(SftpFFile file)
     size->setAlignment(Qt::AlignCenter);
     popup.body->addWidget(size);
     // The card is complete before the layer opens, which sizes it once.
-    QPushButton* remove = nullptr;
-    if (!file.readOnly) {
-        remove = ui_kit::dialogButton(AppLocalizations::deleteCaps, AppLocalizations::deleteCaps,
-                                      popup.card);
-        popup.buttons->addWidget(remove);
-    }
-    auto* download = ui_kit::dialogButton(AppLocalizations::downloadCaps,
-                                          AppLocalizations::downloadCaps, popup.card);
-    popup.buttons->addWidget(download);
+    const auto [remove, download] = addEntryButtons(popup, file.readOnly);
     auto* overlay = ui_kit::OverlayDialog::open(window(), popup.card);
     if (remove)
         connect(remove, &QPushButton::clicked, overlay, [this, overlay, name = file.name] {
@@ -840,15 +853,7 @@ QCoro::Task<> SftpPage::showFolderPopup(SftpFolder folder)
 {
     const auto popup = popupCard(QStringLiteral("sftpFolderDialog"), QStringLiteral("folder"),
                                  folder.name, window()->width());
-    QPushButton* remove = nullptr;
-    if (!folder.readOnly) {
-        remove = ui_kit::dialogButton(AppLocalizations::deleteCaps, AppLocalizations::deleteCaps,
-                                      popup.card);
-        popup.buttons->addWidget(remove);
-    }
-    auto* download = ui_kit::dialogButton(AppLocalizations::downloadCaps,
-                                          AppLocalizations::downloadCaps, popup.card);
-    popup.buttons->addWidget(download);
+    const auto [remove, download] = addEntryButtons(popup, folder.readOnly);
     QPointer<ui_kit::ModalOverlay> overlay = ui_kit::OverlayDialog::open(window(), popup.card);
     if (remove)
         connect(remove, &QPushButton::clicked, overlay, [this, overlay, name = folder.name] {

@@ -3,11 +3,11 @@
 // each reaching the SFTP test server on its own address. Every member's
 // configuration folder is the served setup root.
 
+#include "bench_sftp_server.h"
 #include "quorvane/testing/run_to_end.h"
 #include "quorvane_m/connection/testing/connection_bench.h"
 #include "quorvane_m/setups/group_setup_saver.h"
 #include "quorvane_m/setups/qms_repository.h"
-#include "sftp_server_fixture.h"
 #include "tcp_relay.h"
 
 #include <QFile>
@@ -44,31 +44,15 @@ public:
     std::optional<connection::OpenDAQDevice> pageDevice() const override { return std::nullopt; }
 };
 
-class GroupSetupApply : public SftpServer
+class GroupSetupApply : public BenchSftpServer
 {
 protected:
-    static void SetUpTestSuite() { s_bench = new connection::testing::ConnectionBench(true); }
-    static void TearDownTestSuite()
-    {
-        delete s_bench;
-        s_bench = nullptr;
-    }
-
     void SetUp() override
     {
-        SftpServer::SetUp();
+        BenchSftpServer::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(s_bench->started);
-        if (!s_bench->devices.device()) {
-            ASSERT_TRUE(runToEnd(s_bench->connectBloc.add([] {
-                connection::ConnectToDeviceEvent event;
-                event.device = s_bench->discovery.findBySerialNumber("QV-GW01");
-                event.connectionString = event.device->deviceConnectionString.value_or(QString());
-                return event;
-            }()),
-                                 std::chrono::seconds(30)));
-        }
+        ASSERT_NO_FATAL_FAILURE(connectBenchTo(QStringLiteral("QV-GW01")));
         ASSERT_TRUE(s_bench->devices.device());
         m_qms = std::make_unique<QmsRepository>(*m_repository, m_remote);
         makeDir(QStringLiteral("configurations"));
@@ -153,7 +137,6 @@ protected:
         return setup;
     }
 
-    static inline connection::testing::ConnectionBench* s_bench = nullptr;
     std::unique_ptr<QmsRepository> m_qms;
     QTemporaryDir m_groups;
     RecordingGroupPage m_page;

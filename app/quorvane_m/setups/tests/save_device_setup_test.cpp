@@ -1,11 +1,11 @@
 // saveDeviceSetup on QV-1001 over the real bridge, plug-in and bench, with the
 // setup archive going to the SFTP test server.
 
+#include "bench_sftp_server.h"
 #include "quorvane/testing/run_to_end.h"
 #include "quorvane_m/connection/testing/connection_bench.h"
 #include "quorvane_m/setups/setup_saver.h"
 #include "quorvanem/ui_kit/notice_host.h"
-#include "sftp_server_fixture.h"
 #include "zip_fixture.h"
 
 #include <QPushButton>
@@ -28,32 +28,16 @@ public:
     QCoro::Task<> captureCurrentThumbnail() override { co_return; }
 };
 
-class SaveDeviceSetup : public SftpServer
+class SaveDeviceSetup : public BenchSftpServer
 {
 protected:
-    static void SetUpTestSuite() { s_bench = new connection::testing::ConnectionBench(true); }
-    static void TearDownTestSuite()
-    {
-        delete s_bench;
-        s_bench = nullptr;
-    }
-
     void SetUp() override
     {
-        SftpServer::SetUp();
+        BenchSftpServer::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(s_bench->started);
         m_qms = std::make_unique<QmsRepository>(*m_repository, m_remote);
-        if (!s_bench->devices.device()) {
-            ASSERT_TRUE(runToEnd(s_bench->connectBloc.add([] {
-                connection::ConnectToDeviceEvent event;
-                event.device = s_bench->discovery.findBySerialNumber("QV-1001");
-                event.connectionString = event.device->deviceConnectionString.value_or(QString());
-                return event;
-            }()),
-                                 std::chrono::seconds(30)));
-        }
+        ASSERT_NO_FATAL_FAILURE(connectBenchTo(QStringLiteral("QV-1001")));
         m_window.resize(700, 500);
         m_window.show();
     }
@@ -101,7 +85,6 @@ protected:
         return done;
     }
 
-    static inline connection::testing::ConnectionBench* s_bench = nullptr;
     std::unique_ptr<QmsRepository> m_qms;
     NoViews m_views;
     QWidget m_window;

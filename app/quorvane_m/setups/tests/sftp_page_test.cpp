@@ -304,15 +304,7 @@ TEST_F(SftpPageTest, AWrongPasswordResetsAndAChangedHostKeyCanBeTrusted)
     ASSERT_NE(login, nullptr);
     click(login, "USE DEFAULT USER");
     ASSERT_TRUE(listed(page, QStringLiteral("/")));
-    QFile pinned(settings().knownHostsFile);
-    ASSERT_TRUE(pinned.open(QIODevice::WriteOnly));
-    pinned.write(
-        QStringLiteral("%1 %2 ssh-ed25519 "
-                       "AAAAC3NzaC1lZDI1NTE5AAAAIPoBVPN8kKSdBKRp0Ji2LZLy5xAHbmz8nBpShLEa0YUL\n")
-            .arg(m_host)
-            .arg(m_port)
-            .toUtf8());
-    pinned.close();
+    ASSERT_NO_FATAL_FAILURE(pinForeignHostKey());
     click(page, "sftpSignOut");
     ASSERT_TRUE(QTest::qWaitFor([&] { return page->message() == "Not connected"; }, 20000));
     click(page, "RETRY");

@@ -137,14 +137,7 @@ TEST_F(SftpServer, AChangedHostKeyIsRefusedUntilForgotten)
     EXPECT_EQ(parts[0], m_host);
     EXPECT_EQ(parts[1], QString::number(m_port));
 
-    ASSERT_TRUE(pinned.open(QIODevice::WriteOnly));
-    pinned.write(
-        QStringLiteral("%1 %2 ssh-ed25519 "
-                       "AAAAC3NzaC1lZDI1NTE5AAAAIPoBVPN8kKSdBKRp0Ji2LZLy5xAHbmz8nBpShLEa0YUL\n")
-            .arg(m_host)
-            .arg(m_port)
-            .toUtf8());
-    pinned.close();
+    ASSERT_NO_FATAL_FAILURE(pinForeignHostKey());
     const auto refused = wait(m_repository->browse(QStringLiteral("/"), false));
     // A refusal of its own kind, so that the operator can be asked to trust the new key.
     ASSERT_TRUE(failedWith<SftpHostKeyChangedException>(refused));

@@ -109,6 +109,20 @@ protected:
             QDir(local(QString())).removeRecursively();
     }
 
+    // Pins a key that is not the server's for its host and port, as if the device had changed.
+    void pinForeignHostKey() const
+    {
+        QFile pinned(settings().knownHostsFile);
+        ASSERT_TRUE(pinned.open(QIODevice::WriteOnly));
+        pinned.write(
+            QStringLiteral("%1 %2 ssh-ed25519 "
+                           "AAAAC3NzaC1lZDI1NTE5AAAAIPoBVPN8kKSdBKRp0Ji2LZLy5xAHbmz8nBpShLEa0YUL\n")
+                .arg(m_host)
+                .arg(m_port)
+                .toUtf8());
+        pinned.close();
+    }
+
     SftpRepositorySettings settings() const
     {
         SftpRepositorySettings settings;

@@ -161,8 +161,7 @@ QCoro::Task<> DeviceSetupsPage::loadSetup(QString name, bool hasArchive, bool sf
         AppLocalizations::cancelCaps, shell::AppLocalizations::loadCaps);
     if (!self || !load)
         co_return;
-    beginRun();
-    changeState([](auto& state) { state.loading = true; });
+    beginBusyRun();
     std::exception_ptr failure;
     try {
         bool modelConfirmed = false;
@@ -171,8 +170,7 @@ QCoro::Task<> DeviceSetupsPage::loadSetup(QString name, bool hasArchive, bool sf
             if (!self)
                 co_return;
             if (!proceed) {
-                changeState([](auto& state) { state.loading = false; });
-                maybeResumeThumbnails();
+                endBusy();
                 co_return;
             }
             modelConfirmed = confirmed;
@@ -198,25 +196,11 @@ QCoro::Task<> DeviceSetupsPage::loadSetup(QString name, bool hasArchive, bool sf
             if (auto* bytes = std::get_if<SftpSuccess<QByteArray>>(&downloaded)) {
                 OfferViewsOptions options;
                 options.retarget = {modelConfirmed, true};
-                if (!readOnlyDevice() && !m_state.readOnlySetups.contains(name)) {
-                    options.storeRepointed = [self, name](QByteArray adapted) -> QCoro::Task<> {
-                        if (self)
-                            co_await self->storeRepointedQms(name, std::move(adapted));
-                    };
-                }
-                std::optional<QString> parseText;
-                try {
-                    co_await offerViewsFromQms(
-                        this, std::move(bytes->value), name, m_deps.views, m_deps.viewRebuild,
-                        retargetQmsWithPrompts(this, m_inputs.device, m_deps.subdevices),
-                        std::move(options));
-                } catch (const QmsParseException& parse) {
-                    parseText = qmsParseMessage(parse);
-                }
+                const bool storeBack = !readOnlyDevice() && !m_state.readOnlySetups.contains(name);
+                co_await offerDeviceViews(name, std::move(bytes->value), std::move(options),
+                                          storeBack);
                 if (!self)
                     co_return;
-                if (parseText)
-                    notice(*parseText, ui_kit::NoticeColor::red);
             } else {
                 const auto& refused = std::get<SftpFailure>(downloaded);
                 notice(parseFailureText(refused).value_or(
@@ -228,16 +212,35 @@ QCoro::Task<> DeviceSetupsPage::loadSetup(QString name, bool hasArchive, bool sf
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        qDebug().noquote() << "DeviceSetupsPage: Load setup failed: " + describe(failure);
-        if (self) {
-            changeState([](auto& state) { state.loading = false; });
-            notice(shell::AppLocalizations::failedToLoadSetupWith(describe(failure)),
-                   ui_kit::NoticeColor::red);
-        }
+    if (failedWrite(self, failure, QStringLiteral("Load setup"),
+                    &shell::AppLocalizations::failedToLoadSetupWith))
         co_return;
-    }
     co_await loadAll(sftpEnabled);
+}
+
+QCoro::Task<> DeviceSetupsPage::offerDeviceViews(QString name, QByteArray bytes,
+                                                 OfferViewsOptions options, bool storeBack)
+{
+    QPointer<DeviceSetupsPage> self(this);
+    if (storeBack) {
+        options.storeRepointed = [self, name](QByteArray adapted) -> QCoro::Task<> {
+            if (self)
+                co_await self->storeRepointedQms(name, std::move(adapted));
+        };
+    }
+    QPointer<QWidget> screen(this);
+    QmsRetargetStep retarget = retargetQmsWithPrompts(this, m_inputs.device, m_deps.subdevices);
+    std::optional<QString> parseText;
+    try {
+        co_await offerViewsFromQms(screen, std::move(bytes), name, m_deps.views, m_deps.viewRebuild,
+                                   std::move(retarget), std::move(options));
+    } catch (const QmsParseException& parse) {
+        parseText = qmsParseMessage(parse);
+    }
+    if (!self)
+        co_return;
+    if (parseText)
+        notice(*parseText, ui_kit::NoticeColor::red);
 }
 
 QCoro::Task<std::optional<QmsRepointed>> DeviceSetupsPage::retargetQms(QByteArray bytes,
@@ -263,14 +266,12 @@ QCoro::Task<bool> DeviceSetupsPage::applySetupToDevice(QString name, QmsRepointe
     QPointer<DeviceSetupsPage> self(this);
     // Nothing goes onto the device under a name it cannot load.
     if (const auto refusal = deviceSetupNameRefusal(name)) {
-        changeState([](auto& state) { state.loading = false; });
-        maybeResumeThumbnails();
+        endBusy();
         notice(AppLocalizations::cannotApplySetup(name, *refusal), ui_kit::NoticeColor::red);
         co_return false;
     }
     if (!seedSftpCredentials(false)) {
-        changeState([](auto& state) { state.loading = false; });
-        maybeResumeThumbnails();
+        endBusy();
         showNoIpAddressSnackBar();
         co_return false;
     }
@@ -344,11 +345,7 @@ QCoro::Task<> DeviceSetupsPage::uploadQms(bool sftpEnabled)
                ui_kit::NoticeColor::red);
         co_return;
     }
-    beginRun();
-    changeState([&](auto& state) {
-        state.loading = true;
-        state.loadingText = shell::AppLocalizations::uploadingFile(fileName);
-    });
+    beginBusyRun(shell::AppLocalizations::uploadingFile(fileName));
     std::exception_ptr failure;
     std::optional<QString> parseText;
     try {
@@ -365,8 +362,7 @@ QCoro::Task<> DeviceSetupsPage::uploadQms(bool sftpEnabled)
         if (!self)
             co_return;
         if (!repointed) {
-            changeState([](auto& state) { state.loading = false; });
-            maybeResumeThumbnails();
+            endBusy();
             co_return;
         }
         auto parsed = parseQmsBytes(repointed->bytes, name, m_deps.viewRebuild);
@@ -399,11 +395,7 @@ QCoro::Task<> DeviceSetupsPage::uploadQms(bool sftpEnabled)
 QCoro::Task<> DeviceSetupsPage::loadViewsFromQms(QString name)
 {
     QPointer<DeviceSetupsPage> self(this);
-    beginRun();
-    changeState([&](auto& state) {
-        state.loading = true;
-        state.loadingText = shell::AppLocalizations::loadingViewsFrom(name);
-    });
+    beginBusyRun(shell::AppLocalizations::loadingViewsFrom(name));
     std::exception_ptr failure;
     try {
         auto downloaded = co_await m_deps.qms.downloadQmsFile(name);
@@ -411,25 +403,11 @@ QCoro::Task<> DeviceSetupsPage::loadViewsFromQms(QString name)
             co_return;
         if (auto* bytes = std::get_if<SftpSuccess<QByteArray>>(&downloaded)) {
             OfferViewsOptions options;
-            if (!viewOnlyClient() && !readOnlyDevice() && !m_state.readOnlySetups.contains(name)) {
-                options.storeRepointed = [self, name](QByteArray adapted) -> QCoro::Task<> {
-                    if (self)
-                        co_await self->storeRepointedQms(name, std::move(adapted));
-                };
-            }
-            std::optional<QString> parseText;
-            try {
-                co_await offerViewsFromQms(
-                    this, std::move(bytes->value), name, m_deps.views, m_deps.viewRebuild,
-                    retargetQmsWithPrompts(this, m_inputs.device, m_deps.subdevices),
-                    std::move(options));
-            } catch (const QmsParseException& parse) {
-                parseText = qmsParseMessage(parse);
-            }
+            const bool storeBack =
+                !viewOnlyClient() && !readOnlyDevice() && !m_state.readOnlySetups.contains(name);
+            co_await offerDeviceViews(name, std::move(bytes->value), std::move(options), storeBack);
             if (!self)
                 co_return;
-            if (parseText)
-                notice(*parseText, ui_kit::NoticeColor::red);
         } else {
             notice(parseFailureText(std::get<SftpFailure>(downloaded))
                        .value_or(shell::AppLocalizations::failedToLoadViewsFrom(name)),
@@ -446,8 +424,7 @@ QCoro::Task<> DeviceSetupsPage::loadViewsFromQms(QString name)
     }
     if (!self)
         co_return;
-    changeState([](auto& state) { state.loading = false; });
-    maybeResumeThumbnails();
+    endBusy();
 }
 
 } // namespace setups

@@ -36,11 +36,47 @@ const connection::PropertyWriteFailed* refusalOf(const connection::PropertyWrite
 
 } // namespace
 
+void DeviceSetupsPage::beginBusyRun(std::optional<QString> loadingText)
+{
+    beginRun();
+    changeState([&](auto& state) {
+        state.loading = true;
+        if (loadingText)
+            state.loadingText = *loadingText;
+    });
+}
+
+void DeviceSetupsPage::showIconOnPage(const QString& name, const std::optional<QByteArray>& icon)
+{
+    if (icon) {
+        m_state.thumbnails.insert(name, *icon);
+        m_images.insert(name, QImage::fromData(*icon));
+        m_state.withIcon.insert(name);
+    } else {
+        m_state.thumbnails.remove(name);
+        m_images.remove(name);
+        m_state.withIcon.remove(name);
+    }
+}
+
+bool DeviceSetupsPage::failedWrite(const QPointer<DeviceSetupsPage>& page,
+                                   const std::exception_ptr& failure, const QString& what,
+                                   QString (*failedWith)(const QString&))
+{
+    if (!failure)
+        return false;
+    qDebug().noquote() << "DeviceSetupsPage: " + what + " failed: " + errorText(failure);
+    if (page) {
+        page->changeState([](auto& state) { state.loading = false; });
+        page->notice(failedWith(errorText(failure)), ui_kit::NoticeColor::red);
+    }
+    return true;
+}
+
 QCoro::Task<> DeviceSetupsPage::saveSetup(QString name, bool sftpEnabled)
 {
     QPointer<DeviceSetupsPage> self(this);
-    beginRun();
-    changeState([](auto& state) { state.loading = true; });
+    beginBusyRun();
     std::optional<QByteArray> icon;
     if (m_state.withIcon.contains(name) && m_state.thumbnails.contains(name))
         icon = m_state.thumbnails.value(name);
@@ -97,8 +133,7 @@ QCoro::Task<> DeviceSetupsPage::createSetup(QString name, bool cleanConfig, bool
         if (!self || overwrite != 1)
             co_return;
     }
-    beginRun();
-    changeState([](auto& state) { state.loading = true; });
+    beginBusyRun();
     std::exception_ptr failure;
     try {
         const auto views = m_deps.views.currentViews();
@@ -190,15 +225,9 @@ QCoro::Task<> DeviceSetupsPage::createSetup(QString name, bool cleanConfig, bool
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        qDebug().noquote() << "DeviceSetupsPage: Create setup failed: " + errorText(failure);
-        if (self) {
-            changeState([](auto& state) { state.loading = false; });
-            notice(shell::AppLocalizations::failedToCreateSetup(errorText(failure)),
-                   ui_kit::NoticeColor::red);
-        }
+    if (failedWrite(self, failure, QStringLiteral("Create setup"),
+                    &shell::AppLocalizations::failedToCreateSetup))
         co_return;
-    }
     co_await loadAll(sftpEnabled);
 }
 
@@ -219,8 +248,7 @@ QCoro::Task<> DeviceSetupsPage::renameSetup(QString name, bool hasArchive, bool 
         if (!self || overwrite != 1)
             co_return;
     }
-    beginRun();
-    changeState([](auto& state) { state.loading = true; });
+    beginBusyRun();
     std::exception_ptr failure;
     const auto stop = [&](const QString& message) {
         qDebug().noquote() << "DeviceSetupsPage: Rename setup failed: " + message;
@@ -233,8 +261,7 @@ QCoro::Task<> DeviceSetupsPage::renameSetup(QString name, bool hasArchive, bool 
             if (!self)
                 co_return;
             if (!proceed) {
-                changeState([](auto& state) { state.loading = false; });
-                maybeResumeThumbnails();
+                endBusy();
                 co_return;
             }
         }
@@ -299,15 +326,9 @@ QCoro::Task<> DeviceSetupsPage::renameSetup(QString name, bool hasArchive, bool 
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        qDebug().noquote() << "DeviceSetupsPage: Rename setup failed: " + errorText(failure);
-        if (self) {
-            changeState([](auto& state) { state.loading = false; });
-            notice(shell::AppLocalizations::failedToRenameSetup(errorText(failure)),
-                   ui_kit::NoticeColor::red);
-        }
+    if (failedWrite(self, failure, QStringLiteral("Rename setup"),
+                    &shell::AppLocalizations::failedToRenameSetup))
         co_return;
-    }
     co_await loadAll(sftpEnabled);
 }
 
@@ -334,8 +355,7 @@ QCoro::Task<> DeviceSetupsPage::deleteSetup(QString name, bool hasArchive, bool 
         if (!self || choice != 1)
             co_return;
     }
-    beginRun();
-    changeState([](auto& state) { state.loading = true; });
+    beginBusyRun();
     std::exception_ptr failure;
     try {
         const auto removed =
@@ -374,15 +394,9 @@ QCoro::Task<> DeviceSetupsPage::deleteSetup(QString name, bool hasArchive, bool 
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        qDebug().noquote() << "DeviceSetupsPage: Delete setup failed: " + errorText(failure);
-        if (self) {
-            changeState([](auto& state) { state.loading = false; });
-            notice(shell::AppLocalizations::failedToDeleteSetup(errorText(failure)),
-                   ui_kit::NoticeColor::red);
-        }
+    if (failedWrite(self, failure, QStringLiteral("Delete setup"),
+                    &shell::AppLocalizations::failedToDeleteSetup))
         co_return;
-    }
     co_await loadAll(sftpEnabled);
 }
 
@@ -392,8 +406,7 @@ QCoro::Task<> DeviceSetupsPage::setIcon(QString name)
     const auto picked = co_await m_deps.fileDialogs.pickFile(this, platform::FileKind::image);
     if (!self || !picked)
         co_return;
-    beginRun();
-    changeState([](auto& state) { state.loading = true; });
+    beginBusyRun();
     setStatus(shell::AppLocalizations::updatingIconFor(name));
     std::exception_ptr failure;
     try {
@@ -419,8 +432,7 @@ QCoro::Task<> DeviceSetupsPage::setIcon(QString name)
 QCoro::Task<> DeviceSetupsPage::removeIcon(QString name)
 {
     QPointer<DeviceSetupsPage> self(this);
-    beginRun();
-    changeState([](auto& state) { state.loading = true; });
+    beginBusyRun();
     setStatus(shell::AppLocalizations::removingIconFor(name));
     std::exception_ptr failure;
     try {
@@ -445,28 +457,13 @@ QCoro::Task<> DeviceSetupsPage::changeIcon(QString name, std::optional<QByteArra
 {
     QPointer<DeviceSetupsPage> self(this);
     const bool setting = icon.has_value();
-    const auto finish = [&] {
-        changeState([](auto& state) { state.loading = false; });
-        maybeResumeThumbnails();
-    };
-    const auto showOnPage = [&] {
-        if (setting) {
-            m_state.thumbnails.insert(name, *icon);
-            m_images.insert(name, QImage::fromData(*icon));
-            m_state.withIcon.insert(name);
-        } else {
-            m_state.thumbnails.remove(name);
-            m_images.remove(name);
-            m_state.withIcon.remove(name);
-        }
-    };
     if (!m_state.sftpConnected) {
         // Nothing can be stored: the page alone shows it until its next full load.
-        showOnPage();
+        showIconOnPage(name, icon);
         if (setting)
             notice(shell::AppLocalizations::iconShownUntilRefresh(name),
                    ui_kit::NoticeColor::orange);
-        finish();
+        endBusy();
         co_return;
     }
     const auto downloaded = co_await m_deps.qms.downloadQmsFile(name);
@@ -517,21 +514,17 @@ QCoro::Task<> DeviceSetupsPage::changeIcon(QString name, std::optional<QByteArra
         maybeResumeThumbnails();
         co_return;
     }
-    showOnPage();
+    showIconOnPage(name, icon);
     notice((setting ? shell::AppLocalizations::iconSetFor(name)
                     : shell::AppLocalizations::iconRemovedFor(name)),
            ui_kit::NoticeColor::green);
-    finish();
+    endBusy();
 }
 
 QCoro::Task<> DeviceSetupsPage::downloadQms(QString name)
 {
     QPointer<DeviceSetupsPage> self(this);
-    beginRun();
-    changeState([&](auto& state) {
-        state.loading = true;
-        state.loadingText = shell::AppLocalizations::downloadingSetup(name);
-    });
+    beginBusyRun(shell::AppLocalizations::downloadingSetup(name));
     std::exception_ptr failure;
     std::optional<QByteArray> bytes;
     try {

@@ -30,27 +30,35 @@ QImage decodeSetupPicture(const QByteArray& bytes)
     return image;
 }
 
+// Every way out of a load tells the tests and the tab that this load is over.
+struct LoadEndedNotice
+{
+    QPointer<DeviceSetupsPage> page;
+    ~LoadEndedNotice()
+    {
+        if (page)
+            emit page->loadEnded();
+    }
+};
+
+// A load begins under `text`, with nothing running in the background.
+auto loadingStarted(const QString& text)
+{
+    return [text](auto& state) {
+        state.loading = true;
+        state.loadingText = text;
+        state.backgroundBusy = false;
+        state.thumbnailsLoading.clear();
+    };
+}
+
 } // namespace
 
 QCoro::Task<> DeviceSetupsPage::loadAll(bool sftpEnabled)
 {
     const Run run = beginRun();
-    // Every way out tells the tests and the tab that this load is over.
-    struct Ended
-    {
-        QPointer<DeviceSetupsPage> page;
-        ~Ended()
-        {
-            if (page)
-                emit page->loadEnded();
-        }
-    } ended{run.page};
-    changeState([](auto& state) {
-        state.loading = true;
-        state.loadingText = shell::AppLocalizations::loadingConfigurations;
-        state.backgroundBusy = false;
-        state.thumbnailsLoading.clear();
-    });
+    const LoadEndedNotice ended{run.page};
+    changeState(loadingStarted(shell::AppLocalizations::loadingConfigurations));
     co_await checkConfigurationSupported();
     if (!stillCurrent(run))
         co_return;
@@ -74,24 +82,24 @@ QCoro::Task<> DeviceSetupsPage::loadAll(bool sftpEnabled)
         shell::fireAndForget(runBackgroundStage(run.generation, sftpEnabled));
 }
 
+void DeviceSetupsPage::keepPicturesOf(const QStringList& names)
+{
+    m_state.thumbnailsLoading.clear();
+    for (const auto& name : m_state.thumbnails.keys()) {
+        if (!names.contains(name)) {
+            m_state.thumbnails.remove(name);
+            m_state.withIcon.remove(name);
+            m_images.remove(name);
+        }
+    }
+    refreshTilePictures();
+}
+
 QCoro::Task<> DeviceSetupsPage::loadAllAfterLogin()
 {
     const Run run = beginRun();
-    struct Ended
-    {
-        QPointer<DeviceSetupsPage> page;
-        ~Ended()
-        {
-            if (page)
-                emit page->loadEnded();
-        }
-    } ended{run.page};
-    changeState([](auto& state) {
-        state.loading = true;
-        state.loadingText = shell::AppLocalizations::loadingSetupFilesFromDevice;
-        state.backgroundBusy = false;
-        state.thumbnailsLoading.clear();
-    });
+    const LoadEndedNotice ended{run.page};
+    changeState(loadingStarted(shell::AppLocalizations::loadingSetupFilesFromDevice));
     co_await loadDeviceSetups(m_state.sftpEnabled);
     if (!stillCurrent(run))
         co_return;
@@ -322,15 +330,7 @@ QCoro::Task<> DeviceSetupsPage::loadThumbnailsStreaming(bool sftpEnabled, std::u
     co_await streamPictures(names, generation);
     if (!stillCurrent(run))
         co_return;
-    m_state.thumbnailsLoading.clear();
-    for (const auto& name : m_state.thumbnails.keys()) {
-        if (!names.contains(name)) {
-            m_state.thumbnails.remove(name);
-            m_state.withIcon.remove(name);
-            m_images.remove(name);
-        }
-    }
-    refreshTilePictures();
+    keepPicturesOf(names);
 }
 
 void DeviceSetupsPage::maybeResumeThumbnails()

@@ -329,15 +329,7 @@ QCoro::Task<> DeviceSetupsPage::loadLocalThumbnailsStreaming(std::uint64_t gener
         names, pictureCallback(generation), setupsRoot(), std::move(shouldContinue));
     if (!stillCurrent(run))
         co_return;
-    m_state.thumbnailsLoading.clear();
-    for (const auto& name : m_state.thumbnails.keys()) {
-        if (!names.contains(name)) {
-            m_state.thumbnails.remove(name);
-            m_state.withIcon.remove(name);
-            m_images.remove(name);
-        }
-    }
-    refreshTilePictures();
+    keepPicturesOf(names);
 }
 
 // The local entry menu.
@@ -389,8 +381,7 @@ QCoro::Task<> DeviceSetupsPage::loadLocalSetup(QString name, bool confirm)
         if (!self || !load)
             co_return;
     }
-    beginRun();
-    changeState([](auto& state) { state.loading = true; });
+    beginBusyRun();
     std::exception_ptr failure;
     std::optional<QString> parseText;
     try {
@@ -407,8 +398,7 @@ QCoro::Task<> DeviceSetupsPage::loadLocalSetup(QString name, bool confirm)
             if (!self)
                 co_return;
             if (!repointed) {
-                changeState([](auto& state) { state.loading = false; });
-                maybeResumeThumbnails();
+                endBusy();
                 co_return;
             }
             auto parsed = parseQmsBytes(repointed->bytes, name, m_deps.viewRebuild);
@@ -441,11 +431,7 @@ QCoro::Task<> DeviceSetupsPage::loadLocalSetup(QString name, bool confirm)
 QCoro::Task<> DeviceSetupsPage::loadLocalViews(QString name)
 {
     QPointer<DeviceSetupsPage> self(this);
-    beginRun();
-    changeState([&](auto& state) {
-        state.loading = true;
-        state.loadingText = AppLocalizations::loadingViewsFrom(name);
-    });
+    beginBusyRun(AppLocalizations::loadingViewsFrom(name));
     std::exception_ptr failure;
     std::optional<QString> parseText;
     try {
@@ -468,8 +454,7 @@ QCoro::Task<> DeviceSetupsPage::loadLocalViews(QString name)
         notice(parseText ? *parseText : AppLocalizations::failedToLoadViewsWith(error),
                ui_kit::NoticeColor::red);
     }
-    changeState([](auto& state) { state.loading = false; });
-    maybeResumeThumbnails();
+    endBusy();
 }
 
 } // namespace setups

@@ -49,6 +49,12 @@ void DeviceSetupsPage::failLocalOperation(const QString& text)
     maybeResumeThumbnails();
 }
 
+void DeviceSetupsPage::endBusy()
+{
+    changeState([](auto& state) { state.loading = false; });
+    maybeResumeThumbnails();
+}
+
 QCoro::Task<bool> DeviceSetupsPage::confirmOverwriteLocal(QString name)
 {
     const auto answer = co_await askCancelOr(
@@ -95,11 +101,7 @@ QCoro::Task<> DeviceSetupsPage::writeLocalSetup(QString name, bool keepIcon, boo
     const bool group = groupMode();
     const auto deps = groupDeps();
     const QString root = setupsRoot();
-    beginRun();
-    changeState([&](auto& state) {
-        state.loading = true;
-        state.loadingText = AppLocalizations::savingSetup(name);
-    });
+    beginBusyRun(AppLocalizations::savingSetup(name));
     std::exception_ptr failure;
     try {
         co_await m_deps.views.captureCurrentThumbnail();
@@ -171,16 +173,9 @@ QCoro::Task<> DeviceSetupsPage::writeLocalSetup(QString name, bool keepIcon, boo
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        qDebug().noquote() << "DeviceSetupsPage: Save local setup failed: " +
-                                  operationError(failure);
-        if (self) {
-            changeState([](auto& state) { state.loading = false; });
-            notice(AppLocalizations::saveSetupFailedWith(operationError(failure)),
-                   ui_kit::NoticeColor::red);
-        }
+    if (failedWrite(self, failure, QStringLiteral("Save local setup"),
+                    &AppLocalizations::saveSetupFailedWith))
         co_return;
-    }
     co_await loadLocalAll();
 }
 
@@ -203,8 +198,7 @@ QCoro::Task<> DeviceSetupsPage::renameLocalSetup(QString name)
         if (!self || !overwrite)
             co_return;
     }
-    beginRun();
-    changeState([](auto& state) { state.loading = true; });
+    beginBusyRun();
     std::exception_ptr failure;
     try {
         if (!QmsRepository::renameLocally(name, newName, setupsRoot())) {
@@ -215,14 +209,9 @@ QCoro::Task<> DeviceSetupsPage::renameLocalSetup(QString name)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        qDebug().noquote() << "DeviceSetupsPage: Rename local setup failed: " +
-                                  operationError(failure);
-        changeState([](auto& state) { state.loading = false; });
-        notice(AppLocalizations::failedToRenameSetup(operationError(failure)),
-               ui_kit::NoticeColor::red);
+    if (failedWrite(self, failure, QStringLiteral("Rename local setup"),
+                    &AppLocalizations::failedToRenameSetup))
         co_return;
-    }
     co_await loadLocalAll();
 }
 
@@ -234,8 +223,7 @@ QCoro::Task<> DeviceSetupsPage::deleteLocalSetup(QString name)
         AppLocalizations::deleteCaps, QStringLiteral("deleteSetupQuestion"));
     if (!self || answer != 1)
         co_return;
-    beginRun();
-    changeState([](auto& state) { state.loading = true; });
+    beginBusyRun();
     std::exception_ptr failure;
     try {
         if (!QmsRepository::deleteLocally(name, setupsRoot())) {
@@ -246,14 +234,9 @@ QCoro::Task<> DeviceSetupsPage::deleteLocalSetup(QString name)
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        qDebug().noquote() << "DeviceSetupsPage: Delete local setup failed: " +
-                                  operationError(failure);
-        changeState([](auto& state) { state.loading = false; });
-        notice(AppLocalizations::failedToDeleteSetup(operationError(failure)),
-               ui_kit::NoticeColor::red);
+    if (failedWrite(self, failure, QStringLiteral("Delete local setup"),
+                    &AppLocalizations::failedToDeleteSetup))
         co_return;
-    }
     co_await loadLocalAll();
 }
 
@@ -265,55 +248,43 @@ QCoro::Task<> DeviceSetupsPage::setLocalIcon(QString name)
     const auto picked = co_await m_deps.fileDialogs.pickFile(this, platform::FileKind::image);
     if (!self || !picked)
         co_return;
-    beginRun();
-    changeState([&](auto& state) {
-        state.loading = true;
-        state.loadingText = AppLocalizations::updatingIconFor(name);
-    });
-    try {
-        if (picked->isEmpty())
-            throw std::runtime_error("the picked file has no path");
-        const QByteArray bytes = readPickedFile(*picked);
-        if (!QmsRepository::setLocalIcon(name, bytes, setupsRoot())) {
-            failLocalOperation(AppLocalizations::setLocalIconFailed(name));
-            co_return;
-        }
-        m_state.thumbnails.insert(name, bytes);
-        m_images.insert(name, QImage::fromData(bytes));
-        m_state.withIcon.insert(name);
-        notice(AppLocalizations::iconSetFor(name), ui_kit::NoticeColor::green);
-        changeState([](auto& state) { state.loading = false; });
-        maybeResumeThumbnails();
-    } catch (...) {
-        const QString error = operationError(std::current_exception());
-        qDebug().noquote() << "DeviceSetupsPage: Set local icon failed: " + error;
-        failLocalOperation(AppLocalizations::failedToSetIcon(error));
-    }
+    writeLocalIcon(name, &*picked);
 }
 
 QCoro::Task<> DeviceSetupsPage::removeLocalIcon(QString name)
 {
-    beginRun();
-    changeState([&](auto& state) {
-        state.loading = true;
-        state.loadingText = AppLocalizations::removingIconFor(name);
-    });
+    writeLocalIcon(name, nullptr);
+    co_return;
+}
+
+void DeviceSetupsPage::writeLocalIcon(const QString& name, const QString* pickedPath)
+{
+    using L = AppLocalizations;
+    const bool setting = pickedPath != nullptr;
+    beginBusyRun(setting ? L::updatingIconFor(name) : L::removingIconFor(name));
     try {
-        if (!QmsRepository::setLocalIcon(name, std::nullopt, setupsRoot())) {
-            failLocalOperation(AppLocalizations::removeLocalIconFailed(name));
-            co_return;
+        std::optional<QByteArray> icon;
+        if (setting) {
+            if (pickedPath->isEmpty())
+                throw std::runtime_error("the picked file has no path");
+            icon = readPickedFile(*pickedPath);
         }
-        m_state.thumbnails.remove(name);
-        m_images.remove(name);
-        m_state.withIcon.remove(name);
-        notice(AppLocalizations::iconRemovedFor(name), ui_kit::NoticeColor::green);
+        if (!QmsRepository::setLocalIcon(name, icon, setupsRoot())) {
+            failLocalOperation(setting ? L::setLocalIconFailed(name)
+                                       : L::removeLocalIconFailed(name));
+            return;
+        }
+        showIconOnPage(name, icon);
+        notice(setting ? L::iconSetFor(name) : L::iconRemovedFor(name), ui_kit::NoticeColor::green);
         changeState([](auto& state) { state.loading = false; });
-        // The archive's first view picture, if it has one, becomes its picture.
+        // Without an icon, the archive's first view picture, if it has one, becomes its picture.
         maybeResumeThumbnails();
     } catch (...) {
         const QString error = operationError(std::current_exception());
-        qDebug().noquote() << "DeviceSetupsPage: Remove local icon failed: " + error;
-        failLocalOperation(AppLocalizations::failedToRemoveIcon(error));
+        qDebug().noquote() << (setting ? "DeviceSetupsPage: Set local icon failed: "
+                                       : "DeviceSetupsPage: Remove local icon failed: ") +
+                                  error;
+        failLocalOperation(setting ? L::failedToSetIcon(error) : L::failedToRemoveIcon(error));
     }
 }
 
@@ -368,11 +339,7 @@ QCoro::Task<> DeviceSetupsPage::importLocalQms()
             if (!self || !overwrite)
                 co_return;
         }
-        beginRun();
-        changeState([&](auto& state) {
-            state.loading = true;
-            state.loadingText = AppLocalizations::importingFile(fileName);
-        });
+        beginBusyRun(AppLocalizations::importingFile(fileName));
         if (!QmsRepository::writeLocalQms(name, *bytes, setupsRoot())) {
             failLocalOperation(AppLocalizations::importFailed(fileName));
             co_return;
@@ -381,15 +348,9 @@ QCoro::Task<> DeviceSetupsPage::importLocalQms()
     } catch (...) {
         failure = std::current_exception();
     }
-    if (failure) {
-        qDebug().noquote() << "DeviceSetupsPage: Import QMS failed: " + operationError(failure);
-        if (self) {
-            changeState([](auto& state) { state.loading = false; });
-            notice(AppLocalizations::importFailedWith(operationError(failure)),
-                   ui_kit::NoticeColor::red);
-        }
+    if (failedWrite(self, failure, QStringLiteral("Import QMS"),
+                    &AppLocalizations::importFailedWith))
         co_return;
-    }
     co_await loadLocalAll();
 }
 
@@ -409,11 +370,7 @@ QCoro::Task<> DeviceSetupsPage::copyDeviceSetupToLocal(QString name, bool hasArc
             if (!self || !overwrite)
                 co_return;
         }
-        beginRun();
-        changeState([&](auto& state) {
-            state.loading = true;
-            state.loadingText = AppLocalizations::copyingSetup(name);
-        });
+        beginBusyRun(AppLocalizations::copyingSetup(name));
         bool copied = false;
         if (hasArchive) {
             const auto downloaded = co_await m_deps.qms.downloadQmsFile(name);
@@ -439,8 +396,7 @@ QCoro::Task<> DeviceSetupsPage::copyDeviceSetupToLocal(QString name, bool hasArc
             co_return;
         }
         notice(AppLocalizations::setupCopiedToLocal(name), ui_kit::NoticeColor::green);
-        changeState([](auto& state) { state.loading = false; });
-        maybeResumeThumbnails();
+        endBusy();
     } catch (...) {
         const QString error = operationError(std::current_exception());
         qDebug().noquote() << "DeviceSetupsPage: Copy setup to local failed: " + error;

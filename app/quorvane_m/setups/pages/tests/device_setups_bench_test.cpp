@@ -3,6 +3,7 @@
 // configurations in the served setup root, so both stores of a setup are
 // the ones the page reads.
 
+#include "bench_sftp_server.h"
 #include "quorvane/platform/scripted_file_dialogs.h"
 #include "quorvane/testing/run_to_end.h"
 #include "quorvane_m/connection/testing/connection_bench.h"
@@ -14,7 +15,6 @@
 #include "quorvane_m/shell/setups_folder_cubit.h"
 #include "quorvane_m/shell/user_repository.h"
 #include "quorvanem/ui_kit/notice_host.h"
-#include "sftp_server_fixture.h"
 #include "tcp_relay.h"
 #include "zip_fixture.h"
 
@@ -63,31 +63,15 @@ std::map<QString, QByteArray> entriesOf(const QByteArray& archive)
     return files;
 }
 
-class DeviceSetupsBench : public SftpServer
+class DeviceSetupsBench : public BenchSftpServer
 {
 protected:
-    static void SetUpTestSuite() { s_bench = new connection::testing::ConnectionBench(true); }
-    static void TearDownTestSuite()
-    {
-        delete s_bench;
-        s_bench = nullptr;
-    }
-
     void SetUp() override
     {
-        SftpServer::SetUp();
+        BenchSftpServer::SetUp();
         if (HasFatalFailure())
             return;
-        ASSERT_TRUE(s_bench->started);
-        if (!s_bench->devices.device()) {
-            ASSERT_TRUE(runToEnd(s_bench->connectBloc.add([] {
-                connection::ConnectToDeviceEvent event;
-                event.device = s_bench->discovery.findBySerialNumber("QV-1001");
-                event.connectionString = event.device->deviceConnectionString.value_or(QString());
-                return event;
-            }()),
-                                 std::chrono::seconds(30)));
-        }
+        ASSERT_NO_FATAL_FAILURE(connectBenchTo(QStringLiteral("QV-1001")));
         ASSERT_TRUE(s_bench->devices.device());
         // Every page opens on the device source unless a test chooses the local one.
         s_bench->storage.setSetupsSource(shell::SetupsSource::device);
@@ -339,7 +323,6 @@ protected:
         return names;
     }
 
-    static inline connection::testing::ConnectionBench* s_bench = nullptr;
     std::unique_ptr<QmsRepository> m_qms;
     QTemporaryDir m_documents;
     std::unique_ptr<shell::SetupsFolderCubit> m_folder;

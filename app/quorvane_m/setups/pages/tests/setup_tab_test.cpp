@@ -8,6 +8,7 @@
 #include "quorvane_m/setups/sftp_repository.h"
 #include "quorvane_m/shell/setups_folder_cubit.h"
 #include "quorvane_m/shell/user_repository.h"
+#include "suite_bench.h"
 
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -28,16 +29,9 @@ public:
     QCoro::Task<> captureCurrentThumbnail() override { co_return; }
 };
 
-class SetupTab : public ::testing::Test
+class SetupTab : public WithSuiteBench<::testing::Test>
 {
 protected:
-    static void SetUpTestSuite() { s_bench = new connection::testing::ConnectionBench(true); }
-    static void TearDownTestSuite()
-    {
-        delete s_bench;
-        s_bench = nullptr;
-    }
-
     void SetUp() override
     {
         ASSERT_TRUE(s_bench->started);
@@ -104,7 +98,6 @@ protected:
         return *m_tab;
     }
 
-    static inline connection::testing::ConnectionBench* s_bench = nullptr;
     QTemporaryDir m_folder;
     shell::SetupsFolderCubit m_setupsFolder{s_bench->storage, [this] {
                                                 return m_folder.path();

@@ -4,6 +4,7 @@
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/widget_settings/panels/meter_panel_parts.h"
 #include "quorvane_m/widget_settings/panels/option_row.h"
+#include "quorvane_m/widget_settings/panels/panel_notices.h"
 #include "quorvane_m/widget_settings/panels/panel_number.h"
 #include "quorvane_m/widget_settings/panels/panel_rows.h"
 #include "quorvanem/common/fixed_text.h"
@@ -212,12 +213,7 @@ std::optional<QString> xMaxProblem(const QString& text, double xMinimum)
 
 std::optional<QString> yMinProblem(const QString& text, double displayMaximum)
 {
-    const std::optional<double> value = readPanelNumber(text);
-    if (!value)
-        return AppLocalizations::spectrumPanelYMinNotANumber;
-    if (!(*value < displayMaximum))
-        return AppLocalizations::spectrumPanelYMinNotBelowMax;
-    return std::nullopt;
+    return axisMinimumProblem(text, displayMaximum);
 }
 
 std::optional<QString> yMaxProblem(const QString& text, double displayMinimum)
@@ -242,12 +238,7 @@ std::optional<QString> yMinConfirmProblem(const QString& text, double displayMax
 
 std::optional<QString> yMaxConfirmProblem(const QString& text, double displayMinimum)
 {
-    const std::optional<double> value = readPanelNumber(text);
-    if (!value)
-        return AppLocalizations::spectrumPanelYMaxNotANumber;
-    if (!(*value > displayMinimum))
-        return AppLocalizations::spectrumPanelYMaxNotAboveMin;
-    return std::nullopt;
+    return axisMaximumProblem(text, displayMinimum);
 }
 
 std::optional<QString> physicalRefPointProblem(const QString& text)
@@ -288,17 +279,6 @@ namespace {
 
 constexpr int kFftColorCircle = 25;
 
-QWidget* fftDivider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setObjectName("SettingsPanelDivider");
-    line->setFixedHeight(1);
-    line->setAttribute(Qt::WA_StyledBackground);
-    line->setStyleSheet(
-        QStringLiteral("background: %1;").arg(ui_kit::colors::divider.name(QColor::HexArgb)));
-    return line;
-}
-
 // A switch row: the panel's flag as a ticked or empty box, no content.
 GroupingWidget* fftSwitch(const QString& key, const QString& title, bool value)
 {
@@ -321,21 +301,6 @@ GroupingWidget* fftAutoscaleSection(const QString& key, const QString& title,
     return section;
 }
 
-QStringList fftLineThicknessOptions()
-{
-    return {"1", "2", "3", "4", "5"};
-}
-
-QStringList fftNumberFormattingOptions()
-{
-    return {
-        QString::fromUtf8(
-            instruments::yAxisTextDisplayName(instruments::YAxisTextDisplay::baseline))
-            .toUpper(),
-        QString::fromUtf8(instruments::yAxisTextDisplayName(instruments::YAxisTextDisplay::full))
-            .toUpper()};
-}
-
 } // namespace
 
 FFTMeterSettings::FFTMeterSettings(const FFTMeterSettingsValues& initial,
@@ -353,7 +318,7 @@ FFTMeterSettings::FFTMeterSettings(const FFTMeterSettingsValues& initial,
     setObjectName("FFTMeterSettings");
     using L = AppLocalizations;
     m_lineThickness = new OptionRow("recorder_global_line_thickness", L::spectrumPanelLineThickness,
-                                    L::spectrumPanelLineThickness, fftLineThicknessOptions());
+                                    L::spectrumPanelLineThickness, lineThicknessOptions());
     m_color = new SettingsRow("fft_color", L::spectrumPanelSignalColor);
     m_colorCircle = new ColorCircle(kFftColorCircle, colorOf(initial.lineColor));
     m_color->setTrailing(m_colorCircle);
@@ -363,9 +328,8 @@ FFTMeterSettings::FFTMeterSettings(const FFTMeterSettingsValues& initial,
                       L::spectrumPanelDisplayTypeTitle, fft_settings::displayTypeOptions());
     m_physicalRef = new SettingsRow("fft_physical_ref_point", L::spectrumPanelPhysicalRefPoint);
     m_dbRef = new SettingsRow("fft_db_ref_point", L::spectrumPanelDbRefPoint);
-    m_numberFormatting =
-        new OptionRow("fft_y_axis_type", L::spectrumPanelNumberFormatting,
-                      L::spectrumPanelNumberFormatting, fftNumberFormattingOptions());
+    m_numberFormatting = new OptionRow("fft_y_axis_type", L::spectrumPanelNumberFormatting,
+                                       L::spectrumPanelNumberFormatting, yAxisTextDisplayOptions());
     m_yMax = new SettingsRow("fft_y_max", L::spectrumPanelYMax);
     m_yMin = new SettingsRow("fft_y_min", L::spectrumPanelYMin);
     m_yAutoscale =
@@ -383,17 +347,10 @@ FFTMeterSettings::FFTMeterSettings(const FFTMeterSettingsValues& initial,
         "fft_global_maximum_position", L::spectrumPanelGlobalMaximumPosition,
         L::spectrumPanelGlobalMaximumPositionTitle, fft_settings::globalMaximumPositionOptions());
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(fftDivider(this));
-    auto* column = new PanelColumn(this);
-    for (QWidget* row : std::initializer_list<QWidget*>{
-             m_lineThickness, m_color, m_lines, m_displayType, m_physicalRef, m_dbRef,
-             m_numberFormatting, m_yAutoscale, m_xAutoscaleSection, m_histogramRow,
-             m_frequencySpanRow, m_globalMaximumRow, m_globalMaximumPositionRow})
-        column->addRow(row);
-    outer->addWidget(column);
+    addRowsUnderDividers(*this,
+                         {m_lineThickness, m_color, m_lines, m_displayType, m_physicalRef, m_dbRef,
+                          m_numberFormatting, m_yAutoscale, m_xAutoscaleSection, m_histogramRow,
+                          m_frequencySpanRow, m_globalMaximumRow, m_globalMaximumPositionRow});
 
     m_lineThickness->setOnChosen([this](const QString& label) { chooseLineThickness(label); });
     m_color->setOnTap([this] { pickColor(); });
@@ -464,18 +421,6 @@ double FFTMeterSettings::displayMaximum() const
     return fft_settings::storedToDisplay(m_values.yAxisType, m_values.yRange.second, reference());
 }
 
-QWidget* FFTMeterSettings::dialogScreen()
-{
-    return context().screen ? context().screen.data() : this;
-}
-
-void FFTMeterSettings::refuse(const QString& message)
-{
-    ui_kit::NoticeHost* notices =
-        context().notices ? context().notices.data() : ui_kit::NoticeHost::of(this);
-    notices->show(message, ui_kit::NoticeColor::plain);
-}
-
 void FFTMeterSettings::render()
 {
     using instruments::FftYAxisType;
@@ -491,8 +436,7 @@ void FFTMeterSettings::render()
     m_physicalRef->setValueText(shortestText(m_values.physicalRefPoint));
     m_dbRef->setVisible(m_values.yAxisType == FftYAxisType::ref);
     m_dbRef->setValueText(shortestText(m_values.dbRefPoint));
-    const QString formatting =
-        QString::fromUtf8(instruments::yAxisTextDisplayName(m_values.yAxisTextDisplay)).toUpper();
+    const QString formatting = yAxisTextDisplayLabel(m_values.yAxisTextDisplay);
     m_numberFormatting->setValueText(formatting);
     m_numberFormatting->setCurrentLabel(formatting);
 
@@ -529,7 +473,7 @@ void FFTMeterSettings::pickColor()
     QPointer<FFTMeterSettings> self(this);
     // Live: every move goes to the preview; "Cancel" sends the opening colour again.
     shell::fireAndForget(ui_kit::showColorPickerNotification(
-        dialogScreen(), colorOf(m_values.lineColor),
+        panelDialogScreen(*this), colorOf(m_values.lineColor),
         [self](QColor color) {
             if (self)
                 report(self->m_values.onLineColorChanged, argbOf(color));
@@ -542,7 +486,7 @@ void FFTMeterSettings::editNumberOfLines()
     m_linesField->setText(QString::number(m_values.numberOfLines));
     QPointer<FFTMeterSettings> self(this);
     shell::fireAndForget(ui_kit::showOptionsWithInputNotification(
-        dialogScreen(), fft_settings::numberOfLinesOptions(), m_linesField,
+        panelDialogScreen(*this), fft_settings::numberOfLinesOptions(), m_linesField,
         [self](const QString& text) {
             if (self)
                 self->submitNumberOfLines(text);
@@ -554,7 +498,8 @@ void FFTMeterSettings::submitNumberOfLines(const QString& text)
 {
     const std::int64_t lines = fft_settings::submittedNumberOfLines(text, m_values.numberOfLines);
     if (!instruments::FftWidgetRepository::isPowerOfTwo(lines)) {
-        refuse(AppLocalizations::spectrumPanelLinesRefused);
+        showPanelNotice(*this, AppLocalizations::spectrumPanelLinesRefused,
+                        ui_kit::NoticeColor::plain);
         return;
     }
     report(m_values.onNumberOfLinesChanged, lines);
@@ -585,7 +530,7 @@ void FFTMeterSettings::editReference(bool physical)
                         : fft_settings::dbRefPointProblem(text);
     };
     shell::fireAndForget(ui_kit::showTextInputNotification(
-        dialogScreen(),
+        panelDialogScreen(*this),
         physical ? AppLocalizations::spectrumPanelPhysicalRefPoint
                  : AppLocalizations::spectrumPanelDbRefPoint,
         physical ? m_physicalField : m_dbField,
@@ -603,7 +548,7 @@ void FFTMeterSettings::confirmReference(bool physical)
     const QString text = field->text();
     if (const auto problem = physical ? fft_settings::physicalRefPointProblem(text)
                                       : fft_settings::dbRefPointProblem(text)) {
-        refuse(*problem);
+        showPanelNotice(*this, *problem, ui_kit::NoticeColor::plain);
         return;
     }
     const double value = *readPanelNumber(text);
@@ -645,7 +590,7 @@ void FFTMeterSettings::editLimit(Limit limit)
         return fft_settings::yMaxProblem(text, self->displayMinimum());
     };
     shell::fireAndForget(ui_kit::showTextInputNotification(
-        dialogScreen(), title, m_limitField,
+        panelDialogScreen(*this), title, m_limitField,
         [self, limit] {
             if (self)
                 self->confirmLimit(limit);
@@ -677,7 +622,7 @@ void FFTMeterSettings::confirmLimit(Limit limit)
         break;
     }
     if (problem) {
-        refuse(*problem);
+        showPanelNotice(*this, *problem, ui_kit::NoticeColor::plain);
         return;
     }
     const double value = *readPanelNumber(text);

@@ -127,10 +127,10 @@ GeneralPropertySettings::GeneralPropertySettings(const GeneralPropertySettingsVa
     auto* holderColumn = new QVBoxLayout(m_argumentsHolder);
     holderColumn->setContentsMargins(0, 0, 0, 0);
     holderColumn->setSpacing(0);
-    view_panels::addRowsUnderDividers(
-        *this, {m_bindingRow, m_display, m_orientation, m_decimalPlaces, m_indicator, m_decoration,
-                m_textColor, m_decorationColor, m_buttonText, m_buttonColor, m_callableResult,
-                m_resultHold, m_argumentsHolder});
+    addRowsUnderDividers(*this,
+                         {m_bindingRow, m_display, m_orientation, m_decimalPlaces, m_indicator,
+                          m_decoration, m_textColor, m_decorationColor, m_buttonText, m_buttonColor,
+                          m_callableResult, m_resultHold, m_argumentsHolder});
 
     m_bindingRow->setOnTap([this] { shell::fireAndForget(pickBinding()); });
     m_display->setOnChosen([this](const QString& label) { chooseDisplay(label); });

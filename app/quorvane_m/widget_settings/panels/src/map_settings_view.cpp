@@ -16,11 +16,6 @@ using namespace panels;
 
 namespace {
 
-QStringList mapThicknessOptions()
-{
-    return {"1", "2", "3", "4", "5"};
-}
-
 template <typename Map, typename Value>
 Value entryOr(const Map& map, const std::string& key, Value fallback)
 {
@@ -87,11 +82,11 @@ void MapSettings::rebuildGroups()
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
     if (!m_shownGroups.empty())
-        column->addWidget(view_panels::dividerLine(m_groups));
+        column->addWidget(dividerLine(m_groups));
     for (const std::string& group : m_shownGroups) {
         column->addWidget(groupBlock(group));
         if (m_shownGroups.size() >= 2)
-            column->addWidget(view_panels::dividerLine(m_groups));
+            column->addWidget(dividerLine(m_groups));
     }
     layout()->addWidget(m_groups);
     m_groups->show();
@@ -116,9 +111,9 @@ QWidget* MapSettings::groupBlock(const std::string& group)
     rows.color->setOnTap([this, group] { pickColor(group); });
     column->addWidget(rows.color);
 
-    rows.thickness = new OptionRow("map_" + key + "_line_thickness",
-                                   AppLocalizations::mapPanelLineThickness,
-                                   AppLocalizations::mapPanelLineThickness, mapThicknessOptions());
+    rows.thickness =
+        new OptionRow("map_" + key + "_line_thickness", AppLocalizations::mapPanelLineThickness,
+                      AppLocalizations::mapPanelLineThickness, lineThicknessOptions());
     view_panels::indentRow(rows.thickness);
     rows.thickness->setOnChosen([this, group](const QString& label) {
         bool ok = false;
@@ -153,9 +148,8 @@ void MapSettings::render()
             QString::number(entryOr(m_thickness, group, std::int64_t{1}));
         rows.thickness->setValueText(thickness);
         // A thickness that is not offered marks nothing.
-        rows.thickness->setCurrentLabel(mapThicknessOptions().contains(thickness)
-                                            ? std::optional(thickness)
-                                            : std::nullopt);
+        rows.thickness->setCurrentLabel(
+            lineThicknessOptions().contains(thickness) ? std::optional(thickness) : std::nullopt);
     }
 }
 

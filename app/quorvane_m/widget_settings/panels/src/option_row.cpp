@@ -43,6 +43,22 @@ QStringList resolutionOptions()
     return {"0", "1", "2", "3", "4", "5"};
 }
 
+QStringList lineThicknessOptions()
+{
+    return {"1", "2", "3", "4", "5"};
+}
+
+QString yAxisTextDisplayLabel(instruments::YAxisTextDisplay display)
+{
+    return QString::fromUtf8(instruments::yAxisTextDisplayName(display)).toUpper();
+}
+
+QStringList yAxisTextDisplayOptions()
+{
+    return {yAxisTextDisplayLabel(instruments::YAxisTextDisplay::baseline),
+            yAxisTextDisplayLabel(instruments::YAxisTextDisplay::full)};
+}
+
 QStringList displayTypeOptions()
 {
     QStringList labels;

@@ -78,4 +78,24 @@ QString shortestText(double value)
     return QString::fromStdString(common::numberText(value));
 }
 
+std::optional<QString> axisMinimumProblem(const QString& text, double axisMaximum)
+{
+    const std::optional<double> value = readPanelNumber(text);
+    if (!value)
+        return shell::AppLocalizations::spectrumPanelYMinNotANumber;
+    if (!(*value < axisMaximum))
+        return shell::AppLocalizations::spectrumPanelYMinNotBelowMax;
+    return std::nullopt;
+}
+
+std::optional<QString> axisMaximumProblem(const QString& text, double axisMinimum)
+{
+    const std::optional<double> value = readPanelNumber(text);
+    if (!value)
+        return shell::AppLocalizations::spectrumPanelYMaxNotANumber;
+    if (!(*value > axisMinimum))
+        return shell::AppLocalizations::spectrumPanelYMaxNotAboveMin;
+    return std::nullopt;
+}
+
 } // namespace widget_settings::panels

@@ -248,12 +248,7 @@ PanelColumn::PanelColumn(QWidget* parent) : QWidget(parent), m_column(new QVBoxL
 
 void PanelColumn::addRow(QWidget* row)
 {
-    auto* divider = new QWidget(this);
-    divider->setObjectName("SettingsPanelDivider");
-    divider->setFixedHeight(1);
-    divider->setAttribute(Qt::WA_StyledBackground);
-    divider->setStyleSheet(
-        QStringLiteral("background: %1;").arg(ui_kit::colors::divider.name(QColor::HexArgb)));
+    auto* divider = dividerLine(this);
     row->setParent(this);
     m_column->addWidget(divider);
     m_column->addWidget(row);
@@ -279,15 +274,43 @@ void PanelColumn::refreshDividers()
     }
 }
 
-void addPanelRows(QWidget& panel, std::initializer_list<QWidget*> rows)
+QWidget* dividerLine(QWidget* parent)
+{
+    auto* divider = new QWidget(parent);
+    divider->setObjectName("SettingsPanelDivider");
+    divider->setFixedHeight(1);
+    divider->setAttribute(Qt::WA_StyledBackground);
+    divider->setStyleSheet(
+        QStringLiteral("background: %1;").arg(ui_kit::colors::divider.name(QColor::HexArgb)));
+    return divider;
+}
+
+namespace {
+
+PanelColumn* addPanelColumn(QWidget& panel, std::initializer_list<QWidget*> rows, bool dividerOnTop)
 {
     auto* outer = new QVBoxLayout(&panel);
     outer->setContentsMargins(0, 0, 0, 0);
     outer->setSpacing(0);
+    if (dividerOnTop)
+        outer->addWidget(dividerLine(&panel));
     auto* column = new PanelColumn(&panel);
     for (QWidget* row : rows)
         column->addRow(row);
     outer->addWidget(column);
+    return column;
+}
+
+} // namespace
+
+void addPanelRows(QWidget& panel, std::initializer_list<QWidget*> rows)
+{
+    addPanelColumn(panel, rows, false);
+}
+
+PanelColumn* addRowsUnderDividers(QWidget& panel, std::initializer_list<QWidget*> rows)
+{
+    return addPanelColumn(panel, rows, true);
 }
 
 } // namespace widget_settings::panels

@@ -2,10 +2,10 @@
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/widget_settings/panels/color_row.h"
 #include "quorvane_m/widget_settings/panels/meter_panel_parts.h"
+#include "quorvane_m/widget_settings/panels/panel_notices.h"
 #include "quorvane_m/widget_settings/panels/panel_number.h"
 #include "quorvane_m/widget_settings/recorder_2d_settings.h"
 #include "quorvanem/common/fixed_text.h"
-#include "quorvanem/ui_kit/notice_host.h"
 #include "quorvanem/ui_kit/notification_dialogs.h"
 #include "quorvanem/ui_kit/text_controller.h"
 #include "view_panel_layout.h"
@@ -63,7 +63,7 @@ QWidget* limitRows(SettingsRow* max, SettingsRow* min)
     view_panels::indentRow(min);
     rows->addRow(max);
     rows->addRow(min);
-    column->addWidget(view_panels::dividerLine(box));
+    column->addWidget(dividerLine(box));
     column->addWidget(rows);
     return box;
 }
@@ -104,9 +104,8 @@ Recorder2DSettings::Recorder2DSettings(const Recorder2DSettingsValues& initial,
     m_xMin = new SettingsRow("recorder2d_x_min", AppLocalizations::twoDPanelXMin);
     m_yLimits = limitRows(m_yMax, m_yMin);
     m_xLimits = limitRows(m_xMax, m_xMin);
-    view_panels::addRowsUnderDividers(*this, {m_xTitleRow, m_yTitleRow, m_color,
-                                              axisBlock(m_yGroup, m_yLimits),
-                                              axisBlock(m_xGroup, m_xLimits)});
+    addRowsUnderDividers(*this, {m_xTitleRow, m_yTitleRow, m_color, axisBlock(m_yGroup, m_yLimits),
+                                 axisBlock(m_xGroup, m_xLimits)});
 
     m_xTitleRow->setOnTap([this] { editTitle(Axis::x); });
     m_yTitleRow->setOnTap([this] { editTitle(Axis::y); });
@@ -238,9 +237,7 @@ void Recorder2DSettings::confirmLimit(Axis axis, End end)
     field->setText(panels::withDecimalPoints(field->text()));
     const ValueRange range = axis == Axis::x ? m_values.xRange : m_values.yRange;
     if (const std::optional<QString> error = limitError(axis, end, field->text(), range)) {
-        ui_kit::NoticeHost* notices =
-            context().notices ? context().notices.data() : ui_kit::NoticeHost::of(this);
-        notices->show(*error, ui_kit::NoticeColor::red);
+        panels::showPanelNotice(*this, *error, ui_kit::NoticeColor::red);
         return;
     }
     const double value = *panels::readPanelNumber(field->text());

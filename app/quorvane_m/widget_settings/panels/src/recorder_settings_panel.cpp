@@ -4,6 +4,7 @@
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/widget_settings/panels/meter_panel_parts.h"
 #include "quorvane_m/widget_settings/panels/option_row.h"
+#include "quorvane_m/widget_settings/panels/panel_notices.h"
 #include "quorvane_m/widget_settings/panels/panel_number.h"
 #include "quorvane_m/widget_settings/panels/panel_rows.h"
 #include "quorvanem/common/fixed_text.h"
@@ -72,22 +73,12 @@ std::optional<QString> yMaxProblem(const QString& text, double axisMinimum)
 
 std::optional<QString> yMinConfirmProblem(const QString& text, double axisMaximum)
 {
-    const std::optional<double> value = readPanelNumber(text);
-    if (!value)
-        return AppLocalizations::spectrumPanelYMinNotANumber;
-    if (!(*value < axisMaximum))
-        return AppLocalizations::spectrumPanelYMinNotBelowMax;
-    return std::nullopt;
+    return axisMinimumProblem(text, axisMaximum);
 }
 
 std::optional<QString> yMaxConfirmProblem(const QString& text, double axisMinimum)
 {
-    const std::optional<double> value = readPanelNumber(text);
-    if (!value)
-        return AppLocalizations::spectrumPanelYMaxNotANumber;
-    if (!(*value > axisMinimum))
-        return AppLocalizations::spectrumPanelYMaxNotAboveMin;
-    return std::nullopt;
+    return axisMaximumProblem(text, axisMinimum);
 }
 
 std::optional<QString> displayWindowProblem(const QString& text)
@@ -162,17 +153,6 @@ namespace {
 constexpr int kRecorderColorCircle = 25;
 constexpr int kRecorderIndent = 20;
 
-QWidget* recorderDivider(QWidget* parent)
-{
-    auto* line = new QWidget(parent);
-    line->setObjectName("SettingsPanelDivider");
-    line->setFixedHeight(1);
-    line->setAttribute(Qt::WA_StyledBackground);
-    line->setStyleSheet(
-        QStringLiteral("background: %1;").arg(ui_kit::colors::divider.name(QColor::HexArgb)));
-    return line;
-}
-
 // The rows under thin dividers, indented by `indent`.
 QWidget* recorderColumn(std::initializer_list<QWidget*> rows, int indent = 0)
 {
@@ -193,22 +173,6 @@ GroupingWidget* recorderGroup(const QString& key, const QString& title, QWidget*
     auto* group = new GroupingWidget(false, title, {}, content, std::move(icons));
     group->setObjectName(key);
     return group;
-}
-
-QStringList recorderThicknessOptions()
-{
-    return {"1", "2", "3", "4", "5"};
-}
-
-QString formattingLabel(instruments::YAxisTextDisplay display)
-{
-    return QString::fromUtf8(instruments::yAxisTextDisplayName(display)).toUpper();
-}
-
-QStringList recorderFormattingOptions()
-{
-    return {formattingLabel(instruments::YAxisTextDisplay::baseline),
-            formattingLabel(instruments::YAxisTextDisplay::full)};
 }
 
 std::int64_t wholeThickness(double thickness)
@@ -234,13 +198,12 @@ RecorderSettings::RecorderSettings(const RecorderSettingsValues& initial,
     m_singleYMin = new SettingsRow("recorder_y_min", L::spectrumPanelYMin);
     m_singleLimits = recorderGroup("recorder_y_axis_limits", L::recorderPanelManualLimits,
                                    recorderColumn({m_singleYMax, m_singleYMin}));
-    m_singleFormatting =
-        new OptionRow("recorder_y_axis_type", L::recorderPanelYAxisDisplayType,
-                      L::recorderPanelYAxisDisplayType, recorderFormattingOptions());
+    m_singleFormatting = new OptionRow("recorder_y_axis_type", L::recorderPanelYAxisDisplayType,
+                                       L::recorderPanelYAxisDisplayType, yAxisTextDisplayOptions());
     m_single = recorderGroup("single_y_axis", L::recorderPanelSingleYAxis,
                              recorderColumn({m_singleLimits, m_singleFormatting}));
     m_lineThickness = new OptionRow("recorder_global_line_thickness", L::spectrumPanelLineThickness,
-                                    L::spectrumPanelLineThickness, recorderThicknessOptions());
+                                    L::spectrumPanelLineThickness, lineThicknessOptions());
     m_window = new SettingsRow("recorder_display_window", L::recorderPanelDisplayedWindow);
     auto* subtitle = new QLabel(L::recorderPanelDisplayedWindowSubtitle, m_window);
     subtitle->setObjectName("SettingsRowSubtitle");
@@ -267,15 +230,8 @@ RecorderSettings::RecorderSettings(const RecorderSettingsValues& initial,
     m_signalOptions = recorderGroup("recorder_signal_options", L::recorderPanelSignalOptions,
                                     m_signalColumn, GroupingWidget::chevronIcons());
 
-    auto* outer = new QVBoxLayout(this);
-    outer->setContentsMargins(0, 0, 0, 0);
-    outer->setSpacing(0);
-    outer->addWidget(recorderDivider(this));
-    auto* column = new PanelColumn(this);
-    for (QWidget* row : std::initializer_list<QWidget*>{m_single, m_lineThickness, m_window,
-                                                        m_manualResolution, m_signalOptions})
-        column->addRow(row);
-    outer->addWidget(column);
+    addRowsUnderDividers(
+        *this, {m_single, m_lineThickness, m_window, m_manualResolution, m_signalOptions});
 
     m_single->setOnToggle([this](bool on) { report(m_values.onSingleYAxisChanged, on); });
     m_singleLimits->setOnToggle([this](bool) { toggleAutoscale({true, {}}); });
@@ -330,18 +286,6 @@ std::string RecorderSettings::limitIdentity(const AxisChoice& choice) const
     return m_values.singleYAxisProperties ? m_values.singleYAxisProperties->name : std::string();
 }
 
-QWidget* RecorderSettings::dialogScreen()
-{
-    return context().screen ? context().screen.data() : this;
-}
-
-void RecorderSettings::refuse(const QString& message)
-{
-    ui_kit::NoticeHost* notices =
-        context().notices ? context().notices.data() : ui_kit::NoticeHost::of(this);
-    notices->show(message, ui_kit::NoticeColor::plain);
-}
-
 void RecorderSettings::rebuildSignalSections()
 {
     std::vector<std::string> keys;
@@ -376,10 +320,10 @@ RecorderSettings::SignalRows RecorderSettings::makeSignalRows(const std::string&
                                 recorderColumn({rows.yMax, rows.yMin}));
     rows.formatting =
         new OptionRow("recorder_" + id + "_y_axis_type", L::spectrumPanelNumberFormatting,
-                      L::spectrumPanelNumberFormatting, recorderFormattingOptions());
+                      L::spectrumPanelNumberFormatting, yAxisTextDisplayOptions());
     rows.lineThickness =
         new OptionRow("recorder_" + id + "_line_thickness", L::spectrumPanelLineThickness,
-                      L::spectrumPanelLineThickness, recorderThicknessOptions());
+                      L::spectrumPanelLineThickness, lineThicknessOptions());
     rows.color = new SettingsRow("recorder_" + id + "_color", L::spectrumPanelSignalColor);
     rows.circle = new ColorCircle(kRecorderColorCircle, QColor());
     rows.color->setTrailing(rows.circle);
@@ -422,8 +366,8 @@ void RecorderSettings::render()
     if (single) {
         m_singleLimits->setValue(!single->autoscale);
         renderLimits(*single, *m_singleYMax, *m_singleYMin);
-        m_singleFormatting->setValueText(formattingLabel(single->yAxisTextDisplay));
-        m_singleFormatting->setCurrentLabel(formattingLabel(single->yAxisTextDisplay));
+        m_singleFormatting->setValueText(yAxisTextDisplayLabel(single->yAxisTextDisplay));
+        m_singleFormatting->setCurrentLabel(yAxisTextDisplayLabel(single->yAxisTextDisplay));
     }
     const QString thickness = QString::number(wholeThickness(m_values.lineThickness));
     m_lineThickness->setValueText(thickness);
@@ -446,8 +390,8 @@ void RecorderSettings::render()
         rows.limits->setValue(!axis.autoscale);
         renderLimits(axis, *rows.yMax, *rows.yMin);
         rows.formatting->setVisible(!m_values.singleYAxis);
-        rows.formatting->setValueText(formattingLabel(axis.yAxisTextDisplay));
-        rows.formatting->setCurrentLabel(formattingLabel(axis.yAxisTextDisplay));
+        rows.formatting->setValueText(yAxisTextDisplayLabel(axis.yAxisTextDisplay));
+        rows.formatting->setCurrentLabel(yAxisTextDisplayLabel(axis.yAxisTextDisplay));
         rows.lineThickness->setValueText(QString::number(axis.lineThickness));
         rows.lineThickness->setCurrentLabel(QString::number(axis.lineThickness));
         rows.circle->setColor(colorOf(axis.color));
@@ -511,7 +455,7 @@ void RecorderSettings::pickColor(const std::string& key)
     QPointer<RecorderSettings> self(this);
     // Every move colours the axis at once; "Cancel" moves it back to where it started.
     shell::fireAndForget(ui_kit::showColorPickerNotification(
-        dialogScreen(), colorOf(axis->color),
+        panelDialogScreen(*this), colorOf(axis->color),
         [self, axis](QColor color) {
             axis->color = argbOf(color);
             if (self)
@@ -544,7 +488,7 @@ void RecorderSettings::editLimit(const AxisChoice& choice, bool maximum, const Q
                        : recorder_settings::yMinProblem(text, axis->limits.second);
     };
     shell::fireAndForget(ui_kit::showTextInputNotification(
-        dialogScreen(),
+        panelDialogScreen(*this),
         maximum ? AppLocalizations::spectrumPanelYMax : AppLocalizations::spectrumPanelYMin, field,
         [self, choice, maximum] {
             if (self)
@@ -564,7 +508,7 @@ void RecorderSettings::confirmLimit(const AxisChoice& choice, bool maximum)
     if (const auto problem =
             maximum ? recorder_settings::yMaxConfirmProblem(text, axis->limits.first)
                     : recorder_settings::yMinConfirmProblem(text, axis->limits.second)) {
-        refuse(*problem);
+        showPanelNotice(*this, *problem, ui_kit::NoticeColor::plain);
         return;
     }
     const double value = *readPanelNumber(text);
@@ -576,7 +520,8 @@ void RecorderSettings::editDisplayWindow()
 {
     QPointer<RecorderSettings> self(this);
     shell::fireAndForget(ui_kit::showTextInputNotification(
-        dialogScreen(), AppLocalizations::recorderPanelDisplayedWindowTitle, m_windowField,
+        panelDialogScreen(*this), AppLocalizations::recorderPanelDisplayedWindowTitle,
+        m_windowField,
         [self] {
             if (self)
                 self->confirmDisplayWindow();
@@ -597,7 +542,7 @@ void RecorderSettings::editResolution()
 {
     QPointer<RecorderSettings> self(this);
     shell::fireAndForget(ui_kit::showTextInputNotification(
-        dialogScreen(), AppLocalizations::recorderPanelResolution, m_resolutionField,
+        panelDialogScreen(*this), AppLocalizations::recorderPanelResolution, m_resolutionField,
         [self] {
             if (self)
                 self->confirmResolution();
@@ -610,7 +555,7 @@ void RecorderSettings::confirmResolution()
 {
     const QString text = m_resolutionField->text();
     if (const auto problem = recorder_settings::resolutionConfirmProblem(text)) {
-        refuse(*problem);
+        showPanelNotice(*this, *problem, ui_kit::NoticeColor::plain);
         return;
     }
     report(m_values.onResolutionChanged, *common::parseIntegerText(text.toStdString()));

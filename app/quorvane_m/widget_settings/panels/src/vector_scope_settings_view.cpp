@@ -1,10 +1,10 @@
 #include "quorvane_m/shell/app_localizations.h"
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/widget_settings/panels/option_row.h"
+#include "quorvane_m/widget_settings/panels/panel_notices.h"
 #include "quorvane_m/widget_settings/panels/panel_number.h"
 #include "quorvane_m/widget_settings/vector_scope_settings.h"
 #include "quorvanem/common/fixed_text.h"
-#include "quorvanem/ui_kit/notice_host.h"
 #include "quorvanem/ui_kit/notification_dialogs.h"
 #include "quorvanem/ui_kit/text_controller.h"
 #include "quorvanem/ui_kit/theme.h"
@@ -78,9 +78,8 @@ VectorScopeSettings::VectorScopeSettings(const VectorScopeSettingsValues& initia
     m_showFrequencyRow =
         switchRow("vector_scope_show_frequency_info", AppLocalizations::scopePanelShowFrequencyInfo,
                   m_showFrequencyInfo);
-    view_panels::addRowsUnderDividers(*this,
-                                      {m_phaseCount, assignment, m_voltage, m_current,
-                                       m_gridDivisions, m_showResultsRow, m_showFrequencyRow});
+    addRowsUnderDividers(*this, {m_phaseCount, assignment, m_voltage, m_current, m_gridDivisions,
+                                 m_showResultsRow, m_showFrequencyRow});
 
     m_phaseCount->setOnChosen([this](const QString& label) {
         bool ok = false;
@@ -251,9 +250,7 @@ void VectorScopeSettings::confirmScale(Scale scale)
     ui_kit::TextController* field = scaleField(scale);
     field->setText(panels::withDecimalPoints(field->text()));
     if (const std::optional<QString> error = scaleError(scale, field->text())) {
-        ui_kit::NoticeHost* notices =
-            context().notices ? context().notices.data() : ui_kit::NoticeHost::of(this);
-        notices->show(*error, ui_kit::NoticeColor::red);
+        panels::showPanelNotice(*this, *error, ui_kit::NoticeColor::red);
         return;
     }
     const double value = *panels::readPanelNumber(field->text());

@@ -2,12 +2,11 @@
 // bundle, keeps it across its rebuilds and turns every report into the
 // preview's copy.
 
-#include "panel_harness.h"
 #include "quorvane/button/button_widget.h"
 #include "quorvane/meters/meter_records.h"
 #include "quorvane_m/widget_settings/panels/color_row.h"
 #include "quorvane_m/widget_settings/panels/number_entry_row.h"
-#include "quorvane_m/widget_settings/widget_settings_page.h"
+#include "settings_page_stand.h"
 
 namespace {
 
@@ -38,45 +37,11 @@ std::shared_ptr<instruments::ButtonWidget> pageButton()
 }
 
 // A page of 1280 × 800 around the record.
-struct OnPage
+struct OnPage : OnSettingsPage
 {
-    QWidget window;
-    WidgetSettingsPage* page;
-    Dialogs dialogs;
-
-    explicit OnPage(instruments::ControlWidgetRecord record) : dialogs(window)
-    {
-        window.resize(1280, 800);
-        page = new WidgetSettingsPage(std::move(record), pageDeps(), &window);
-        page->resize(1280, 800);
-        window.show();
-        Dialogs::settle();
-    }
-    ~OnPage()
-    {
-        while (ui_kit::ModalOverlay* overlay = dialogs.openOverlay())
-            overlay->cancel();
-        testing_support::drainEvents();
-    }
-    template <typename T = QWidget>
-    T* find(const QString& key) const
-    {
-        return page->panel() ? page->panel()->findChild<T*>(key) : nullptr;
-    }
-    void tap(const QString& key)
-    {
-        QWidget* target = find(key);
-        ASSERT_NE(target, nullptr) << key.toStdString();
-        if (auto* grouping = qobject_cast<GroupingWidget*>(target))
-            target = grouping->header();
-        QTest::mouseClick(target, Qt::LeftButton);
-        Dialogs::settle();
-    }
-    template <typename Record>
-    const Record& preview() const
-    {
-        return dynamic_cast<const Record&>(*page->previewWidget());
-    }
+    explicit OnPage(instruments::ControlWidgetRecord record)
+        : OnSettingsPage(std::move(record), pageDeps(), {1280, 800})
+    {}
 };
 
 TEST(MeterPanelsOnThePage, EachKindShowsItsPanel)

@@ -19,8 +19,10 @@
 #include <QPushButton>
 #include <QTest>
 #include <QVBoxLayout>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 inline void PrintTo(const QString& text, std::ostream* out)
@@ -75,6 +77,45 @@ inline QString reportText(Qt::Orientation value)
 inline QString reportText(const std::string& value)
 {
     return QString::fromStdString(value);
+}
+inline QString reportText(const instruments::ProcedureArguments& arguments)
+{
+    QStringList parts;
+    for (const auto& [name, text] : arguments)
+        parts << QString::fromStdString(name + "=" + text);
+    return "{" + parts.join(",") + "}";
+}
+inline QString reportText(const property_picker::PropertyPickerResult& picked)
+{
+    return picked.label;
+}
+inline QString reportText(const ValueRange& range)
+{
+    return QString("(%1, %2)").arg(range.first, 0, 'g', 17).arg(range.second, 0, 'g', 17);
+}
+inline QString reportText(const std::vector<std::string>& ids)
+{
+    QStringList parts;
+    for (const auto& id : ids)
+        parts << QString::fromStdString(id);
+    return parts.join(",");
+}
+template <typename Value>
+QString reportText(const common::OrderedMap<std::string, Value>& map)
+{
+    QStringList parts;
+    for (const auto& [key, value] : map)
+        parts << QString::fromStdString(key) + "=" + reportText(value);
+    return parts.join(",");
+}
+inline QString reportText(int value)
+{
+    return QString::number(value);
+}
+template <typename Enum>
+requires std::is_enum_v<Enum> QString reportText(Enum value)
+{
+    return QString::number(static_cast<int>(value));
 }
 
 // The open dialog's parts, found by key.
@@ -174,28 +215,21 @@ private:
     QWidget& m_window;
 };
 
+// The page around one panel. Each panel kind's bundle, with its callbacks,
+// is made by a specialisation of `bundle` in the harness of its tests.
 template <typename Panel>
 class PanelPage
 {
 public:
     using Values = typename Panel::ValuesType;
+    using Maker = std::function<Panel*(const Values&, const PanelContext&, QWidget*)>;
 
-    explicit PanelPage(Values start, QSize size = {640, 1000})
-        : values(std::move(start)), dialogs(window)
-    {
-        window.setObjectName("PanelPageWindow");
-        window.setStyleSheet("#PanelPageWindow { background: #121212; }");
-        window.resize(size);
-        auto* column = new QVBoxLayout(&window);
-        column->setContentsMargins(0, 0, 0, 0);
-        PanelContext context;
-        context.screen = &window;
-        panel = new Panel(bundle(), context, &window);
-        column->addWidget(panel);
-        column->addStretch(1);
-        window.show();
-        Dialogs::settle();
-    }
+    explicit PanelPage(Values start, QSize size = {640, 1000}, Maker make = {},
+                       std::function<void(PanelContext&)> adjust = {})
+        : PanelPage(std::move(start), size, "PanelPageWindow", std::move(make), std::move(adjust))
+    {}
+    PanelPage(const PanelPage&) = delete;
+    PanelPage& operator=(const PanelPage&) = delete;
     ~PanelPage()
     {
         while (ui_kit::ModalOverlay* overlay = dialogs.openOverlay())
@@ -203,22 +237,31 @@ public:
         testing_support::drainEvents();
     }
 
+    // Inside `inside` when given, else anywhere in the panel.
     template <typename T = QWidget>
-    T* find(const QString& key) const
+    T* find(const QString& key, QWidget* inside = nullptr) const
     {
-        return panel->template findChild<T*>(key);
+        return (inside ? inside : static_cast<QWidget*>(panel))->template findChild<T*>(key);
     }
-    panels::SettingsRow* row(const QString& key) const { return find<panels::SettingsRow>(key); }
-    QString rowValue(const QString& key) const
+    panels::SettingsRow* row(const QString& key, QWidget* inside = nullptr) const
     {
-        auto* shown = row(key);
+        return find<panels::SettingsRow>(key, inside);
+    }
+    QString rowValue(const QString& key, QWidget* inside = nullptr) const
+    {
+        auto* shown = row(key, inside);
         return shown ? shown->valueText() : QStringLiteral("<no row %1>").arg(key);
     }
     GroupingWidget* group(const QString& key) const { return find<GroupingWidget>(key); }
-    // A tap on a row that the operator can see.
-    void tap(const QString& key)
+    bool shows(const QString& key, QWidget* inside = nullptr) const
     {
-        QWidget* target = find(key);
+        QWidget* target = find(key, inside);
+        return target && target->isVisibleTo(&window);
+    }
+    // A tap on a row that the operator can see.
+    void tap(const QString& key, QWidget* inside = nullptr)
+    {
+        QWidget* target = find(key, inside);
         ASSERT_NE(target, nullptr) << key.toStdString();
         ASSERT_TRUE(target->isVisibleTo(&window)) << key.toStdString() << " is hidden";
         if (auto* grouping = qobject_cast<GroupingWidget*>(target))
@@ -227,9 +270,9 @@ public:
         Dialogs::settle();
     }
     // Types `text` into the number or label dialog of `key` and confirms it.
-    void enter(const QString& key, const QString& text)
+    void enter(const QString& key, const QString& text, QWidget* inside = nullptr)
     {
-        tap(key);
+        tap(key, inside);
         ASSERT_NE(dialogs.textField(), nullptr) << key.toStdString();
         dialogs.type(text);
         dialogs.confirm();
@@ -243,12 +286,34 @@ public:
                 found.push_back(one);
         return found;
     }
+    void log(const std::string& field, const QString& value) { reports.push_back({field, value}); }
 
     QWidget window;
     Values values;
     Dialogs dialogs;
     Panel* panel = nullptr;
     std::vector<Report> reports;
+
+protected:
+    PanelPage(Values start, QSize size, const QString& windowName, Maker make = {},
+              std::function<void(PanelContext&)> adjust = {})
+        : values(std::move(start)), dialogs(window)
+    {
+        window.setObjectName(windowName);
+        window.setStyleSheet(QStringLiteral("#%1 { background: #121212; }").arg(windowName));
+        window.resize(size);
+        auto* column = new QVBoxLayout(&window);
+        column->setContentsMargins(0, 0, 0, 0);
+        PanelContext context;
+        context.screen = &window;
+        if (adjust)
+            adjust(context);
+        panel = make ? make(bundle(), context, &window) : new Panel(bundle(), context, &window);
+        column->addWidget(panel);
+        column->addStretch(1);
+        window.show();
+        Dialogs::settle();
+    }
 
 private:
     template <typename Arg, typename Field>
@@ -259,6 +324,18 @@ private:
             reports.push_back({name, reportText(values.*member)});
             rebuild();
         };
+    }
+
+    // The COLORING section's six callbacks, of the kinds that have one.
+    void setLimitSetters(Values& out)
+    {
+        using V = Values;
+        out.onEnableLowerLimitChanged = setter<bool>(&V::enableLowerLimit, "enableLowerLimit");
+        out.onEnableUpperLimitChanged = setter<bool>(&V::enableUpperLimit, "enableUpperLimit");
+        out.onLowerLimitChanged = setter<double>(&V::lowerLimit, "lowerLimit");
+        out.onLowerLimitColorChanged = setter<Argb>(&V::lowerLimitColor, "lowerLimitColor");
+        out.onUpperLimitChanged = setter<double>(&V::upperLimit, "upperLimit");
+        out.onUpperLimitColorChanged = setter<Argb>(&V::upperLimitColor, "upperLimitColor");
     }
 
     Values bundle();
@@ -275,12 +352,7 @@ inline AnalogMeterSettingsValues PanelPage<AnalogMeterSettings>::bundle()
     out.onDataTypeChanged = setter<common::DataType>(&V::dataType, "dataType");
     out.onDisplayWindowChanged =
         setter<std::int64_t>(&V::displayWindowInMicroseconds, "displayWindowInMicroseconds");
-    out.onEnableLowerLimitChanged = setter<bool>(&V::enableLowerLimit, "enableLowerLimit");
-    out.onEnableUpperLimitChanged = setter<bool>(&V::enableUpperLimit, "enableUpperLimit");
-    out.onLowerLimitChanged = setter<double>(&V::lowerLimit, "lowerLimit");
-    out.onLowerLimitColorChanged = setter<Argb>(&V::lowerLimitColor, "lowerLimitColor");
-    out.onUpperLimitChanged = setter<double>(&V::upperLimit, "upperLimit");
-    out.onUpperLimitColorChanged = setter<Argb>(&V::upperLimitColor, "upperLimitColor");
+    setLimitSetters(out);
     return out;
 }
 
@@ -291,12 +363,7 @@ inline BarSettingsValues PanelPage<BarSettings>::bundle()
     V out = values;
     out.onMinValueChanged = setter<double>(&V::minValue, "minValue");
     out.onMaxValueChanged = setter<double>(&V::maxValue, "maxValue");
-    out.onEnableLowerLimitChanged = setter<bool>(&V::enableLowerLimit, "enableLowerLimit");
-    out.onEnableUpperLimitChanged = setter<bool>(&V::enableUpperLimit, "enableUpperLimit");
-    out.onLowerLimitChanged = setter<double>(&V::lowerLimit, "lowerLimit");
-    out.onLowerLimitColorChanged = setter<Argb>(&V::lowerLimitColor, "lowerLimitColor");
-    out.onUpperLimitChanged = setter<double>(&V::upperLimit, "upperLimit");
-    out.onUpperLimitColorChanged = setter<Argb>(&V::upperLimitColor, "upperLimitColor");
+    setLimitSetters(out);
     out.onBarColorChanged = setter<Argb>(&V::barColor, "barColor");
     out.onAxisChanged = setter<Qt::Orientation>(&V::axis, "axis");
     return out;
@@ -310,12 +377,7 @@ inline DigitalMeterSettingsValues PanelPage<DigitalMeterSettings>::bundle()
     out.onTextColorChanged = setter<Argb>(&V::textColor, "textColor");
     out.onResolutionChanged = setter<std::int64_t>(&V::resolution, "resolution");
     out.onDataTypeChanged = setter<common::DataType>(&V::dataType, "dataType");
-    out.onEnableLowerLimitChanged = setter<bool>(&V::enableLowerLimit, "enableLowerLimit");
-    out.onEnableUpperLimitChanged = setter<bool>(&V::enableUpperLimit, "enableUpperLimit");
-    out.onLowerLimitChanged = setter<double>(&V::lowerLimit, "lowerLimit");
-    out.onLowerLimitColorChanged = setter<Argb>(&V::lowerLimitColor, "lowerLimitColor");
-    out.onUpperLimitChanged = setter<double>(&V::upperLimit, "upperLimit");
-    out.onUpperLimitColorChanged = setter<Argb>(&V::upperLimitColor, "upperLimitColor");
+    setLimitSetters(out);
     out.onDisplayWindowChanged =
         setter<std::int64_t>(&V::displayWindowInMicroseconds, "displayWindowInMicroseconds");
     return out;
@@ -329,12 +391,7 @@ inline LedSettingsValues PanelPage<LedSettings>::bundle()
     out.onTimeoutInMsChanged = setter<std::int64_t>(&V::timeoutInMs, "timeoutInMs");
     out.onResetTypeChanged = setter<gauges::AlertReset>(&V::resetType, "resetType");
     out.onColorChanged = setter<Argb>(&V::color, "color");
-    out.onEnableLowerLimitChanged = setter<bool>(&V::enableLowerLimit, "enableLowerLimit");
-    out.onEnableUpperLimitChanged = setter<bool>(&V::enableUpperLimit, "enableUpperLimit");
-    out.onLowerLimitChanged = setter<double>(&V::lowerLimit, "lowerLimit");
-    out.onLowerLimitColorChanged = setter<Argb>(&V::lowerLimitColor, "lowerLimitColor");
-    out.onUpperLimitChanged = setter<double>(&V::upperLimit, "upperLimit");
-    out.onUpperLimitColorChanged = setter<Argb>(&V::upperLimitColor, "upperLimitColor");
+    setLimitSetters(out);
     out.onEnableSoundAlertChanged = setter<bool>(&V::enableSoundAlert, "enableSoundAlert");
     return out;
 }
@@ -351,6 +408,16 @@ inline ButtonSettingsValues PanelPage<ButtonSettings>::bundle()
     return out;
 }
 
+// The limits of a fresh instrument's COLORING section.
+template <typename Values>
+void setPreviewLimits(Values& values)
+{
+    values.lowerLimit = 0.0;
+    values.lowerLimitColor = 0xFF2196F3;
+    values.upperLimit = 100.0;
+    values.upperLimitColor = 0xFFF44336;
+}
+
 // The preview values of a fresh instrument of each kind.
 inline AnalogMeterSettingsValues analogMeterValues()
 {
@@ -360,10 +427,7 @@ inline AnalogMeterSettingsValues analogMeterValues()
     values.maxValue = 100.0;
     values.dataType = common::DataType::act;
     values.displayWindowInMicroseconds = 500000;
-    values.lowerLimit = 0.0;
-    values.lowerLimitColor = 0xFF2196F3;
-    values.upperLimit = 100.0;
-    values.upperLimitColor = 0xFFF44336;
+    setPreviewLimits(values);
     return values;
 }
 
@@ -372,10 +436,7 @@ inline BarSettingsValues barValues()
     BarSettingsValues values;
     values.minValue = 0.0;
     values.maxValue = 100.0;
-    values.lowerLimit = 0.0;
-    values.lowerLimitColor = 0xFF2196F3;
-    values.upperLimit = 100.0;
-    values.upperLimitColor = 0xFFF44336;
+    setPreviewLimits(values);
     values.barColor = 0xFF4CAF50;
     values.axis = Qt::Vertical;
     return values;
@@ -387,10 +448,7 @@ inline DigitalMeterSettingsValues digitalMeterValues()
     values.textColor = 0xFFFFFFFF;
     values.resolution = 2;
     values.dataType = common::DataType::act;
-    values.lowerLimit = 0.0;
-    values.lowerLimitColor = 0xFF2196F3;
-    values.upperLimit = 100.0;
-    values.upperLimitColor = 0xFFF44336;
+    setPreviewLimits(values);
     values.displayWindowInMicroseconds = 500000;
     return values;
 }
@@ -399,10 +457,7 @@ inline LedSettingsValues ledValues()
 {
     LedSettingsValues values;
     values.color = 0xFF4CAF50;
-    values.lowerLimit = 0.0;
-    values.lowerLimitColor = 0xFF2196F3;
-    values.upperLimit = 100.0;
-    values.upperLimitColor = 0xFFF44336;
+    setPreviewLimits(values);
     values.resetType = gauges::AlertReset::user;
     values.timeoutInMs = 500;
     return values;

@@ -5,8 +5,8 @@
 
 #include "quorvane/recorder/recorder.h"
 #include "quorvane_m/signals/signals_repository.h"
-#include "quorvane_m/widget_settings/widget_settings_page.h"
 #include "quorvanem/ui_kit/color_picker_dialog.h"
+#include "settings_page_stand.h"
 #include "spectrum_recorder_stand.h"
 
 namespace {
@@ -15,6 +15,7 @@ using namespace spectrum_tests;
 using instruments::ControlWidgetRecord;
 using instruments::FFTWidget;
 using instruments::Recorder;
+using panel_tests::OnSettingsPage;
 
 struct PageBlockCalls
 {
@@ -57,58 +58,40 @@ std::shared_ptr<Recorder> pageRecorder()
                                       instruments::RecorderCallbacks{});
 }
 
-// A page of 1280 × 800 around the record, with the two panels.
-struct SpectrumPage
+// The signal catalogue of the page, made before the page and gone after it.
+struct SpectrumCatalogue
 {
     signals_feature::SignalsRepository catalogue;
-    QWidget window;
-    WidgetSettingsPage* page;
-    Dialogs dialogs;
+};
 
-    explicit SpectrumPage(ControlWidgetRecord record) : dialogs(window)
-    {
-        common::SignalInfo input;
-        input.id = "dev/AI/S";
-        input.name = "S";
-        input.min = -5;
-        input.max = 3;
-        catalogue.addAllSignals({input});
-        WidgetSettingsDeps deps;
-        deps.signalCatalogue = &catalogue;
-        deps.panels.set(instruments::ControlWidgetType::fft, panelMakerOf<FFTMeterSettings>());
-        deps.panels.set(instruments::ControlWidgetType::recorder, panelMakerOf<RecorderSettings>());
-        window.resize(1280, 800);
-        page = new WidgetSettingsPage(std::move(record), std::move(deps), &window);
-        page->resize(1280, 800);
-        window.show();
-        Dialogs::settle();
-    }
-    ~SpectrumPage()
-    {
-        while (ui_kit::ModalOverlay* overlay = dialogs.openOverlay())
-            overlay->cancel();
-        testing_support::drainEvents();
-    }
-    template <typename T = QWidget>
-    T* find(const QString& key, QWidget* inside = nullptr) const
-    {
-        QWidget* root = inside ? inside : static_cast<QWidget*>(page->panel());
-        return root ? root->findChild<T*>(key) : nullptr;
-    }
+WidgetSettingsDeps spectrumPageDeps(signals_feature::SignalsRepository& catalogue)
+{
+    common::SignalInfo input;
+    input.id = "dev/AI/S";
+    input.name = "S";
+    input.min = -5;
+    input.max = 3;
+    catalogue.addAllSignals({input});
+    WidgetSettingsDeps deps;
+    deps.signalCatalogue = &catalogue;
+    deps.panels.set(instruments::ControlWidgetType::fft, panelMakerOf<FFTMeterSettings>());
+    deps.panels.set(instruments::ControlWidgetType::recorder, panelMakerOf<RecorderSettings>());
+    return deps;
+}
+
+// A page of 1280 × 800 around the record, with the two panels.
+struct SpectrumPage : SpectrumCatalogue, OnSettingsPage
+{
+    explicit SpectrumPage(ControlWidgetRecord record)
+        : OnSettingsPage(std::move(record), spectrumPageDeps(catalogue), {1280, 800})
+    {}
+    // Only a row the operator can see.
     void tap(const QString& key, QWidget* inside = nullptr)
     {
         QWidget* target = find(key, inside);
         ASSERT_NE(target, nullptr) << key.toStdString();
         ASSERT_TRUE(target->isVisibleTo(&window)) << key.toStdString();
-        if (auto* grouping = qobject_cast<GroupingWidget*>(target))
-            target = grouping->header();
-        QTest::mouseClick(target, Qt::LeftButton);
-        Dialogs::settle();
-    }
-    template <typename Record>
-    const Record& preview() const
-    {
-        return dynamic_cast<const Record&>(*page->previewWidget());
+        OnSettingsPage::tap(key, inside);
     }
 };
 

@@ -23,108 +23,36 @@ inline QString rangeText(ValueRange range)
     return QString::number(range.first, 'g', 17) + "," + QString::number(range.second, 'g', 17);
 }
 
+// The page around the FFT or the recorder panel, taller, with its notices.
 template <typename Panel>
-class Stand
+class Stand : public panel_tests::PanelPage<Panel>
 {
 public:
     using Values = typename Panel::ValuesType;
 
     explicit Stand(Values start, QSize size = {640, 1400})
-        : values(std::move(start)), dialogs(window)
-    {
-        window.setObjectName("SpectrumStandWindow");
-        window.setStyleSheet("#SpectrumStandWindow { background: #121212; }");
-        window.resize(size);
-        auto* column = new QVBoxLayout(&window);
-        column->setContentsMargins(0, 0, 0, 0);
-        PanelContext context;
-        context.screen = &window;
-        panel = new Panel(bundle(), context, &window);
-        column->addWidget(panel);
-        column->addStretch(1);
-        window.show();
-        Dialogs::settle();
-    }
-    ~Stand()
-    {
-        while (ui_kit::ModalOverlay* overlay = dialogs.openOverlay())
-            overlay->cancel();
-        testing_support::drainEvents();
-    }
+        : panel_tests::PanelPage<Panel>(std::move(start), size, "SpectrumStandWindow")
+    {}
 
-    template <typename T = QWidget>
-    T* find(const QString& key, QWidget* inside = nullptr) const
-    {
-        return (inside ? inside : static_cast<QWidget*>(panel))->template findChild<T*>(key);
-    }
-    panels::SettingsRow* row(const QString& key, QWidget* inside = nullptr) const
-    {
-        return find<panels::SettingsRow>(key, inside);
-    }
-    QString rowValue(const QString& key, QWidget* inside = nullptr) const
-    {
-        auto* shown = row(key, inside);
-        return shown ? shown->valueText() : QStringLiteral("<no row %1>").arg(key);
-    }
-    GroupingWidget* group(const QString& key) const { return find<GroupingWidget>(key); }
-    bool shows(const QString& key, QWidget* inside = nullptr)
-    {
-        QWidget* target = find(key, inside);
-        return target && target->isVisibleTo(&window);
-    }
-    void tap(const QString& key, QWidget* inside = nullptr)
-    {
-        QWidget* target = find(key, inside);
-        ASSERT_NE(target, nullptr) << key.toStdString();
-        ASSERT_TRUE(target->isVisibleTo(&window)) << key.toStdString() << " is hidden";
-        if (auto* grouping = qobject_cast<GroupingWidget*>(target))
-            target = grouping->header();
-        QTest::mouseClick(target, Qt::LeftButton);
-        Dialogs::settle();
-    }
-    // Types `text` into the dialog `key` opens and confirms it.
-    void enter(const QString& key, const QString& text, QWidget* inside = nullptr)
-    {
-        tap(key, inside);
-        ASSERT_NE(dialogs.textField(), nullptr) << key.toStdString();
-        dialogs.type(text);
-        dialogs.confirm();
-    }
     // The notice bar's text while it shows, and that it is the plain one.
     QString notice()
     {
-        ui_kit::NoticeHost* host = ui_kit::NoticeHost::of(&window);
+        ui_kit::NoticeHost* host = ui_kit::NoticeHost::of(&this->window);
         if (!host->isShowing())
             return {};
         EXPECT_EQ(host->color(), ui_kit::NoticeColor::plain);
         return host->text();
     }
-    void clearNotice() { ui_kit::NoticeHost::of(&window)->hide(); }
-    void rebuild() { panel->setValues(PanelValues{bundle()}); }
-    std::vector<Report> reportsOf(const std::string& field) const
-    {
-        std::vector<Report> found;
-        for (const Report& one : reports)
-            if (one.field == field)
-                found.push_back(one);
-        return found;
-    }
-    void log(const std::string& field, const QString& value) { reports.push_back({field, value}); }
-
-    QWidget window;
-    Values values;
-    Dialogs dialogs;
-    Panel* panel = nullptr;
-    std::vector<Report> reports;
-
-private:
-    Values bundle();
+    void clearNotice() { ui_kit::NoticeHost::of(&this->window)->hide(); }
 };
 
+} // namespace spectrum_tests
+
+namespace panel_tests {
+
 template <>
-inline FFTMeterSettingsValues Stand<FFTMeterSettings>::bundle()
+inline FFTMeterSettingsValues PanelPage<FFTMeterSettings>::bundle()
 {
-    using panel_tests::reportText;
     FFTMeterSettingsValues out = values;
     const auto apply = [this](const char* name, QString text, auto change) {
         return [this, name, text = std::move(text), change](auto value) {
@@ -163,12 +91,12 @@ inline FFTMeterSettingsValues Stand<FFTMeterSettings>::bundle()
         apply("dbRefPoint", {}, [this](double value) { values.dbRefPoint = value; });
     out.onYRangeChanged = [this](ValueRange range) {
         values.yRange = range;
-        log("yRange", rangeText(range));
+        log("yRange", spectrum_tests::rangeText(range));
         rebuild();
     };
     out.onXRangeChanged = [this](ValueRange range) {
         values.xRange = range;
-        log("xRange", rangeText(range));
+        log("xRange", spectrum_tests::rangeText(range));
         rebuild();
     };
     out.onLineThicknessChanged = [this](std::int64_t thickness) {
@@ -192,7 +120,7 @@ inline FFTMeterSettingsValues Stand<FFTMeterSettings>::bundle()
 // The recorder's reports with the axis key first. The stand applies what the
 // page would to the shared records.
 template <>
-inline RecorderSettingsValues Stand<RecorderSettings>::bundle()
+inline RecorderSettingsValues PanelPage<RecorderSettings>::bundle()
 {
     RecorderSettingsValues out = values;
     const auto axis = [this](const std::string& key) -> instruments::YAxisRef {
@@ -257,6 +185,10 @@ inline RecorderSettingsValues Stand<RecorderSettings>::bundle()
     };
     return out;
 }
+
+} // namespace panel_tests
+
+namespace spectrum_tests {
 
 // An FFT preview's values on a signal of range −5 to 5 (0 dB reference 5).
 inline FFTMeterSettingsValues fftStandValues()

@@ -20,147 +20,15 @@ namespace view_panel_tests {
 using namespace panel_tests;
 using namespace widget_settings;
 
-inline QString reportText(const instruments::ProcedureArguments& arguments)
-{
-    QStringList parts;
-    for (const auto& [name, text] : arguments)
-        parts << QString::fromStdString(name + "=" + text);
-    return "{" + parts.join(",") + "}";
-}
-inline QString reportText(const property_picker::PropertyPickerResult& picked)
-{
-    return picked.label;
-}
-inline QString reportText(const ValueRange& range)
-{
-    return QString("(%1, %2)").arg(range.first, 0, 'g', 17).arg(range.second, 0, 'g', 17);
-}
-inline QString reportText(const std::vector<std::string>& ids)
-{
-    QStringList parts;
-    for (const auto& id : ids)
-        parts << QString::fromStdString(id);
-    return parts.join(",");
-}
-template <typename Value>
-QString reportText(const common::OrderedMap<std::string, Value>& map)
-{
-    QStringList parts;
-    for (const auto& [key, value] : map)
-        parts << QString::fromStdString(key) + "=" + panel_tests::reportText(value);
-    return parts.join(",");
-}
-inline QString reportText(int value)
-{
-    return QString::number(value);
-}
-template <typename Enum>
-    requires std::is_enum_v<Enum>
-QString reportText(Enum value)
-{
-    return QString::number(static_cast<int>(value));
-}
-using panel_tests::reportText;
-
 template <typename Panel>
-class ViewPanelPage
-{
-public:
-    using Values = typename Panel::ValuesType;
-    using Maker = std::function<Panel*(const Values&, const PanelContext&, QWidget*)>;
+using ViewPanelPage = PanelPage<Panel>;
 
-    explicit ViewPanelPage(Values start, QSize size = {640, 1000}, Maker make = {},
-                           std::function<void(PanelContext&)> adjust = {})
-        : values(std::move(start)), dialogs(window)
-    {
-        window.setObjectName("PanelPageWindow");
-        window.setStyleSheet("#PanelPageWindow { background: #121212; }");
-        window.resize(size);
-        auto* column = new QVBoxLayout(&window);
-        column->setContentsMargins(0, 0, 0, 0);
-        PanelContext context;
-        context.screen = &window;
-        if (adjust)
-            adjust(context);
-        panel = make ? make(bundle(), context, &window) : new Panel(bundle(), context, &window);
-        column->addWidget(panel);
-        column->addStretch(1);
-        window.show();
-        Dialogs::settle();
-    }
-    ~ViewPanelPage()
-    {
-        while (ui_kit::ModalOverlay* overlay = dialogs.openOverlay())
-            overlay->cancel();
-        testing_support::drainEvents();
-    }
+} // namespace view_panel_tests
 
-    template <typename T = QWidget>
-    T* find(const QString& key) const
-    {
-        return panel->template findChild<T*>(key);
-    }
-    panels::SettingsRow* row(const QString& key) const { return find<panels::SettingsRow>(key); }
-    GroupingWidget* group(const QString& key) const { return find<GroupingWidget>(key); }
-    QString rowValue(const QString& key) const
-    {
-        auto* shown = row(key);
-        return shown ? shown->valueText() : QStringLiteral("<no row %1>").arg(key);
-    }
-    bool shows(const QString& key) const
-    {
-        QWidget* target = find(key);
-        return target && target->isVisibleTo(&window);
-    }
-    void tap(const QString& key)
-    {
-        QWidget* target = find(key);
-        ASSERT_NE(target, nullptr) << key.toStdString();
-        ASSERT_TRUE(target->isVisibleTo(&window)) << key.toStdString() << " is hidden";
-        if (auto* grouping = qobject_cast<GroupingWidget*>(target))
-            target = grouping->header();
-        QTest::mouseClick(target, Qt::LeftButton);
-        Dialogs::settle();
-    }
-    void enter(const QString& key, const QString& text)
-    {
-        tap(key);
-        ASSERT_NE(dialogs.textField(), nullptr) << key.toStdString();
-        dialogs.type(text);
-        dialogs.confirm();
-    }
-    void rebuild() { panel->setValues(PanelValues{bundle()}); }
-    std::vector<Report> reportsOf(const std::string& field) const
-    {
-        std::vector<Report> found;
-        for (const Report& one : reports)
-            if (one.field == field)
-                found.push_back(one);
-        return found;
-    }
-
-    QWidget window;
-    Values values;
-    Dialogs dialogs;
-    Panel* panel = nullptr;
-    std::vector<Report> reports;
-
-private:
-    template <typename Arg, typename Field>
-    std::function<void(Arg)> setter(Field Values::*member, const char* name)
-    {
-        return [this, member, name](Arg value) {
-            values.*member = value;
-            reports.push_back({name, reportText(values.*member)});
-            rebuild();
-        };
-    }
-
-    Values bundle();
-};
+namespace panel_tests {
 
 template <>
-inline GeneralPropertySettingsValues ViewPanelPage<GeneralPropertySettings>::bundle()
+inline GeneralPropertySettingsValues PanelPage<GeneralPropertySettings>::bundle()
 {
     using V = GeneralPropertySettingsValues;
     V out = values;
@@ -192,7 +60,7 @@ inline GeneralPropertySettingsValues ViewPanelPage<GeneralPropertySettings>::bun
 }
 
 template <>
-inline Recorder2DSettingsValues ViewPanelPage<Recorder2DSettings>::bundle()
+inline Recorder2DSettingsValues PanelPage<Recorder2DSettings>::bundle()
 {
     using V = Recorder2DSettingsValues;
     V out = values;
@@ -207,7 +75,7 @@ inline Recorder2DSettingsValues ViewPanelPage<Recorder2DSettings>::bundle()
 }
 
 template <>
-inline VectorScopeSettingsValues ViewPanelPage<VectorScopeSettings>::bundle()
+inline VectorScopeSettingsValues PanelPage<VectorScopeSettings>::bundle()
 {
     using V = VectorScopeSettingsValues;
     V out = values;
@@ -222,7 +90,7 @@ inline VectorScopeSettingsValues ViewPanelPage<VectorScopeSettings>::bundle()
 }
 
 template <>
-inline MapSettingsValues ViewPanelPage<MapSettings>::bundle()
+inline MapSettingsValues PanelPage<MapSettings>::bundle()
 {
     using V = MapSettingsValues;
     V out = values;
@@ -233,7 +101,7 @@ inline MapSettingsValues ViewPanelPage<MapSettings>::bundle()
 }
 
 template <>
-inline ImageSettingsValues ViewPanelPage<ImageSettings>::bundle()
+inline ImageSettingsValues PanelPage<ImageSettings>::bundle()
 {
     using V = ImageSettingsValues;
     V out = values;
@@ -242,6 +110,10 @@ inline ImageSettingsValues ViewPanelPage<ImageSettings>::bundle()
     out.onImageSourceChanged = setter<instruments::ImageSource>(&V::imageSource, "imageSource");
     return out;
 }
+
+} // namespace panel_tests
+
+namespace view_panel_tests {
 
 // An answer the test gives when it wants: a read held until released.
 template <typename T>

@@ -7,7 +7,7 @@
 #include "quorvane/map/map_widget.h"
 #include "quorvane/recorder_2d/recorder_2d.h"
 #include "quorvane/vector_scope/vector_scope_widget.h"
-#include "quorvane_m/widget_settings/widget_settings_page.h"
+#include "settings_page_stand.h"
 #include "view_panels_harness.h"
 
 #include <QRegularExpression>
@@ -77,52 +77,11 @@ std::shared_ptr<GeneralPropertyWidget> pageProperty(const std::string& type)
 }
 
 // A page of 1280 × 1000 around the record.
-struct OnViewPage
+struct OnViewPage : OnSettingsPage
 {
-    QWidget window;
-    WidgetSettingsPage* page;
-    Dialogs dialogs;
-
-    explicit OnViewPage(ControlWidgetRecord record) : dialogs(window)
-    {
-        window.resize(1280, 1000);
-        page = new WidgetSettingsPage(std::move(record), viewPageDeps(), &window);
-        page->resize(1280, 1000);
-        window.show();
-        Dialogs::settle();
-    }
-    ~OnViewPage()
-    {
-        while (ui_kit::ModalOverlay* overlay = dialogs.openOverlay())
-            overlay->cancel();
-        testing_support::drainEvents();
-    }
-    template <typename T = QWidget>
-    T* find(const QString& key) const
-    {
-        return page->panel() ? page->panel()->findChild<T*>(key) : nullptr;
-    }
-    void tap(const QString& key)
-    {
-        QWidget* target = find(key);
-        ASSERT_NE(target, nullptr) << key.toStdString();
-        if (auto* grouping = qobject_cast<GroupingWidget*>(target))
-            target = grouping->header();
-        QTest::mouseClick(target, Qt::LeftButton);
-        Dialogs::settle();
-    }
-    void enter(const QString& key, const QString& text)
-    {
-        tap(key);
-        ASSERT_NE(dialogs.textField(), nullptr) << key.toStdString();
-        dialogs.type(text);
-        dialogs.confirm();
-    }
-    template <typename Record>
-    const Record& preview() const
-    {
-        return dynamic_cast<const Record&>(*page->previewWidget());
-    }
+    explicit OnViewPage(ControlWidgetRecord record)
+        : OnSettingsPage(std::move(record), viewPageDeps(), {1280, 1000})
+    {}
 };
 
 TEST(ViewPanelsOnThePage, EachKindShowsItsPanel)

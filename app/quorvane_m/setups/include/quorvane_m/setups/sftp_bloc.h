@@ -160,6 +160,8 @@ private:
     QCoro::Task<> handle(SftpDownloadEvent event);
     QCoro::Task<> handle(SftpDeleteEvent event);
     QCoro::Task<> handle(SftpDeleteFolderEvent event);
+    // The state a file's or a folder's deletion ends in.
+    QCoro::Task<> finishDelete(QCoro::Task<SftpResult<bool>> deleting);
     QCoro::Task<> handle(SftpCreateFolderEvent event);
     void handle(SftpSignOutEvent event);
     void handle(SftpResetEvent event);

@@ -230,6 +230,8 @@ private:
     void openMenu(const QString& name);
     void openMenuSheet(const QString& name, const std::vector<SetupMenuItem>& items);
     void refreshTilePictures();
+    // The pictures have all arrived: those of entries no longer listed go.
+    void keepPicturesOf(const QStringList& names);
 
     // The device source's listing and its two stores kept in step.
     QCoro::Task<> checkConfigurationSupported();
@@ -247,11 +249,21 @@ private:
     static QCoro::Task<> showDecoded(Run run, QString name, QByteArray bytes, bool hasIcon);
 
     // The operations' shared steps.
+    // A new generation with the page busy, under `loadingText` when given.
+    void beginBusyRun(std::optional<QString> loadingText = std::nullopt);
+    // The picture the page shows for an entry while its next full load is to
+    // come: the icon, or none.
+    void showIconOnPage(const QString& name, const std::optional<QByteArray>& icon);
     QCoro::Task<std::pair<bool, bool>> retargetDeviceConfig(QString name);
     QCoro::Task<> storeRepointedQms(QString name, QByteArray bytes);
     QCoro::Task<std::optional<QmsRepointed>> retargetQms(QByteArray bytes, QString name);
     QCoro::Task<bool> applySetupToDevice(QString name, QmsRepointed result, QuorvaneMSetup setup);
     QCoro::Task<bool> promptLoadViews(ParsedQmsSetup setup);
+    // Offers the views of the device's archive of that name; with `storeBack`
+    // an archive adapted on the way is written back. An archive that cannot be
+    // read shows as a red notice.
+    QCoro::Task<> offerDeviceViews(QString name, QByteArray bytes, OfferViewsOptions options,
+                                   bool storeBack);
     QCoro::Task<> changeIcon(QString name, std::optional<QByteArray> icon);
     QString qmsFailureText(const SftpFailure& failure, const QString& fallback) const;
     QString configFailureText(const SftpFailure& failure) const;
@@ -278,6 +290,17 @@ private:
                                                 QString cardName);
     // Busy off, a red notice, and the pictures still missing read again.
     void failLocalOperation(const QString& text);
+    // Busy off, and the pictures still missing read again.
+    void endBusy();
+    // After an operation that writes setups: a failure is logged as `what`
+    // and, while the page lives, ends its busy state with `failedWith`'s red
+    // notice. False when nothing failed (the listing is read again then).
+    static bool failedWrite(const QPointer<DeviceSetupsPage>& page,
+                            const std::exception_ptr& failure, const QString& what,
+                            QString (*failedWith)(const QString&));
+    // Gives a local archive the picture of `pickedPath`, or, without one,
+    // removes its icon.
+    void writeLocalIcon(const QString& name, const QString* pickedPath);
 
     // GroupSetupsPage, for the group routines.
     std::vector<GroupSetupMember> groupMembers() const override;

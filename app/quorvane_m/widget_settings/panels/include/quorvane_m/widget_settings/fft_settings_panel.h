@@ -150,8 +150,6 @@ private:
 
     void render();
     double reference() const;
-    QWidget* dialogScreen();
-    void refuse(const QString& message);
 
     void chooseLineThickness(const QString& label);
     void pickColor();

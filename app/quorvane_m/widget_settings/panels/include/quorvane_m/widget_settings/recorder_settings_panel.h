@@ -110,8 +110,6 @@ private:
     instruments::YAxisRef axisOf(const AxisChoice& choice) const;
     // The identity the page knows the axis by in the limit and autoscale reports.
     std::string limitIdentity(const AxisChoice& choice) const;
-    QWidget* dialogScreen();
-    void refuse(const QString& message);
 
     void toggleAutoscale(const AxisChoice& choice);
     void chooseFormatting(const AxisChoice& choice, const QString& label);

@@ -3,8 +3,10 @@
 // Rows that open an option dialog: the dialog marks the label equal to the
 // current value's (none when that label is not listed) and reports the first
 // choice; "Cancel" changes nothing. Also the option lists and texts that
-// several panels share: RESOLUTION, DISPLAY TYPE and DISPLAY WINDOW.
+// several panels share: RESOLUTION, DISPLAY TYPE, DISPLAY WINDOW, the line
+// thickness and the axis number formatting.
 
+#include "quorvane/instruments/y_axis_properties.h"
 #include "quorvane_m/widget_settings/panels/panel_rows.h"
 #include "quorvanem/common/data_type.h"
 
@@ -44,6 +46,11 @@ private:
 
 // "0" to "5".
 QStringList resolutionOptions();
+// "1" to "5".
+QStringList lineThicknessOptions();
+// The way an axis writes its numbers, in capitals, and the two offered.
+QString yAxisTextDisplayLabel(instruments::YAxisTextDisplay display);
+QStringList yAxisTextDisplayOptions();
 
 // The data types a meter offers, in capitals: "ACT", "MIN", "MAX", "AVG", "RMS".
 QStringList displayTypeOptions();

@@ -30,6 +30,11 @@ ui_kit::TextValidator lowerLimitValidator(std::function<std::optional<double>()>
 // The lower limit while it is enabled, else nothing.
 ui_kit::TextValidator upperLimitValidator(std::function<std::optional<double>()> enabledLower);
 
+// An axis end typed by the operator: a number below the other end for the
+// minimum, above it for the maximum.
+std::optional<QString> axisMinimumProblem(const QString& text, double axisMaximum);
+std::optional<QString> axisMaximumProblem(const QString& text, double axisMinimum);
+
 // The keyboard of every number entry: signed, with decimals.
 inline ui_kit::TextInputOptions numberEntryOptions()
 {

@@ -123,7 +123,13 @@ private:
     std::vector<std::pair<QWidget*, QWidget*>> m_rows;
 };
 
+// A thin divider line as the panels draw them.
+QWidget* dividerLine(QWidget* parent = nullptr);
+
 // Puts `rows` into `panel` as its one column, top to bottom, under dividers.
 void addPanelRows(QWidget& panel, std::initializer_list<QWidget*> rows);
+// The same with a divider above the first row too, which stays when that row
+// is hidden.
+PanelColumn* addRowsUnderDividers(QWidget& panel, std::initializer_list<QWidget*> rows);
 
 } // namespace widget_settings::panels
