@@ -5,6 +5,7 @@
 // engine's debounce tick on a manual clock moved on the worker.
 
 #include "engine/opendaq.h"
+#include "native_records.h"
 #include "outcome.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
 #include "quorvanem/bridge/testing/sim_module.h"
@@ -15,7 +16,6 @@
 #include <QVariantList>
 #include <atomic>
 #include <chrono>
-#include <deque>
 #include <memory>
 #include <string>
 
@@ -54,24 +54,6 @@ QString connectBenchDevice(const QString& connectionString,
                            bridge::ClientType type = bridge::ClientType::control);
 // Whether the device was connected and now is not.
 bool disconnectBenchDevice(const QString& connectionString);
-
-// Texts for native records that a test fills itself and never hands to the
-// plug-in; each lives as long as this holder.
-struct NativeTexts
-{
-    std::deque<std::string> texts;
-
-    F_String text(const std::string& value)
-    {
-        texts.push_back(value);
-        F_String record{};
-        record.is_heap = true;
-        record.data = texts.back().data();
-        record.length = value.size();
-        record.capacity = value.size();
-        return record;
-    }
-};
 
 inline const QString quenbyConnection = QStringLiteral("daq.nd://127.0.0.1:7420");
 inline const QString vantorConnection = QStringLiteral("daq.nd://127.0.0.4:7421");

@@ -4,11 +4,11 @@
 
 #include "bridge_test_support.h"
 #include "engine/opendaq.h"
+#include "native_records.h"
 #include "quorvanem/bridge/detail/worker_loop.h"
 
 #include <QCoreApplication>
 #include <cstring>
-#include <deque>
 #include <gtest/gtest.h>
 #include <map>
 #include <thread>
@@ -24,41 +24,18 @@ using std::chrono::microseconds;
 using std::chrono::milliseconds;
 
 // The scripted plug-in; its functions have the C API's exact signatures.
-struct FakePlugin
+struct FakePlugin : bridge_test::ScriptedPlugin<FakePlugin>
 {
-    static FakePlugin* current;
-
     CoreEventCallback coreCallback = nullptr;
     std::function<bool(CoreEventChangesList*)> coreEvent;
     std::function<bool(::DeviceStatusEvent*)> deviceEvent;
-    std::vector<::ConnectionInfo> connected;
     int changeListsFreed = 0;
     int statusRecordsFreed = 0;
     int catalogueRefreshes = 0;
     int readerResets = 0;
     // Runs inside every catalogue refresh (the plug-in drops its packet readers there).
     std::function<void()> duringRefresh;
-    std::deque<std::string> texts;
-    int instance = 0;
 
-    FakePlugin() { current = this; }
-    ~FakePlugin() { current = nullptr; }
-
-    F_String text(const std::string& value)
-    {
-        texts.push_back(value);
-        F_String record{};
-        record.is_heap = true;
-        record.data = texts.back().data();
-        record.length = value.size();
-        record.capacity = value.size();
-        return record;
-    }
-
-    static const char* F_String_cstr(const F_String* text)
-    {
-        return text->is_heap ? text->data : text->inline_buffer;
-    }
     static AppContext create_instance(const char*, const char*, CoreEventCallback callback,
                                       const char*)
     {
@@ -67,7 +44,6 @@ struct FakePlugin
         context.instance = &current->instance;
         return context;
     }
-    static bool is_assigned(void*) { return true; }
     static bool handle_core_event(AppContext*, void*, void*, CoreEventChangesList* output)
     {
         return current->coreEvent && current->coreEvent(output);
@@ -86,13 +62,6 @@ struct FakePlugin
         return true;
     }
     static void reset_readers(AppContext*) { ++current->readerResets; }
-    static bool connect_to_device(AppContext* context, const char*, CoreEventCallback, Client_Type,
-                                  Connection_Exception*, bool)
-    {
-        context->connected_devices.count = current->connected.size();
-        context->connected_devices.items = current->connected.data();
-        return true;
-    }
 
     native::SymbolLookup lookup()
     {
@@ -110,14 +79,9 @@ struct FakePlugin
             QUORVANEM_FAKE(connect_to_device),
 #undef QUORVANEM_FAKE
         };
-        return [](const char* symbol, QString&) -> void* {
-            const auto found = symbols.find(symbol);
-            return found == symbols.end() ? nullptr : found->second;
-        };
+        return bridge_test::lookupIn(symbols);
     }
 };
-
-FakePlugin* FakePlugin::current = nullptr;
 
 class EngineEvents : public ::testing::Test
 {

@@ -5,11 +5,11 @@
 // real plug-in.
 
 #include "engine/opendaq.h"
+#include "native_records.h"
 #include "quorvanem/bridge/detail/worker_loop.h"
 
 #include <QCoreApplication>
 #include <cstring>
-#include <deque>
 #include <gtest/gtest.h>
 #include <map>
 #include <quorvanem/common/json.h>
@@ -20,34 +20,15 @@ using namespace bridge;
 
 namespace {
 
-struct RecordsPlugin
+struct RecordsPlugin : bridge_test::ScriptedPlugin<RecordsPlugin>
 {
-    static RecordsPlugin* current;
-
-    std::deque<std::string> texts;
     std::vector<F_String> connectedSerials;
     std::vector<F_String> configuredSerials;
     std::vector<F_String> connectedIds;
-    std::vector<::ConnectionInfo> connected;
     bool disconnectAgrees = false;
     int disconnectCalls = 0;
     int groupRecordsFreed = 0;
     std::string statusDevice;
-    int instance = 0;
-
-    RecordsPlugin() { current = this; }
-    ~RecordsPlugin() { current = nullptr; }
-
-    F_String text(const std::string& value)
-    {
-        texts.push_back(value);
-        F_String record{};
-        record.is_heap = true;
-        record.data = texts.back().data();
-        record.length = value.size();
-        record.capacity = value.size();
-        return record;
-    }
 
     std::vector<F_String> texts_of(const std::vector<std::string>& values)
     {
@@ -62,17 +43,12 @@ struct RecordsPlugin
         return Array_Of_F_String{records.size(), records.size(), records.data()};
     }
 
-    static const char* F_String_cstr(const F_String* text)
-    {
-        return text->is_heap ? text->data : text->inline_buffer;
-    }
     static AppContext create_instance(const char*, const char*, CoreEventCallback, const char*)
     {
         AppContext context{};
         context.instance = &current->instance;
         return context;
     }
-    static bool is_assigned(void*) { return true; }
     static bool get_group_device_info(AppContext*, Multi_Device_Info* info)
     {
         info->connected_serial_numbers = array(current->connectedSerials);
@@ -82,25 +58,16 @@ struct RecordsPlugin
     }
     static void free_multi_device_info(Multi_Device_Info*) { ++current->groupRecordsFreed; }
     static bool get_instance_signals(AppContext*) { return true; }
-    static bool connect_to_device(AppContext* context, const char*, CoreEventCallback, Client_Type,
-                                  Connection_Exception*, bool)
-    {
-        context->connected_devices.count = current->connected.size();
-        context->connected_devices.items = current->connected.data();
-        return true;
-    }
     static bool disconnect_device(AppContext* context, const char* id, bool, bool, bool)
     {
         ++current->disconnectCalls;
         if (!current->disconnectAgrees)
             return false;
         // As the plug-in does: the entry leaves its connected list, the others stay.
-        auto& list = current->connected;
-        std::erase_if(list, [id](const ::ConnectionInfo& record) {
+        std::erase_if(current->connected, [id](const ::ConnectionInfo& record) {
             return std::string_view(record.id.data, record.id.length) == id;
         });
-        context->connected_devices.count = list.size();
-        context->connected_devices.items = list.data();
+        publishConnected(context);
         return true;
     }
     static bool handle_device_event(AppContext*, void*, void*, ::DeviceStatusEvent* output)
@@ -129,14 +96,9 @@ struct RecordsPlugin
             QUORVANEM_RECORDS_FAKE(free_device_status_event),
 #undef QUORVANEM_RECORDS_FAKE
         };
-        return [](const char* symbol, QString&) -> void* {
-            const auto found = symbols.find(symbol);
-            return found == symbols.end() ? nullptr : found->second;
-        };
+        return bridge_test::lookupIn(symbols);
     }
 };
-
-RecordsPlugin* RecordsPlugin::current = nullptr;
 
 class EngineRecords : public ::testing::Test
 {

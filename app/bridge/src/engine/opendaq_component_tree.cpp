@@ -2,6 +2,7 @@
 // the live SDK objects, with properties from the mirror's property model and
 // their values as typed JSON.
 #include "engine/opendaq.h"
+#include "engine/read_or.h"
 
 #include <QDebug>
 #include <cmath>
@@ -165,16 +166,6 @@ std::optional<common::Json> unitJson(const std::optional<SendablePairs>& unit)
 QString tagsText(const QStringList& tags)
 {
     return QLatin1Char('[') + tags.join(QLatin1Char(',')) + QLatin1Char(']');
-}
-
-template <typename Read>
-auto readOr(Read&& read, decltype(read()) fallback) -> decltype(read())
-{
-    try {
-        return read();
-    } catch (...) {
-        return fallback;
-    }
 }
 
 std::vector<std::shared_ptr<opendaq::Component>> asComponents(auto list)

@@ -2,6 +2,7 @@
 // properties, the background warm-up, and the value changes that update the
 // cache and reach the listeners and the UI.
 #include "engine/opendaq.h"
+#include "engine/read_or.h"
 #include "quorvanem/bridge/detail/worker_loop.h"
 
 #include <QDebug>
@@ -11,16 +12,6 @@
 namespace bridge {
 
 namespace {
-
-template <typename Read>
-auto readOr(Read&& read, decltype(read()) fallback) -> decltype(read())
-{
-    try {
-        return read();
-    } catch (...) {
-        return fallback;
-    }
-}
 
 SendableValue coreTypeNumber(opendaq::CoreType type)
 {

@@ -127,7 +127,7 @@ void ButtonStateChannel::close()
 
 ButtonWidget::ButtonWidget(Fields fields, ControlWidgetCallbacks callbacks,
                            ButtonCallbacks buttonCallbacks, bool viewOnly)
-    : m_fields(std::move(fields)), m_callbacks(std::move(callbacks)),
+    : ControlWidgetOf(std::move(callbacks)), m_fields(std::move(fields)),
       m_buttonCallbacks(std::move(buttonCallbacks)), m_viewOnly(viewOnly)
 {}
 

@@ -90,10 +90,9 @@ FftWidgetRepository::copyWith(std::optional<std::string> blockId,
 }
 
 FFTWidget::FFTWidget(Fields fields, FftRepositoryRef repository, ControlWidgetCallbacks callbacks)
-    : m_fields(std::move(fields)),
+    : ControlWidgetOf(std::move(callbacks)), m_fields(std::move(fields)),
       m_repository(repository ? std::move(repository)
-                              : std::make_shared<FftWidgetRepository>(nullptr, nullptr, nullptr)),
-      m_callbacks(std::move(callbacks))
+                              : std::make_shared<FftWidgetRepository>(nullptr, nullptr, nullptr))
 {
     if (!m_fields.inputSignals)
         m_fields.inputSignals = sharedIds({});
@@ -108,18 +107,8 @@ std::shared_ptr<FFTWidget> FFTWidget::fromJson(const common::Json& object,
     Fields fields;
     fields.signalIds = readSignalIds(object);
     fields.inputSignals = sharedIds(spectrum::readIdList(object, "inputSignals"));
-    repository->yRange = spectrum::readRange(object, "minY", "maxY");
-    repository->xRange = spectrum::readRange(object, "minX", "maxX");
-    repository->yAutoscale = common::optionalBool(object, "yAutoscale").value_or(true);
-    repository->xAutoscale = common::optionalBool(object, "xAutoscale").value_or(true);
-    repository->lineColor = common::findMember(object, "lineColor") &&
-                                    !common::findMember(object, "lineColor")->is_null()
-                                ? readColor(object, "lineColor")
-                                : 0x00FFFFFF;
-    repository->lineThickness = common::optionalInt(object, "lineThickness").value_or(1);
-    repository->currentSignal =
-        common::optionalString(object, "currentSignal")
-            .value_or(fields.inputSignals->empty() ? std::string() : fields.inputSignals->front());
+    // Without a current signal or an input the current signal stays empty.
+    spectrum::readSpectrumSettings(object, *fields.inputSignals, *repository);
     parseVersion(object, kClassName);
     fields.id = common::requireString(object, "id");
     fields.state = readState(object);

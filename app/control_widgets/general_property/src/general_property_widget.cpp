@@ -125,7 +125,7 @@ SliderAxis getSliderAxisFromString(std::string_view text)
 GeneralPropertyWidget::GeneralPropertyWidget(Fields fields, ControlWidgetCallbacks callbacks,
                                              GeneralPropertyCallbacks propertyCallbacks,
                                              bool viewOnly)
-    : m_fields(std::move(fields)), m_callbacks(std::move(callbacks)),
+    : ControlWidgetOf(std::move(callbacks)), m_fields(std::move(fields)),
       m_propertyCallbacks(std::move(propertyCallbacks)), m_viewOnly(viewOnly)
 {}
 

@@ -31,6 +31,20 @@ ImageLoadResult readImage(QImageReader& reader, int allocationLimitMb)
     return image;
 }
 
+// Back on the UI thread, where the guard may be read: `done` gets the result
+// unless the loader went meanwhile.
+void answerOnUiThread(const QPointer<ImageLoader>& guard,
+                      const std::function<void(ImageLoadResult)>& done, ImageLoadResult result)
+{
+    QMetaObject::invokeMethod(
+        QCoreApplication::instance(),
+        [guard, done, result = std::move(result)] {
+            if (guard)
+                done(result);
+        },
+        Qt::QueuedConnection);
+}
+
 } // namespace
 
 ImageLoader::ImageLoader(ImageLoadLimits limits, QObject* parent)
@@ -64,14 +78,7 @@ void ImageLoader::load(ImageSource source, const QString& path,
         } else {
             result = file.errorString();
         }
-        // Back on the UI thread, where the guard may be read.
-        QMetaObject::invokeMethod(
-            QCoreApplication::instance(),
-            [guard, done, result = std::move(result)] {
-                if (guard)
-                    done(result);
-            },
-            Qt::QueuedConnection);
+        answerOnUiThread(guard, done, std::move(result));
     });
 }
 
@@ -138,13 +145,7 @@ void ImageLoader::decode(QByteArray bytes, std::function<void(ImageLoadResult)> 
             buffer.open(QIODevice::ReadOnly);
             QImageReader reader(&buffer);
             ImageLoadResult result = readImage(reader, limit);
-            QMetaObject::invokeMethod(
-                QCoreApplication::instance(),
-                [guard, done, result = std::move(result)] {
-                    if (guard)
-                        done(result);
-                },
-                Qt::QueuedConnection);
+            answerOnUiThread(guard, done, std::move(result));
         });
 }
 

@@ -95,7 +95,7 @@ QRectF fittedImageRect(ImageFit fit, QSizeF picture, QRectF tile)
 }
 
 ImageWidget::ImageWidget(Fields fields, ControlWidgetCallbacks callbacks)
-    : m_fields(std::move(fields)), m_callbacks(std::move(callbacks))
+    : ControlWidgetOf(std::move(callbacks)), m_fields(std::move(fields))
 {}
 
 ImageWidget::Fields ImageWidget::newImageFields(std::string imagePath)

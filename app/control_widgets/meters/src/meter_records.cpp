@@ -178,12 +178,8 @@ std::shared_ptr<ControlWidget> AnalogMeter::copyWith(const ControlWidgetCopy& ch
 std::shared_ptr<AnalogMeter> AnalogMeter::copyWith(const ControlWidgetCopy& changes,
                                                    const MeterCopy& own) const
 {
-    MeterCommon common = copiedCommon(changes, own);
-    if (changes.dataType)
-        common.dataType = *changes.dataType;
     Fields fields = m_fields;
-    if (changes.displayWindowInMicroseconds)
-        fields.displayWindowInMicroseconds = *changes.displayWindowInMicroseconds;
+    MeterCommon common = copiedTimedCommon(changes, own, fields);
     if (own.minValue)
         fields.minValue = *own.minValue;
     if (own.maxValue)
@@ -308,12 +304,8 @@ std::shared_ptr<ControlWidget> DigitalMeter::copyWith(const ControlWidgetCopy& c
 std::shared_ptr<DigitalMeter> DigitalMeter::copyWith(const ControlWidgetCopy& changes,
                                                      const MeterCopy& own) const
 {
-    MeterCommon common = copiedCommon(changes, own);
-    if (changes.dataType)
-        common.dataType = *changes.dataType;
     Fields fields = m_fields;
-    if (changes.displayWindowInMicroseconds)
-        fields.displayWindowInMicroseconds = *changes.displayWindowInMicroseconds;
+    MeterCommon common = copiedTimedCommon(changes, own, fields);
     if (own.textColor)
         fields.textColor = *own.textColor;
     if (own.resolution)

@@ -34,12 +34,12 @@ getRecorderTimeDisplayOptionFromString(std::string_view text)
 
 Recorder::Recorder(Fields fields, std::shared_ptr<RecorderRepository> repository,
                    ControlWidgetCallbacks callbacks, RecorderCallbacks recorderCallbacks)
-    : m_fields(std::move(fields)),
+    : ControlWidgetOf(std::move(callbacks)), m_fields(std::move(fields)),
       m_repository(repository
                        ? std::move(repository)
                        : std::make_shared<RecorderRepository>(m_fields.displayWindowInMicroseconds,
                                                               std::vector<common::SignalInfo>{})),
-      m_callbacks(std::move(callbacks)), m_recorderCallbacks(std::move(recorderCallbacks))
+      m_recorderCallbacks(std::move(recorderCallbacks))
 {}
 
 std::shared_ptr<Recorder> Recorder::fromJson(const common::Json& object,

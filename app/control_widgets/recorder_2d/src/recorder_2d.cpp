@@ -27,10 +27,9 @@ void Recorder2DRepository::clearSignals()
 
 Recorder2DWidget::Recorder2DWidget(Fields fields, Recorder2DRepositoryRef repository,
                                    ControlWidgetCallbacks callbacks)
-    : m_fields(std::move(fields)),
+    : ControlWidgetOf(std::move(callbacks)), m_fields(std::move(fields)),
       m_repository(repository ? std::move(repository)
-                              : std::make_shared<Recorder2DRepository>(nullptr, nullptr)),
-      m_callbacks(std::move(callbacks))
+                              : std::make_shared<Recorder2DRepository>(nullptr, nullptr))
 {
     if (!m_fields.inputSignals)
         m_fields.inputSignals = std::make_shared<const std::vector<std::string>>();
@@ -46,19 +45,7 @@ std::shared_ptr<Recorder2DWidget> Recorder2DWidget::fromJson(const common::Json&
     fields.signalIds = readSignalIds(object);
     fields.inputSignals = std::make_shared<const std::vector<std::string>>(
         spectrum::readIdList(object, "inputSignals"));
-    repository->yRange = spectrum::readRange(object, "minY", "maxY");
-    repository->xRange = spectrum::readRange(object, "minX", "maxX");
-    repository->yAutoscale = common::optionalBool(object, "yAutoscale").value_or(true);
-    repository->xAutoscale = common::optionalBool(object, "xAutoscale").value_or(true);
-    const auto* color = common::findMember(object, "lineColor");
-    repository->lineColor =
-        color && !color->is_null() ? readColor(object, "lineColor") : 0x00FFFFFF;
-    repository->lineThickness = common::optionalInt(object, "lineThickness").value_or(1);
-    if (const auto current = common::optionalString(object, "currentSignal"))
-        repository->currentSignal = *current;
-    else if (!fields.inputSignals->empty())
-        repository->currentSignal = fields.inputSignals->front();
-    else
+    if (!spectrum::readSpectrumSettings(object, *fields.inputSignals, *repository))
         throw common::JsonTypeError("\"currentSignal\": absent, and no input signal to take");
     parseVersion(object, kClassName);
     fields.state = readState(object);

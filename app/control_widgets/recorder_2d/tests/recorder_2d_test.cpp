@@ -168,20 +168,21 @@ common::SignalInfo blockSignal()
     return info;
 }
 
-TEST(Recorder2DView, DrawsTheLatestAcceptedBlock)
+// A started 400 × 260 view of the stored recorder over a repository that holds
+// the block signal; another signal was current before, so the line takes the
+// block signal's colour.
+std::unique_ptr<Recorder2DWidgetState>
+startedBlockView(const std::shared_ptr<Recorder2DRepository>& repository,
+                 std::function<void(ControlWidgetRecord)> changeWidgetLive)
 {
-    auto repository = std::make_shared<Recorder2DRepository>(nullptr, nullptr);
     repository->selectedSignals = {blockSignal()};
     repository->functionBlockSignals = {blockSignal()};
-    int stored = 0;
     ControlWidgetCallbacks callbacks;
     callbacks.initializeWidgetFunction = [](common::InstrumentDataController&,
                                             const ControlWidget&) {
         return std::vector<common::SignalInfo>{blockSignal()};
     };
-    callbacks.changeWidgetLive = [&](ControlWidgetRecord) {
-        ++stored;
-    };
+    callbacks.changeWidgetLive = std::move(changeWidgetLive);
     auto object = stored2D();
     object["currentSignal"] = "dev/previous";
     const auto record = Recorder2DWidget::fromJson(object, callbacks, repository);
@@ -189,6 +190,14 @@ TEST(Recorder2DView, DrawsTheLatestAcceptedBlock)
         static_cast<Recorder2DWidgetState*>(createRecorder2DView(record)));
     view->resize(400, 260);
     view->start();
+    return view;
+}
+
+TEST(Recorder2DView, DrawsTheLatestAcceptedBlock)
+{
+    auto repository = std::make_shared<Recorder2DRepository>(nullptr, nullptr);
+    int stored = 0;
+    const auto view = startedBlockView(repository, [&](ControlWidgetRecord) { ++stored; });
     EXPECT_EQ(repository->lineColor, 0xFF4CAF50u);
     ASSERT_TRUE(view->chart());
     EXPECT_EQ(view->chart()->config().chartType, chart::ChartType::histogram);
@@ -229,23 +238,7 @@ TEST(Recorder2DView, DrawsTheLatestAcceptedBlock)
 TEST(Recorder2DView, BarsBelowZeroRiseFromTheBottomEdge)
 {
     auto repository = std::make_shared<Recorder2DRepository>(nullptr, nullptr);
-    repository->selectedSignals = {blockSignal()};
-    repository->functionBlockSignals = {blockSignal()};
-    ControlWidgetCallbacks callbacks;
-    callbacks.initializeWidgetFunction = [](common::InstrumentDataController&,
-                                            const ControlWidget&) {
-        return std::vector<common::SignalInfo>{blockSignal()};
-    };
-    callbacks.changeWidgetLive = [](ControlWidgetRecord) {
-    };
-    auto object = stored2D();
-    // Another signal before: the line takes the block signal's colour.
-    object["currentSignal"] = "dev/previous";
-    const auto record = Recorder2DWidget::fromJson(object, callbacks, repository);
-    std::unique_ptr<Recorder2DWidgetState> view(
-        static_cast<Recorder2DWidgetState*>(createRecorder2DView(record)));
-    view->resize(400, 260);
-    view->start();
+    const auto view = startedBlockView(repository, [](ControlWidgetRecord) {});
 
     // A level block in dB: -60 at the ends up to the peak -59 in the middle.
     auto owner = std::make_shared<std::vector<double>>(

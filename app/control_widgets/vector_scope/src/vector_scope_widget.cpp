@@ -33,7 +33,7 @@ int optionalSmallInt(const common::Json& object, std::string_view key, int fallb
 } // namespace
 
 VectorScopeWidget::VectorScopeWidget(Fields fields, ControlWidgetCallbacks callbacks)
-    : m_fields(std::move(fields)), m_callbacks(std::move(callbacks))
+    : ControlWidgetOf(std::move(callbacks)), m_fields(std::move(fields))
 {}
 
 std::shared_ptr<VectorScopeWidget> VectorScopeWidget::fromJson(const common::Json& object,

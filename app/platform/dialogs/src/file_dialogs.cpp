@@ -109,6 +109,15 @@ QString writeFileWhole(const QString& path, const QByteArray& bytes)
     return {};
 }
 
+SaveFileResult saveToChosenPath(const std::optional<QString>& path, const QByteArray& bytes)
+{
+    if (!path)
+        return SaveFileResult{};
+    if (QString error = writeFileWhole(*path, bytes); !error.isEmpty())
+        return SaveFileResult{std::nullopt, std::move(error)};
+    return SaveFileResult{path, {}};
+}
+
 QString imageFileFilter()
 {
     return QStringLiteral("Images (*.png *.jpg *.jpeg *.gif *.bmp *.webp)");
@@ -150,11 +159,7 @@ QCoro::Task<SaveFileResult> QtFileDialogs::saveFile(QWidget* parent, QString tit
     spec.accept = QFileDialog::AcceptSave;
     spec.proposedName = std::move(proposedName);
     const auto path = co_await runDialog(parent, std::move(spec), m_options);
-    if (!path)
-        co_return SaveFileResult{};
-    if (QString error = writeFileWhole(*path, bytes); !error.isEmpty())
-        co_return SaveFileResult{std::nullopt, std::move(error)};
-    co_return SaveFileResult{path, {}};
+    co_return saveToChosenPath(path, bytes);
 }
 
 } // namespace platform

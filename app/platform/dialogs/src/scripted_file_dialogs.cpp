@@ -31,11 +31,7 @@ QCoro::Task<SaveFileResult> ScriptedFileDialogs::saveFile(QWidget*, QString titl
 {
     m_requests.push_back({Kind::save, std::move(title), std::move(proposedName), bytes});
     const auto path = next();
-    if (!path)
-        co_return SaveFileResult{};
-    if (QString error = writeFileWhole(*path, bytes); !error.isEmpty())
-        co_return SaveFileResult{std::nullopt, std::move(error)};
-    co_return SaveFileResult{path, {}};
+    co_return saveToChosenPath(path, bytes);
 }
 
 } // namespace platform

@@ -102,7 +102,7 @@ struct ButtonCopy
     std::optional<ButtonAction> buttonAction;
 };
 
-class ButtonWidget final : public ControlWidget
+class ButtonWidget final : public ControlWidgetOf<ButtonWidget>
 {
 public:
     static constexpr const char* kClassName = "ButtonWidget";
@@ -137,19 +137,6 @@ public:
                                                   ButtonCallbacks buttonCallbacks, bool viewOnly);
 
     ControlWidgetType type() const override { return ControlWidgetType::button; }
-    const std::vector<std::string>& signalIds() const override { return m_fields.signalIds; }
-    ControlWidgetState state() const override { return m_fields.state; }
-    const std::string& id() const override { return m_fields.id; }
-    const std::string& name() const override { return m_fields.name; }
-    bool showLegend() const override { return m_fields.showLegend; }
-    bool showTitle() const override { return m_fields.showTitle; }
-    DataType dataType() const override { return m_fields.dataType; }
-    std::int64_t displayWindowInMicroseconds() const override
-    {
-        return m_fields.displayWindowInMicroseconds;
-    }
-    bool needUpdate() const override { return false; }
-    const ControlWidgetCallbacks& callbacks() const override { return m_callbacks; }
     const ButtonCallbacks& buttonCallbacks() const { return m_buttonCallbacks; }
     bool viewOnly() const { return m_viewOnly; }
     const Fields& fields() const { return m_fields; }
@@ -165,7 +152,6 @@ public:
 
 private:
     Fields m_fields;
-    ControlWidgetCallbacks m_callbacks;
     ButtonCallbacks m_buttonCallbacks;
     bool m_viewOnly;
 };

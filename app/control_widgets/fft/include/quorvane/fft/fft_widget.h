@@ -95,10 +95,12 @@ struct FftCopy
     FftRepositoryRef fftWidgetRepository;
 };
 
-class FFTWidget final : public ControlWidget
+class FFTWidget final : public ControlWidgetOf<FFTWidget>
 {
 public:
     static constexpr const char* kClassName = "FFTWidget";
+    static constexpr DataType kDataType = DataType::fft;
+    static constexpr std::int64_t kDisplayWindowUs = 0;
 
     struct Fields
     {
@@ -134,16 +136,6 @@ public:
                                                FftRepositoryRef repository);
 
     ControlWidgetType type() const override { return ControlWidgetType::fft; }
-    const std::vector<std::string>& signalIds() const override { return m_fields.signalIds; }
-    ControlWidgetState state() const override { return m_fields.state; }
-    const std::string& id() const override { return m_fields.id; }
-    const std::string& name() const override { return m_fields.name; }
-    bool showLegend() const override { return m_fields.showLegend; }
-    bool showTitle() const override { return m_fields.showTitle; }
-    DataType dataType() const override { return DataType::fft; }
-    std::int64_t displayWindowInMicroseconds() const override { return 0; }
-    bool needUpdate() const override { return m_fields.needUpdate; }
-    const ControlWidgetCallbacks& callbacks() const override { return m_callbacks; }
     const Fields& fields() const { return m_fields; }
     const std::vector<std::string>& inputSignals() const { return *m_fields.inputSignals; }
     const FftRepositoryRef& fftWidgetRepository() const { return m_repository; }
@@ -156,7 +148,6 @@ public:
 private:
     Fields m_fields;
     FftRepositoryRef m_repository;
-    ControlWidgetCallbacks m_callbacks;
 };
 
 } // namespace instruments

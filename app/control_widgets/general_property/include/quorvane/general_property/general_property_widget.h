@@ -118,7 +118,7 @@ struct GeneralPropertyCopy
     std::optional<bool> viewOnly;
 };
 
-class GeneralPropertyWidget final : public ControlWidget
+class GeneralPropertyWidget final : public ControlWidgetOf<GeneralPropertyWidget>
 {
 public:
     static constexpr const char* kClassName = "GeneralPropertyWidget";
@@ -174,19 +174,6 @@ public:
     static bool isKnownValueType(std::string_view valueType);
 
     ControlWidgetType type() const override { return ControlWidgetType::generalProperty; }
-    const std::vector<std::string>& signalIds() const override { return m_fields.signalIds; }
-    ControlWidgetState state() const override { return m_fields.state; }
-    const std::string& id() const override { return m_fields.id; }
-    const std::string& name() const override { return m_fields.name; }
-    bool showLegend() const override { return m_fields.showLegend; }
-    bool showTitle() const override { return m_fields.showTitle; }
-    DataType dataType() const override { return m_fields.dataType; }
-    std::int64_t displayWindowInMicroseconds() const override
-    {
-        return m_fields.displayWindowInMicroseconds;
-    }
-    bool needUpdate() const override { return m_fields.needUpdate; }
-    const ControlWidgetCallbacks& callbacks() const override { return m_callbacks; }
     const GeneralPropertyCallbacks& propertyCallbacks() const { return m_propertyCallbacks; }
     bool viewOnly() const { return m_viewOnly; }
     const Fields& fields() const { return m_fields; }
@@ -199,7 +186,6 @@ public:
 
 private:
     Fields m_fields;
-    ControlWidgetCallbacks m_callbacks;
     GeneralPropertyCallbacks m_propertyCallbacks;
     bool m_viewOnly;
 };

@@ -52,7 +52,7 @@ struct ImageCopy
     std::optional<ImageSource> imageSource;
 };
 
-class ImageWidget final : public ControlWidget
+class ImageWidget final : public ControlWidgetOf<ImageWidget>
 {
 public:
     // The name in version errors.
@@ -83,19 +83,6 @@ public:
                                                  ControlWidgetCallbacks callbacks);
 
     ControlWidgetType type() const override { return ControlWidgetType::image; }
-    const std::vector<std::string>& signalIds() const override { return m_fields.signalIds; }
-    ControlWidgetState state() const override { return m_fields.state; }
-    const std::string& id() const override { return m_fields.id; }
-    const std::string& name() const override { return m_fields.name; }
-    bool showLegend() const override { return m_fields.showLegend; }
-    bool showTitle() const override { return m_fields.showTitle; }
-    DataType dataType() const override { return m_fields.dataType; }
-    std::int64_t displayWindowInMicroseconds() const override
-    {
-        return m_fields.displayWindowInMicroseconds;
-    }
-    bool needUpdate() const override { return false; }
-    const ControlWidgetCallbacks& callbacks() const override { return m_callbacks; }
     const Fields& fields() const { return m_fields; }
 
     common::Json toJson() const override;
@@ -105,7 +92,6 @@ public:
 
 private:
     Fields m_fields;
-    ControlWidgetCallbacks m_callbacks;
 };
 
 } // namespace instruments

@@ -17,6 +17,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 class QWidget;
@@ -172,6 +173,54 @@ public:
 
     virtual common::Json toJson() const = 0;
     virtual std::shared_ptr<ControlWidget> copyWith(const ControlWidgetCopy& changes) const = 0;
+};
+
+// The common accessors of a kind that keeps the common values in its
+// `Fields`, read through its `fields()`, and its callbacks here. The data type,
+// window and update flag come from the fields where the kind keeps them there;
+// else the data type and window are the kind's fixed `kDataType` and
+// `kDisplayWindowUs`, and the record never needs an update.
+template <typename Kind>
+class ControlWidgetOf : public ControlWidget
+{
+public:
+    const std::vector<std::string>& signalIds() const override { return own().signalIds; }
+    ControlWidgetState state() const override { return own().state; }
+    const std::string& id() const override { return own().id; }
+    const std::string& name() const override { return own().name; }
+    bool showLegend() const override { return own().showLegend; }
+    bool showTitle() const override { return own().showTitle; }
+    DataType dataType() const override
+    {
+        if constexpr (requires { Kind::kDataType; })
+            return Kind::kDataType;
+        else
+            return own().dataType;
+    }
+    std::int64_t displayWindowInMicroseconds() const override
+    {
+        if constexpr (requires { Kind::kDisplayWindowUs; })
+            return Kind::kDisplayWindowUs;
+        else
+            return own().displayWindowInMicroseconds;
+    }
+    bool needUpdate() const override
+    {
+        if constexpr (requires(const typename Kind::Fields& fields) { fields.needUpdate; })
+            return own().needUpdate;
+        else
+            return false;
+    }
+    const ControlWidgetCallbacks& callbacks() const override { return m_callbacks; }
+
+protected:
+    explicit ControlWidgetOf(ControlWidgetCallbacks callbacks) : m_callbacks(std::move(callbacks))
+    {}
+
+    ControlWidgetCallbacks m_callbacks;
+
+private:
+    const auto& own() const { return static_cast<const Kind&>(*this).fields(); }
 };
 
 // A record as views, live states and settings pages hold it: identity

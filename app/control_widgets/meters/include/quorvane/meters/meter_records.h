@@ -93,6 +93,19 @@ protected:
     {}
     // The common named values and the limits, as every meter kind takes them.
     MeterCommon copiedCommon(const ControlWidgetCopy& changes, const MeterCopy& own) const;
+    // The same for the kinds that also keep a data type and a window: the window
+    // goes into their `fields`.
+    template <typename Fields>
+    MeterCommon copiedTimedCommon(const ControlWidgetCopy& changes, const MeterCopy& own,
+                                  Fields& fields) const
+    {
+        MeterCommon common = copiedCommon(changes, own);
+        if (changes.dataType)
+            common.dataType = *changes.dataType;
+        if (changes.displayWindowInMicroseconds)
+            fields.displayWindowInMicroseconds = *changes.displayWindowInMicroseconds;
+        return common;
+    }
 
     MeterCommon m_common;
     ControlWidgetCallbacks m_callbacks;

@@ -56,10 +56,11 @@ struct RecorderCopy
     std::optional<RecorderTimeDisplayOption> timeDisplayOption;
 };
 
-class Recorder final : public ControlWidget
+class Recorder final : public ControlWidgetOf<Recorder>
 {
 public:
     static constexpr const char* kClassName = "Recorder";
+    static constexpr DataType kDataType = DataType::recorder;
 
     struct Fields
     {
@@ -87,20 +88,8 @@ public:
                                               RecorderCallbacks recorderCallbacks);
 
     ControlWidgetType type() const override { return ControlWidgetType::recorder; }
-    const std::vector<std::string>& signalIds() const override { return m_fields.signalIds; }
-    ControlWidgetState state() const override { return m_fields.state; }
-    const std::string& id() const override { return m_fields.id; }
-    const std::string& name() const override { return m_fields.name; }
-    bool showLegend() const override { return m_fields.showLegend; }
-    bool showTitle() const override { return m_fields.showTitle; }
-    DataType dataType() const override { return DataType::recorder; }
-    std::int64_t displayWindowInMicroseconds() const override
-    {
-        return m_fields.displayWindowInMicroseconds;
-    }
-    bool needUpdate() const override { return false; }
-    const ControlWidgetCallbacks& callbacks() const override { return m_callbacks; }
     const RecorderCallbacks& recorderCallbacks() const { return m_recorderCallbacks; }
+    const Fields& fields() const { return m_fields; }
 
     double lineThickness() const { return m_fields.lineThickness; }
     bool autoResolution() const { return m_fields.autoResolution; }
@@ -117,7 +106,6 @@ public:
 private:
     Fields m_fields;
     std::shared_ptr<RecorderRepository> m_repository;
-    ControlWidgetCallbacks m_callbacks;
     RecorderCallbacks m_recorderCallbacks;
 };
 

@@ -48,10 +48,12 @@ struct Recorder2DCopy
     Recorder2DRepositoryRef recorder2DRepository;
 };
 
-class Recorder2DWidget final : public ControlWidget
+class Recorder2DWidget final : public ControlWidgetOf<Recorder2DWidget>
 {
 public:
     static constexpr const char* kClassName = "Recorder2DWidget";
+    static constexpr DataType kDataType = DataType::fft;
+    static constexpr std::int64_t kDisplayWindowUs = 0;
 
     struct Fields
     {
@@ -78,16 +80,6 @@ public:
                                                       Recorder2DRepositoryRef repository);
 
     ControlWidgetType type() const override { return ControlWidgetType::recorder2D; }
-    const std::vector<std::string>& signalIds() const override { return m_fields.signalIds; }
-    ControlWidgetState state() const override { return m_fields.state; }
-    const std::string& id() const override { return m_fields.id; }
-    const std::string& name() const override { return m_fields.name; }
-    bool showLegend() const override { return m_fields.showLegend; }
-    bool showTitle() const override { return m_fields.showTitle; }
-    DataType dataType() const override { return DataType::fft; }
-    std::int64_t displayWindowInMicroseconds() const override { return 0; }
-    bool needUpdate() const override { return false; }
-    const ControlWidgetCallbacks& callbacks() const override { return m_callbacks; }
     const Fields& fields() const { return m_fields; }
     const std::vector<std::string>& inputSignals() const { return *m_fields.inputSignals; }
     const Recorder2DRepositoryRef& recorder2DRepository() const { return m_repository; }
@@ -101,7 +93,6 @@ public:
 private:
     Fields m_fields;
     Recorder2DRepositoryRef m_repository;
-    ControlWidgetCallbacks m_callbacks;
 };
 
 } // namespace instruments

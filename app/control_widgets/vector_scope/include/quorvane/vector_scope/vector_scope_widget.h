@@ -27,7 +27,7 @@ struct VectorScopeCopy
     std::optional<std::vector<std::uint32_t>> phaseColors;
 };
 
-class VectorScopeWidget final : public ControlWidget
+class VectorScopeWidget final : public ControlWidgetOf<VectorScopeWidget>
 {
 public:
     static constexpr const char* kClassName = "VectorScopeWidget";
@@ -62,19 +62,6 @@ public:
                                                        ControlWidgetCallbacks callbacks);
 
     ControlWidgetType type() const override { return ControlWidgetType::vectorScope; }
-    const std::vector<std::string>& signalIds() const override { return m_fields.signalIds; }
-    ControlWidgetState state() const override { return m_fields.state; }
-    const std::string& id() const override { return m_fields.id; }
-    const std::string& name() const override { return m_fields.name; }
-    bool showLegend() const override { return m_fields.showLegend; }
-    bool showTitle() const override { return m_fields.showTitle; }
-    DataType dataType() const override { return m_fields.dataType; }
-    std::int64_t displayWindowInMicroseconds() const override
-    {
-        return m_fields.displayWindowInMicroseconds;
-    }
-    bool needUpdate() const override { return false; }
-    const ControlWidgetCallbacks& callbacks() const override { return m_callbacks; }
     const Fields& fields() const { return m_fields; }
 
     common::Json toJson() const override;
@@ -84,7 +71,6 @@ public:
 
 private:
     Fields m_fields;
-    ControlWidgetCallbacks m_callbacks;
 };
 
 } // namespace instruments

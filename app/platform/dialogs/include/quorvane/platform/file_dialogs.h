@@ -55,6 +55,9 @@ public:
 // Writes the whole file through a temporary beside it, so a failed write
 // leaves an existing file unchanged; the error text, empty on success.
 QString writeFileWhole(const QString& path, const QByteArray& bytes);
+// saveFile's answer once the place is chosen: `bytes` written whole to
+// `path`, or cancelled when no place was chosen.
+SaveFileResult saveToChosenPath(const std::optional<QString>& path, const QByteArray& bytes);
 
 // The name filter of the image dialog.
 QString imageFileFilter();
