@@ -102,6 +102,8 @@ TEST_F(MethodChannelTest, OnlyTheFirstAnswerCounts)
         ++answers;
         EXPECT_EQ(std::get<MethodSuccess>(r).value, EncodableValue(std::int32_t{1}));
     });
+    ASSERT_TRUE(QTest::qWaitFor([&] { return answers > 0; }, 20000)) << "no answer arrived";
+    // A second answer would follow at once; a moment for it to show.
     QTest::qWait(50);
     EXPECT_EQ(answers, 1);
 }

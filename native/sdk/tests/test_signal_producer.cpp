@@ -107,7 +107,7 @@ TEST(SignalProducer, AThreadProducesInRealTimeWithoutGaps)
     const auto value = producer.addValueSignal("ai0", SampleType::Float64);
     const auto reader = PacketReader(value);
     producer.start(2ms);
-    const auto deadline = std::chrono::steady_clock::now() + 10s;
+    const auto deadline = std::chrono::steady_clock::now() + 20s;
     while (producer.getSampleCount() < 200 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::sleep_for(1ms);
     producer.stop();

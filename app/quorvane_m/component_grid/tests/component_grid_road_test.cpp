@@ -5,6 +5,7 @@
 #include "fake_grid_editors.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QDialog>
 #include <QPushButton>
 #include <QTest>
@@ -283,7 +284,7 @@ TEST_F(ComponentGridRoadTest, TheAnalogTableStoresItsLayoutAndShowsEachStepsNewe
             return newest && common::toFixed(*newest, info->decimals) != previous;
         };
         newest.reset();
-        for (int tries = 0; tries < 40 && !fresh(); ++tries) {
+        for (QDeadlineTimer deadline(20000); !fresh() && !deadline.hasExpired();) {
             ASSERT_TRUE(bridge_test::advanceBenchClock(100ms));
             b.clock.advance(100ms);
             QTest::qWait(25);

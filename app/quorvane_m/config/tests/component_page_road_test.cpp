@@ -345,7 +345,7 @@ TEST_F(ComponentPageRoadTest, ADisconnectReplacesTheRootOnceAndRestartsDiscovery
     // The discovery runs end before the test does.
     EXPECT_TRUE(QTest::qWaitFor(
         [&b] { return !b.discoveryBloc.holds<connection::DiscoveryLoadingState>(); }, 20000));
-    QTest::qWait(50);
+    EXPECT_TRUE(QTest::qWaitFor([&b] { return !b.discoveryBloc.isRunning(); }, 20000));
 }
 
 // Over a bench file that gives AI0 a warning and two blocks an error.

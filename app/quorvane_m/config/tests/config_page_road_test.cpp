@@ -21,6 +21,7 @@
 #include <quorvanem/tooltip_overlay/overlay_tooltip_scaffold.h>
 #include <quorvanem/tooltip_overlay/tooltip_controller.h>
 #include <quorvanem/ui_kit/navigation_stack.h>
+#include <quorvanem/ui_kit/pill_toggle.h>
 #include <quorvanem/ui_kit/theme.h>
 
 namespace config {
@@ -110,7 +111,13 @@ TEST_F(ConfigPageRoadTest, TheCardsFitTheListAtEveryWidth)
         TopologyList* list = page->topologyList();
         ASSERT_TRUE(QTest::qWaitFor([list] { return list->isListShown(); }, 20000));
         // The status card's mode is read after it is shown.
-        QTest::qWait(300);
+        const auto modesRead = [list] {
+            const auto cards = list->findChildren<connection::DeviceStatusCard*>();
+            return !cards.isEmpty() && std::ranges::all_of(cards, [](auto* card) {
+                return card->operationModeToggle()->selectedIndex() >= 0;
+            });
+        };
+        ASSERT_TRUE(QTest::qWaitFor(modesRead, 20000)) << "the status card read its mode";
         QApplication::processEvents();
         // Both sections in turn: each card takes the list's width.
         const auto fits = [&] {
@@ -157,7 +164,7 @@ TEST_F(ConfigPageRoadTest, TheCardsFitTheListAtEveryWidth)
         EXPECT_LE(page->minimumSizeHint().width(), width) << "the page fits its window";
         page->setSection(TopologySection::functionBlocks);
         // The redrawn status card reads its mode again.
-        QTest::qWait(300);
+        ASSERT_TRUE(QTest::qWaitFor(modesRead, 20000)) << "the redrawn status card read its mode";
         QApplication::processEvents();
         ASSERT_NE(list->slotContent(TopologyList::kFunctionBlocksSlot), nullptr);
         {

@@ -50,7 +50,7 @@ const char* const kBench = R"({"devices": [{
     ]
 }]})";
 
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 15s)
+bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
 {
     QDeadlineTimer deadline(limit);
     while (!done()) {

@@ -9,6 +9,7 @@
 #include "quorvanem/bridge/opendaq_flutter.h"
 #include "quorvanem/bridge/testing/sim_module.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <cmath>
@@ -97,7 +98,7 @@ TEST(FftRoad, TheViewDrawsTheSpectrumOfAnAddedBlock)
             anyAmplitude = anyAmplitude || buffer[i] > 0;
         return buffer.size() >= 8 && anyAmplitude;
     };
-    for (int step = 0; step < 40 && !spectrumArrived(); ++step) {
+    for (QDeadlineTimer deadline(30000); !spectrumArrived() && !deadline.hasExpired();) {
         ASSERT_TRUE(advanceBenchClock(250ms));
         QSignalSpy fetched(&road.facade(), &bridge::OpenDAQFlutter::fetchDataStream);
         road.signalsLayer->pollMerger().request(signals_feature::PollMerger::kLiveDataPoller,

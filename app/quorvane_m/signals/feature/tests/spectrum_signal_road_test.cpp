@@ -11,6 +11,7 @@
 #include "quorvanem/bridge/opendaq_flutter.h"
 #include "quorvanem/bridge/testing/sim_module.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -156,7 +157,8 @@ TEST(SpectrumSignalRoad, TheFftViewAndThe2DRecorderDrawTheLatestBlock)
         view->resize(400, 260);
         static_cast<instruments::ControlWidgetLiveState*>(view)->start();
     }
-    for (int step = 0; step < 20 && (latest.empty() || blockView->packetBuffer().empty()); ++step)
+    for (QDeadlineTimer deadline(30000);
+         (latest.empty() || blockView->packetBuffer().empty()) && !deadline.hasExpired();)
         stepAndPoll(road, 250ms);
     ASSERT_FALSE(latest.empty());
     std::string head;
@@ -202,7 +204,7 @@ TEST(SpectrumSignalRoad, AVectorScopeDrawsThreePhasesAndTheFrequency)
         const auto& data = view->gauge()->data();
         return data.phases.size() == 3 && data.frequency.has_value();
     };
-    for (int step = 0; step < 20 && !drawn(); ++step)
+    for (QDeadlineTimer deadline(30000); !drawn() && !deadline.hasExpired();)
         stepAndPoll(road, 100ms);
     ASSERT_TRUE(drawn());
     const auto& data = view->gauge()->data();

@@ -133,8 +133,9 @@ struct LeaveRoad
     }
     ~LeaveRoad()
     {
+        // The fetch loop ends after its cycle.
         signalsLayer->signalData().pauseFetching();
-        QTest::qWait(150);
+        EXPECT_TRUE(waitFor([this] { return !signalsLayer->signalData().isLoopActive(); }));
         window.reset();
         testing_support::drainEvents();
         settings.reset();

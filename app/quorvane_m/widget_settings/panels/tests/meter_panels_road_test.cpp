@@ -20,6 +20,7 @@
 #include "quorvanem/bridge/testing/sim_module.h"
 #include "quorvanem/common/fixed_text.h"
 
+#include <QDeadlineTimer>
 #include <QHBoxLayout>
 #include <QSignalSpy>
 #include <QTemporaryDir>
@@ -164,7 +165,7 @@ public:
     bool stepUntilDelivered()
     {
         forget();
-        for (int i = 0; i < 20 && !lastDelivered(); ++i)
+        for (QDeadlineTimer deadline(30000); !lastDelivered() && !deadline.hasExpired();)
             m_road.step();
         return lastDelivered().has_value();
     }

@@ -20,6 +20,7 @@
 #include "quorvanem/bridge/opendaq_flutter.h"
 #include "quorvanem/bridge/testing/sim_module.h"
 
+#include <QDeadlineTimer>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -209,7 +210,8 @@ TEST_F(DataWiringRoad, EachKindGivesTheHubItsSubscriptionsAndGetsData)
     EXPECT_FALSE(hub.record(ai0.id)->liveRecorders.contains("recorder_paused"));
     EXPECT_EQ(recorder2DRepository->functionBlockSignals.front().id, ai1.id);
 
-    for (int i = 0; i < 20 && (meterData.kinds.size() < 2 || recorderData.kinds.empty()); ++i)
+    for (QDeadlineTimer deadline(30000);
+         (meterData.kinds.size() < 2 || recorderData.kinds.empty()) && !deadline.hasExpired();)
         road.step();
     EXPECT_EQ(meterData.kinds[ai0.id], "statistic");
     EXPECT_EQ(meterData.kinds[ai1.id], "statistic");
@@ -296,7 +298,8 @@ TEST_F(DataWiringRoad, TheFftAddsItsBlockOnTheLocalDeviceAndRewiresIt)
     };
     EXPECT_TRUE(wiredTo(block).ends_with(ai0.id)) << wiredTo(block);
 
-    for (int i = 0; i < 40 && !data.kinds.contains(spectrum.id); ++i)
+    for (QDeadlineTimer deadline(30000);
+         !data.kinds.contains(spectrum.id) && !deadline.hasExpired();)
         road.step();
     EXPECT_EQ(data.kinds[spectrum.id], "pairs");
 
