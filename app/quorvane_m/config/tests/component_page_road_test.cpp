@@ -252,11 +252,16 @@ TEST_F(ComponentPageRoadTest, ARenameIsReadAgainAndALockedDeviceAnswersError)
     auto* toggle = page->findChild<QAbstractButton*>("AttributeActiveToggle");
     ASSERT_NE(toggle, nullptr);
     ASSERT_TRUE(toggle->isEnabled()) << "the lock poll has not run yet";
+    // A notice hides itself after a few seconds, which a loaded machine can spend on the
+    // re-read that follows it: the notices are recorded as they are shown.
+    ui_kit::NoticeHost* notices = ui_kit::NoticeHost::of(page);
+    QStringList shown;
+    QObject::connect(notices, &ui_kit::NoticeHost::shown, page,
+                     [&shown](const QString& text) { shown << text; });
     toggle->click();
     ASSERT_TRUE(QTest::qWaitFor([page] { return !page->isActiveBusy(); }, 20000));
     QApplication::processEvents();
-    ui_kit::NoticeHost* notices = ui_kit::NoticeHost::of(page);
-    EXPECT_EQ(notices->text(), "Error");
+    EXPECT_EQ(shown, QStringList{"Error"});
     notices->hide();
     toggle = page->findChild<QAbstractButton*>("AttributeActiveToggle");
     ASSERT_NE(toggle, nullptr);
@@ -281,8 +286,7 @@ TEST_F(ComponentPageRoadTest, ARenameIsReadAgainAndALockedDeviceAnswersError)
     ASSERT_TRUE(answer.has_value());
     EXPECT_EQ(answer->first, "Refused");
     EXPECT_TRUE(answer->second);
-    EXPECT_EQ(notices->text(), "Error");
-    EXPECT_TRUE(notices->isShowing());
+    EXPECT_EQ(shown, (QStringList{"Error", "Error"}));
     b.run([](ConfigBench& b, QString id) -> QCoro::Task<> {
         co_await b.repository.setDeviceLock(id, false);
     }(b, deviceId));

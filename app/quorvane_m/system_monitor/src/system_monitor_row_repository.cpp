@@ -171,7 +171,11 @@ QCoro::Task<> SystemMonitorRowRepository::fetchStoring()
 QCoro::Task<bridge::SystemStoringStatus> SystemMonitorRowRepository::storingStatus()
 {
     if (m_storingPending) {
+        // Counted until it resumes: the ended signal reaches a waiter on a later turn of the
+        // event loop, after the request itself is no longer pending.
+        ++m_storingWaiters;
         co_await qCoro(this, &SystemMonitorRowRepository::storingRequestEnded);
+        --m_storingWaiters;
         // A copy: g++ 12 moves a member named in co_return, which would
         // leave the next waiter an empty answer.
         bridge::SystemStoringStatus shared = m_lastStoringAnswer;

@@ -270,6 +270,33 @@ TEST_F(SystemMonitorCubitTest, StoringRequestsInFlightAreShared)
     EXPECT_FALSE(repository.isStoringRequestPending());
 }
 
+TEST_F(SystemMonitorCubitTest, ACallerWaitingForASharedStoringAnswerIsARequestOutUntilItHasIt)
+{
+    auto cubit = makeCubit();
+    m_holdStoring = true;
+    auto& repository = cubit->systemMonitorRowRepository();
+    int answered = 0;
+    auto ask = [&]() -> QCoro::Task<> {
+        auto request = repository.storingStatus();
+        co_await std::move(request);
+        ++answered;
+    };
+    // The ended request no longer counts; the waiter hears of it on a later turn.
+    std::optional<bool> outWhenEnded;
+    QObject::connect(&repository, &SystemMonitorRowRepository::storingRequestEnded, &repository,
+                     [&] { outWhenEnded = repository.hasRequestsOut(); });
+    auto first = ask();
+    auto second = ask();
+    EXPECT_TRUE(repository.hasRequestsOut());
+    m_gate.advance(std::chrono::seconds(1));
+    ASSERT_TRUE(testing_support::runToEnd(std::move(first)));
+    ASSERT_TRUE(testing_support::runToEnd(std::move(second)));
+    ASSERT_TRUE(outWhenEnded.has_value());
+    EXPECT_TRUE(*outWhenEnded) << "a waiter was still to be answered";
+    EXPECT_EQ(answered, 2);
+    EXPECT_FALSE(repository.hasRequestsOut());
+}
+
 TEST_F(SystemMonitorCubitTest, SavingEmitsOneStatePerIdAndStoresTheFinalSelection)
 {
     auto cubit = makeCubit();

@@ -102,8 +102,12 @@ public:
     // (the bridge answers a second request in flight with nothing).
     QCoro::Task<bridge::SystemStoringStatus> storingStatus();
     bool isStoringRequestPending() const { return m_storingPending; }
-    // Whether any request of a poll (values or storing) is still out.
-    bool hasRequestsOut() const { return m_storingPending || m_valueRequestsOut > 0; }
+    // Whether any request of a poll (values or storing) is still out, or a caller still waits
+    // for a shared storing answer.
+    bool hasRequestsOut() const
+    {
+        return m_storingPending || m_storingWaiters > 0 || m_valueRequestsOut > 0;
+    }
 
     // The selection as stored; the serial number is empty before any load.
     shell::SystemMonitorRowRecord record() const;
@@ -125,6 +129,7 @@ private:
     common::Clock& m_clock;
     std::unique_ptr<common::ClockTimer> m_timer;
     bool m_storingPending = false;
+    int m_storingWaiters = 0;
     int m_valueRequestsOut = 0;
     bridge::SystemStoringStatus m_lastStoringAnswer;
     bool m_disposed = false;
