@@ -85,6 +85,29 @@ protected:
 
     bool run(QCoro::Task<> task) { return testing_support::runToEnd(std::move(task), 30s); }
 
+    // QV-1001 connected and its configuration page, 1280 px wide, showing its list.
+    void showQuenbysPage(int height, ConfigPage*& page)
+    {
+        ASSERT_TRUE(run(connection->repository().ready()));
+        connection::ConnectToDeviceEvent event;
+        event.connectionString = QStringLiteral("daq.nd://127.0.0.1:7420");
+        ASSERT_TRUE(run(connection->connectBloc().add(event)));
+        ASSERT_TRUE(connection->connectBloc().isConnected());
+        app->appSettingsRepository().walkthrough.enabled = false;
+        page = feature->createPage({{},
+                                    {},
+                                    std::nullopt,
+                                    std::nullopt,
+                                    std::make_shared<ConfigStyleNotifier>(),
+                                    std::nullopt},
+                                   nullptr);
+        root = std::make_unique<ui_kit::NavigationStack>(page);
+        root->resize(1280, height);
+        root->show();
+        TopologyList* list = page->topologyList();
+        ASSERT_TRUE(waitUntil([list] { return list->isListShown(); }));
+    }
+
     QTemporaryDir folder;
     std::unique_ptr<shell::QuorvaneMApp> app;
     std::unique_ptr<connection::ConnectionFeature> connection;
@@ -97,21 +120,9 @@ protected:
 
 TEST_F(StatusCardsRoadTest, QuenbysStoringAndXcpBlocksAreListedUntilADisconnect)
 {
-    ASSERT_TRUE(run(connection->repository().ready()));
-    connection::ConnectToDeviceEvent event;
-    event.connectionString = QStringLiteral("daq.nd://127.0.0.1:7420");
-    ASSERT_TRUE(run(connection->connectBloc().add(event)));
-    ASSERT_TRUE(connection->connectBloc().isConnected());
-
-    app->appSettingsRepository().walkthrough.enabled = false;
-    auto* page = feature->createPage(
-        {{}, {}, std::nullopt, std::nullopt, std::make_shared<ConfigStyleNotifier>(), std::nullopt},
-        nullptr);
-    root = std::make_unique<ui_kit::NavigationStack>(page);
-    root->resize(1280, 900);
-    root->show();
+    ConfigPage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showQuenbysPage(900, page));
     TopologyList* list = page->topologyList();
-    ASSERT_TRUE(waitUntil([list] { return list->isListShown(); }));
 
     auto storingCard = [list] {
         return qobject_cast<storing_xcp::StoringCard*>(
@@ -191,21 +202,10 @@ TEST_F(StatusCardsRoadTest, QuenbysStoringAndXcpBlocksAreListedUntilADisconnect)
 // is where the operator left it.
 TEST_F(StatusCardsRoadTest, TheListIsWhereTheOperatorLeftItOnceTheXcpCardIsBackAfterAnAdd)
 {
-    ASSERT_TRUE(run(connection->repository().ready()));
-    connection::ConnectToDeviceEvent event;
-    event.connectionString = QStringLiteral("daq.nd://127.0.0.1:7420");
-    ASSERT_TRUE(run(connection->connectBloc().add(event)));
-    ASSERT_TRUE(connection->connectBloc().isConnected());
-    app->appSettingsRepository().walkthrough.enabled = false;
-    auto* page = feature->createPage(
-        {{}, {}, std::nullopt, std::nullopt, std::make_shared<ConfigStyleNotifier>(), std::nullopt},
-        nullptr);
-    root = std::make_unique<ui_kit::NavigationStack>(page);
+    ConfigPage* page = nullptr;
     // The app's window less its top and bottom bars.
-    root->resize(1280, 668);
-    root->show();
+    ASSERT_NO_FATAL_FAILURE(showQuenbysPage(668, page));
     TopologyList* list = page->topologyList();
-    ASSERT_TRUE(waitUntil([list] { return list->isListShown(); }));
     auto xcpCard = [list] {
         return qobject_cast<storing_xcp::XcpCard*>(list->slotContent(TopologyList::kXcpSlot));
     };
