@@ -6,6 +6,9 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -16,6 +19,7 @@
 #include <quorvane_m/config/config_page.h>
 #include <quorvane_m/config/topology_list.h>
 #include <quorvane_m/connection/connection_feature.h>
+#include <quorvane_m/function_blocks/select_function_block_page.h>
 #include <quorvane_m/shell/quorvane_m_app.h>
 #include <quorvane_m/signals/signals_feature.h>
 #include <quorvane_m/storing_xcp/storing_card.h>
@@ -81,6 +85,29 @@ protected:
 
     bool run(QCoro::Task<> task) { return testing_support::runToEnd(std::move(task), 30s); }
 
+    // QV-1001 connected and its configuration page, 1280 px wide, showing its list.
+    void showQuenbysPage(int height, ConfigPage*& page)
+    {
+        ASSERT_TRUE(run(connection->repository().ready()));
+        connection::ConnectToDeviceEvent event;
+        event.connectionString = QStringLiteral("daq.nd://127.0.0.1:7420");
+        ASSERT_TRUE(run(connection->connectBloc().add(event)));
+        ASSERT_TRUE(connection->connectBloc().isConnected());
+        app->appSettingsRepository().walkthrough.enabled = false;
+        page = feature->createPage({{},
+                                    {},
+                                    std::nullopt,
+                                    std::nullopt,
+                                    std::make_shared<ConfigStyleNotifier>(),
+                                    std::nullopt},
+                                   nullptr);
+        root = std::make_unique<ui_kit::NavigationStack>(page);
+        root->resize(1280, height);
+        root->show();
+        TopologyList* list = page->topologyList();
+        ASSERT_TRUE(waitUntil([list] { return list->isListShown(); }));
+    }
+
     QTemporaryDir folder;
     std::unique_ptr<shell::QuorvaneMApp> app;
     std::unique_ptr<connection::ConnectionFeature> connection;
@@ -93,21 +120,9 @@ protected:
 
 TEST_F(StatusCardsRoadTest, QuenbysStoringAndXcpBlocksAreListedUntilADisconnect)
 {
-    ASSERT_TRUE(run(connection->repository().ready()));
-    connection::ConnectToDeviceEvent event;
-    event.connectionString = QStringLiteral("daq.nd://127.0.0.1:7420");
-    ASSERT_TRUE(run(connection->connectBloc().add(event)));
-    ASSERT_TRUE(connection->connectBloc().isConnected());
-
-    app->appSettingsRepository().walkthrough.enabled = false;
-    auto* page = feature->createPage(
-        {{}, {}, std::nullopt, std::nullopt, std::make_shared<ConfigStyleNotifier>(), std::nullopt},
-        nullptr);
-    root = std::make_unique<ui_kit::NavigationStack>(page);
-    root->resize(1280, 900);
-    root->show();
+    ConfigPage* page = nullptr;
+    ASSERT_NO_FATAL_FAILURE(showQuenbysPage(900, page));
     TopologyList* list = page->topologyList();
-    ASSERT_TRUE(waitUntil([list] { return list->isListShown(); }));
 
     auto storingCard = [list] {
         return qobject_cast<storing_xcp::StoringCard*>(
@@ -178,6 +193,57 @@ TEST_F(StatusCardsRoadTest, QuenbysStoringAndXcpBlocksAreListedUntilADisconnect)
     monitor->cubit().stop();
     auto& storing = monitor->cubit().systemMonitorRowRepository();
     EXPECT_TRUE(waitUntil([&storing] { return !storing.hasRequestsOut(); }));
+}
+
+// As in the app at 1280 x 800: the operator has scrolled down to the function blocks and
+// adds one with "+" and the picker in the pane. The tree change re-reads the device and
+// draws the list again, and every drawing sends an XCP resolution that hides the XCP card
+// until the next poll (the content is shorter meanwhile). Once the card is back, the list
+// is where the operator left it.
+TEST_F(StatusCardsRoadTest, TheListIsWhereTheOperatorLeftItOnceTheXcpCardIsBackAfterAnAdd)
+{
+    ConfigPage* page = nullptr;
+    // The app's window less its top and bottom bars.
+    ASSERT_NO_FATAL_FAILURE(showQuenbysPage(668, page));
+    TopologyList* list = page->topologyList();
+    auto xcpCard = [list] {
+        return qobject_cast<storing_xcp::XcpCard*>(list->slotContent(TopologyList::kXcpSlot));
+    };
+    ASSERT_TRUE(waitUntil([&] { return xcpCard() && xcpCard()->hasContent(); }));
+    page->setSection(TopologySection::functionBlocks);
+    QApplication::processEvents();
+    QScrollBar* bar = list->scrollArea()->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 100) << "the list is taller than its place";
+    bar->triggerAction(QAbstractSlider::SliderToMaximum);
+    const int kept = bar->value();
+
+    auto* add = list->findChild<QPushButton*>("FunctionBlocksAdd");
+    ASSERT_NE(add, nullptr);
+    QTest::mouseClick(add, Qt::LeftButton);
+    function_blocks::SelectFunctionBlockPage* picker = nullptr;
+    ASSERT_TRUE(waitUntil([&] {
+        picker = page->findChild<function_blocks::SelectFunctionBlockPage*>();
+        return picker && picker->shownTypeIds().contains(QStringLiteral("QNStatistics"));
+    })) << "the picker in the pane offers the types";
+    int drawnWithCalls = 0;
+    QObject::connect(page, &ConfigPage::listDrawn, page,
+                     [&drawnWithCalls](bool withCalls) { drawnWithCalls += withCalls ? 1 : 0; });
+    picker->tapType(QStringLiteral("QNStatistics"));
+    // The XCP card goes while the new block's device is resolved again, and the
+    // shorter list cannot stay where it was meanwhile.
+    bool xcpGone = false;
+    int lowest = kept;
+    ASSERT_TRUE(waitUntil([&] {
+        xcpGone = xcpGone || !xcpCard() || !xcpCard()->hasContent();
+        lowest = std::min(lowest, bar->value());
+        return drawnWithCalls > 0 && xcpGone && xcpCard() && xcpCard()->hasContent() &&
+               bar->maximum() >= kept;
+    })) << "drawn again after the tree change, the XCP card gone and back: "
+        << drawnWithCalls << " " << xcpGone;
+    ASSERT_LT(lowest, kept) << "the list was shorter for a while";
+    EXPECT_EQ(bar->value(), kept);
+    // As it is now: the next drawing's resolution may hide the XCP card again any moment.
+    testing_support::savePng(root->grab().toImage(), "config_list_kept_after_an_add_1280");
 }
 
 } // namespace

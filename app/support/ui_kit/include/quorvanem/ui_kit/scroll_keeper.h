@@ -5,6 +5,12 @@
 // while its widget goes (a hidden focus widget hands the focus on, and the
 // area would scroll to whoever takes it) and given back afterwards to the new
 // widget of the same object name.
+//
+// The position outlives the redraw: once kept, the area holds the value the
+// operator (or a program) last scrolled to. Content that is shorter for a
+// while (a card hidden until its next poll, the old widgets gone before the
+// new ones are laid out) only limits the value, and the held value comes
+// back when the content is long enough again.
 
 #include <QPointer>
 #include <QString>
