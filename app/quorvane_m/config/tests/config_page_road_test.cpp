@@ -273,14 +273,25 @@ TEST_F(ConfigPageRoadTest, TheWalkthroughBubblesStayInsideThePageAtAppSizes)
         ASSERT_GE(steps, 1);
         for (int step = 0; step < steps; ++step) {
             SCOPED_TRACE(step);
+            // Cards still grow as their reads come in (the status card's modes); the bubble
+            // follows them, so it is looked at once it has settled beside its card.
+            const auto besideItsCard = [&] {
+                QWidget* card = scaffold->currentItem()->element();
+                QWidget* bubble = scaffold->bubble();
+                if (!card || !bubble)
+                    return false;
+                return !QRect(bubble->mapTo(page, QPoint()), bubble->size())
+                            .intersects(QRect(card->mapTo(page, QPoint()), card->size()));
+            };
             ASSERT_TRUE(QTest::qWaitFor(
                 [&] {
                     b.clock.advance(50ms);
+                    testing_support::drainEvents();
                     return !scaffold->isAnimating() && scaffold->bubble() &&
-                           scaffold->bubble()->isVisible();
+                           scaffold->bubble()->isVisible() && besideItsCard();
                 },
-                20000));
-            testing_support::drainEvents();
+                20000))
+                << "the bubble settles beside its card";
             QWidget* card = scaffold->currentItem()->element();
             ASSERT_NE(card, nullptr);
             EXPECT_TRUE(card->isVisible()) << "the step is on the card the page shows";
