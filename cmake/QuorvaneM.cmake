@@ -88,7 +88,7 @@ function(quorvanem_add_test name)
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gmock ${test_main})
     if(QUORVANEM_SANITIZE)
         # The undefined-behaviour checks belong to the code under test, which the libraries
-        # bring; in a test's own code they only add compile time (about a quarter of it).
+        # bring; in a test's own code they only add compile time (a sixth to a quarter of it).
         target_compile_options(${name} PRIVATE -fno-sanitize=undefined)
     endif()
     # A position-dependent executable has no relocations of its own to apply at each start (over
@@ -265,6 +265,9 @@ endfunction()
 # test-data folders. All others must match between a shared header and its users.
 set(QUORVANEM_PCH_UNREAD_DEFINITIONS "^(QT_[A-Z0-9_]+_LIB|QT_TESTCASE_[A-Z]+)(=|$)")
 
+# The compile options a precompiled header must share with its users.
+set(QUORVANEM_PCH_OPTIONS "^(-D|-U|-std|-fno-exceptions|-fno-rtti|-f(no-)?sanitize|-m)")
+
 # The headers a target precompiles, by what it uses; Qt comes last, after which its keyword
 # macros are defined.
 function(_quorvanem_pch_headers closure out_headers out_libs)
@@ -351,7 +354,7 @@ function(_quorvanem_pch_signature target closure libs out_signature out_definiti
     list(REMOVE_DUPLICATES definitions)
     list(SORT definitions)
     get_target_property(options ${target} COMPILE_OPTIONS)
-    list(FILTER options INCLUDE REGEX "^(-D|-U|-std|-fno-exceptions|-fno-rtti|-f(no-)?sanitize|-m)")
+    list(FILTER options INCLUDE REGEX "${QUORVANEM_PCH_OPTIONS}")
     string(APPEND signature "|${libs}|${definitions}|${options}")
     string(MD5 signature "${signature}")
     set(${out_signature} "${signature}" PARENT_SCOPE)
@@ -412,7 +415,7 @@ function(_quorvanem_pch_host host target closure)
     target_link_libraries(${host} PRIVATE ${libs} quorvanem_warnings)
     target_compile_definitions(${host} PRIVATE ${definitions})
     get_target_property(options ${target} COMPILE_OPTIONS)
-    list(FILTER options INCLUDE REGEX "^(-D|-U|-std|-fno-exceptions|-fno-rtti|-f(no-)?sanitize|-m)")
+    list(FILTER options INCLUDE REGEX "${QUORVANEM_PCH_OPTIONS}")
     target_compile_options(${host} PRIVATE ${options})
     target_precompile_headers(${host} PRIVATE ${headers})
 endfunction()
