@@ -6,9 +6,10 @@
 
 namespace signals_page::detail {
 
-PressTile::PressTile(std::function<void()> onTap, std::function<void()> onLongPress,
-                     QWidget* parent)
-    : QWidget(parent), m_onTap(std::move(onTap)), m_onLongPress(std::move(onLongPress))
+PressTile::PressTile(QObject& receiver, std::function<void()> onTap,
+                     std::function<void()> onLongPress, QWidget* parent)
+    : QWidget(parent), m_receiver(&receiver), m_onTap(std::move(onTap)),
+      m_onLongPress(std::move(onLongPress))
 {
     setMinimumHeight(ui_kit::kTouchTarget);
     if (m_onTap || m_onLongPress)
@@ -18,7 +19,7 @@ PressTile::PressTile(std::function<void()> onTap, std::function<void()> onLongPr
     QObject::connect(&m_longPress, &QTimer::timeout, this, [this] {
         m_longPressed = true;
         // Later: the handler may rebuild the list, this row included.
-        QMetaObject::invokeMethod(this, m_onLongPress, Qt::QueuedConnection);
+        QMetaObject::invokeMethod(m_receiver, m_onLongPress, Qt::QueuedConnection);
     });
 }
 
@@ -41,7 +42,7 @@ void PressTile::mouseReleaseEvent(QMouseEvent* event)
     if (m_longPressed || !m_onTap)
         return;
     // Later: the tap may close the page or rebuild the list under this row.
-    QMetaObject::invokeMethod(this, m_onTap, Qt::QueuedConnection);
+    QMetaObject::invokeMethod(m_receiver, m_onTap, Qt::QueuedConnection);
 }
 
 } // namespace signals_page::detail

@@ -1,6 +1,8 @@
 #pragma once
 
-// A list row that answers a tap and, when asked to, a long press.
+// A list row that answers a tap and, when asked to, a long press. Both are delivered later on
+// the receiver (the page), which outlives the rows it rebuilds: a list rebuilt between the
+// release and the delivery must not lose the tap with the row it landed on.
 
 #include <QTimer>
 #include <QWidget>
@@ -13,7 +15,7 @@ class PressTile : public QWidget
 public:
     static constexpr int kLongPressMs = 500;
 
-    PressTile(std::function<void()> onTap, std::function<void()> onLongPress,
+    PressTile(QObject& receiver, std::function<void()> onTap, std::function<void()> onLongPress,
               QWidget* parent = nullptr);
 
 protected:
@@ -21,6 +23,7 @@ protected:
     void mouseReleaseEvent(QMouseEvent* event) override;
 
 private:
+    QObject* m_receiver;
     std::function<void()> m_onTap;
     std::function<void()> m_onLongPress;
     QTimer m_longPress;

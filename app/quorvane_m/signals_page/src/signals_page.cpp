@@ -467,7 +467,7 @@ QWidget* SignalsPage::tileFor(const common::SignalInfo& signal)
                 longPress(id);
             };
     }
-    auto* tile = new detail::PressTile(onTap, onLongPress);
+    auto* tile = new detail::PressTile(*this, onTap, onLongPress);
     if (!usable)
         tile->setObjectName(QString::fromStdString("unused_list_tile_" + id));
     else if (m_multiSelect)
@@ -519,7 +519,7 @@ void SignalsPage::rebuildBody()
                 column->addWidget(divider(m_listContent));
             first = false;
             const std::string name = group;
-            auto* tile = new detail::PressTile([this, name] { tapGroup(name); }, {});
+            auto* tile = new detail::PressTile(*this, [this, name] { tapGroup(name); }, {});
             tile->setObjectName(QString::fromStdString("list_tile_" + group));
             auto* row = new QHBoxLayout(tile);
             row->setContentsMargins(16, 4, 16, 4);

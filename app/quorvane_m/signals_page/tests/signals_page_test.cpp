@@ -10,6 +10,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace {
@@ -393,6 +394,29 @@ TEST_F(SignalsPageTest, AGpsGroupTapAnswersOnlyThatGroupsSignals)
     page->tapGroup("GPS1");
     EXPECT_EQ(answer, std::vector<std::string>(
                           {"Dev/S/IO/GPS1/Navigation/Lat", "Dev/S/IO/GPS1/Navigation/Lon"}));
+}
+
+TEST_F(SignalsPageTest, ATapOnARowThatARereadReplacedStillAnswers)
+{
+    // As when a signal is connected elsewhere while the picker is open: the bloc's new answer
+    // rebuilds the list, and the tap lands on the old row before that row is deleted.
+    SignalsPageOptions options;
+    options.maximum = 4;
+    options.gpsOnly = true;
+    auto page = makePage(options);
+    page->show();
+    auto* oldRow = page->findChild<QWidget*>("list_tile_GPS2");
+    ASSERT_NE(oldRow, nullptr);
+    m_bloc.add(signals_feature::GetSignalsEvent{});
+    QCoreApplication::processEvents();
+    ASSERT_NE(page->findChildren<QWidget*>("list_tile_GPS2").size(), 1);
+    std::vector<std::string> answer;
+    QObject::connect(page.get(), &SignalsPage::closedWith, [&](const QList<SignalInfo>& list) {
+        answer = ids(std::vector<SignalInfo>(list.begin(), list.end()));
+    });
+    QTest::mouseClick(oldRow, Qt::LeftButton, {}, oldRow->rect().center());
+    testing_support::drainEvents();
+    EXPECT_EQ(answer, std::vector<std::string>({"Dev/S/IO/GPS2/Navigation/Lat"}));
 }
 
 TEST_F(SignalsPageTest, TheStackAnswersTheSelectionOrNothingWhenTornDown)
