@@ -7,6 +7,7 @@
 
 #include "quorvanem/bridge/component_models.h"
 #include "quorvanem/bridge/engine.h"
+#include "quorvanem/common/meta_type.h"
 
 #include <QHash>
 #include <QList>
@@ -117,4 +118,4 @@ private:
 
 } // namespace bridge
 
-Q_DECLARE_METATYPE(std::vector<bridge::Component>)
+QUORVANEM_DECLARE_METATYPE(std::vector<bridge::Component>)

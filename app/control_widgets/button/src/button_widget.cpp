@@ -225,3 +225,5 @@ std::shared_ptr<ButtonWidget> ButtonWidget::copyWith(const ControlWidgetCopy& ch
 }
 
 } // namespace instruments
+
+QUORVANEM_DEFINE_METATYPE(instruments::ButtonStateMessage)

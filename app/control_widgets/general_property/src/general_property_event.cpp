@@ -58,3 +58,5 @@ void GeneralPropertyEventChannel::close()
 }
 
 } // namespace instruments
+
+QUORVANEM_DEFINE_METATYPE(instruments::GeneralPropertyEvent)

@@ -123,3 +123,5 @@ std::int64_t parseVersion(const common::Json& object, std::string_view className
 }
 
 } // namespace instruments
+
+QUORVANEM_DEFINE_METATYPE(instruments::ControlWidgetRecord)

@@ -518,3 +518,5 @@ void MapView::handleNativeGesture(QNativeGestureEvent* event)
 }
 
 } // namespace map
+
+QUORVANEM_DEFINE_METATYPE(map::MapEventKind)

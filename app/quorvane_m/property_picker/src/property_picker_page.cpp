@@ -489,3 +489,5 @@ QWidget* PropertyPickerPage::row(const QString& title, const QString& subtitle,
 }
 
 } // namespace property_picker
+
+QUORVANEM_DEFINE_METATYPE(property_picker::PropertyPickerResult)

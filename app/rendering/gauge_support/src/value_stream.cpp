@@ -31,3 +31,5 @@ std::optional<double> variantNumber(const QVariant& value)
 }
 
 } // namespace gauges
+
+QUORVANEM_DEFINE_METATYPE(gauges::ValueMap)

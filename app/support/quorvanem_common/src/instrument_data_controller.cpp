@@ -24,3 +24,5 @@ void InstrumentDataController::close()
 }
 
 } // namespace common
+
+QUORVANEM_DEFINE_METATYPE(common::InstrumentData)

@@ -33,3 +33,5 @@ void SignalEventChannel::publish(const SignalEventMessage& message)
 }
 
 } // namespace common
+
+QUORVANEM_DEFINE_METATYPE(common::SignalEventMessage)

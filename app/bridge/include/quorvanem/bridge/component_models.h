@@ -4,6 +4,8 @@
 // cross from the worker to the UI thread as copies. They hold no SDK object;
 // property lists are shared, so a copy is cheap.
 
+#include "quorvanem/common/meta_type.h"
+
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
@@ -180,7 +182,7 @@ struct ComponentStructureChangeEvent
 
 } // namespace bridge
 
-Q_DECLARE_METATYPE(bridge::SendableValue)
-Q_DECLARE_METATYPE(bridge::AttributeChangeEvent)
-Q_DECLARE_METATYPE(bridge::PropertyWriteEvent)
-Q_DECLARE_METATYPE(bridge::ComponentStructureChangeEvent)
+QUORVANEM_DECLARE_METATYPE(bridge::SendableValue)
+QUORVANEM_DECLARE_METATYPE(bridge::AttributeChangeEvent)
+QUORVANEM_DECLARE_METATYPE(bridge::PropertyWriteEvent)
+QUORVANEM_DECLARE_METATYPE(bridge::ComponentStructureChangeEvent)

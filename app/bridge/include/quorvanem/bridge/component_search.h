@@ -5,6 +5,7 @@
 // descriptions of callable properties. Plain values, copied to the UI.
 
 #include "quorvanem/bridge/component_models.h"
+#include "quorvanem/common/meta_type.h"
 
 #include <QList>
 #include <QMetaType>
@@ -79,6 +80,6 @@ using CallableArgumentList = QList<CallableArgument>;
 
 } // namespace bridge
 
-Q_DECLARE_METATYPE(bridge::ComponentSearchResultList)
-Q_DECLARE_METATYPE(bridge::ComponentPathEntryList)
-Q_DECLARE_METATYPE(bridge::CallableArgumentList)
+QUORVANEM_DECLARE_METATYPE(bridge::ComponentSearchResultList)
+QUORVANEM_DECLARE_METATYPE(bridge::ComponentPathEntryList)
+QUORVANEM_DECLARE_METATYPE(bridge::CallableArgumentList)

@@ -2,6 +2,8 @@
 
 // The device records of discovery and connections.
 
+#include "quorvanem/common/meta_type.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -83,6 +85,6 @@ struct GroupDeviceInfo
 
 } // namespace bridge
 
-Q_DECLARE_METATYPE(bridge::ClientType)
-Q_DECLARE_METATYPE(bridge::ConnectionInfoList)
-Q_DECLARE_METATYPE(bridge::GroupDeviceInfo)
+QUORVANEM_DECLARE_METATYPE(bridge::ClientType)
+QUORVANEM_DECLARE_METATYPE(bridge::ConnectionInfoList)
+QUORVANEM_DECLARE_METATYPE(bridge::GroupDeviceInfo)

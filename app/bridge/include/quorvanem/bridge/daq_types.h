@@ -5,6 +5,8 @@
 // model from copyWith. Each has the typed JSON form of the device's serialiser
 // (toMap) and a display text (toString).
 
+#include "quorvanem/common/meta_type.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -542,8 +544,7 @@ std::shared_ptr<const T> daqCast(const DaqTypePtr& value)
 
 } // namespace bridge
 
-Q_DECLARE_METATYPE(bridge::DaqFunctionBlockTypeList)
-
+QUORVANEM_DECLARE_METATYPE(bridge::DaqFunctionBlockTypeList)
 template <>
 struct std::hash<bridge::DaqType>
 {

@@ -3,6 +3,8 @@
 // What the plug-in's native events become on their way to the UI: the status of
 // a connected device and the structure of a device.
 
+#include "quorvanem/common/meta_type.h"
+
 #include <QMetaType>
 #include <QString>
 #include <cstdint>
@@ -69,5 +71,5 @@ struct DeviceStructure
 
 } // namespace bridge
 
-Q_DECLARE_METATYPE(bridge::DeviceStatusEvent)
-Q_DECLARE_METATYPE(bridge::DeviceStructure)
+QUORVANEM_DECLARE_METATYPE(bridge::DeviceStatusEvent)
+QUORVANEM_DECLARE_METATYPE(bridge::DeviceStructure)

@@ -6,6 +6,8 @@
 // slice per signal. The block moves to the UI thread with the reply; there
 // materialize turns the wire into a FetchData whose Data are views into it.
 
+#include "quorvanem/common/meta_type.h"
+
 #include <QMetaType>
 #include <QString>
 #include <QStringList>
@@ -141,5 +143,5 @@ struct FetchDataWireMaterialize
 
 } // namespace bridge
 
-Q_DECLARE_METATYPE(bridge::FetchDataWire)
-Q_DECLARE_METATYPE(bridge::FetchData)
+QUORVANEM_DECLARE_METATYPE(bridge::FetchDataWire)
+QUORVANEM_DECLARE_METATYPE(bridge::FetchData)

@@ -2,6 +2,8 @@
 
 // The commands that the UI side sends to the worker, by their wire index.
 
+#include "quorvanem/common/meta_type.h"
+
 #include <QMetaType>
 #include <cstdint>
 #include <optional>
@@ -101,4 +103,4 @@ bool isUnhandledCommand(IsolateCommand command);
 
 } // namespace bridge
 
-Q_DECLARE_METATYPE(bridge::IsolateCommand)
+QUORVANEM_DECLARE_METATYPE(bridge::IsolateCommand)

@@ -2,6 +2,8 @@
 
 // The administration records of a device: its log files and operation mode.
 
+#include "quorvanem/common/meta_type.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -40,5 +42,5 @@ std::string operationModeText(OperationMode mode);
 
 } // namespace bridge
 
-Q_DECLARE_METATYPE(bridge::LogFileInfoList)
-Q_DECLARE_METATYPE(bridge::OperationMode)
+QUORVANEM_DECLARE_METATYPE(bridge::LogFileInfoList)
+QUORVANEM_DECLARE_METATYPE(bridge::OperationMode)

@@ -5,6 +5,8 @@
 // the OpenDAQException family. All of them are immutable, so one instance can
 // be shared between the threads.
 
+#include "quorvanem/common/meta_type.h"
+
 #include <QMetaType>
 #include <QVariant>
 #include <memory>
@@ -111,4 +113,4 @@ private:
 
 } // namespace bridge
 
-Q_DECLARE_METATYPE(bridge::OpenDAQResult)
+QUORVANEM_DECLARE_METATYPE(bridge::OpenDAQResult)

@@ -2,6 +2,8 @@
 
 // The signal catalogue as the app receives it and the latest values of signals.
 
+#include "quorvanem/common/meta_type.h"
+
 #include <QList>
 #include <QMap>
 #include <QMetaType>
@@ -49,5 +51,5 @@ using LatestSignalValueMap = QMap<QString, LatestSignalValue>;
 
 } // namespace bridge
 
-Q_DECLARE_METATYPE(bridge::SignalInfoList)
-Q_DECLARE_METATYPE(bridge::LatestSignalValueMap)
+QUORVANEM_DECLARE_METATYPE(bridge::SignalInfoList)
+QUORVANEM_DECLARE_METATYPE(bridge::LatestSignalValueMap)

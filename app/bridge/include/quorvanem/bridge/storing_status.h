@@ -2,6 +2,8 @@
 
 // The status of a device's recording blocks and of its XCP slave blocks.
 
+#include "quorvanem/common/meta_type.h"
+
 #include <QList>
 #include <QMetaType>
 #include <QString>
@@ -85,6 +87,6 @@ std::string idSetText(const FunctionBlockIdSet& ids);
 
 } // namespace bridge
 
-Q_DECLARE_METATYPE(bridge::SystemStoringStatus)
-Q_DECLARE_METATYPE(bridge::XcpStatus)
-Q_DECLARE_METATYPE(bridge::FunctionBlockIdSet)
+QUORVANEM_DECLARE_METATYPE(bridge::SystemStoringStatus)
+QUORVANEM_DECLARE_METATYPE(bridge::XcpStatus)
+QUORVANEM_DECLARE_METATYPE(bridge::FunctionBlockIdSet)

@@ -5,6 +5,7 @@
 // NodeProperty records. Plain values that own everything they hold.
 
 #include "quorvanem/bridge/daq_types.h"
+#include "quorvanem/common/meta_type.h"
 
 #include <QList>
 #include <QMetaType>
@@ -174,6 +175,6 @@ QString unquotedPropertyValue(const QString& valueType, const QString& value);
 
 } // namespace bridge
 
-Q_DECLARE_METATYPE(bridge::TreeNode)
-Q_DECLARE_METATYPE(bridge::TreeNodeList)
-Q_DECLARE_METATYPE(bridge::NodePropertyList)
+QUORVANEM_DECLARE_METATYPE(bridge::TreeNode)
+QUORVANEM_DECLARE_METATYPE(bridge::TreeNodeList)
+QUORVANEM_DECLARE_METATYPE(bridge::NodePropertyList)

@@ -6,6 +6,7 @@
 
 #include "quorvanem/bridge/isolate_command.h"
 #include "quorvanem/bridge/opendaq_result.h"
+#include "quorvanem/common/meta_type.h"
 
 #include <QMetaType>
 #include <QVariantList>
@@ -37,5 +38,5 @@ struct ReplyMessage
 
 } // namespace bridge::detail
 
-Q_DECLARE_METATYPE(bridge::detail::RequestMessage)
-Q_DECLARE_METATYPE(bridge::detail::ReplyMessage)
+QUORVANEM_DECLARE_METATYPE(bridge::detail::RequestMessage)
+QUORVANEM_DECLARE_METATYPE(bridge::detail::ReplyMessage)

@@ -5,6 +5,7 @@
 // each state. Its state reaches the shown button on a channel of its own.
 
 #include "quorvane/instruments/control_widget.h"
+#include "quorvanem/common/meta_type.h"
 
 #include <QMetaType>
 #include <QObject>
@@ -158,4 +159,4 @@ private:
 
 } // namespace instruments
 
-Q_DECLARE_METATYPE(instruments::ButtonStateMessage)
+QUORVANEM_DECLARE_METATYPE(instruments::ButtonStateMessage)

@@ -5,6 +5,8 @@
 // closes it when it goes; the service adds to it. Nothing goes into a closed
 // channel.
 
+#include "quorvanem/common/meta_type.h"
+
 #include <QMetaType>
 #include <QObject>
 #include <cstdint>
@@ -86,4 +88,4 @@ private:
 
 } // namespace instruments
 
-Q_DECLARE_METATYPE(instruments::GeneralPropertyEvent)
+QUORVANEM_DECLARE_METATYPE(instruments::GeneralPropertyEvent)

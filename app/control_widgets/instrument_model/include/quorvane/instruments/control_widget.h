@@ -7,6 +7,7 @@
 #include "quorvanem/common/data_type.h"
 #include "quorvanem/common/instrument_data_controller.h"
 #include "quorvanem/common/json.h"
+#include "quorvanem/common/meta_type.h"
 #include "quorvanem/common/signal_event_channel.h"
 #include "quorvanem/common/signal_info.h"
 
@@ -230,4 +231,4 @@ using ControlWidgetRecord = std::shared_ptr<const ControlWidget>;
 } // namespace instruments
 
 // A settings page pops with the edited record, or with nothing.
-Q_DECLARE_METATYPE(instruments::ControlWidgetRecord)
+QUORVANEM_DECLARE_METATYPE(instruments::ControlWidgetRecord)

@@ -8,6 +8,7 @@
 #include "quorvane/map/cached_tile_provider.h"
 #include "quorvane/map/geo.h"
 #include "quorvane/map/scale_layer.h"
+#include "quorvanem/common/meta_type.h"
 
 #include <QCache>
 #include <QColor>
@@ -176,4 +177,4 @@ private:
 
 } // namespace map
 
-Q_DECLARE_METATYPE(map::MapEventKind)
+QUORVANEM_DECLARE_METATYPE(map::MapEventKind)

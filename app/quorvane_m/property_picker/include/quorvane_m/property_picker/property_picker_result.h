@@ -6,6 +6,7 @@
 
 #include "quorvane/general_property/property_binding.h"
 #include "quorvanem/common/json.h"
+#include "quorvanem/common/meta_type.h"
 
 #include <QMetaType>
 #include <QString>
@@ -30,4 +31,4 @@ struct PropertyPickerResult
 
 } // namespace property_picker
 
-Q_DECLARE_METATYPE(property_picker::PropertyPickerResult)
+QUORVANEM_DECLARE_METATYPE(property_picker::PropertyPickerResult)

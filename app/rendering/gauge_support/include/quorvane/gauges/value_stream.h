@@ -1,5 +1,7 @@
 #pragma once
 
+#include "quorvanem/common/meta_type.h"
+
 #include <QList>
 #include <QObject>
 #include <QPair>
@@ -48,4 +50,4 @@ signals:
 
 } // namespace gauges
 
-Q_DECLARE_METATYPE(gauges::ValueMap)
+QUORVANEM_DECLARE_METATYPE(gauges::ValueMap)

@@ -6,6 +6,7 @@
 // into a closed controller.
 
 #include "quorvanem/common/data_type.h"
+#include "quorvanem/common/meta_type.h"
 #include "quorvanem/common/ordered_collections.h"
 #include "quorvanem/common/signal_batch.h"
 
@@ -69,4 +70,4 @@ private:
 
 } // namespace common
 
-Q_DECLARE_METATYPE(common::InstrumentData)
+QUORVANEM_DECLARE_METATYPE(common::InstrumentData)

@@ -4,6 +4,7 @@
 // catalogue's state holder emits these forms; one channel per run carries them
 // to every instrument, so both sides share one type.
 
+#include "quorvanem/common/meta_type.h"
 #include "quorvanem/common/signal_info.h"
 
 #include <QMetaType>
@@ -56,4 +57,4 @@ Q_SIGNALS:
 
 } // namespace common
 
-Q_DECLARE_METATYPE(common::SignalEventMessage)
+QUORVANEM_DECLARE_METATYPE(common::SignalEventMessage)
