@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <functional>
+#include <ostream>
 
 namespace common {
 namespace {
@@ -243,3 +244,9 @@ std::string_view jsonKindName(const Json& value) noexcept
 }
 
 } // namespace common
+
+void nlohmann::PrintTo(const common::Json& value, std::ostream* out)
+{
+    // Replaced rather than thrown: a failing assertion still shows a value that has no JSON text.
+    *out << value.dump(-1, ' ', false, common::Json::error_handler_t::replace);
+}

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <nlohmann/json.hpp>
+#include <iosfwd>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -49,3 +50,11 @@ struct JsonHash
 std::string_view jsonKindName(const Json& value) noexcept;
 
 } // namespace common
+
+namespace nlohmann {
+
+// How test assertions print a value: its JSON text. Found by argument lookup, it spares every
+// file that compares values the recursive instantiation of a container printer.
+void PrintTo(const common::Json& value, std::ostream* out);
+
+} // namespace nlohmann
