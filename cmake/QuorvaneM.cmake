@@ -56,23 +56,26 @@ function(quorvanem_component_options target)
     set_property(GLOBAL APPEND PROPERTY QUORVANEM_TARGETS ${target})
 endfunction()
 
-# quorvanem_add_test(<name> [QT_MAIN] [ISOLATED] SOURCES ... [LIBS ...] [ENV ...]
+# quorvanem_add_test(<name> [QT_MAIN] [ISOLATED | BY_SUITE] SOURCES ... [LIBS ...] [ENV ...]
 #                    [ISOLATED_SUITES ...] [SUITE_PROPERTIES <suite> <property> <value> ...])
 # One GoogleTest executable per component. QT_MAIN runs the tests inside a QApplication
-# (offscreen), for event loops and widgets. CTest runs each suite in one process (a CTest test
-# named "<suite>.*"), which saves a process start and exit per test: in a sanitized executable
-# that costs more than most tests. The leak checker still runs after every test
-# (testing_support::installPerTestLeakCheck in both mains), so a leak fails the test that made it.
-# The suites in ISOLATED_SUITES run one process per test ("<suite>.<test>"), for tests that need
-# a fresh process; ISOLATED does so for every suite of the executable. SUITE_PROPERTIES sets
-# CTest properties (RESOURCE_LOCK, ...) on a suite's tests.
-# QUORVANEM_TEST_GROUPING (suite, test or executable) sets what one process runs for every test
-# executable.
+# (offscreen), for event loops and widgets. CTest runs the whole executable in one process (a
+# CTest test named after the executable): a start and exit of a sanitized process (loading and
+# relocating some hundred libraries, the leak check at exit) costs more than most tests. The leak
+# checker still runs after every test (testing_support::installPerTestLeakCheck in both mains),
+# so a leak fails the test that made it. The suites in ISOLATED_SUITES run one process per test
+# ("<suite>.<test>"), for tests that need a fresh process; ISOLATED does so for every suite of
+# the executable, BY_SUITE runs each suite in a process of its own ("<suite>.*"), for suites
+# that each need a fresh simulated bench (it lives once per process). SUITE_PROPERTIES sets CTest
+# properties (COST, RESOURCE_LOCK, ...) on a suite's tests; where suites share a process, their
+# costs add up and their locks are all taken.
+# QUORVANEM_TEST_GROUPING (executable, suite or test) sets what one process runs for every test
+# executable that asks for nothing else; `test` runs every test apart, whatever was asked.
 function(quorvanem_add_test name)
     if(NOT QUORVANEM_BUILD_TESTS)
         return()
     endif()
-    cmake_parse_arguments(ARG "QT_MAIN;ISOLATED" ""
+    cmake_parse_arguments(ARG "QT_MAIN;ISOLATED;BY_SUITE" ""
                           "SOURCES;LIBS;ENV;ISOLATED_SUITES;SUITE_PROPERTIES" ${ARGN})
     list(LENGTH ARG_SUITE_PROPERTIES count)
     math(EXPR rest "${count} % 3")
@@ -103,6 +106,8 @@ function(quorvanem_add_test name)
     set(grouping ${QUORVANEM_TEST_GROUPING})
     if(ARG_ISOLATED)
         set(grouping test)
+    elseif(ARG_BY_SUITE AND NOT grouping STREQUAL "test")
+        set(grouping suite)
     endif()
     file(CONFIGURE OUTPUT "${params_file}" CONTENT [==[
 set(TEST_OUTPUT [[@tests_file@]])
@@ -271,10 +276,15 @@ set(QUORVANEM_PCH_OPTIONS "^(-D|-U|-std|-fno-exceptions|-fno-rtti|-f(no-)?saniti
 # The headers a target precompiles, by what it uses; Qt comes last, after which its keyword
 # macros are defined.
 function(_quorvanem_pch_headers closure out_headers out_libs)
-    set(headers <algorithm> <array> <atomic> <chrono> <cmath> <cstdint> <cstring> <filesystem>
-        <functional> <map> <memory> <mutex> <optional> <set> <sstream> <string> <string_view>
-        <unordered_map> <utility> <vector>)
+    set(headers <algorithm> <array> <atomic> <chrono> <cmath> <condition_variable> <cstdint>
+        <cstring> <deque> <filesystem> <functional> <map> <memory> <mutex> <optional> <set>
+        <sstream> <string> <string_view> <thread> <tuple> <unordered_map> <unordered_set>
+        <utility> <variant> <vector>)
     set(libs "")
+    # The ordered containers behind the app's JSON and collections.
+    if(quorvanem_common IN_LIST closure)
+        list(APPEND headers <tsl/ordered_map.h> <tsl/ordered_set.h>)
+    endif()
     if(nlohmann_json::nlohmann_json IN_LIST closure)
         list(APPEND headers <nlohmann/json.hpp>)
         list(APPEND libs nlohmann_json::nlohmann_json)
@@ -290,22 +300,46 @@ function(_quorvanem_pch_headers closure out_headers out_libs)
         list(APPEND headers <gtest/gtest.h>)
         list(APPEND libs GTest::gtest)
     endif()
+    set(qt_core_headers <QtCore/QObject> <QtCore/QString> <QtCore/QVariant> <QtCore/QVariantList>
+        <QtCore/QPointer> <QtCore/QTimer> <QtCore/QDebug> <QtCore/QThread> <QtCore/QThreadPool>
+        <QtCore/QDateTime> <QtCore/QDir> <QtCore/QTemporaryDir> <QtCore/QJsonArray>
+        <QtCore/QJsonObject>)
     if(Qt6::Widgets IN_LIST closure)
-        list(APPEND headers <QtCore/QObject> <QtCore/QString> <QtCore/QVariant> <QtCore/QPointer>
-             <QtCore/QTimer> <QtCore/QDebug> <QtGui/QPainter> <QtGui/QMouseEvent>
+        list(APPEND headers ${qt_core_headers} <QtGui/QPainter> <QtGui/QMouseEvent>
              <QtWidgets/QApplication> <QtWidgets/QWidget> <QtWidgets/QLabel>
              <QtWidgets/QPushButton> <QtWidgets/QBoxLayout> <QtWidgets/QLineEdit>
              <QtWidgets/QScrollArea>)
         list(APPEND libs Qt6::Widgets)
     elseif(Qt6::Core IN_LIST closure)
-        list(APPEND headers <QtCore/QObject> <QtCore/QString> <QtCore/QVariant> <QtCore/QPointer>
-             <QtCore/QTimer> <QtCore/QDebug>)
+        list(APPEND headers ${qt_core_headers})
         list(APPEND libs Qt6::Core)
+    endif()
+    # Qt's test library, which most test executables use beside GoogleTest. Its header takes in
+    # the helpers of the Qt modules the target uses, so the header's host uses the same.
+    if(Qt6::Test IN_LIST closure)
+        list(APPEND headers <QtTest/QTest> <QtTest/QSignalSpy>)
+        list(APPEND libs Qt6::Test)
+        if(Qt6::Gui IN_LIST closure AND NOT Qt6::Widgets IN_LIST closure)
+            list(APPEND libs Qt6::Gui)
+        endif()
+        if(Qt6::Network IN_LIST closure)
+            list(APPEND libs Qt6::Network)
+        endif()
     endif()
     # After Qt, whose keywords its headers expect.
     if(QCoro6::Core IN_LIST closure AND Qt6::Core IN_LIST closure)
-        list(APPEND headers <qcoro/qcorotask.h>)
+        list(APPEND headers <qcoro/qcorotask.h> <qcoro/qcorosignal.h>)
         list(APPEND libs QCoro6::Core)
+    endif()
+    # The heaviest headers of our own, which most files above the device bridge include: the
+    # bridge's facade with its value types and, above it, the connection's repository. A change
+    # to one rebuilds every user of the precompiled header, most of which include it anyway.
+    if(quorvanem_connection IN_LIST closure)
+        list(APPEND headers <quorvane_m/connection/opendaq_repository.h>)
+        list(APPEND libs quorvanem_connection)
+    elseif(quorvanem_bridge IN_LIST closure)
+        list(APPEND headers <quorvanem/bridge/opendaq_flutter.h>)
+        list(APPEND libs quorvanem_bridge)
     endif()
     set(${out_headers} "${headers}" PARENT_SCOPE)
     set(${out_libs} "${libs}" PARENT_SCOPE)
@@ -406,10 +440,22 @@ function(_quorvanem_pch_host host target closure)
         endif()
     endforeach()
     set_target_properties(${host} PROPERTIES AUTOMOC OFF AUTOUIC OFF AUTORCC OFF)
-    # The header of a library's own sources takes its folders, not a link to itself.
-    if(target IN_LIST libs)
-        list(REMOVE_ITEM libs ${target})
-        target_include_directories(${host} PRIVATE "$<TARGET_PROPERTY:${target},INCLUDE_DIRECTORIES>")
+    # Our own libraries give the host their folders (and, through them, those of what they use),
+    # not a link: a library whose sources take the same header would otherwise depend on itself.
+    get_property(own_targets GLOBAL PROPERTY QUORVANEM_TARGETS)
+    foreach(lib IN LISTS libs)
+        if(lib IN_LIST own_targets)
+            list(REMOVE_ITEM libs ${lib})
+            target_include_directories(${host} PRIVATE "$<TARGET_PROPERTY:${lib},INCLUDE_DIRECTORIES>")
+        endif()
+    endforeach()
+    # Qt's test library would give the host its own test-data folders, which differ from every
+    # user's and are read by no header: the host takes its headers alone.
+    if(Qt6::Test IN_LIST libs)
+        list(REMOVE_ITEM libs Qt6::Test)
+        target_include_directories(${host} SYSTEM PRIVATE
+                                   $<TARGET_PROPERTY:Qt6::Test,INTERFACE_INCLUDE_DIRECTORIES>)
+        target_compile_definitions(${host} PRIVATE QT_TESTLIB_LIB)
     endif()
     # -Wpedantic changes the predefined macros, so the host takes the warnings of its users.
     target_link_libraries(${host} PRIVATE ${libs} quorvanem_warnings)
