@@ -251,6 +251,8 @@ TEST(BenchRoad, ARefusedDisconnectKeepsTheDevicesEventsFlowing)
     EXPECT_EQ(simulated.context.connected_devices.count, 0u);
     HandledEvents removed = handleForwardedEvents(simulated.context);
     freeStatuses(removed);
+    // The bench is the process's: the next test finds the device connected again.
+    EXPECT_TRUE(injectBenchFault("QV-1002", "ConnectionRecovered"));
 }
 
 } // namespace
