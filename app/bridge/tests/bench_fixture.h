@@ -59,4 +59,10 @@ inline const QString quenbyConnection = QStringLiteral("daq.nd://127.0.0.1:7420"
 inline const QString vantorConnection = QStringLiteral("daq.nd://127.0.0.4:7421");
 inline const QString gatewayConnection = QStringLiteral("daq.nd://127.0.0.5:7422");
 
+// QV-1001 connected as by connectBenchDevice: its global id.
+inline QString quenbyDevice()
+{
+    return connectBenchDevice(quenbyConnection);
+}
+
 } // namespace bridge_test

@@ -16,11 +16,6 @@ using bridge::LatestSignalValueType;
 
 namespace {
 
-QString quenbyDevice()
-{
-    return connectBenchDevice(quenbyConnection);
-}
-
 TEST(BenchSignals, TheCatalogueListsDeviceSignalsFirstWithPaletteColours)
 {
     ASSERT_FALSE(quenbyDevice().isEmpty());

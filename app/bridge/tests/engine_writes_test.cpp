@@ -11,11 +11,6 @@ using bridge::IsolateCommand;
 
 namespace {
 
-QString quenbyDevice()
-{
-    return connectBenchDevice(quenbyConnection);
-}
-
 QString json(const bridge::DaqType& value)
 {
     return QString::fromStdString(common::writeJson(value.toMap()));
