@@ -141,17 +141,37 @@ TEST(MetersRoad, AnAnalogMeterFollowsTheActValue)
     QTest::qWait(0);
     // The first fetch makes the readers.
     poll(road, state.dataChannel());
+    // The meter builds its content again when the catalogue is refreshed after the connect's
+    // core events, which a busy machine delays past the first deliveries; a gauge built after a
+    // delivery waits for the next one. So values come until the gauge shown has taken one.
+    const auto shownGauge = [&]() -> gauges::AnalogMeter* {
+        for (auto* gauge : state.findChildren<gauges::AnalogMeter*>("analogMeterGauge"))
+            if (gauge->isVisible())
+                return gauge;
+        return nullptr;
+    };
+    const auto shows = [&](gauges::AnalogMeter* gauge) {
+        return gauge && delivered.values.contains(ai3) &&
+               gauge->currentValue() == delivered.values[ai3];
+    };
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            if (shows(shownGauge()))
+                return true;
+            EXPECT_TRUE(advanceBenchClock(100ms));
+            poll(road, state.dataChannel());
+            return false;
+        },
+        20000));
 
-    std::vector<double> seen;
-    for (int step = 0; step < 3; ++step) {
+    std::vector<double> seen{shownGauge()->currentValue()};
+    for (int step = 0; step < 2; ++step) {
         ASSERT_TRUE(advanceBenchClock(100ms));
         poll(road, state.dataChannel());
-        ASSERT_TRUE(delivered.values.contains(ai3));
-        auto* gauge = state.findChild<gauges::AnalogMeter*>("analogMeterGauge");
+        auto* gauge = shownGauge();
         ASSERT_NE(gauge, nullptr);
         // The gauge takes the value on its next update, which a busy machine can delay.
-        EXPECT_TRUE(QTest::qWaitFor(
-            [&] { return gauge->currentValue() == delivered.values[ai3]; }, 20000))
+        EXPECT_TRUE(QTest::qWaitFor([&] { return shows(gauge); }, 20000))
             << gauge->currentValue() << " shown, " << delivered.values[ai3] << " delivered";
         seen.push_back(gauge->currentValue());
     }
