@@ -147,21 +147,25 @@ function(quorvanem_add_benchmark name)
     quorvanem_component_options(${name})
 endfunction()
 
-# quorvanem_add_fuzz_target(<name> SEEDS <folder> SOURCES ... [LIBS ...] [MAX_LEN <bytes>]
-#                           [TIMEOUT <seconds>] [RSS_LIMIT <MB>]):
+# quorvanem_add_fuzz_target(<name> SEEDS <folder> SOURCES ... [LIBS ...] [COVERAGE ...]
+#                           [MAX_LEN <bytes>] [TIMEOUT <seconds>] [RSS_LIMIT <MB>]):
 # a libFuzzer executable, built when QUORVANEM_FUZZ is on (clang, sanitizers: the dev and fuzz
 # presets). SEEDS is the folder of sample inputs it starts from, relative to the calling folder.
 # An input that takes longer than TIMEOUT (default 1 s) or a run whose memory grows past
 # RSS_LIMIT (default 2048 MB, also the bound of one allocation) is a finding like a crash. Every
 # target is listed in build/<preset>/fuzz_targets.txt with these figures, and test.sh runs each
-# of them in turn for its share of the fuzzing time. The libraries of ours that it links are
-# instrumented for coverage (quorvanem_finish_targets); the rest of the tree is not, so the tests
-# beside them run at full speed.
+# of them in turn for its share of the fuzzing time. COVERAGE names the libraries of ours that
+# hold the code it explores (default: its LIBS); they are instrumented for coverage
+# (quorvanem_finish_targets), what else it links is not: the instrumentation costs a fifth of a
+# library's compile time and every comparison a call in every test that runs the library.
 function(quorvanem_add_fuzz_target name)
     if(NOT QUORVANEM_FUZZ)
         return()
     endif()
-    cmake_parse_arguments(ARG "" "SEEDS;MAX_LEN;TIMEOUT;RSS_LIMIT" "SOURCES;LIBS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SEEDS;MAX_LEN;TIMEOUT;RSS_LIMIT" "SOURCES;LIBS;COVERAGE" ${ARGN})
+    if(NOT ARG_COVERAGE)
+        set(ARG_COVERAGE ${ARG_LIBS})
+    endif()
     if(NOT ARG_SEEDS OR NOT ARG_SOURCES)
         message(FATAL_ERROR "quorvanem_add_fuzz_target(${name}): SEEDS and SOURCES are required")
     endif()
@@ -192,6 +196,7 @@ function(quorvanem_add_fuzz_target name)
     quorvanem_component_options(${name})
     add_dependencies(quorvanem_fuzz ${name})
     set_property(GLOBAL APPEND PROPERTY QUORVANEM_FUZZ_TARGETS ${name})
+    set_property(TARGET ${name} PROPERTY QUORVANEM_FUZZ_COVERAGE ${ARG_COVERAGE})
     set_property(GLOBAL APPEND PROPERTY QUORVANEM_FUZZ_LINES
                  "${name}\t$<TARGET_FILE:${name}>\t${ARG_SEEDS}\t${ARG_MAX_LEN}\t${ARG_TIMEOUT}\t${ARG_RSS_LIMIT}")
 endfunction()
@@ -627,15 +632,19 @@ function(quorvanem_finish_targets)
         endif()
     endforeach()
     if(QUORVANEM_FUZZ)
-        # Coverage for the fuzzers in every library of ours they link, before the precompiled
+        # Coverage for the fuzzers in the libraries of ours they explore, before the precompiled
         # headers are matched: the instrumentation is part of a header's signature.
         get_property(fuzz_targets GLOBAL PROPERTY QUORVANEM_FUZZ_TARGETS)
         set(instrumented "")
         foreach(fuzz_target IN LISTS fuzz_targets)
             _quorvanem_closure(${fuzz_target} closure ON)
-            foreach(item IN LISTS closure)
-                if(item IN_LIST compiled AND NOT item IN_LIST fuzz_targets
-                   AND NOT item IN_LIST instrumented)
+            get_target_property(coverage ${fuzz_target} QUORVANEM_FUZZ_COVERAGE)
+            foreach(item IN LISTS coverage)
+                if(NOT item IN_LIST compiled OR NOT item IN_LIST closure)
+                    message(FATAL_ERROR "${fuzz_target}: COVERAGE ${item} is not a library of "
+                                        "ours that it links")
+                endif()
+                if(NOT item IN_LIST instrumented)
                     list(APPEND instrumented ${item})
                     target_compile_options(${item} PRIVATE -fsanitize=fuzzer-no-link)
                 endif()
