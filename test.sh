@@ -83,7 +83,9 @@ stage_end
 
 stage_start "dev: tests"
 export QUORVANEM_GRAB_DIR="$PWD/build/dev/grabs"
-ctest --preset dev -j "$jobs"
+# Half as many again as there are cores: the road tests spend part of their time waiting on
+# timers and the device's deliveries, time another test can use.
+ctest --preset dev -j "$((jobs + (jobs + 1) / 2))"
 stage_end
 
 # Every fuzz target the tree declares (quorvanem_add_fuzz_target; the dev build has made them),
