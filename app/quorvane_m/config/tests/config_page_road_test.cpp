@@ -273,12 +273,14 @@ TEST_F(ConfigPageRoadTest, TheWalkthroughBubblesStayInsideThePageAtAppSizes)
         ASSERT_GE(steps, 1);
         for (int step = 0; step < steps; ++step) {
             SCOPED_TRACE(step);
-            // Cards still grow as their reads come in (the status card's modes); the bubble
-            // follows them, so it is looked at once it has settled beside its card.
+            // Cards still grow as their reads come in (the status card's modes), and a re-read
+            // draws them again, hiding the old ones; the bubble follows on its next turn, so it
+            // is looked at once it has settled beside a card the page shows.
             const auto besideItsCard = [&] {
-                QWidget* card = scaffold->currentItem()->element();
+                const auto* item = scaffold->currentItem();
+                QWidget* card = item ? item->element() : nullptr;
                 QWidget* bubble = scaffold->bubble();
-                if (!card || !bubble)
+                if (!card || !bubble || !card->isVisible())
                     return false;
                 return !QRect(bubble->mapTo(page, QPoint()), bubble->size())
                             .intersects(QRect(card->mapTo(page, QPoint()), card->size()));
@@ -291,10 +293,9 @@ TEST_F(ConfigPageRoadTest, TheWalkthroughBubblesStayInsideThePageAtAppSizes)
                            scaffold->bubble()->isVisible() && besideItsCard();
                 },
                 20000))
-                << "the bubble settles beside its card";
+                << "the bubble settles beside a card the page shows";
             QWidget* card = scaffold->currentItem()->element();
             ASSERT_NE(card, nullptr);
-            EXPECT_TRUE(card->isVisible()) << "the step is on the card the page shows";
             QWidget* bubble = scaffold->bubble();
             const QRect placed(bubble->mapTo(page, QPoint()), bubble->size());
             const QRect target(card->mapTo(page, QPoint()), card->size());
