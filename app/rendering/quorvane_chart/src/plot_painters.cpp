@@ -445,8 +445,9 @@ class KeptFor
 {
 public:
     // Lets go of what belongs to owners that are gone and, beyond `most`, of what was used
-    // least lately. Called before a frame asks for anything: what a frame gets stays put.
-    void startFrame(std::uint64_t frame, std::size_t most)
+    // least lately; keeps up to `spare` of those for new owners. Called before a frame asks
+    // for anything: what a frame gets stays put.
+    void startFrame(std::uint64_t frame, std::size_t most, std::size_t spare)
     {
         m_frame = frame;
         const auto gone = std::stable_partition(m_kept.begin(), m_kept.end(),
@@ -460,8 +461,8 @@ public:
                       std::back_inserter(m_free));
             m_kept.resize(most);
         }
-        if (m_free.size() > most)
-            m_free.resize(most);
+        if (m_free.size() > spare)
+            m_free.resize(spare);
     }
 
     // The value kept for `owner`, once in a frame: a second ask in the same frame (another
@@ -506,6 +507,9 @@ struct PaintingThreadKept
 {
     static constexpr std::size_t kLists = 32;
     static constexpr std::size_t kBuffers = 32;
+    // A running recorder's lists of the last frame are gone by the next: their buffers
+    // serve the new ones.
+    static constexpr std::size_t kSpare = 16;
 
     std::uint64_t frame = 0;
     KeptFor<SeriesWork> work;
@@ -518,8 +522,8 @@ PaintingThreadKept& paintingThreadKept()
 {
     thread_local PaintingThreadKept kept;
     ++kept.frame;
-    kept.work.startFrame(kept.frame, PaintingThreadKept::kLists);
-    kept.blocks.startFrame(kept.frame, PaintingThreadKept::kBuffers);
+    kept.work.startFrame(kept.frame, PaintingThreadKept::kLists, PaintingThreadKept::kSpare);
+    kept.blocks.startFrame(kept.frame, PaintingThreadKept::kBuffers, PaintingThreadKept::kSpare);
     return kept;
 }
 
