@@ -69,6 +69,19 @@ TEST(LineGeometry, DenseSeriesBecomeColumnsCoveringEveryPair)
     }
 }
 
+// The plan's pieces each measured on a thread of its own, last first, and joined.
+SeriesStrokes measuredOnThreads(StrokePlan& plan)
+{
+    std::vector<std::thread> threads;
+    for (std::size_t piece = plan.pieces(); piece-- > 0;)
+        threads.emplace_back([&plan, piece] { plan.measure(piece); });
+    for (auto& thread : threads)
+        thread.join();
+    SeriesStrokes strokes;
+    plan.join(strokes);
+    return strokes;
+}
+
 // A dense series measured in pieces, on threads of their own, joins to the strokes of one
 // pass: the lines across piece edges, over empty or unreadable columns and to the pairs
 // outside the x range come out once each, in place.
@@ -122,13 +135,7 @@ TEST(LineGeometry, StrokesMeasuredInPiecesOnThreadsAreThoseOfOnePass)
             StrokePlan plan;
             plan.reset(values, m, 1, 1, wanted);
             ASSERT_EQ(plan.pieces(), wanted) << c.name;
-            std::vector<std::thread> threads;
-            for (std::size_t piece = plan.pieces(); piece-- > 0;)
-                threads.emplace_back([&plan, piece] { plan.measure(piece); });
-            for (auto& thread : threads)
-                thread.join();
-            SeriesStrokes pieces;
-            plan.join(pieces);
+            const SeriesStrokes pieces = measuredOnThreads(plan);
             EXPECT_EQ(pieces.columns, whole.columns) << c.name << ", " << wanted << " pieces";
             EXPECT_EQ(pieces.segments, whole.segments) << c.name << ", " << wanted << " pieces";
         }
@@ -183,13 +190,7 @@ TEST(LineGeometry, PairBlocksKeptFromFrameToFrameGiveTheStrokesOfOnePass)
         ASSERT_FALSE(whole.columns.empty()) << f.name;
         StrokePlan plan;
         plan.reset(list, m, 1, 1, 7, &blocks);
-        std::vector<std::thread> threads;
-        for (std::size_t piece = plan.pieces(); piece-- > 0;)
-            threads.emplace_back([&plan, piece] { plan.measure(piece); });
-        for (auto& thread : threads)
-            thread.join();
-        SeriesStrokes pieces;
-        plan.join(pieces);
+        const SeriesStrokes pieces = measuredOnThreads(plan);
         EXPECT_EQ(pieces.columns, whole.columns) << f.name;
         EXPECT_EQ(pieces.segments, whole.segments) << f.name;
     }
