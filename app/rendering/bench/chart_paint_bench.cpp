@@ -73,12 +73,14 @@ namespace {
 // machine: `eight_over_one` is the ratio of their paint times (wall clock), and
 // `eight_over_one_cpu` that of the painting thread's CPU time, which a machine busy with
 // other work inflates less (the strokes of big series are also worked out on other threads,
-// which it leaves out).
-void eightOverOne(benchmark::State& state)
+// which it leaves out). `scrolling` moves the x range by a fraction of a column before each
+// pair of frames, as a running recorder does, so that no frame paints what the one before did.
+void compareEightAndOne(benchmark::State& state, bool scrolling)
 {
     const int points = static_cast<int>(state.range(0));
-    const auto one = scene(points, 1);
-    const auto eight = scene(points, 8);
+    auto one = scene(points, 1);
+    auto eight = scene(points, 8);
+    double shift = 0;
     QImage image(1920, 1080, QImage::Format_ARGB32_Premultiplied);
     const auto cpuMs = [] {
         timespec t{};
@@ -104,6 +106,10 @@ void eightOverOne(benchmark::State& state)
     double oneCpuMs = 0;
     double eightCpuMs = 0;
     for (auto _ : state) {
+        if (scrolling) {
+            shift = shift > points / 4.0 ? 0 : shift + 0.37 * points / image.width();
+            one.xRange = eight.xRange = {shift, shift + points - 1};
+        }
         oneMs += timed(one);
         oneCpuMs += cpu;
         eightMs += timed(eight);
@@ -116,10 +122,24 @@ void eightOverOne(benchmark::State& state)
     state.counters["eight_over_one_cpu"] = oneCpuMs > 0 ? eightCpuMs / oneCpuMs : 0;
 }
 
+void eightOverOne(benchmark::State& state)
+{
+    compareEightAndOne(state, false);
+}
+
+void eightOverOneScrolling(benchmark::State& state)
+{
+    compareEightAndOne(state, true);
+}
+
 } // namespace
 
 BENCHMARK(eightOverOne)
     ->ArgsProduct({{10000, 1000000}, {0, 1}})
+    ->Unit(benchmark::kMillisecond)
+    ->MinTime(1.0);
+BENCHMARK(eightOverOneScrolling)
+    ->ArgsProduct({{10000, 1000000}, {1}})
     ->Unit(benchmark::kMillisecond)
     ->MinTime(1.0);
 BENCHMARK(paintSolidBand)->ArgsProduct({{1000000}, {1, 8}, {0, 1}})->Unit(benchmark::kMillisecond);

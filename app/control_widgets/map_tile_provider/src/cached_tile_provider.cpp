@@ -4,9 +4,11 @@
 #include "quorvanem/common/async.h"
 #include "quorvanem/common/task_pool.h"
 
+#include <QBuffer>
 #include <QDebug>
 #include <QFuture>
 #include <QHash>
+#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -31,6 +33,8 @@ constexpr int kFailureMemoryLimit = 2000;
 constexpr auto kResetInterval = 2s;
 constexpr auto kRequestLimit = 30s;
 constexpr auto kConnectLimit = 5s;
+// A decoded tile bigger than this (1024 × 1024 pixels) is not kept for the next one.
+constexpr qsizetype kKeptDecodeBytes = 4 * 1024 * 1024;
 
 // "0:00:02.000000": hours, minutes and seconds with six decimals.
 QString durationText(std::chrono::milliseconds wait)
@@ -140,7 +144,19 @@ QCoro::Task<> checkTileDecodes(QByteArray body, QString url)
     // Decoded in full: a body with a valid header and garbage after it would be kept, and
     // drawn blank, for good. On a pool thread: a decode costs the UI thread about a
     // millisecond, four at a time during a download.
-    QFuture<bool> decoding = QtConcurrent::run([body] { return !QImage::fromData(body).isNull(); });
+    QFuture<bool> decoding = QtConcurrent::run([body] {
+        // Each pool thread decodes into an image of its own, which a tile of the same size
+        // and format reuses: a fresh one would take and give back a quarter megabyte of
+        // pages, and flush every core's address cache, for every tile.
+        thread_local QImage image;
+        QBuffer buffer;
+        buffer.setData(body);
+        buffer.open(QIODevice::ReadOnly);
+        const bool decoded = QImageReader(&buffer).read(&image);
+        if (image.sizeInBytes() > kKeptDecodeBytes)
+            image = QImage();
+        return decoded;
+    });
     const bool decodes = co_await decoding;
     if (!decodes)
         throw TileImageError(

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <limits>
 #include <optional>
 
 namespace chart {
@@ -45,9 +47,87 @@ void include(Column& column, double y)
     column.bottom = std::max(column.bottom, y);
 }
 
+// Widens [low, high] by the y of pairs [from, to). The hot loop of dense series: plain
+// selects, which skip NaN, in four independent chains so that each select need not wait
+// for the one before.
+void widen(const double* y, std::size_t from, std::size_t to, double& low, double& high)
+{
+    double lows[4] = {low, low, low, low};
+    double highs[4] = {high, high, high, high};
+    std::size_t i = from;
+    for (; i + 4 <= to; i += 4) {
+        for (std::size_t k = 0; k < 4; ++k) {
+            const double v = y[2 * (i + k)];
+            lows[k] = v < lows[k] ? v : lows[k];
+            highs[k] = v > highs[k] ? v : highs[k];
+        }
+    }
+    for (; i < to; ++i) {
+        const double v = y[2 * i];
+        lows[0] = v < lows[0] ? v : lows[0];
+        highs[0] = v > highs[0] ? v : highs[0];
+    }
+    for (std::size_t k = 1; k < 4; ++k) {
+        lows[0] = lows[k] < lows[0] ? lows[k] : lows[0];
+        highs[0] = highs[k] > highs[0] ? highs[k] : highs[0];
+    }
+    low = lows[0];
+    high = highs[0];
+}
+
+// A plan's kept blocks: `shift` is the grid index of the list's first pair.
+struct BlockGrid
+{
+    PairBlocks::Extent* extents = nullptr;
+    std::size_t shift = 0;
+};
+
+// Widens [low, high] by the y of pairs [from, to): the whole blocks inside by their kept
+// extents (measuring those still unknown), the pairs beside them one by one.
+void widenByBlocks(const double* y, const BlockGrid& grid, std::size_t from, std::size_t to,
+                   double& low, double& high)
+{
+    constexpr std::size_t k = PairBlocks::kPairs;
+    std::size_t block = (grid.shift + from + k - 1) / k;
+    const std::size_t endBlock = (grid.shift + to) / k;
+    if (!grid.extents || block >= endBlock) {
+        widen(y, from, to, low, high);
+        return;
+    }
+    widen(y, from, block * k - grid.shift, low, high);
+    for (; block < endBlock; ++block) {
+        PairBlocks::Extent& e = grid.extents[block];
+        if (std::isnan(e.low)) {
+            e = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+            widen(y, block * k - grid.shift, (block + 1) * k - grid.shift, e.low, e.high);
+        }
+        low = e.low < low ? e.low : low;
+        high = e.high > high ? e.high : high;
+    }
+    widen(y, endBlock * k - grid.shift, to, low, high);
+}
+
+// How many columns ahead a column's edge is asked for from memory.
+constexpr std::size_t kEdgesAhead = 2;
+
+// Asks for the pairs around the edge near pair `at` (those of its block), which a column
+// reads one by one: columns far apart in memory leave the hardware nothing to foresee.
+void prefetchEdge(const Pairs& pairs, const BlockGrid& grid, std::size_t at, std::size_t to)
+{
+    constexpr std::size_t k = PairBlocks::kPairs;
+    if (at >= to)
+        return;
+    const std::size_t start = std::max((grid.shift + at) / k * k, grid.shift) - grid.shift;
+    const auto* from = reinterpret_cast<const char*>(pairs.values.data() + 2 * start);
+    const auto* end =
+        reinterpret_cast<const char*>(pairs.values.data() + 2 * std::min(start + k, to));
+    for (const char* line = from; line < end; line += 64)
+        __builtin_prefetch(line);
+}
+
 // First, last and vertical extent of the finite pairs [from, to) of one column.
 std::optional<Column> columnOf(const Pairs& pairs, std::size_t from, std::size_t to, long index,
-                               const PlotMapping& m)
+                               const PlotMapping& m, const BlockGrid& grid)
 {
     std::size_t first = from;
     while (first < to && !std::isfinite(pairs.y(first)))
@@ -57,34 +137,14 @@ std::optional<Column> columnOf(const Pairs& pairs, std::size_t from, std::size_t
     std::size_t last = to - 1;
     while (!std::isfinite(pairs.y(last)))
         --last;
-    // The hot loop of dense series: plain selects, which skip NaN, in four independent
-    // chains so that each select need not wait for the one before.
     const double* y = pairs.values.data() + 1;
-    double low[4];
-    double high[4];
-    std::fill(std::begin(low), std::end(low), y[2 * first]);
-    std::fill(std::begin(high), std::end(high), y[2 * first]);
-    std::size_t i = first + 1;
-    for (; i + 3 <= last; i += 4) {
-        for (std::size_t k = 0; k < 4; ++k) {
-            const double v = y[2 * (i + k)];
-            low[k] = v < low[k] ? v : low[k];
-            high[k] = v > high[k] ? v : high[k];
-        }
-    }
-    for (; i <= last; ++i) {
-        const double v = y[2 * i];
-        low[0] = v < low[0] ? v : low[0];
-        high[0] = v > high[0] ? v : high[0];
-    }
-    for (std::size_t k = 1; k < 4; ++k) {
-        low[0] = low[k] < low[0] ? low[k] : low[0];
-        high[0] = high[k] > high[0] ? high[k] : high[0];
-    }
+    double low = y[2 * first];
+    double high = low;
+    widenByBlocks(y, grid, first + 1, last + 1, low, high);
     const QPointF a(m.px(pairs.x(first)), m.py(pairs.y(first)));
     const QPointF b(m.px(pairs.x(last)), m.py(pairs.y(last)));
-    const double top = m.py(high[0]);
-    const double bottom = m.py(low[0]);
+    const double top = m.py(high);
+    const double bottom = m.py(low);
     return Column{index, std::min(top, bottom), std::max(top, bottom), a, b, true};
 }
 
@@ -239,8 +299,28 @@ void seriesStrokes(std::span<const double> values, const PlotMapping& mapping, d
     plan.join(out);
 }
 
+std::size_t PairBlocks::prepare(std::span<const double> values)
+{
+    const std::size_t pairs = values.size() / 2;
+    const auto at = reinterpret_cast<std::uintptr_t>(values.data());
+    const auto base = reinterpret_cast<std::uintptr_t>(m_base);
+    constexpr std::size_t pairBytes = 2 * sizeof(double);
+    std::size_t shift = (at - base) / pairBytes;
+    // A list before the grid's start or between its pairs starts it afresh, and so does one
+    // far beyond the blocks it would keep.
+    if (!m_base || at < base || (at - base) % pairBytes != 0 || shift > 3 * pairs + kPairs) {
+        m_base = values.data();
+        m_extents.clear();
+        shift = 0;
+    }
+    const std::size_t blocks = (shift + pairs) / kPairs;
+    if (m_extents.size() < blocks)
+        m_extents.resize(blocks, Extent{std::numeric_limits<double>::quiet_NaN(), 0});
+    return shift;
+}
+
 void StrokePlan::reset(std::span<const double> values, const PlotMapping& mapping, double penWidth,
-                       std::size_t pairsPerPiece, std::size_t maxPieces)
+                       std::size_t pairsPerPiece, std::size_t maxPieces, PairBlocks* blocks)
 {
     const PlotMapping& m = mapping;
     const Pairs pairs{values};
@@ -260,8 +340,13 @@ void StrokePlan::reset(std::span<const double> values, const PlotMapping& mappin
         m_to = partitionPoint(pairs, m_from, count, [&](double x) { return x <= m.xMax; });
     }
     m_dense = mappable && static_cast<double>(m_to - m_from) > limit;
+    m_blocks = nullptr;
     if (!m_dense)
         return;
+    if (blocks && static_cast<double>(m_to - m_from) >= PairBlocks::kPairsPerColumn * columns) {
+        m_gridShift = blocks->prepare(values);
+        m_blocks = blocks->extents();
+    }
     m_columns = static_cast<long>(columns);
     // Each piece clears its own columns.
     m_extents.resize(static_cast<std::size_t>(m_columns));
@@ -288,6 +373,8 @@ void StrokePlan::measure(std::size_t piece)
         const double edge = static_cast<double>(column);
         return partitionPoint(pairs, from, m_to, [&](double x) { return m.px(x) < edge; });
     };
+    // Whole blocks lie inside one column, so pieces never share one.
+    const BlockGrid grid{m_blocks, m_gridShift};
     std::fill(m_extents.begin() + firstColumn, m_extents.begin() + endColumn, Column{});
     std::size_t i = piece == 0 ? m_from : firstPairAt(firstColumn, m_from);
     const std::size_t to = piece + 1 == m_pieces ? m_to : firstPairAt(endColumn, i);
@@ -304,6 +391,8 @@ void StrokePlan::measure(std::size_t piece)
             return m.px(x) < edge;
         };
         const std::size_t guess = i + previousLength;
+        if (grid.extents)
+            prefetchEdge(pairs, grid, guess + kEdgesAhead * previousLength, to);
         std::size_t j = to;
         if (column != lastColumn) {
             bool found = false;
@@ -321,7 +410,7 @@ void StrokePlan::measure(std::size_t piece)
         }
         previousLength = j - i;
         if (j > i) {
-            if (auto c = columnOf(pairs, i, j, column, m))
+            if (auto c = columnOf(pairs, i, j, column, m, grid))
                 m_extents[static_cast<std::size_t>(column)] = *c;
             i = j;
         }

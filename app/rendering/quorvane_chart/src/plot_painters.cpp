@@ -11,8 +11,10 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <exception>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -151,8 +153,9 @@ constexpr int kMostBands = 8;
 // Writes each fill's colour over its runs inside `clip` (device pixels), in order, strip by
 // strip: inside a strip a row is one cache line that stays warm for every series, and only
 // the pixels of the runs are visited, not the series' whole bounding box.
-void fillSpans(uchar* bits, qsizetype bytesPerLine, std::span<const SpanFill> fills, QRect device,
-               QRect clip)
+[[gnu::always_inline]] inline void fillSpansWith(uchar* bits, qsizetype bytesPerLine,
+                                                 std::span<const SpanFill> fills, QRect device,
+                                                 QRect clip)
 {
     QRect area;
     for (const auto& fill : fills)
@@ -223,6 +226,28 @@ void fillSpans(uchar* bits, qsizetype bytesPerLine, std::span<const SpanFill> fi
             }
         }
     }
+}
+
+// The same, compiled twice: with the wider vectors of AVX2, eight pixels a step instead of
+// four, where the processor has them.
+[[gnu::target("avx2")]] void fillSpansWide(uchar* bits, qsizetype bytesPerLine,
+                                           std::span<const SpanFill> fills, QRect device,
+                                           QRect clip)
+{
+    fillSpansWith(bits, bytesPerLine, fills, device, clip);
+}
+
+void fillSpansNarrow(uchar* bits, qsizetype bytesPerLine, std::span<const SpanFill> fills,
+                     QRect device, QRect clip)
+{
+    fillSpansWith(bits, bytesPerLine, fills, device, clip);
+}
+
+void fillSpans(uchar* bits, qsizetype bytesPerLine, std::span<const SpanFill> fills, QRect device,
+               QRect clip)
+{
+    static const bool wide = __builtin_cpu_supports("avx2");
+    (wide ? fillSpansWide : fillSpansNarrow)(bits, bytesPerLine, fills, device, clip);
 }
 
 // Threads kept for the strokes, so that a frame hands them work without starting any.
@@ -306,12 +331,28 @@ void sideBySide(std::size_t units, int helpers, std::function<void(std::size_t)>
 }
 
 // What one series puts on the canvas in a frame: its strokes and its dense columns as runs
-// of device pixels. Kept from frame to frame, so that their buffers are reused.
+// of device pixels. Kept for its list from frame to frame: a list painted again as before
+// keeps them, and otherwise their buffers are reused.
 struct SeriesWork
 {
     StrokePlan plan;
     SeriesStrokes strokes;
     ColumnSpans spans;
+    // What they were made for: the list is the one the work is kept for.
+    struct Made
+    {
+        AxisRange xRange;
+        AxisRange yRange;
+        QSizeF size;
+        PlotMapping mapping{};
+        double penWidth = 0;
+        QRect device;
+        QPoint offset;
+        qreal ratio = 0;
+    };
+    std::optional<Made> made;
+
+    void forget() { made.reset(); }
 };
 
 // Paints the dense series into `bits` (device pixels `target.device`), each series' columns
@@ -320,7 +361,7 @@ struct SeriesWork
 template <typename DrawSegments>
 void paintDense(uchar* bits, qsizetype bytesPerLine, const SpanTarget& target,
                 const std::vector<QRect>& clips, const LinePlotScene& scene,
-                std::span<const SeriesWork> work, DrawSegments drawSegmentsOf)
+                std::span<SeriesWork* const> work, DrawSegments drawSegmentsOf)
 {
     std::vector<SpanFill> batch;
     batch.reserve(scene.series.size());
@@ -346,13 +387,13 @@ void paintDense(uchar* bits, qsizetype bytesPerLine, const SpanTarget& target,
         batch.clear();
     };
     for (std::size_t k = 0; k < scene.series.size(); ++k) {
-        if (!work[k].strokes.columns.empty()) {
+        if (!work[k]->strokes.columns.empty()) {
             batch.push_back(
-                {&work[k].spans, qPremultiply(seriesPen(scene.series[k].pen).color().rgba())});
-            if (!work[k].spans.apart.empty())
+                {&work[k]->spans, qPremultiply(seriesPen(scene.series[k].pen).color().rgba())});
+            if (!work[k]->spans.apart.empty())
                 flush();
         }
-        if (!work[k].strokes.segments.empty()) {
+        if (!work[k]->strokes.segments.empty()) {
             flush();
             drawSegmentsOf(k);
         }
@@ -396,10 +437,118 @@ std::optional<DirectTarget> directTarget(QPainter& painter)
 constexpr std::size_t kPairsPerPiece = 100'000;
 constexpr std::size_t kMostPieces = 16;
 
+// Values kept on the painting thread from frame to frame for the lists or buffers painted
+// lately, each for the owner it was made for while that owner lives. The values of owners
+// gone serve new owners once forgotten, so that their buffers are reused.
+template <typename Value>
+class KeptFor
+{
+public:
+    // Lets go of what belongs to owners that are gone and, beyond `most`, of what was used
+    // least lately; keeps up to `spare` of those for new owners. Called before a frame asks
+    // for anything: what a frame gets stays put.
+    void startFrame(std::uint64_t frame, std::size_t most, std::size_t spare)
+    {
+        m_frame = frame;
+        const auto gone = std::stable_partition(m_kept.begin(), m_kept.end(),
+                                                [](const auto& k) { return !k->owner.expired(); });
+        std::move(gone, m_kept.end(), std::back_inserter(m_free));
+        m_kept.erase(gone, m_kept.end());
+        if (m_kept.size() > most) {
+            std::sort(m_kept.begin(), m_kept.end(),
+                      [](const auto& a, const auto& b) { return a->frame > b->frame; });
+            std::move(m_kept.begin() + static_cast<std::ptrdiff_t>(most), m_kept.end(),
+                      std::back_inserter(m_free));
+            m_kept.resize(most);
+        }
+        if (m_free.size() > spare)
+            m_free.resize(spare);
+    }
+
+    // The value kept for `owner`, once in a frame: a second ask in the same frame (another
+    // series of the same owner) gets null.
+    Value* of(const std::shared_ptr<const void>& owner)
+    {
+        const auto same = [&](const auto& k) {
+            return !k->owner.owner_before(owner) && !owner.owner_before(k->owner);
+        };
+        auto found = std::find_if(m_kept.begin(), m_kept.end(), same);
+        if (found == m_kept.end()) {
+            if (m_free.empty()) {
+                m_kept.push_back(std::make_unique<Kept>());
+            } else {
+                m_kept.push_back(std::move(m_free.back()));
+                m_free.pop_back();
+                m_kept.back()->value.forget();
+            }
+            m_kept.back()->owner = owner;
+            found = m_kept.end() - 1;
+        } else if ((*found)->frame == m_frame) {
+            return nullptr;
+        }
+        (*found)->frame = m_frame;
+        return &(*found)->value;
+    }
+
+private:
+    struct Kept
+    {
+        std::weak_ptr<const void> owner;
+        Value value;
+        std::uint64_t frame = 0;
+    };
+    std::vector<std::unique_ptr<Kept>> m_kept;
+    std::vector<std::unique_ptr<Kept>> m_free;
+    std::uint64_t m_frame = 0;
+};
+
+// What the painting thread keeps: each list's work and each buffer's pair blocks.
+struct PaintingThreadKept
+{
+    static constexpr std::size_t kLists = 32;
+    static constexpr std::size_t kBuffers = 32;
+    // A running recorder's lists of the last frame are gone by the next: their buffers
+    // serve the new ones.
+    static constexpr std::size_t kSpare = 16;
+
+    std::uint64_t frame = 0;
+    KeptFor<SeriesWork> work;
+    KeptFor<PairBlocks> blocks;
+    // Work for series that have no list of their own in the frame.
+    std::vector<std::unique_ptr<SeriesWork>> spare;
+};
+
+PaintingThreadKept& paintingThreadKept()
+{
+    thread_local PaintingThreadKept kept;
+    ++kept.frame;
+    kept.work.startFrame(kept.frame, PaintingThreadKept::kLists, PaintingThreadKept::kSpare);
+    kept.blocks.startFrame(kept.frame, PaintingThreadKept::kBuffers, PaintingThreadKept::kSpare);
+    return kept;
+}
+
+// Each series' work for this frame.
+std::vector<SeriesWork*> frameWork(const LinePlotScene& scene, PaintingThreadKept& kept)
+{
+    std::vector<SeriesWork*> work;
+    std::size_t spares = 0;
+    for (const PlotSeries& series : scene.series) {
+        SeriesWork* w = series.data ? kept.work.of(series.data) : nullptr;
+        if (!w) {
+            if (spares == kept.spare.size())
+                kept.spare.push_back(std::make_unique<SeriesWork>());
+            w = kept.spare[spares++].get();
+            w->forget();
+        }
+        work.push_back(w);
+    }
+    return work;
+}
+
 // The strokes and runs of every series, in `work` (one per series). Series over
 // kParallelValues values are shared with the stroke threads, a big one in pieces.
 void lineStrokes(const LinePlotScene& scene, QSizeF size, const SpanTarget& target,
-                 std::span<SeriesWork> work)
+                 std::span<SeriesWork* const> work, KeptFor<PairBlocks>& blocks)
 {
     const std::size_t count = scene.series.size();
     const auto drawn = [&](std::size_t k) {
@@ -408,6 +557,19 @@ void lineStrokes(const LinePlotScene& scene, QSizeF size, const SpanTarget& targ
     const auto big = [&](std::size_t k) {
         return drawn(k) && scene.series[k].data->size() > kParallelValues;
     };
+    // A list painted again with the same ranges and size keeps its mapping; if also with
+    // the same pen and target, its strokes and runs.
+    const auto sameRanges = [&](std::size_t k) {
+        const auto& made = work[k]->made;
+        return made && made->xRange == scene.xRange && made->yRange == scene.series[k].yRange &&
+               made->size == size;
+    };
+    const auto kept = [&](std::size_t k) {
+        const auto& made = work[k]->made;
+        return sameRanges(k) && made->penWidth == seriesPen(scene.series[k].pen).widthF() &&
+               made->device == target.device && made->offset == target.offset &&
+               made->ratio == target.ratio;
+    };
     // A mapping with an open end scans its series; those scans of big series side by side.
     std::vector<PlotMapping> mappings(count);
     std::vector<std::size_t> scans;
@@ -415,9 +577,11 @@ void lineStrokes(const LinePlotScene& scene, QSizeF size, const SpanTarget& targ
         const PlotSeries& series = scene.series[k];
         const bool open =
             !scene.xRange.min || !scene.xRange.max || !series.yRange.min || !series.yRange.max;
-        if (!drawn(k))
+        if (!drawn(k) || kept(k))
             continue;
-        if (open && big(k))
+        if (sameRanges(k))
+            mappings[k] = work[k]->made->mapping;
+        else if (open && big(k))
             scans.push_back(k);
         else
             mappings[k] = linePlotMapping(series, scene.xRange, size);
@@ -432,15 +596,28 @@ void lineStrokes(const LinePlotScene& scene, QSizeF size, const SpanTarget& targ
     // last piece joins its strokes and turns its columns into runs.
     std::vector<std::size_t> seriesOf;
     std::vector<std::size_t> pieceOf;
+    std::vector<std::optional<SeriesWork::Made>> madeFor(count);
     int shared = 0;
     for (std::size_t k = 0; k < count; ++k) {
-        SeriesWork& w = work[k];
+        if (drawn(k) && kept(k))
+            continue;
+        SeriesWork& w = *work[k];
         w.strokes.segments.clear();
         w.strokes.columns.clear();
+        w.made.reset();
         if (!drawn(k))
             continue;
-        w.plan.reset(*scene.series[k].data, mappings[k], seriesPen(scene.series[k].pen).widthF(),
-                     kPairsPerPiece, big(k) ? kMostPieces : 1);
+        const SeriesValues& values = *scene.series[k].data;
+        const double penWidth = seriesPen(scene.series[k].pen).widthF();
+        const bool manyPerColumn = static_cast<double>(values.size() / 2) >=
+                                   PairBlocks::kPairsPerColumn * std::ceil(size.width());
+        PairBlocks* pairBlocks =
+            manyPerColumn && values.buffer() ? blocks.of(values.buffer()) : nullptr;
+        w.plan.reset(values, mappings[k], penWidth, kPairsPerPiece, big(k) ? kMostPieces : 1,
+                     pairBlocks);
+        madeFor[k] =
+            SeriesWork::Made{scene.xRange, scene.series[k].yRange, size,          mappings[k],
+                             penWidth,     target.device,          target.offset, target.ratio};
         const std::size_t units = std::max<std::size_t>(w.plan.pieces(), 1);
         for (std::size_t p = 0; p < units; ++p) {
             seriesOf.push_back(k);
@@ -453,7 +630,7 @@ void lineStrokes(const LinePlotScene& scene, QSizeF size, const SpanTarget& targ
         left[seriesOf[u]].fetch_add(1, std::memory_order_relaxed);
     sideBySide(seriesOf.size(), shared, [&](std::size_t unit) {
         const std::size_t k = seriesOf[unit];
-        SeriesWork& w = work[k];
+        SeriesWork& w = *work[k];
         if (pieceOf[unit] < w.plan.pieces())
             w.plan.measure(pieceOf[unit]);
         if (left[k].fetch_sub(1, std::memory_order_acq_rel) != 1)
@@ -461,16 +638,8 @@ void lineStrokes(const LinePlotScene& scene, QSizeF size, const SpanTarget& targ
         w.plan.join(w.strokes);
         if (!w.strokes.columns.empty())
             collectSpans(w.strokes.columns, target, w.spans);
+        w.made = madeFor[k];
     });
-}
-
-// The painting thread's series buffers, reused from frame to frame.
-std::span<SeriesWork> frameWork(std::size_t series)
-{
-    thread_local std::vector<SeriesWork> kept;
-    if (kept.size() < series)
-        kept.resize(series);
-    return std::span(kept.data(), series);
 }
 
 } // namespace
@@ -514,13 +683,14 @@ void paintLinePlot(QPainter& painter, QSizeF size, const LinePlotScene& scene)
         direct ? SpanTarget{QRect(direct->offset, size.toSize()) & direct->image->rect(),
                             direct->offset, 1.0}
                : SpanTarget{QRect(QPoint(), (size * ratio).toSize()), QPoint(), ratio};
-    const std::span<SeriesWork> work = frameWork(scene.series.size());
-    lineStrokes(scene, size, target, work);
+    PaintingThreadKept& kept = paintingThreadKept();
+    const std::vector<SeriesWork*> work = frameWork(scene, kept);
+    lineStrokes(scene, size, target, work, kept.blocks);
     const bool dense = std::any_of(work.begin(), work.end(),
-                                   [](const SeriesWork& w) { return !w.strokes.columns.empty(); });
+                                   [](const SeriesWork* w) { return !w->strokes.columns.empty(); });
     if (!dense) {
         for (std::size_t k = 0; k < scene.series.size(); ++k)
-            drawSegments(painter, seriesPen(scene.series[k].pen), work[k].strokes.segments);
+            drawSegments(painter, seriesPen(scene.series[k].pen), work[k]->strokes.segments);
     } else if (direct) {
         const std::vector<QRect> clips(direct->clip.begin(), direct->clip.end());
         // The segments keep to the plot as they do on the layer.
@@ -529,7 +699,7 @@ void paintLinePlot(QPainter& painter, QSizeF size, const LinePlotScene& scene)
         paintDense(direct->image->bits(), direct->image->bytesPerLine(), target, clips, scene, work,
                    [&](std::size_t k) {
                        drawSegments(painter, seriesPen(scene.series[k].pen),
-                                    work[k].strokes.segments);
+                                    work[k]->strokes.segments);
                    });
         painter.restore();
     } else {
@@ -542,7 +712,7 @@ void paintLinePlot(QPainter& painter, QSizeF size, const LinePlotScene& scene)
         paintDense(bits, layer.bytesPerLine(), target, {target.device}, scene, work,
                    [&](std::size_t k) {
                        drawSegments(layerPainter, seriesPen(scene.series[k].pen),
-                                    work[k].strokes.segments);
+                                    work[k]->strokes.segments);
                    });
         layerPainter.end();
         painter.drawImage(QPointF(0, 0), layer);

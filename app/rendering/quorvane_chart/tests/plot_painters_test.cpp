@@ -69,6 +69,19 @@ TEST(LineGeometry, DenseSeriesBecomeColumnsCoveringEveryPair)
     }
 }
 
+// The plan's pieces each measured on a thread of its own, last first, and joined.
+SeriesStrokes measuredOnThreads(StrokePlan& plan)
+{
+    std::vector<std::thread> threads;
+    for (std::size_t piece = plan.pieces(); piece-- > 0;)
+        threads.emplace_back([&plan, piece] { plan.measure(piece); });
+    for (auto& thread : threads)
+        thread.join();
+    SeriesStrokes strokes;
+    plan.join(strokes);
+    return strokes;
+}
+
 // A dense series measured in pieces, on threads of their own, joins to the strokes of one
 // pass: the lines across piece edges, over empty or unreadable columns and to the pairs
 // outside the x range come out once each, in place.
@@ -122,17 +135,84 @@ TEST(LineGeometry, StrokesMeasuredInPiecesOnThreadsAreThoseOfOnePass)
             StrokePlan plan;
             plan.reset(values, m, 1, 1, wanted);
             ASSERT_EQ(plan.pieces(), wanted) << c.name;
-            std::vector<std::thread> threads;
-            for (std::size_t piece = plan.pieces(); piece-- > 0;)
-                threads.emplace_back([&plan, piece] { plan.measure(piece); });
-            for (auto& thread : threads)
-                thread.join();
-            SeriesStrokes pieces;
-            plan.join(pieces);
+            const SeriesStrokes pieces = measuredOnThreads(plan);
             EXPECT_EQ(pieces.columns, whole.columns) << c.name << ", " << wanted << " pieces";
             EXPECT_EQ(pieces.segments, whole.segments) << c.name << ", " << wanted << " pieces";
         }
     }
+}
+
+// Pair blocks kept for one buffer from frame to frame, over lists that grow, start later or
+// earlier, and mappings that zoom: each frame, measured in pieces on threads, gives the
+// strokes of one pass over its list.
+TEST(LineGeometry, PairBlocksKeptFromFrameToFrameGiveTheStrokesOfOnePass)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    auto buffer = std::make_shared<std::vector<double>>();
+    for (int i = 0; i < 400000; ++i) {
+        buffer->push_back(i);
+        // Unreadable runs and infinities across block and column edges.
+        double y = std::sin(i * 1e-4) + 0.01 * (i % 13);
+        if ((i / 5000) % 9 == 4 && i % 5000 < 700)
+            y = nan;
+        else if (i % 9973 == 31)
+            y = inf;
+        else if (i % 12011 == 7)
+            y = -inf;
+        buffer->push_back(y);
+    }
+    const std::shared_ptr<const void> keep = buffer;
+    struct Frame
+    {
+        const char* name;
+        std::size_t firstPair;
+        std::size_t endPair;
+        double xMin;
+        double xMax;
+        double width;
+    };
+    const std::vector<Frame> frames = {
+        {"first list", 0, 300000, 0, 299999, 1000},
+        {"the same again", 0, 300000, 0, 299999, 1000},
+        {"grown", 0, 400000, 0, 399999, 1000},
+        {"started later between blocks", 12345, 400000, 12345, 399999, 1000},
+        {"zoomed", 12345, 400000, 150000.5, 290000.25, 700},
+        {"started earlier", 100, 390000, 100, 389999, 1300},
+        {"wider than the blocks serve", 100, 390000, 100, 389999, 9000},
+    };
+    PairBlocks blocks;
+    for (const Frame& f : frames) {
+        const SeriesValues list(keep, buffer->data() + 2 * f.firstPair,
+                                2 * (f.endPair - f.firstPair));
+        const PlotMapping m{f.xMin, f.xMax, -2, 2, f.width, 300};
+        const SeriesStrokes whole = seriesStrokes(list, m, 1);
+        ASSERT_FALSE(whole.columns.empty()) << f.name;
+        StrokePlan plan;
+        plan.reset(list, m, 1, 1, 7, &blocks);
+        const SeriesStrokes pieces = measuredOnThreads(plan);
+        EXPECT_EQ(pieces.columns, whole.columns) << f.name;
+        EXPECT_EQ(pieces.segments, whole.segments) << f.name;
+    }
+    // The blocks measured are the extents of their pairs.
+    const PairBlocks::Extent* extents = blocks.extents();
+    const std::size_t firstBlock = (100 + PairBlocks::kPairs - 1) / PairBlocks::kPairs;
+    int measured = 0;
+    for (std::size_t b = firstBlock; b < 390000 / PairBlocks::kPairs; ++b) {
+        if (std::isnan(extents[b].low))
+            continue;
+        ++measured;
+        double low = inf;
+        double high = -inf;
+        for (std::size_t i = 0; i < PairBlocks::kPairs; ++i) {
+            const double y = (*buffer)[2 * (b * PairBlocks::kPairs + i) + 1];
+            low = y < low ? y : low;
+            high = y > high ? y : high;
+        }
+        ASSERT_EQ(extents[b].low, low) << b;
+        ASSERT_EQ(extents[b].high, high) << b;
+    }
+    EXPECT_GT(measured, 10000);
 }
 
 TEST(LineGeometry, FewPairsStaySegmentsAndDenseOnesKeepTheirOutsideNeighbours)
@@ -197,6 +277,117 @@ TEST(LinePlot, DenseSeriesLooksLikeTheFullPolyline)
     }
     EXPECT_GT(lit, 10000);
     EXPECT_LT(differing, lit / 50) << differing << " of " << lit;
+}
+
+// What a thread keeps from frame to frame for its lists and their buffers never shows: a
+// scene painted after another on the same thread looks as it does painted first on a thread
+// of its own, whatever changed between the two.
+TEST(LinePlot, AScenePaintedAgainLooksAsWhenPaintedFirst)
+{
+    auto buffer = std::make_shared<std::vector<double>>();
+    for (int i = 0; i < 300000; ++i) {
+        buffer->push_back(i);
+        buffer->push_back(std::sin(i * 1e-4) + 0.3 * std::sin(i * 0.7));
+    }
+    const std::shared_ptr<const void> keep = buffer;
+    const auto list = [&](std::size_t firstPair, std::size_t endPair) {
+        return std::make_shared<const SeriesValues>(keep, buffer->data() + 2 * firstPair,
+                                                    2 * (endPair - firstPair));
+    };
+    const auto sceneOf = [&](SeriesData a, SeriesData b) {
+        LinePlotScene scene;
+        scene.xRange = {0.0, 299999.0};
+        scene.series.push_back({"a", a, QPen(Qt::white), AxisRange{-1.5, 1.5}});
+        scene.series.push_back({"b", b, QPen(QColor(255, 0, 0, 160)), AxisRange{-2.0, 1.5}});
+        return scene;
+    };
+    struct Painted
+    {
+        LinePlotScene scene;
+        QSize size;
+        QPoint offset;
+    };
+    const auto paintInto = [](const Painted& p) {
+        QImage image(500, 300, QImage::Format_ARGB32_Premultiplied);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        painter.translate(p.offset);
+        paintLinePlot(painter, p.size, p.scene);
+        painter.end();
+        return image;
+    };
+    const SeriesData whole = list(0, 300000);
+    const Painted first{sceneOf(whole, list(1000, 250000)), QSize(400, 200), QPoint(30, 20)};
+    struct Case
+    {
+        const char* name;
+        std::function<void(Painted&)> change;
+    };
+    const std::vector<Case> cases = {
+        {"nothing",
+         [](Painted&) {
+         }},
+        {"a wider pen",
+         [](Painted& p) {
+             p.scene.series[0].pen.setWidth(3);
+         }},
+        {"another value range",
+         [](Painted& p) {
+             p.scene.series[1].yRange = {-1.0, 1.0};
+         }},
+        {"another x range",
+         [](Painted& p) {
+             p.scene.xRange = {5000.5, 200000.0};
+         }},
+        {"another size",
+         [](Painted& p) {
+             p.size = QSize(333, 180);
+         }},
+        {"another place",
+         [](Painted& p) {
+             p.offset = QPoint(41, 3);
+         }},
+        {"a longer list over the same buffer",
+         [&](Painted& p) {
+             p.scene.series[1].data = list(1000, 299000);
+         }},
+        {"one list twice",
+         [&](Painted& p) {
+             p.scene.series[1].data = whole;
+         }},
+        {"open ranges",
+         [](Painted& p) {
+             p.scene.xRange = {};
+             p.scene.series[0].yRange = {};
+         }},
+    };
+    for (const Case& c : cases) {
+        Painted changed = first;
+        c.change(changed);
+        paintInto(first);
+        const QImage again = paintInto(changed);
+        QImage alone;
+        std::thread([&] { alone = paintInto(changed); }).join();
+        EXPECT_EQ(again, alone) << c.name;
+    }
+    // Buffers that go, each followed by one of other values in its place.
+    std::vector<double> place(600000);
+    for (int round = 0; round < 3; ++round) {
+        for (int i = 0; i < 300000; ++i) {
+            place[2 * i] = i;
+            place[2 * i + 1] = std::sin(i * (1 + round) * 1e-4);
+        }
+        const auto owner = std::make_shared<int>(round);
+        Painted next{
+            sceneOf(std::make_shared<const SeriesValues>(owner, place.data(), place.size()),
+                    nullptr),
+            QSize(400, 200), QPoint(30, 20)};
+        next.scene.series.pop_back();
+        const QImage again = paintInto(next);
+        QImage alone;
+        std::thread([&] { alone = paintInto(next); }).join();
+        EXPECT_EQ(again, alone) << "buffer " << round;
+    }
 }
 
 TEST(LinePlot, GridLinesEndOnTheRightEdge)

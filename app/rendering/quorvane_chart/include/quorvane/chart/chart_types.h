@@ -44,6 +44,8 @@ public:
     double front() const noexcept { return m_data[0]; }
     double back() const noexcept { return m_data[m_size - 1]; }
     std::vector<double> toVector() const { return {begin(), end()}; }
+    // What keeps the values alive: the lists over one buffer share it.
+    const std::shared_ptr<const void>& buffer() const noexcept { return m_keep; }
 
     friend bool operator==(const SeriesValues& a, const SeriesValues& b)
     {

@@ -66,6 +66,37 @@ struct ColumnExtent
 };
 } // namespace detail
 
+// The lowest and highest y of fixed blocks of one buffer's pairs, kept from frame to frame.
+// Published values never change, so a block measured once serves every later frame and
+// every list over the same buffer: a dense column reads the extents of its whole blocks
+// instead of their pairs, and a list that grew has only its new blocks measured.
+class PairBlocks
+{
+public:
+    static constexpr std::size_t kPairs = 32;
+    // Below this many visible pairs per pixel column, a column holds too few whole blocks.
+    static constexpr double kPairsPerColumn = 2.0 * kPairs;
+
+    // A block's extent; `low` is NaN until the block is measured.
+    struct Extent
+    {
+        double low;
+        double high;
+    };
+
+    // Ready for `values`: the blocks measured stay when the list's pairs lie on their grid,
+    // else the grid starts afresh at the list. The index of the list's first pair on the
+    // grid.
+    std::size_t prepare(std::span<const double> values);
+    Extent* extents() { return m_extents.data(); }
+    // For another buffer: the next list starts the grid afresh.
+    void forget() { m_base = nullptr; }
+
+private:
+    const double* m_base = nullptr;
+    std::vector<Extent> m_extents;
+};
+
 // seriesStrokes in pieces that may run on different threads at once. The pass over the
 // values, the slow part of a dense series, is split by pixel columns: each piece finds the
 // extent of its own columns; `join` then makes the strokes from them in order, the same
@@ -75,8 +106,10 @@ class StrokePlan
 public:
     // Dense pairs are split into pieces of about `pairsPerPiece`, at most `maxPieces`; a
     // series drawn as segments has no pieces. The values must outlive the plan's use.
+    // `blocks`, kept for the values' buffer and used by no other plan at the same time,
+    // serve columns of many pairs; the plan measures those of its blocks still unknown.
     void reset(std::span<const double> values, const PlotMapping& mapping, double penWidth,
-               std::size_t pairsPerPiece, std::size_t maxPieces);
+               std::size_t pairsPerPiece, std::size_t maxPieces, PairBlocks* blocks = nullptr);
     std::size_t pieces() const { return m_pieces; }
     // Each piece once, in any order, on any thread.
     void measure(std::size_t piece);
@@ -93,6 +126,8 @@ private:
     long m_columns = 0;
     std::size_t m_pieces = 0;
     std::vector<detail::ColumnExtent> m_extents;
+    PairBlocks::Extent* m_blocks = nullptr;
+    std::size_t m_gridShift = 0;
 };
 
 } // namespace chart
