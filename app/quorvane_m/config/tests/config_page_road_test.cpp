@@ -34,17 +34,9 @@ using testing::ConfigBench;
 const auto* const g_environment =
     ::testing::AddGlobalTestEnvironment(new testing::ConfigBenchEnvironment);
 
-class ConfigPageRoadTest : public ::testing::Test
+class ConfigPageRoadTest : public testing::ConfigRoadTest
 {
 protected:
-    static void SetUpTestSuite() { ui_kit::applyDarkTheme(*qApp); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(bench().started);
-        bench().appSettings.walkthrough.enabled = false;
-    }
-
     // The cards the app's page shows on the device's main page.
     static ConfigPageDeps appDeps()
     {
@@ -60,16 +52,8 @@ protected:
     // The main page in a window of the given width, on the root stack.
     ConfigPage* mainPage(int width, bool allCards = false)
     {
-        m_root = std::make_unique<ui_kit::NavigationStack>();
-        auto* page = new ConfigPage(allCards ? appDeps() : bench().deps(), {});
-        m_root->replaceAll(page);
-        m_root->resize(width, 760);
-        m_root->show();
-        QApplication::processEvents();
-        return page;
+        return showPage(allCards ? appDeps() : bench().deps(), width, 760);
     }
-
-    std::unique_ptr<ui_kit::NavigationStack> m_root;
 };
 
 TEST_F(ConfigPageRoadTest, AControlConnectionShowsTheDeviceCardWithItsStatusAndSynchronization)
