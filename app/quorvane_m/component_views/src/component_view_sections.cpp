@@ -2,9 +2,10 @@
 
 #include "quorvane_m/component_views/processing_view_parts.h"
 #include "quorvane_m/shell/app_localizations.h"
+#include "quorvane_m/shell/error_log.h"
 #include "quorvane_m/signals/signals_bloc.h"
 #include "quorvane_m/signals_page/signals_page.h"
-#include "quorvane_m/shell/error_log.h"
+#include "quorvanem/ui_kit/question_card.h"
 #include "quorvanem/ui_kit/theme.h"
 #include "quorvanem/ui_kit/visibility_watcher.h"
 
@@ -19,6 +20,46 @@ namespace component_views::detail {
 void logViewError(const std::exception_ptr& error)
 {
     shell::logError(error);
+}
+
+QCoro::Task<> tapInputPort(QPointer<QWidget> view, const GenericComponentViewDeps& deps,
+                           ProcessingCalls calls, QString componentId, bridge::TreeNode port,
+                           qint64 index, std::function<void()> refresh)
+{
+    std::exception_ptr failure;
+    if (!port.children.empty()) {
+        const QString title = shell::AppLocalizations::removeInputPort(port.children.front().name);
+        const QString noMessage;
+        const bool confirmed = deps.confirm
+                                   ? co_await deps.confirm(view, title)
+                                   : co_await ui_kit::askQuestion(view, title, noMessage,
+                                                                  shell::AppLocalizations::cancel,
+                                                                  shell::AppLocalizations::ok);
+        if (!confirmed || !view)
+            co_return;
+        try {
+            co_await calls.removeInputPort(index, componentId);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    } else {
+        signals_page::SignalsPageOptions options;
+        options.maximum = 1;
+        const auto chosen = co_await openSignalPicker(deps, view, options);
+        if (!view || !chosen || chosen->empty())
+            co_return;
+        // The catalogue id: the bridge finds it below the root as it is.
+        const QString signalId = QString::fromStdString(chosen->front().id);
+        try {
+            co_await calls.assignInputPort(index, componentId, signalId);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (view)
+        refresh();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 ViewTapRow::ViewTapRow(std::function<void()> onTap, QWidget* parent)

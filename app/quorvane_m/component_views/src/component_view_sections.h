@@ -6,6 +6,7 @@
 // with the properties below it. Each view adds only its own sections.
 
 #include "quorvane_m/component_views/generic_component_view.h"
+#include "quorvane_m/component_views/processing_view_parts.h"
 
 #include <QMargins>
 #include <QPointer>
@@ -23,6 +24,14 @@ class QMouseEvent;
 namespace component_views::detail {
 
 void logViewError(const std::exception_ptr& error);
+
+// The tap on input port `index` of a view's block: a connected port is freed
+// once the operator agrees, a free one gets the one signal picked for it.
+// `refresh` re-reads the view's signals after either call, failed or not,
+// while the view lives. `deps` is read before the first wait only.
+QCoro::Task<> tapInputPort(QPointer<QWidget> view, const GenericComponentViewDeps& deps,
+                           ProcessingCalls calls, QString componentId, bridge::TreeNode port,
+                           qint64 index, std::function<void()> refresh);
 
 // A row of a view that answers a tap while it has an action.
 class ViewTapRow final : public QWidget
