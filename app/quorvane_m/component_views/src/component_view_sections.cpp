@@ -5,6 +5,7 @@
 #include "quorvane_m/shell/error_log.h"
 #include "quorvane_m/signals/signals_bloc.h"
 #include "quorvane_m/signals_page/signals_page.h"
+#include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/question_card.h"
 #include "quorvanem/ui_kit/theme.h"
 #include "quorvanem/ui_kit/visibility_watcher.h"
@@ -160,12 +161,32 @@ void closeScopes(std::map<QString, QPointer<OutputSignalScope>>& scopes,
     live.reset();
 }
 
-FBSignalList* addSignalListAndProperties(QVBoxLayout* column, const bridge::TreeNode& node,
+FBSignalList* addSignalListAndProperties(QWidget* view, QVBoxLayout* column,
+                                         const bridge::TreeNode& node,
                                          const GenericComponentViewDeps& deps,
-                                         FBSignalListDeps listDeps, FBSignalListInputs inputs,
+                                         SignalListActions actions, FBSignalListInputs inputs,
                                          QPointer<component::ComponentCubit> cubit, bool readOnly,
                                          QWidget* parent)
 {
+    const QPointer<QWidget> self(view);
+    inputs.onRemove = [self, remove = std::move(actions.remove)](const common::SignalInfo& signal) {
+        if (self)
+            common::runDetached(remove(signal), logViewError);
+    };
+    inputs.onChange = [self, change = std::move(actions.change)](const SignalInfos& added,
+                                                                 const SignalInfos& removed) {
+        if (self)
+            common::runDetached(change(added, removed), logViewError);
+    };
+    // The captures are read before the picker waits only.
+    FBSignalListDeps listDeps{deps.catalogue, deps.signalsBloc,
+                              [self, pick = std::move(actions.pick)](
+                                  QWidget* context, const signals_page::SignalsPageOptions& options)
+                                  -> QCoro::Task<std::optional<SignalInfos>> {
+                                  if (!self)
+                                      co_return std::nullopt;
+                                  co_return co_await pick(context, options);
+                              }};
     auto* list = new FBSignalList(std::move(listDeps), std::move(inputs), parent);
     auto* listBox = new QWidget(parent);
     auto* listLine = new QVBoxLayout(listBox);

@@ -80,11 +80,23 @@ ui_kit::VisibilityWatcher* watchVisibility(QWidget* view, const QString& key,
 void closeScopes(std::map<QString, QPointer<OutputSignalScope>>& scopes,
                  std::unique_ptr<LiveSignalValues>& live);
 
-// The signal list in its 10-pixel side margins, then the component's
-// properties under their header when it has any.
-FBSignalList* addSignalListAndProperties(QVBoxLayout* column, const bridge::TreeNode& node,
+// What the operator does in a view's signal list.
+struct SignalListActions
+{
+    std::function<QCoro::Task<>(common::SignalInfo removed)> remove;
+    std::function<QCoro::Task<>(SignalInfos added, SignalInfos removed)> change;
+    std::function<QCoro::Task<std::optional<SignalInfos>>(QWidget* context,
+                                                          signals_page::SignalsPageOptions options)>
+        pick;
+};
+
+// The view's signal list in its 10-pixel side margins, its gestures and
+// picker on `actions` while `view` lives, then the component's properties
+// under their header when it has any.
+FBSignalList* addSignalListAndProperties(QWidget* view, QVBoxLayout* column,
+                                         const bridge::TreeNode& node,
                                          const GenericComponentViewDeps& deps,
-                                         FBSignalListDeps listDeps, FBSignalListInputs inputs,
+                                         SignalListActions actions, FBSignalListInputs inputs,
                                          QPointer<component::ComponentCubit> cubit, bool readOnly,
                                          QWidget* parent);
 

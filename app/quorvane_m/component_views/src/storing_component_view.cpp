@@ -238,24 +238,16 @@ QWidget* QuorvaneStoringComponentView::buildContent(const bridge::TreeNode& node
     FBSignalListInputs listInputs;
     listInputs.assignedIds = m_connected;
     listInputs.faults = m_faults;
-    listInputs.onRemove = [self](const common::SignalInfo& signal) {
-        if (self)
-            common::runDetached(self->removeSignal(signal), detail::logViewError);
-    };
-    listInputs.onChange = [self](const SignalInfos& added, const SignalInfos& removed) {
-        if (self)
-            common::runDetached(self->apply(added, removed), detail::logViewError);
-    };
     listInputs.readOnly = readOnly;
     listInputs.storingMode = true;
     m_signalList = detail::addSignalListAndProperties(
-        column, node, m_deps.views,
-        {m_deps.views.catalogue, m_deps.views.signalsBloc,
-         [self](QWidget* context, const signals_page::SignalsPageOptions& options)
-             -> QCoro::Task<std::optional<SignalInfos>> {
-             if (!self)
-                 co_return std::nullopt;
-             co_return co_await self->pick(context, options);
+        this, column, node, m_deps.views,
+        {[this](common::SignalInfo signal) { return removeSignal(std::move(signal)); },
+         [this](SignalInfos added, SignalInfos removed) {
+             return apply(std::move(added), std::move(removed));
+         },
+         [this](QWidget* context, signals_page::SignalsPageOptions options) {
+             return pick(context, std::move(options));
          }},
         std::move(listInputs), m_cubit, readOnly, content);
 
