@@ -629,18 +629,8 @@ QCoro::Task<bool> QuorvaneStoringComponentView::removePortOf(QString signalId)
 
 QCoro::Task<> QuorvaneStoringComponentView::removeSignal(common::SignalInfo signal)
 {
-    const QPointer<QuorvaneStoringComponentView> self(this);
-    m_loading.startLoading(0);
-    std::exception_ptr failure;
-    try {
-        co_await removePortOf(QString::fromStdString(signal.id));
-        if (self)
-            co_await m_clock.sleep(kSettle);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        endAction(failure);
+    // A removal is a change that adds nothing.
+    return apply({}, {std::move(signal)});
 }
 
 QCoro::Task<> QuorvaneStoringComponentView::apply(SignalInfos added, SignalInfos removed)
