@@ -65,6 +65,24 @@ bool waitLong(const std::function<bool()>& done)
     return testing::waitUntil(done, 20000);
 }
 
+// The map's tiles from the server while it lives, set after the app's
+// start-up (which sets the map's servers for the run); the settings before
+// it come back at its end.
+struct TilesFrom
+{
+    const map::MapSettings saved = map::mapSettings();
+
+    explicit TilesFrom(const map_test::MapServer& server)
+    {
+        map::MapSettings settings = saved;
+        settings.tileUrlTemplate = server.tileTemplate();
+        map::setMapSettings(settings);
+    }
+    ~TilesFrom() { map::setMapSettings(saved); }
+    TilesFrom(const TilesFrom&) = delete;
+    TilesFrom& operator=(const TilesFrom&) = delete;
+};
+
 // The running app's members in start-up order with the LIVE tab registered,
 // its file dialogs answered by script, on the default bench's QV-1001.
 struct LiveRoad : testing::ViewsRoad, testing::LiveTabWindow
@@ -181,12 +199,8 @@ TEST(LiveTabRoad, InstrumentsAddedThroughTheSheetShowValuesAndAreStored)
 {
     // The map draws its tiles from the loopback server.
     map_test::MapServer server;
-    // After the app's start-up, which sets the map's servers for the run.
     LiveRoad road;
-    const auto saved = map::mapSettings();
-    auto settings = saved;
-    settings.tileUrlTemplate = server.tileTemplate();
-    map::setMapSettings(settings);
+    const TilesFrom tiles(server);
     ASSERT_TRUE(road.connect(QStringLiteral("daq.nd://127.0.0.1:7420")));
     ASSERT_TRUE(road.livePage());
     EXPECT_TRUE(road.livePage()->monitorRow());
@@ -248,7 +262,6 @@ TEST(LiveTabRoad, InstrumentsAddedThroughTheSheetShowValuesAndAreStored)
             });
     }
     EXPECT_TRUE(road.valuesReachEveryInstrument(*deliveries, 3)) << deliveries->size();
-    map::setMapSettings(saved);
 }
 
 // The pointer through the window, as the platform delivers it: the widget
@@ -290,12 +303,8 @@ bool within(QWidget* widget, QWidget* ancestor)
 TEST(LiveTabRoad, ViewsSwipeOverAMapAndARecorderAndNarrowWindowsTapTheDots)
 {
     map_test::MapServer server;
-    // After the app's start-up, which sets the map's servers for the run.
     LiveRoad road;
-    const auto saved = map::mapSettings();
-    auto settings = saved;
-    settings.tileUrlTemplate = server.tileTemplate();
-    map::setMapSettings(settings);
+    const TilesFrom tiles(server);
     road.window->resize(1280, 800);
     ASSERT_TRUE(road.connect(QStringLiteral("daq.nd://127.0.0.1:7420")));
     chooseRow(road, AddWidgetRow::map);
@@ -388,7 +397,6 @@ TEST(LiveTabRoad, ViewsSwipeOverAMapAndARecorderAndNarrowWindowsTapTheDots)
     pointer.press(firstDot);
     pointer.release(firstDot);
     ASSERT_TRUE(waitLong([&] { return road.cubit().getCurrentPage() == 0; }));
-    map::setMapSettings(saved);
 }
 
 // The recorder's display in the view's layout.
