@@ -2,23 +2,27 @@
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
-#include <QThread>
+#include <QTimer>
 #include <chrono>
 #include <functional>
 
 namespace testing_support {
 
 // Runs the event loop until `done` holds; false when `limit` passes first.
+// Between rounds the thread sleeps until an event comes, so the wait leaves
+// the cores to the code under test; a 5 ms tick is such an event, and keeps
+// the check going while what it waits for is work on other threads that
+// posts nothing.
 inline bool waitFor(const std::function<bool()>& done,
                     std::chrono::milliseconds limit = std::chrono::seconds(30))
 {
-    QDeadlineTimer deadline(limit);
+    const QDeadlineTimer deadline(limit);
+    QTimer tick;
+    tick.start(5);
     while (!done()) {
         if (deadline.hasExpired())
             return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        // A short pause between rounds, so that the wait does not hold a core.
-        QThread::usleep(200);
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents);
     }
     return true;
 }
