@@ -7,6 +7,7 @@
 #include "quorvane_m/connection/opendaq_repository.h"
 #include "quorvane_m/shell/app_localizations.h"
 #include "quorvane_m/shell/error_log.h"
+#include "quorvane_m/shell/row_presses.h"
 #include "quorvane_m/signals/signals_bloc.h"
 #include "quorvane_m/signals/signals_repository.h"
 #include "quorvane_m/signals_page/signals_page.h"
@@ -18,7 +19,6 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -109,6 +109,13 @@ QuorvaneStoringComponentView::QuorvaneStoringComponentView(
       m_componentId(inputs.componentId)
 {
     setObjectName("QuorvaneStoringComponentView");
+    m_presses = std::make_unique<shell::RowPresses>(
+        m_clock, kLongPress,
+        shell::RowPresses::Actions{[this] { return m_disconnected; },
+                                   [this](const QString& id) { tapNested(id); },
+                                   [this](const QString& id) {
+                                       openDeleteQuestion(id);
+                                   }});
     auto& views = m_deps.views;
     // Only the slots are used: the view asks for latest values itself.
     m_live = detail::makeLiveValues(
@@ -306,7 +313,7 @@ QWidget* QuorvaneStoringComponentView::nestedRows(const bridge::TreeNode& node, 
         row->setProperty("blockId", block.globalId);
         if (!m_disconnected) {
             row->setCursor(Qt::PointingHandCursor);
-            row->installEventFilter(this);
+            m_presses->watch(row);
         }
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(16, 4, 8, 4);
@@ -380,47 +387,6 @@ void QuorvaneStoringComponentView::resizeEvent(QResizeEvent* event)
     // The value fields follow the window's width.
     for (auto* field : findChildren<StoringValueField*>())
         field->updateGeometry();
-}
-
-bool QuorvaneStoringComponentView::eventFilter(QObject* watched, QEvent* event)
-{
-    auto* row = qobject_cast<QWidget*>(watched);
-    const QString id = row ? row->property("blockId").toString() : QString();
-    if (id.isEmpty() || m_disconnected)
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            m_pressed = id;
-            m_longPressFired = false;
-            m_pressTimer = m_clock.startTimer(kLongPress, [this, id] {
-                m_pressTimer.reset();
-                m_longPressFired = true;
-                openDeleteQuestion(id);
-            });
-            return true;
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_pressed == id) {
-            m_pressTimer.reset();
-            m_pressed.clear();
-            const bool inside =
-                row->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint());
-            if (!m_longPressFired && inside)
-                tapNested(id);
-            return true;
-        }
-        break;
-    case QEvent::ContextMenu:
-        m_pressTimer.reset();
-        m_pressed.clear();
-        openDeleteQuestion(id);
-        return true;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 std::optional<bridge::TreeNode>
