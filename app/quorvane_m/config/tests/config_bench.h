@@ -106,6 +106,27 @@ struct ConfigBench : connection::testing::ConnectionBench
 
     void disconnect() { run(connectBloc.add(connection::DisconnectEvent{})); }
 
+    // Makes a group of those members, finds it and connects to it.
+    void connectToNewGroup(const QString& group, const QStringList& members)
+    {
+        run([](ConfigBench& b, QString group, QStringList members) -> QCoro::Task<> {
+            auto createMultideviceTask = b.repository.createMultidevice(group, members);
+            co_await std::move(createMultideviceTask);
+            auto addTask = b.discoveryBloc.add(connection::DiscoveryStartEvent{});
+            co_await std::move(addTask);
+        }(*this, group, members));
+        connectTo(group, true);
+    }
+
+    // Leaves the group and deletes it.
+    void deleteGroup(const QString& group)
+    {
+        disconnect();
+        run([](ConfigBench& b, QString group) -> QCoro::Task<> {
+            co_await b.repository.deleteMultidevice(group);
+        }(*this, group));
+    }
+
     // Waits until the structure holder rests on a success (or a failure).
     bool waitForStructure()
     {

@@ -379,13 +379,7 @@ TEST_F(ConfigPageRoadTest, AGroupMembersPageIsTitledWithTheGroupAndBackAsksForTh
 {
     ConfigBench& b = bench();
     const QString group = QStringLiteral("ConfigGroup");
-    b.run([](ConfigBench& b, QString group) -> QCoro::Task<> {
-        auto createMultideviceTask = b.repository.createMultidevice(group, {"QV-1001", "QV-1002"});
-        co_await std::move(createMultideviceTask);
-        auto addTask = b.discoveryBloc.add(connection::DiscoveryStartEvent{});
-        co_await std::move(addTask);
-    }(b, group));
-    b.connectTo(group, true);
+    b.connectToNewGroup(group, {"QV-1001", "QV-1002"});
     ASSERT_TRUE(b.connectBloc.isConnected());
     ConfigPage* page = mainPage(799);
     ASSERT_TRUE(b.waitForStructure());
@@ -419,10 +413,7 @@ TEST_F(ConfigPageRoadTest, AGroupMembersPageIsTitledWithTheGroupAndBackAsksForTh
     EXPECT_EQ(b.components.currentDeviceId(), "") << "the main page's (empty) id";
     ASSERT_TRUE(b.waitForStructure());
 
-    b.disconnect();
-    b.run([](ConfigBench& b, QString group) -> QCoro::Task<> {
-        co_await b.repository.deleteMultidevice(group);
-    }(b, group));
+    b.deleteGroup(group);
 }
 
 } // namespace

@@ -294,14 +294,7 @@ TEST_F(SubDevicesRoadTest, AGroupsMembersAreRemovedWithTheirNotices)
 {
     ConfigBench& b = bench();
     const QString group = QStringLiteral("ConfigGroupRemoval");
-    b.run([](ConfigBench& b, QString group) -> QCoro::Task<> {
-        auto createMultideviceTask =
-            b.repository.createMultidevice(group, {"QV-1001", "QV-1002", "SN1"});
-        co_await std::move(createMultideviceTask);
-        auto addTask = b.discoveryBloc.add(connection::DiscoveryStartEvent{});
-        co_await std::move(addTask);
-    }(b, group));
-    b.connectTo(group, true);
+    b.connectToNewGroup(group, {"QV-1001", "QV-1002", "SN1"});
     ASSERT_TRUE(b.connectBloc.isConnected());
     // The group setup's routines, as the setups feature gives them.
     QStringList calls;
@@ -381,10 +374,7 @@ TEST_F(SubDevicesRoadTest, AGroupsMembersAreRemovedWithTheirNotices)
     EXPECT_EQ(notice(), "\"Vantor V2\" was removed from the group") << "no setup to update";
     EXPECT_EQ(ui_kit::NoticeHost::of(m_root.get())->color(), ui_kit::NoticeColor::green);
 
-    b.disconnect();
-    b.run([](ConfigBench& b, QString group) -> QCoro::Task<> {
-        co_await b.repository.deleteMultidevice(group);
-    }(b, group));
+    b.deleteGroup(group);
 }
 
 } // namespace
