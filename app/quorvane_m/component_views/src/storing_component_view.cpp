@@ -12,6 +12,7 @@
 #include "quorvane_m/signals/signals_repository.h"
 #include "quorvane_m/signals_page/signals_page.h"
 #include "quorvanem/common/async.h"
+#include "quorvanem/ui_kit/confirm_card.h"
 #include "quorvanem/ui_kit/modal_overlay.h"
 #include "quorvanem/ui_kit/theme.h"
 #include "quorvanem/ui_kit/visibility_watcher.h"
@@ -414,44 +415,12 @@ ui_kit::ModalOverlay* QuorvaneStoringComponentView::openDeleteQuestion(const QSt
     const auto block = nestedBlock(blockGlobalId);
     if (!block || m_disconnected || m_locked)
         return nullptr;
-    auto* card = new QWidget;
-    card->setObjectName("StoringDeleteDialog");
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(
-        QStringLiteral("#StoringDeleteDialog { background: %1; border-radius: 8px; }")
-            .arg(ui_kit::colors::card.name()));
-    card->setMinimumWidth(280);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(24, 20, 16, 12);
-    column->setSpacing(16);
-    auto* title = new QLabel(shell::AppLocalizations::deleteFB(block->name), card);
-    title->setObjectName("StoringDeleteDialogTitle");
-    title->setWordWrap(true);
-    title->setStyleSheet(
-        QStringLiteral("color: white; background: transparent; font-size: 20px; font-weight: 600"));
-    column->addWidget(title);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    const QString flat = QStringLiteral("QPushButton { color: %1; background: transparent; border: "
-                                        "none; font-size: 16px; font-weight: 600; padding: 8px; }")
-                             .arg(ui_kit::colors::primary.name());
-    auto* cancel = new QPushButton(shell::AppLocalizations::cancel, card);
-    cancel->setObjectName("StoringDeleteCancel");
-    cancel->setMinimumHeight(ui_kit::kTouchTarget);
-    cancel->setStyleSheet(flat);
-    auto* ok = new QPushButton(shell::AppLocalizations::ok, card);
-    ok->setObjectName("StoringDeleteOk");
-    ok->setMinimumHeight(ui_kit::kTouchTarget);
-    ok->setStyleSheet(flat);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    column->addLayout(buttons);
-    auto* overlay = ui_kit::OverlayDialog::open(window(), card, true);
+    const ui_kit::ConfirmCard question = ui_kit::openConfirmCard(
+        this, QStringLiteral("StoringDelete"), shell::AppLocalizations::deleteFB(block->name),
+        shell::AppLocalizations::cancel, shell::AppLocalizations::ok, 280);
+    ui_kit::ModalOverlay* overlay = question.overlay;
+    QPushButton* ok = question.ok;
     const QPointer<ui_kit::ModalOverlay> guard(overlay);
-    connect(cancel, &QPushButton::clicked, overlay, [guard] {
-        if (guard)
-            guard->cancel();
-    });
     const QPointer<QuorvaneStoringComponentView> self(this);
     connect(ok, &QPushButton::clicked, overlay, [self, guard, ok, localId = block->localId] {
         if (!self)
