@@ -1,13 +1,10 @@
 #include "bridge_test_support.h"
 
+#include "quorvane/testing/wait_for.h"
 #include "quorvanem/bridge/message_types.h"
 #include "quorvanem/bridge/opendaq_result.h"
 
-#include <QCoreApplication>
-#include <QElapsedTimer>
-#include <QEventLoop>
 #include <QMetaObject>
-#include <QThread>
 #include <stdexcept>
 #include <utility>
 
@@ -20,15 +17,7 @@ QStringList collected;
 
 bool runUntil(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
-    QElapsedTimer clock;
-    clock.start();
-    while (!done()) {
-        if (clock.elapsed() > limit.count())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::yieldCurrentThread();
-    }
-    return true;
+    return testing_support::waitFor(done, limit);
 }
 
 DebugLines::DebugLines()

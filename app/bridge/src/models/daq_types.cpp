@@ -1,5 +1,7 @@
 #include "quorvanem/bridge/daq_types.h"
 
+#include "quorvanem/bridge/value_name.h"
+
 #include <algorithm>
 #include <cmath>
 #include <functional>
@@ -932,6 +934,15 @@ Json DaqPropertyObject::toMap() const
 std::string DaqPropertyObject::toString() const
 {
     return "PropertyObject";
+}
+
+QString valueName(const DaqType& value)
+{
+    if (value.kind() == DaqKind::enumeration)
+        return static_cast<const DaqEnumeration&>(value).value();
+    if (value.kind() == DaqKind::string)
+        return static_cast<const DaqString&>(value).value();
+    return QString::fromStdString(value.toString());
 }
 
 } // namespace bridge

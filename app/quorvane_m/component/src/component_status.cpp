@@ -6,6 +6,7 @@
 #include "quorvane_m/shell/app_localizations.h"
 #include "quorvane_m/shell/error_log.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
+#include "quorvanem/bridge/value_name.h"
 #include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/fitting_label.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
@@ -244,11 +245,7 @@ std::optional<QString> componentStatusOf(const bridge::TreeNode& node)
     const bridge::DaqTypePtr value = node.statuses->find(QStringLiteral("ComponentStatus"));
     if (!value)
         return std::nullopt;
-    if (value->kind() == bridge::DaqKind::enumeration)
-        return static_cast<const bridge::DaqEnumeration&>(*value).value();
-    if (value->kind() == bridge::DaqKind::string)
-        return static_cast<const bridge::DaqString&>(*value).value();
-    return QString::fromStdString(value->toString());
+    return bridge::valueName(*value);
 }
 
 QString componentStatusMessageOf(const bridge::TreeNode& node)

@@ -2,9 +2,11 @@
 
 #include "quorvane_m/component_views/processing_view_parts.h"
 #include "quorvane_m/shell/app_localizations.h"
+#include "quorvane_m/shell/error_log.h"
 #include "quorvane_m/signals/signals_bloc.h"
 #include "quorvane_m/signals_page/signals_page.h"
-#include "quorvane_m/shell/error_log.h"
+#include "quorvanem/common/async.h"
+#include "quorvanem/ui_kit/question_card.h"
 #include "quorvanem/ui_kit/theme.h"
 #include "quorvanem/ui_kit/visibility_watcher.h"
 
@@ -19,6 +21,46 @@ namespace component_views::detail {
 void logViewError(const std::exception_ptr& error)
 {
     shell::logError(error);
+}
+
+QCoro::Task<> tapInputPort(QPointer<QWidget> view, const GenericComponentViewDeps& deps,
+                           ProcessingCalls calls, QString componentId, bridge::TreeNode port,
+                           qint64 index, std::function<void()> refresh)
+{
+    std::exception_ptr failure;
+    if (!port.children.empty()) {
+        const QString title = shell::AppLocalizations::removeInputPort(port.children.front().name);
+        const QString noMessage;
+        const bool confirmed = deps.confirm
+                                   ? co_await deps.confirm(view, title)
+                                   : co_await ui_kit::askQuestion(view, title, noMessage,
+                                                                  shell::AppLocalizations::cancel,
+                                                                  shell::AppLocalizations::ok);
+        if (!confirmed || !view)
+            co_return;
+        try {
+            co_await calls.removeInputPort(index, componentId);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    } else {
+        signals_page::SignalsPageOptions options;
+        options.maximum = 1;
+        const auto chosen = co_await openSignalPicker(deps, view, options);
+        if (!view || !chosen || chosen->empty())
+            co_return;
+        // The catalogue id: the bridge finds it below the root as it is.
+        const QString signalId = QString::fromStdString(chosen->front().id);
+        try {
+            co_await calls.assignInputPort(index, componentId, signalId);
+        } catch (...) {
+            failure = std::current_exception();
+        }
+    }
+    if (view)
+        refresh();
+    if (failure)
+        std::rethrow_exception(failure);
 }
 
 ViewTapRow::ViewTapRow(std::function<void()> onTap, QWidget* parent)
@@ -119,12 +161,32 @@ void closeScopes(std::map<QString, QPointer<OutputSignalScope>>& scopes,
     live.reset();
 }
 
-FBSignalList* addSignalListAndProperties(QVBoxLayout* column, const bridge::TreeNode& node,
+FBSignalList* addSignalListAndProperties(QWidget* view, QVBoxLayout* column,
+                                         const bridge::TreeNode& node,
                                          const GenericComponentViewDeps& deps,
-                                         FBSignalListDeps listDeps, FBSignalListInputs inputs,
+                                         SignalListActions actions, FBSignalListInputs inputs,
                                          QPointer<component::ComponentCubit> cubit, bool readOnly,
                                          QWidget* parent)
 {
+    const QPointer<QWidget> self(view);
+    inputs.onRemove = [self, remove = std::move(actions.remove)](const common::SignalInfo& signal) {
+        if (self)
+            common::runDetached(remove(signal), logViewError);
+    };
+    inputs.onChange = [self, change = std::move(actions.change)](const SignalInfos& added,
+                                                                 const SignalInfos& removed) {
+        if (self)
+            common::runDetached(change(added, removed), logViewError);
+    };
+    // The captures are read before the picker waits only.
+    FBSignalListDeps listDeps{deps.catalogue, deps.signalsBloc,
+                              [self, pick = std::move(actions.pick)](
+                                  QWidget* context, const signals_page::SignalsPageOptions& options)
+                                  -> QCoro::Task<std::optional<SignalInfos>> {
+                                  if (!self)
+                                      co_return std::nullopt;
+                                  co_return co_await pick(context, options);
+                              }};
     auto* list = new FBSignalList(std::move(listDeps), std::move(inputs), parent);
     auto* listBox = new QWidget(parent);
     auto* listLine = new QVBoxLayout(listBox);

@@ -6,6 +6,7 @@
 // with the properties below it. Each view adds only its own sections.
 
 #include "quorvane_m/component_views/generic_component_view.h"
+#include "quorvane_m/component_views/processing_view_parts.h"
 
 #include <QMargins>
 #include <QPointer>
@@ -23,6 +24,14 @@ class QMouseEvent;
 namespace component_views::detail {
 
 void logViewError(const std::exception_ptr& error);
+
+// The tap on input port `index` of a view's block: a connected port is freed
+// once the operator agrees, a free one gets the one signal picked for it.
+// `refresh` re-reads the view's signals after either call, failed or not,
+// while the view lives. `deps` is read before the first wait only.
+QCoro::Task<> tapInputPort(QPointer<QWidget> view, const GenericComponentViewDeps& deps,
+                           ProcessingCalls calls, QString componentId, bridge::TreeNode port,
+                           qint64 index, std::function<void()> refresh);
 
 // A row of a view that answers a tap while it has an action.
 class ViewTapRow final : public QWidget
@@ -71,11 +80,23 @@ ui_kit::VisibilityWatcher* watchVisibility(QWidget* view, const QString& key,
 void closeScopes(std::map<QString, QPointer<OutputSignalScope>>& scopes,
                  std::unique_ptr<LiveSignalValues>& live);
 
-// The signal list in its 10-pixel side margins, then the component's
-// properties under their header when it has any.
-FBSignalList* addSignalListAndProperties(QVBoxLayout* column, const bridge::TreeNode& node,
+// What the operator does in a view's signal list.
+struct SignalListActions
+{
+    std::function<QCoro::Task<>(common::SignalInfo removed)> remove;
+    std::function<QCoro::Task<>(SignalInfos added, SignalInfos removed)> change;
+    std::function<QCoro::Task<std::optional<SignalInfos>>(QWidget* context,
+                                                          signals_page::SignalsPageOptions options)>
+        pick;
+};
+
+// The view's signal list in its 10-pixel side margins, its gestures and
+// picker on `actions` while `view` lives, then the component's properties
+// under their header when it has any.
+FBSignalList* addSignalListAndProperties(QWidget* view, QVBoxLayout* column,
+                                         const bridge::TreeNode& node,
                                          const GenericComponentViewDeps& deps,
-                                         FBSignalListDeps listDeps, FBSignalListInputs inputs,
+                                         SignalListActions actions, FBSignalListInputs inputs,
                                          QPointer<component::ComponentCubit> cubit, bool readOnly,
                                          QWidget* parent);
 

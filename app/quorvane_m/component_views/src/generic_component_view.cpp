@@ -1,7 +1,6 @@
 #include "quorvane_m/component_views/generic_component_view.h"
 
 #include "component_view_sections.h"
-
 #include "quorvane_m/component_views/configuration_section.h"
 #include "quorvane_m/connection/opendaq_device_repository.h"
 #include "quorvane_m/connection/opendaq_repository.h"
@@ -12,13 +11,10 @@
 #include "quorvane_m/signals/inactive_signals_warning_icon.h"
 #include "quorvane_m/signals/signals_bloc.h"
 #include "quorvane_m/signals/signals_repository.h"
-#include "quorvane_m/signals_page/signals_page.h"
 #include "quorvanem/bridge/fetch_data.h"
 #include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/collapsible_section.h"
 #include "quorvanem/ui_kit/modal_overlay.h"
-#include "quorvanem/ui_kit/navigation_stack.h"
-#include "quorvanem/ui_kit/question_card.h"
 #include "quorvanem/ui_kit/theme.h"
 #include "quorvanem/ui_kit/visibility_watcher.h"
 
@@ -157,12 +153,12 @@ GenericComponentView::GenericComponentView(GenericComponentViewDeps deps,
     : QWidget(parent), m_deps(std::move(deps)), m_componentId(inputs.componentId)
 {
     setObjectName("GenericComponentView");
-    m_live = detail::makeLiveValues(
-        LiveSignalValuesDeps{m_deps.repository.facade(), m_deps.merger, m_deps.catalogue,
-                             [devices = &m_deps.devices] {
-                                 return devices->device().has_value();
-                             }},
-        QStringLiteral("visibility_gcv"), m_componentId, this);
+    m_live = detail::makeLiveValues(LiveSignalValuesDeps{m_deps.repository.facade(), m_deps.merger,
+                                                         m_deps.catalogue,
+                                                         [devices = &m_deps.devices] {
+                                                             return devices->device().has_value();
+                                                         }},
+                                    QStringLiteral("visibility_gcv"), m_componentId, this);
 
     auto* column = detail::viewColumn(this);
     m_banner = new QFrame(this);
@@ -576,58 +572,12 @@ void GenericComponentView::outputSignalsSection(const bridge::TreeNode& node,
 
 QCoro::Task<> GenericComponentView::tapInputPort(int index)
 {
-    QPointer<GenericComponentView> self(this);
     if (!m_cubit || !m_cubit->component() || index < 0 ||
         std::size_t(index) >= m_cubit->component()->inputPorts.size())
         co_return;
-    const QString componentId = m_cubit->component()->globalId;
-    const bridge::TreeNode port = m_cubit->component()->inputPorts[std::size_t(index)];
-    auto& repository = m_deps.repository;
-    if (!port.children.empty()) {
-        const QString title = shell::AppLocalizations::removeInputPort(port.children.front().name);
-        const QString noMessage;
-        const bool confirmed = m_deps.confirm
-                                   ? co_await m_deps.confirm(this, title)
-                                   : co_await ui_kit::askQuestion(this, title, noMessage,
-                                                                  shell::AppLocalizations::cancel,
-                                                                  shell::AppLocalizations::ok);
-        if (!confirmed || !self)
-            co_return;
-        try {
-            co_await repository.removeInputPort(index, componentId);
-        } catch (...) {
-            if (self)
-                self->refreshSignals();
-            throw;
-        }
-        if (self)
-            self->refreshSignals();
-        co_return;
-    }
-    signals_page::SignalsPageOptions options;
-    options.maximum = 1;
-    std::optional<SignalInfos> chosen;
-    if (m_deps.pickSignals) {
-        chosen = co_await m_deps.pickSignals(this, options);
-    } else if (auto* stack = ui_kit::NavigationStack::rootOf(this)) {
-        const auto answer =
-            co_await signals_page::SignalsPage::open(*stack, m_deps.signalsBloc, options);
-        if (answer)
-            chosen = SignalInfos(answer->begin(), answer->end());
-    }
-    if (!self || !chosen || chosen->empty())
-        co_return;
-    // The catalogue id: the bridge finds it below the root as it is.
-    const QString signalId = QString::fromStdString(chosen->front().id);
-    try {
-        co_await repository.assignInputPort(index, componentId, signalId);
-    } catch (...) {
-        if (self)
-            self->refreshSignals();
-        throw;
-    }
-    if (self)
-        self->refreshSignals();
+    co_await detail::tapInputPort(
+        this, m_deps, ProcessingCalls{}.over(m_deps.repository), m_cubit->component()->globalId,
+        m_cubit->component()->inputPorts[std::size_t(index)], index, [this] { refreshSignals(); });
 }
 
 void GenericComponentView::openBlockDialog(const bridge::TreeNode& block)

@@ -1,7 +1,6 @@
 #include "quorvane_m/component_views/math_component_view.h"
 
 #include "component_view_sections.h"
-
 #include "quorvane_m/connection/opendaq_device_repository.h"
 #include "quorvane_m/connection/opendaq_repository.h"
 #include "quorvane_m/shell/app_localizations.h"
@@ -12,8 +11,6 @@
 #include "quorvane_m/signals_page/signals_page.h"
 #include "quorvanem/bridge/fetch_data.h"
 #include "quorvanem/common/async.h"
-#include "quorvanem/ui_kit/navigation_stack.h"
-#include "quorvanem/ui_kit/question_card.h"
 #include "quorvanem/ui_kit/theme.h"
 #include "quorvanem/ui_kit/visibility_watcher.h"
 
@@ -54,12 +51,12 @@ QuorvaneMathComponentView::QuorvaneMathComponentView(ProcessingViewDeps deps,
 {
     setObjectName("QuorvaneMathComponentView");
     auto& views = m_deps.views;
-    m_live = detail::makeLiveValues(
-        LiveSignalValuesDeps{views.repository.facade(), views.merger, views.catalogue,
-                             [devices = &views.devices] {
-                                 return devices->device().has_value();
-                             }},
-        QStringLiteral("visibility_math"), m_componentId, this, true);
+    m_live = detail::makeLiveValues(LiveSignalValuesDeps{views.repository.facade(), views.merger,
+                                                         views.catalogue,
+                                                         [devices = &views.devices] {
+                                                             return devices->device().has_value();
+                                                         }},
+                                    QStringLiteral("visibility_math"), m_componentId, this, true);
 
     auto* column = detail::viewColumn(this);
     m_banner = new ComponentStatusBanner(this);
@@ -217,25 +214,16 @@ QWidget* QuorvaneMathComponentView::buildUpper(const bridge::TreeNode& node)
     FBSignalListInputs listInputs;
     listInputs.assignedIds = m_assigned;
     listInputs.faults = m_faults;
-    const QPointer<QuorvaneMathComponentView> self(this);
-    listInputs.onRemove = [self](const common::SignalInfo& signal) {
-        if (self)
-            common::runDetached(self->removeSignal(signal), detail::logViewError);
-    };
-    listInputs.onChange = [self](const SignalInfos& added, const SignalInfos& removed) {
-        if (self)
-            common::runDetached(self->change(added, removed), detail::logViewError);
-    };
     listInputs.readOnly = readOnly;
     listInputs.storingMode = false;
     m_signalList = detail::addSignalListAndProperties(
-        column, node, m_deps.views,
-        {m_deps.views.catalogue, m_deps.views.signalsBloc,
-         [self](QWidget* context, const signals_page::SignalsPageOptions& options)
-             -> QCoro::Task<std::optional<SignalInfos>> {
-             if (!self)
-                 co_return std::nullopt;
-             co_return co_await self->pick(context, options);
+        this, column, node, m_deps.views,
+        {[this](common::SignalInfo signal) { return removeSignal(std::move(signal)); },
+         [this](SignalInfos added, SignalInfos removed) {
+             return change(std::move(added), std::move(removed));
+         },
+         [this](QWidget* context, signals_page::SignalsPageOptions options) {
+             return pick(context, std::move(options));
          }},
         std::move(listInputs), m_cubit, readOnly, upper);
 
@@ -371,7 +359,9 @@ QCoro::Task<std::optional<SignalInfos>>
 QuorvaneMathComponentView::pick(QWidget* context, signals_page::SignalsPageOptions options)
 {
     const QPointer<QWidget> self(this);
-    std::function<void()> redrawLater = [this] { redraw(); };
+    std::function<void()> redrawLater = [this] {
+        redraw();
+    };
     const auto& views = m_deps.views;
     co_return co_await detail::pickHoldingRedraws(self, m_picking, m_redrawAfterPick, redrawLater,
                                                   views, context, options);
@@ -465,52 +455,12 @@ void QuorvaneMathComponentView::endAction(const std::exception_ptr& failure)
 
 QCoro::Task<> QuorvaneMathComponentView::tapInputPort(int index)
 {
-    const QPointer<QuorvaneMathComponentView> self(this);
     if (m_disconnected || !m_cubit || !m_cubit->component() || index < 0 ||
         std::size_t(index) >= m_cubit->component()->inputPorts.size())
         co_return;
-    const QString componentId = m_cubit->component()->globalId;
-    const bridge::TreeNode port = m_cubit->component()->inputPorts[std::size_t(index)];
-    const ProcessingCalls calls = m_calls;
-    if (!port.children.empty()) {
-        const QString title = shell::AppLocalizations::removeInputPort(port.children.front().name);
-        const QString noMessage;
-        const bool confirmed = m_deps.views.confirm
-                                   ? co_await m_deps.views.confirm(this, title)
-                                   : co_await ui_kit::askQuestion(this, title, noMessage,
-                                                                  shell::AppLocalizations::cancel,
-                                                                  shell::AppLocalizations::ok);
-        if (!confirmed || !self)
-            co_return;
-        std::exception_ptr failure;
-        try {
-            co_await calls.removeInputPort(index, componentId);
-        } catch (...) {
-            failure = std::current_exception();
-        }
-        if (self)
-            refreshSignals();
-        if (failure)
-            std::rethrow_exception(failure);
-        co_return;
-    }
-    signals_page::SignalsPageOptions options;
-    options.maximum = 1;
-    const auto chosen = co_await openSignalPicker(m_deps.views, this, options);
-    if (!self || !chosen || chosen->empty())
-        co_return;
-    // The catalogue id: the bridge finds it below the root as it is.
-    const QString signalId = QString::fromStdString(chosen->front().id);
-    std::exception_ptr failure;
-    try {
-        co_await calls.assignInputPort(index, componentId, signalId);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        refreshSignals();
-    if (failure)
-        std::rethrow_exception(failure);
+    co_await detail::tapInputPort(this, m_deps.views, m_calls, m_cubit->component()->globalId,
+                                  m_cubit->component()->inputPorts[std::size_t(index)], index,
+                                  [this] { refreshSignals(); });
 }
 
 } // namespace component_views

@@ -7,10 +7,12 @@
 #include "quorvane_m/connection/opendaq_repository.h"
 #include "quorvane_m/shell/app_localizations.h"
 #include "quorvane_m/shell/error_log.h"
+#include "quorvane_m/shell/row_presses.h"
 #include "quorvane_m/signals/signals_bloc.h"
 #include "quorvane_m/signals/signals_repository.h"
 #include "quorvane_m/signals_page/signals_page.h"
 #include "quorvanem/common/async.h"
+#include "quorvanem/ui_kit/confirm_card.h"
 #include "quorvanem/ui_kit/modal_overlay.h"
 #include "quorvanem/ui_kit/theme.h"
 #include "quorvanem/ui_kit/visibility_watcher.h"
@@ -18,7 +20,6 @@
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QTimer>
@@ -109,6 +110,13 @@ QuorvaneStoringComponentView::QuorvaneStoringComponentView(
       m_componentId(inputs.componentId)
 {
     setObjectName("QuorvaneStoringComponentView");
+    m_presses = std::make_unique<shell::RowPresses>(
+        m_clock, kLongPress,
+        shell::RowPresses::Actions{[this] { return m_disconnected; },
+                                   [this](const QString& id) { tapNested(id); },
+                                   [this](const QString& id) {
+                                       openDeleteQuestion(id);
+                                   }});
     auto& views = m_deps.views;
     // Only the slots are used: the view asks for latest values itself.
     m_live = detail::makeLiveValues(
@@ -238,24 +246,16 @@ QWidget* QuorvaneStoringComponentView::buildContent(const bridge::TreeNode& node
     FBSignalListInputs listInputs;
     listInputs.assignedIds = m_connected;
     listInputs.faults = m_faults;
-    listInputs.onRemove = [self](const common::SignalInfo& signal) {
-        if (self)
-            common::runDetached(self->removeSignal(signal), detail::logViewError);
-    };
-    listInputs.onChange = [self](const SignalInfos& added, const SignalInfos& removed) {
-        if (self)
-            common::runDetached(self->apply(added, removed), detail::logViewError);
-    };
     listInputs.readOnly = readOnly;
     listInputs.storingMode = true;
     m_signalList = detail::addSignalListAndProperties(
-        column, node, m_deps.views,
-        {m_deps.views.catalogue, m_deps.views.signalsBloc,
-         [self](QWidget* context, const signals_page::SignalsPageOptions& options)
-             -> QCoro::Task<std::optional<SignalInfos>> {
-             if (!self)
-                 co_return std::nullopt;
-             co_return co_await self->pick(context, options);
+        this, column, node, m_deps.views,
+        {[this](common::SignalInfo signal) { return removeSignal(std::move(signal)); },
+         [this](SignalInfos added, SignalInfos removed) {
+             return apply(std::move(added), std::move(removed));
+         },
+         [this](QWidget* context, signals_page::SignalsPageOptions options) {
+             return pick(context, std::move(options));
          }},
         std::move(listInputs), m_cubit, readOnly, content);
 
@@ -314,7 +314,7 @@ QWidget* QuorvaneStoringComponentView::nestedRows(const bridge::TreeNode& node, 
         row->setProperty("blockId", block.globalId);
         if (!m_disconnected) {
             row->setCursor(Qt::PointingHandCursor);
-            row->installEventFilter(this);
+            m_presses->watch(row);
         }
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(16, 4, 8, 4);
@@ -390,47 +390,6 @@ void QuorvaneStoringComponentView::resizeEvent(QResizeEvent* event)
         field->updateGeometry();
 }
 
-bool QuorvaneStoringComponentView::eventFilter(QObject* watched, QEvent* event)
-{
-    auto* row = qobject_cast<QWidget*>(watched);
-    const QString id = row ? row->property("blockId").toString() : QString();
-    if (id.isEmpty() || m_disconnected)
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            m_pressed = id;
-            m_longPressFired = false;
-            m_pressTimer = m_clock.startTimer(kLongPress, [this, id] {
-                m_pressTimer.reset();
-                m_longPressFired = true;
-                openDeleteQuestion(id);
-            });
-            return true;
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_pressed == id) {
-            m_pressTimer.reset();
-            m_pressed.clear();
-            const bool inside =
-                row->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint());
-            if (!m_longPressFired && inside)
-                tapNested(id);
-            return true;
-        }
-        break;
-    case QEvent::ContextMenu:
-        m_pressTimer.reset();
-        m_pressed.clear();
-        openDeleteQuestion(id);
-        return true;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
-}
-
 std::optional<bridge::TreeNode>
 QuorvaneStoringComponentView::nestedBlock(const QString& blockGlobalId) const
 {
@@ -456,44 +415,12 @@ ui_kit::ModalOverlay* QuorvaneStoringComponentView::openDeleteQuestion(const QSt
     const auto block = nestedBlock(blockGlobalId);
     if (!block || m_disconnected || m_locked)
         return nullptr;
-    auto* card = new QWidget;
-    card->setObjectName("StoringDeleteDialog");
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(
-        QStringLiteral("#StoringDeleteDialog { background: %1; border-radius: 8px; }")
-            .arg(ui_kit::colors::card.name()));
-    card->setMinimumWidth(280);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(24, 20, 16, 12);
-    column->setSpacing(16);
-    auto* title = new QLabel(shell::AppLocalizations::deleteFB(block->name), card);
-    title->setObjectName("StoringDeleteDialogTitle");
-    title->setWordWrap(true);
-    title->setStyleSheet(
-        QStringLiteral("color: white; background: transparent; font-size: 20px; font-weight: 600"));
-    column->addWidget(title);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    const QString flat = QStringLiteral("QPushButton { color: %1; background: transparent; border: "
-                                        "none; font-size: 16px; font-weight: 600; padding: 8px; }")
-                             .arg(ui_kit::colors::primary.name());
-    auto* cancel = new QPushButton(shell::AppLocalizations::cancel, card);
-    cancel->setObjectName("StoringDeleteCancel");
-    cancel->setMinimumHeight(ui_kit::kTouchTarget);
-    cancel->setStyleSheet(flat);
-    auto* ok = new QPushButton(shell::AppLocalizations::ok, card);
-    ok->setObjectName("StoringDeleteOk");
-    ok->setMinimumHeight(ui_kit::kTouchTarget);
-    ok->setStyleSheet(flat);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    column->addLayout(buttons);
-    auto* overlay = ui_kit::OverlayDialog::open(window(), card, true);
+    const ui_kit::ConfirmCard question = ui_kit::openConfirmCard(
+        this, QStringLiteral("StoringDelete"), shell::AppLocalizations::deleteFB(block->name),
+        shell::AppLocalizations::cancel, shell::AppLocalizations::ok, 280);
+    ui_kit::ModalOverlay* overlay = question.overlay;
+    QPushButton* ok = question.ok;
     const QPointer<ui_kit::ModalOverlay> guard(overlay);
-    connect(cancel, &QPushButton::clicked, overlay, [guard] {
-        if (guard)
-            guard->cancel();
-    });
     const QPointer<QuorvaneStoringComponentView> self(this);
     connect(ok, &QPushButton::clicked, overlay, [self, guard, ok, localId = block->localId] {
         if (!self)
@@ -637,18 +564,8 @@ QCoro::Task<bool> QuorvaneStoringComponentView::removePortOf(QString signalId)
 
 QCoro::Task<> QuorvaneStoringComponentView::removeSignal(common::SignalInfo signal)
 {
-    const QPointer<QuorvaneStoringComponentView> self(this);
-    m_loading.startLoading(0);
-    std::exception_ptr failure;
-    try {
-        co_await removePortOf(QString::fromStdString(signal.id));
-        if (self)
-            co_await m_clock.sleep(kSettle);
-    } catch (...) {
-        failure = std::current_exception();
-    }
-    if (self)
-        endAction(failure);
+    // A removal is a change that adds nothing.
+    return apply({}, {std::move(signal)});
 }
 
 QCoro::Task<> QuorvaneStoringComponentView::apply(SignalInfos added, SignalInfos removed)

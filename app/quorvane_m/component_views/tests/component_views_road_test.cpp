@@ -29,17 +29,14 @@ using testing::bench;
 const auto* const g_roadEnvironment =
     ::testing::AddGlobalTestEnvironment(new testing::ViewsBenchEnvironment);
 
-class ComponentViewsRoadTest : public ::testing::Test
+class ComponentViewsRoadTest : public testing::ViewsRoadTest
 {
 protected:
-    static void SetUpTestSuite() { ui_kit::applyDarkTheme(*qApp); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(bench().started);
-        if (!bench().connectBloc.isConnected())
-            bench().connectQuenby();
-        ASSERT_TRUE(bench().connectBloc.isConnected());
+        ViewsRoadTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ASSERT_FALSE(bench().signalStore.signalList().empty());
         m_feature = std::make_unique<ComponentViewsFeature>(bench().deps());
         m_root = std::make_unique<ui_kit::NavigationStack>(new QLabel("base"));

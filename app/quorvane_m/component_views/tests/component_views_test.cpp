@@ -115,16 +115,8 @@ struct HandView
     }
 };
 
-class ComponentViewsTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite() { ui_kit::applyDarkTheme(*qApp); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(bench().started);
-        bench().signalStore.clearSignals();
-    }
-};
+class ComponentViewsTest : public testing::ViewsTest
+{};
 
 TEST(ScopeLabelsTest, FormatsValuesIdsAndWindows)
 {

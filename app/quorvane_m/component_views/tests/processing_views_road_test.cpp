@@ -33,17 +33,14 @@ void failOnRoadError(const std::exception_ptr& error)
     ADD_FAILURE() << common::describeException(error);
 }
 
-class ProcessingViewsRoadTest : public ::testing::Test
+class ProcessingViewsRoadTest : public testing::ViewsRoadTest
 {
 protected:
-    static void SetUpTestSuite() { ui_kit::applyDarkTheme(*qApp); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(bench().started);
-        if (!bench().connectBloc.isConnected())
-            bench().connectQuenby();
-        ASSERT_TRUE(bench().connectBloc.isConnected());
+        ViewsRoadTest::SetUp();
+        if (HasFatalFailure())
+            return;
         // Other suites of the process may have emptied the catalogue.
         if (bench().signalStore.signalList().empty())
             ASSERT_TRUE(bench().run([]() -> QCoro::Task<> {

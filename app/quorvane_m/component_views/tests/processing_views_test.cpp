@@ -256,16 +256,8 @@ struct ProgressLog
     }
 };
 
-class ProcessingViewsTest : public ::testing::Test
-{
-protected:
-    static void SetUpTestSuite() { ui_kit::applyDarkTheme(*qApp); }
-    void SetUp() override
-    {
-        ASSERT_TRUE(bench().started);
-        bench().signalStore.clearSignals();
-    }
-};
+class ProcessingViewsTest : public testing::ViewsTest
+{};
 
 TEST(ProcessingRulesTest, ASignalIsFoundByItsWholeId)
 {

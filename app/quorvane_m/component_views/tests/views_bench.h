@@ -19,6 +19,7 @@
 #include <quorvane_m/signals/signals_feature.h>
 #include <quorvane_m/signals_page/signals_page.h>
 #include <quorvanem/bridge/opendaq_flutter.h>
+#include <quorvanem/ui_kit/theme.h>
 
 namespace component_views::testing {
 
@@ -98,5 +99,34 @@ inline ViewsBench& bench()
         benchSlot() = new ViewsBench();
     return *benchSlot();
 }
+
+// A test of the views in the dark theme over the bench, its catalogue emptied.
+class ViewsTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ui_kit::applyDarkTheme(*qApp); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(bench().started);
+        bench().signalStore.clearSignals();
+    }
+};
+
+// A road test of the views in the dark theme, the Quenby connected unless a
+// device is.
+class ViewsRoadTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ui_kit::applyDarkTheme(*qApp); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(bench().started);
+        if (!bench().connectBloc.isConnected())
+            bench().connectQuenby();
+        ASSERT_TRUE(bench().connectBloc.isConnected());
+    }
+};
 
 } // namespace component_views::testing

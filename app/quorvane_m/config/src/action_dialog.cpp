@@ -1,30 +1,15 @@
 #include "action_dialog.h"
 
+#include "quorvanem/ui_kit/glyph_icon.h"
 #include "quorvanem/ui_kit/theme.h"
 
-#include <QIcon>
 #include <QLabel>
-#include <QPainter>
-#include <QPixmap>
 #include <QPushButton>
 #include <QVBoxLayout>
 
 namespace config::detail {
 
 namespace {
-
-// A glyph of the icon font as an icon.
-QIcon glyphIcon(const QString& glyph, const QColor& color, int size)
-{
-    QPixmap picture(size * 2, size * 2);
-    picture.setDevicePixelRatio(2.0);
-    picture.fill(Qt::transparent);
-    QPainter painter(&picture);
-    painter.setFont(ui_kit::iconFont(size));
-    painter.setPen(color);
-    painter.drawText(QRect(0, 0, size, size), Qt::AlignCenter, glyph);
-    return QIcon(picture);
-}
 
 QPushButton* actionButton(const ActionButton& given, bool filled, QSize size, int fontSize,
                           QWidget* parent)
@@ -34,8 +19,8 @@ QPushButton* actionButton(const ActionButton& given, bool filled, QSize size, in
     button->setFixedSize(size);
     button->setEnabled(given.enabled);
     if (!given.icon.isEmpty()) {
-        button->setIcon(
-            glyphIcon(given.icon, filled ? Qt::white : ui_kit::colors::primary, fontSize + 4));
+        button->setIcon(ui_kit::glyphIcon(given.icon, filled ? Qt::white : ui_kit::colors::primary,
+                                          fontSize + 4));
         button->setIconSize(QSize(fontSize + 4, fontSize + 4));
     }
     const QString primary = ui_kit::colors::primary.name();

@@ -10,6 +10,7 @@
 #include "quorvanem/ui_kit/navigation_stack.h"
 #include "quorvanem/ui_kit/pill_toggle.h"
 #include "quorvanem/ui_kit/theme.h"
+#include "style_toggle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -98,19 +99,8 @@ void ConfigHeader::refresh()
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kGap);
     if (overviewOffered) {
-        auto* toggle = new ui_kit::PillToggle<ConfigStyle>(
-            {{ConfigStyle::component, ConfigStyle::grid},
-             [](const ConfigStyle& style) {
-                 return style == ConfigStyle::grid ? Texts::overview : Texts::topology;
-             },
-             [](const ConfigStyle& style) -> std::optional<QString> {
-                 return style == ConfigStyle::grid ? Texts::overview : Texts::topology;
-             },
-             m_style->value(),
-             [style = m_style](const ConfigStyle& chosen) {
-                 style->setValue(chosen);
-             }},
-            m_leading);
+        auto* toggle = detail::makeStyleToggle({ConfigStyle::component, ConfigStyle::grid}, m_style,
+                                               m_leading);
         toggle->setObjectName(QStringLiteral("ConfigHeaderToggle"));
         toggle->setFixedWidth(210);
         row->addWidget(toggle);

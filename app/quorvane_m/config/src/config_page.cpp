@@ -25,6 +25,7 @@
 #include "quorvanem/ui_kit/model_image.h"
 #include "quorvanem/ui_kit/pill_toggle.h"
 #include "quorvanem/ui_kit/theme.h"
+#include "style_toggle.h"
 
 #include <QHBoxLayout>
 #include <QLabel>
@@ -477,19 +478,7 @@ void ConfigPage::refreshAppBar()
         std::vector<ConfigStyle> values{ConfigStyle::component};
         if (overviewOffered)
             values.push_back(ConfigStyle::grid);
-        auto* toggle = new ui_kit::PillToggle<ConfigStyle>(
-            {values,
-             [](const ConfigStyle& style) {
-                 return style == ConfigStyle::grid ? Texts::overview : Texts::topology;
-             },
-             [](const ConfigStyle& style) -> std::optional<QString> {
-                 return style == ConfigStyle::grid ? Texts::overview : Texts::topology;
-             },
-             m_style->value(),
-             [style = m_style](const ConfigStyle& chosen) {
-                 style->setValue(chosen);
-             }},
-            m_appBar);
+        auto* toggle = detail::makeStyleToggle(values, m_style, m_appBar);
         toggle->setObjectName("ConfigStyleToggle");
         toggle->setFixedWidth(overviewOffered ? 210 : 110);
         toggleWidget = toggle;

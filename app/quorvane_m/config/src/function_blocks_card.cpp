@@ -6,17 +6,17 @@
 #include "quorvane_m/connection/opendaq_device_repository.h"
 #include "quorvane_m/connection/opendaq_repository.h"
 #include "quorvane_m/shell/error_log.h"
+#include "quorvane_m/shell/row_presses.h"
 #include "quorvanem/common/async.h"
+#include "quorvanem/ui_kit/confirm_card.h"
 #include "quorvanem/ui_kit/fitting_label.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 #include "quorvanem/ui_kit/notice_host.h"
 #include "quorvanem/ui_kit/theme.h"
 #include "quorvanem/ui_kit/title_card.h"
 
-#include <QContextMenuEvent>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QMouseEvent>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -77,6 +77,13 @@ FunctionBlocksCard::FunctionBlocksCard(FunctionBlocksCardDeps deps, FunctionBloc
     setObjectName("FunctionBlocksCard");
     m_column = new QVBoxLayout(this);
     m_column->setContentsMargins(0, 0, 0, 0);
+    m_presses = std::make_unique<shell::RowPresses>(
+        m_deps.clock, kLongPress,
+        shell::RowPresses::Actions{[this] { return m_inputs.disconnected; },
+                                   [this](const QString& id) { tapRow(id); },
+                                   [this](const QString& id) {
+                                       longPressRow(id);
+                                   }});
     rebuild();
     m_deps.locks.listen(this, [this](const auto&) { rebuild(); });
 }
@@ -174,7 +181,7 @@ QWidget* FunctionBlocksCard::blockRow(const QString& id, const QString& name, QW
     line->addWidget(title, 1);
     if (!m_inputs.disconnected) {
         made->setCursor(Qt::PointingHandCursor);
-        made->installEventFilter(this);
+        m_presses->watch(made);
         auto* more = glyphButton(QStringLiteral("more_vert"), QStringLiteral("FunctionBlockMore"),
                                  Texts::deleteOrConfigureFunctionBlock, Qt::white, made);
         connect(more, &QPushButton::clicked, this, [this, id] { openOptions(id); });
@@ -185,47 +192,6 @@ QWidget* FunctionBlocksCard::blockRow(const QString& id, const QString& name, QW
     }
     m_rows[id] = made;
     return made;
-}
-
-bool FunctionBlocksCard::eventFilter(QObject* watched, QEvent* event)
-{
-    auto* widget = qobject_cast<QWidget*>(watched);
-    const QString id = widget ? widget->property("blockId").toString() : QString();
-    if (id.isEmpty() || m_inputs.disconnected)
-        return QWidget::eventFilter(watched, event);
-    switch (event->type()) {
-    case QEvent::MouseButtonPress:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
-            m_pressed = id;
-            m_longPressFired = false;
-            m_pressTimer = m_deps.clock.startTimer(kLongPress, [this, id] {
-                m_pressTimer.reset();
-                m_longPressFired = true;
-                longPressRow(id);
-            });
-            return true;
-        }
-        break;
-    case QEvent::MouseButtonRelease:
-        if (static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton && m_pressed == id) {
-            m_pressTimer.reset();
-            m_pressed.clear();
-            const bool inside =
-                widget->rect().contains(static_cast<QMouseEvent*>(event)->position().toPoint());
-            if (!m_longPressFired && inside)
-                tapRow(id);
-            return true;
-        }
-        break;
-    case QEvent::ContextMenu:
-        m_pressTimer.reset();
-        m_pressed.clear();
-        longPressRow(id);
-        return true;
-    default:
-        break;
-    }
-    return QWidget::eventFilter(watched, event);
 }
 
 QString FunctionBlocksCard::nameOf(const QString& blockId) const
@@ -306,45 +272,13 @@ ui_kit::ModalOverlay* FunctionBlocksCard::openOptions(const QString& blockId)
 
 ui_kit::ModalOverlay* FunctionBlocksCard::openDeleteQuestion(const QString& blockId)
 {
-    auto* card = new QWidget;
-    card->setObjectName("FunctionBlockDeleteDialog");
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#FunctionBlockDeleteDialog { background: %1; "
-                                       "border-radius: 8px; }")
-                            .arg(ui_kit::colors::card.name()));
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(24, 20, 16, 12);
-    column->setSpacing(16);
-    auto* title = new QLabel(Texts::deleteFB(nameOf(blockId)), card);
-    title->setObjectName("FunctionBlockDeleteDialogTitle");
-    title->setWordWrap(true);
-    title->setStyleSheet(
-        QStringLiteral("color: white; background: transparent; font-size: 20px; font-weight: 600"));
-    column->addWidget(title);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch(1);
-    const QString flat = QStringLiteral("QPushButton { color: %1; background: transparent; border: "
-                                        "none; font-size: 16px; font-weight: 600; padding: 8px; }")
-                             .arg(ui_kit::colors::primary.name());
-    auto* cancel = new QPushButton(Texts::cancel, card);
-    cancel->setObjectName("FunctionBlockDeleteCancel");
-    cancel->setMinimumHeight(ui_kit::kTouchTarget);
-    cancel->setStyleSheet(flat);
-    auto* ok = new QPushButton(Texts::ok, card);
-    ok->setObjectName("FunctionBlockDeleteOk");
-    ok->setMinimumHeight(ui_kit::kTouchTarget);
-    ok->setStyleSheet(flat);
-    buttons->addWidget(cancel);
-    buttons->addWidget(ok);
-    column->addLayout(buttons);
-    auto* overlay = ui_kit::OverlayDialog::open(window(), card, true);
+    const auto question =
+        ui_kit::openConfirmCard(this, QStringLiteral("FunctionBlockDelete"),
+                                Texts::deleteFB(nameOf(blockId)), Texts::cancel, Texts::ok);
+    auto* overlay = question.overlay;
     const QPointer<FunctionBlocksCard> self(this);
     const QPointer<ui_kit::ModalOverlay> guard(overlay);
-    connect(cancel, &QPushButton::clicked, overlay, [guard] {
-        if (guard)
-            guard->cancel();
-    });
-    connect(ok, &QPushButton::clicked, overlay, [self, guard, blockId] {
+    connect(question.ok, &QPushButton::clicked, overlay, [self, guard, blockId] {
         if (self)
             self->remove(blockId);
         if (guard)

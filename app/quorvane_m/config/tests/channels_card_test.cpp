@@ -114,44 +114,10 @@ TEST(ChannelGroupingTest, ChannelsAreGroupedByTheDeviceThatHoldsThem)
               QStringList({"Rack | Dev: ch1,ch2"}));
 }
 
-class ChannelsCardRoadTest : public ::testing::Test
+class ChannelsCardRoadTest : public testing::ConfigRoadTest
 {
 protected:
-    static void SetUpTestSuite() { ui_kit::applyDarkTheme(*qApp); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(bench().started);
-        bench().appSettings.walkthrough.enabled = false;
-    }
-
-    ConfigPage* mainPage(int width)
-    {
-        m_root = std::make_unique<ui_kit::NavigationStack>();
-        auto* page = new ConfigPage(bench().withCards(), {});
-        m_root->replaceAll(page);
-        m_root->resize(width, 900);
-        m_root->show();
-        EXPECT_TRUE(bench().waitForStructure());
-        QApplication::processEvents();
-        return page;
-    }
-
-    static ChannelsCard* card(ConfigPage* page)
-    {
-        return qobject_cast<ChannelsCard*>(
-            page->topologyList()->slotContent(TopologyList::kChannelsSlot));
-    }
-
-    // Waits for the card's tree to arrive and the card to show rows.
-    static ChannelsCard* waitForCard(ConfigPage* page)
-    {
-        EXPECT_TRUE(QTest::qWaitFor(
-            [page] { return card(page) && !card(page)->rowTexts().isEmpty(); }, 20000));
-        return card(page);
-    }
-
-    std::unique_ptr<ui_kit::NavigationStack> m_root;
+    ConfigPage* mainPage(int width) { return showLoadedPage(bench().withCards(), width); }
 };
 
 TEST_F(ChannelsCardRoadTest, AnInactiveSignalPutsTheWarningOnItsRowAndBlanksOnTheOthers)
@@ -160,7 +126,7 @@ TEST_F(ChannelsCardRoadTest, AnInactiveSignalPutsTheWarningOnItsRowAndBlanksOnTh
     b.connectTo(testing::kQuenby);
     ASSERT_TRUE(b.connectBloc.isConnected());
     ConfigPage* page = mainPage(1280);
-    ChannelsCard* shown = waitForCard(page);
+    ChannelsCard* shown = waitForChannelsCard(page);
     ASSERT_NE(shown, nullptr);
     const QStringList rows = shown->rowTexts();
     EXPECT_EQ(rows.size(), 10) << rows.join(", ").toStdString();
@@ -200,7 +166,7 @@ TEST_F(ChannelsCardRoadTest, AnInactiveSignalPutsTheWarningOnItsRowAndBlanksOnTh
         },
         20000));
     QApplication::processEvents();
-    ASSERT_EQ(card(page), shown) << "the same card, updated";
+    ASSERT_EQ(channelsCard(page), shown) << "the same card, updated";
     auto* icon = ai0Row->findChild<signals_feature::InactiveSignalsWarningIcon*>();
     ASSERT_NE(icon, nullptr);
     EXPECT_EQ(icon->size(), QSize(18, 18));

@@ -16,12 +16,15 @@
 #include <quorvane_m/config/config_feature.h>
 #include <quorvane_m/config/config_page.h>
 #include <quorvane_m/config/sub_devices_section.h>
+#include <quorvane_m/config/topology_list.h>
 #include <quorvane_m/connection/testing/connection_bench.h>
 #include <quorvane_m/shell/user_repository.h>
 #include <quorvane_m/signals/monotonic_clock.h>
 #include <quorvane_m/signals/poll_merger.h>
 #include <quorvane_m/signals/signals_bloc.h>
 #include <quorvane_m/signals/signals_feature.h>
+#include <quorvanem/ui_kit/navigation_stack.h>
+#include <quorvanem/ui_kit/theme.h>
 
 namespace config::testing {
 
@@ -103,6 +106,27 @@ struct ConfigBench : connection::testing::ConnectionBench
 
     void disconnect() { run(connectBloc.add(connection::DisconnectEvent{})); }
 
+    // Makes a group of those members, finds it and connects to it.
+    void connectToNewGroup(const QString& group, const QStringList& members)
+    {
+        run([](ConfigBench& b, QString group, QStringList members) -> QCoro::Task<> {
+            auto createMultideviceTask = b.repository.createMultidevice(group, members);
+            co_await std::move(createMultideviceTask);
+            auto addTask = b.discoveryBloc.add(connection::DiscoveryStartEvent{});
+            co_await std::move(addTask);
+        }(*this, group, members));
+        connectTo(group, true);
+    }
+
+    // Leaves the group and deletes it.
+    void deleteGroup(const QString& group)
+    {
+        disconnect();
+        run([](ConfigBench& b, QString group) -> QCoro::Task<> {
+            co_await b.repository.deleteMultidevice(group);
+        }(*this, group));
+    }
+
     // Waits until the structure holder rests on a success (or a failure).
     bool waitForStructure()
     {
@@ -138,5 +162,73 @@ inline ConfigBench& bench()
         benchSlot() = new ConfigBench();
     return *benchSlot();
 }
+
+// A test of the page over the bench without its walkthrough, the Quenby
+// connected unless a device is.
+class ConnectedConfigTest : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        ConfigBench& b = bench();
+        ASSERT_TRUE(b.started);
+        b.appSettings.walkthrough.enabled = false;
+        if (!b.connectBloc.isConnected())
+            b.connectTo(kQuenby);
+        ASSERT_TRUE(b.connectBloc.isConnected());
+    }
+};
+
+// A road test of the page in the dark theme, without its walkthrough, the
+// page on a root stack of the test's own.
+class ConfigRoadTest : public ::testing::Test
+{
+protected:
+    static void SetUpTestSuite() { ui_kit::applyDarkTheme(*qApp); }
+
+    void SetUp() override
+    {
+        ASSERT_TRUE(bench().started);
+        bench().appSettings.walkthrough.enabled = false;
+    }
+
+    // The page in a window of that size, on a new root stack.
+    ConfigPage* showPage(ConfigPageDeps deps, int width, int height)
+    {
+        m_root = std::make_unique<ui_kit::NavigationStack>();
+        auto* page = new ConfigPage(std::move(deps), {});
+        m_root->replaceAll(page);
+        m_root->resize(width, height);
+        m_root->show();
+        QApplication::processEvents();
+        return page;
+    }
+
+    // The same once the structure holder rests.
+    ConfigPage* showLoadedPage(ConfigPageDeps deps, int width)
+    {
+        ConfigPage* page = showPage(std::move(deps), width, 900);
+        EXPECT_TRUE(bench().waitForStructure());
+        QApplication::processEvents();
+        return page;
+    }
+
+    static ChannelsCard* channelsCard(ConfigPage* page)
+    {
+        return qobject_cast<ChannelsCard*>(
+            page->topologyList()->slotContent(TopologyList::kChannelsSlot));
+    }
+
+    // Waits for the channels card's tree to arrive and the card to show rows.
+    static ChannelsCard* waitForChannelsCard(ConfigPage* page)
+    {
+        EXPECT_TRUE(QTest::qWaitFor(
+            [page] { return channelsCard(page) && !channelsCard(page)->rowTexts().isEmpty(); },
+            20000));
+        return channelsCard(page);
+    }
+
+    std::unique_ptr<ui_kit::NavigationStack> m_root;
+};
 
 } // namespace config::testing

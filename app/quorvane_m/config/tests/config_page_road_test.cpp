@@ -34,17 +34,9 @@ using testing::ConfigBench;
 const auto* const g_environment =
     ::testing::AddGlobalTestEnvironment(new testing::ConfigBenchEnvironment);
 
-class ConfigPageRoadTest : public ::testing::Test
+class ConfigPageRoadTest : public testing::ConfigRoadTest
 {
 protected:
-    static void SetUpTestSuite() { ui_kit::applyDarkTheme(*qApp); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(bench().started);
-        bench().appSettings.walkthrough.enabled = false;
-    }
-
     // The cards the app's page shows on the device's main page.
     static ConfigPageDeps appDeps()
     {
@@ -60,16 +52,8 @@ protected:
     // The main page in a window of the given width, on the root stack.
     ConfigPage* mainPage(int width, bool allCards = false)
     {
-        m_root = std::make_unique<ui_kit::NavigationStack>();
-        auto* page = new ConfigPage(allCards ? appDeps() : bench().deps(), {});
-        m_root->replaceAll(page);
-        m_root->resize(width, 760);
-        m_root->show();
-        QApplication::processEvents();
-        return page;
+        return showPage(allCards ? appDeps() : bench().deps(), width, 760);
     }
-
-    std::unique_ptr<ui_kit::NavigationStack> m_root;
 };
 
 TEST_F(ConfigPageRoadTest, AControlConnectionShowsTheDeviceCardWithItsStatusAndSynchronization)
@@ -396,13 +380,7 @@ TEST_F(ConfigPageRoadTest, AGroupMembersPageIsTitledWithTheGroupAndBackAsksForTh
 {
     ConfigBench& b = bench();
     const QString group = QStringLiteral("ConfigGroup");
-    b.run([](ConfigBench& b, QString group) -> QCoro::Task<> {
-        auto createMultideviceTask = b.repository.createMultidevice(group, {"QV-1001", "QV-1002"});
-        co_await std::move(createMultideviceTask);
-        auto addTask = b.discoveryBloc.add(connection::DiscoveryStartEvent{});
-        co_await std::move(addTask);
-    }(b, group));
-    b.connectTo(group, true);
+    b.connectToNewGroup(group, {"QV-1001", "QV-1002"});
     ASSERT_TRUE(b.connectBloc.isConnected());
     ConfigPage* page = mainPage(799);
     ASSERT_TRUE(b.waitForStructure());
@@ -436,10 +414,7 @@ TEST_F(ConfigPageRoadTest, AGroupMembersPageIsTitledWithTheGroupAndBackAsksForTh
     EXPECT_EQ(b.components.currentDeviceId(), "") << "the main page's (empty) id";
     ASSERT_TRUE(b.waitForStructure());
 
-    b.disconnect();
-    b.run([](ConfigBench& b, QString group) -> QCoro::Task<> {
-        co_await b.repository.deleteMultidevice(group);
-    }(b, group));
+    b.deleteGroup(group);
 }
 
 } // namespace

@@ -26,18 +26,15 @@ using testing::ConfigBench;
 // Past the page's 500 ms refresh and the structure holder's 1 s loop.
 constexpr auto kSettle = 1500ms;
 
-class ConfigPageTest : public ::testing::Test
+class ConfigPageTest : public testing::ConnectedConfigTest
 {
 protected:
     void SetUp() override
     {
-        ConfigBench& b = bench();
-        ASSERT_TRUE(b.started);
-        b.appSettings.walkthrough.enabled = false;
-        if (!b.connectBloc.isConnected())
-            b.connectTo(testing::kQuenby);
-        ASSERT_TRUE(b.connectBloc.isConnected());
-        deps.emplace(b.deps());
+        ConnectedConfigTest::SetUp();
+        if (HasFatalFailure())
+            return;
+        deps.emplace(bench().deps());
         deps->calls.fetchFunctionBlockTypes = [this](const QString&) {
             ++typeFetches;
         };

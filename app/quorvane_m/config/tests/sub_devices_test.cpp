@@ -63,17 +63,15 @@ QWidget* rowOf(QWidget* section, const QString& name)
     return nullptr;
 }
 
-class SubDevicesTableTest : public ::testing::Test
+class SubDevicesTableTest : public testing::ConnectedConfigTest
 {
 protected:
     void SetUp() override
     {
+        ConnectedConfigTest::SetUp();
+        if (HasFatalFailure())
+            return;
         ConfigBench& b = bench();
-        ASSERT_TRUE(b.started);
-        b.appSettings.walkthrough.enabled = false;
-        if (!b.connectBloc.isConnected())
-            b.connectTo(testing::kQuenby);
-        ASSERT_TRUE(b.connectBloc.isConnected());
         root = std::make_unique<ui_kit::NavigationStack>();
         page = new ConfigPage(b.deps(), {});
         root->replaceAll(page);
@@ -173,41 +171,18 @@ TEST_F(SubDevicesTableTest, TheGroupActionsAreGivenAsTheRightsAllow)
     }
 }
 
-class SubDevicesRoadTest : public ::testing::Test
+class SubDevicesRoadTest : public testing::ConfigRoadTest
 {
 protected:
-    static void SetUpTestSuite() { ui_kit::applyDarkTheme(*qApp); }
-
-    void SetUp() override
-    {
-        ASSERT_TRUE(bench().started);
-        bench().appSettings.walkthrough.enabled = false;
-    }
-
     ConfigPage* mainPage(ConfigPageDeps deps, int width = 799)
     {
-        m_root = std::make_unique<ui_kit::NavigationStack>();
-        auto* page = new ConfigPage(std::move(deps), {});
-        m_root->replaceAll(page);
-        m_root->resize(width, 900);
-        m_root->show();
-        EXPECT_TRUE(bench().waitForStructure());
-        QApplication::processEvents();
-        return page;
-    }
-
-    static ChannelsCard* channelsCard(ConfigPage* page)
-    {
-        return qobject_cast<ChannelsCard*>(
-            page->topologyList()->slotContent(TopologyList::kChannelsSlot));
+        return showLoadedPage(std::move(deps), width);
     }
 
     static QStringList waitForChannelRows(ConfigPage* page)
     {
-        EXPECT_TRUE(QTest::qWaitFor(
-            [page] { return channelsCard(page) && !channelsCard(page)->rowTexts().isEmpty(); },
-            20000));
-        return channelsCard(page) ? channelsCard(page)->rowTexts() : QStringList();
+        ChannelsCard* card = waitForChannelsCard(page);
+        return card ? card->rowTexts() : QStringList();
     }
 
     void TearDown() override
@@ -219,8 +194,6 @@ protected:
     }
 
     QString notice() const { return ui_kit::NoticeHost::of(m_root.get())->text(); }
-
-    std::unique_ptr<ui_kit::NavigationStack> m_root;
 };
 
 TEST_F(SubDevicesRoadTest, TheGatewaysSubDevicesOpenConfigureAndRemove)
@@ -321,14 +294,7 @@ TEST_F(SubDevicesRoadTest, AGroupsMembersAreRemovedWithTheirNotices)
 {
     ConfigBench& b = bench();
     const QString group = QStringLiteral("ConfigGroupRemoval");
-    b.run([](ConfigBench& b, QString group) -> QCoro::Task<> {
-        auto createMultideviceTask =
-            b.repository.createMultidevice(group, {"QV-1001", "QV-1002", "SN1"});
-        co_await std::move(createMultideviceTask);
-        auto addTask = b.discoveryBloc.add(connection::DiscoveryStartEvent{});
-        co_await std::move(addTask);
-    }(b, group));
-    b.connectTo(group, true);
+    b.connectToNewGroup(group, {"QV-1001", "QV-1002", "SN1"});
     ASSERT_TRUE(b.connectBloc.isConnected());
     // The group setup's routines, as the setups feature gives them.
     QStringList calls;
@@ -408,10 +374,7 @@ TEST_F(SubDevicesRoadTest, AGroupsMembersAreRemovedWithTheirNotices)
     EXPECT_EQ(notice(), "\"Vantor V2\" was removed from the group") << "no setup to update";
     EXPECT_EQ(ui_kit::NoticeHost::of(m_root.get())->color(), ui_kit::NoticeColor::green);
 
-    b.disconnect();
-    b.run([](ConfigBench& b, QString group) -> QCoro::Task<> {
-        co_await b.repository.deleteMultidevice(group);
-    }(b, group));
+    b.deleteGroup(group);
 }
 
 } // namespace

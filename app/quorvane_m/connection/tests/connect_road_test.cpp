@@ -17,7 +17,7 @@
 #include "quorvane_m/connection/opendaq_device_repository.h"
 #include "quorvane_m/connection/opendaq_repository.h"
 #include "quorvane_m/connection/subdevice_discovery_bloc.h"
-#include "quorvane_m/connection/testing/connection_bench.h"
+#include "quorvane_m/connection/testing/connected_bench.h"
 #include "quorvane_m/shell/app_settings_repository.h"
 #include "quorvane_m/shell/local_storage_repository.h"
 #include "quorvane_m/shell/settings_cubit.h"
@@ -82,16 +82,11 @@ void run(QCoro::Task<> task)
     ASSERT_TRUE(runToEnd(std::move(task), std::chrono::seconds(30)));
 }
 
+// The task's result within 30 s, else a failure.
 template <typename T>
 T value(QCoro::Task<T> task)
 {
-    std::optional<T> result;
-    EXPECT_TRUE(runToEnd(
-        [&]() -> QCoro::Task<> {
-            result.emplace(co_await std::move(task));
-        }(),
-        std::chrono::seconds(30)));
-    return std::move(*result);
+    return connection::testing::ConnectedBench::run(std::move(task));
 }
 
 ConnectToDeviceEvent connectTo(const QString& connectionString,

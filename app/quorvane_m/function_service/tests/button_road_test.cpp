@@ -3,7 +3,7 @@
 // stops it again, and a lock on the bench turns it off within a poll.
 
 #include "quorvane/button/button_view.h"
-#include "quorvane_m/connection/testing/connection_bench.h"
+#include "quorvane_m/connection/testing/connected_bench.h"
 #include "quorvane_m/function_service/function_service.h"
 
 #include <QPushButton>
@@ -22,16 +22,11 @@ void run(QCoro::Task<> task)
     ASSERT_TRUE(runToEnd(std::move(task), std::chrono::seconds(30)));
 }
 
+// The task's result within 30 s, else a failure.
 template <typename T>
 T value(QCoro::Task<T> task)
 {
-    std::optional<T> result;
-    EXPECT_TRUE(runToEnd(
-        [&]() -> QCoro::Task<> {
-            result.emplace(co_await std::move(task));
-        }(),
-        std::chrono::seconds(30)));
-    return std::move(*result);
+    return connection::testing::ConnectedBench::run(std::move(task));
 }
 
 TEST(ButtonRoad, StartsStopsAndFollowsTheBenchLock)

@@ -6,31 +6,22 @@
 #include "quorvane/meters/meter_views.h"
 #include "quorvane/recorder/recorder_view.h"
 #include "quorvane/testing/run_to_end.h"
+#include "quorvane/testing/wait_for.h"
 #include "quorvane/testing/widget_grab.h"
-#include "quorvane_m/connection/connection_feature.h"
-#include "quorvane_m/function_service/function_service.h"
-#include "quorvane_m/live_views/live_views_feature.h"
-#include "quorvane_m/live_views/live_views_wiring.h"
 #include "quorvane_m/live_views/walkthrough_control_layout.h"
 #include "quorvane_m/setups/qms_archive.h"
 #include "quorvane_m/setups/qms_parse_exception.h"
 #include "quorvane_m/setups/view_thumbnail_utils.h"
-#include "quorvane_m/shell/quorvane_m_app.h"
-#include "quorvane_m/signals/signals_feature.h"
 #include "quorvanem/bridge/testing/sim_module.h"
 #include "quorvanem/ui_kit/theme.h"
 #include "views_bench.h"
+#include "views_road.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
 #include <QHBoxLayout>
 #include <QPushButton>
 #include <QSignalSpy>
 #include <QTest>
-#include <QThread>
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 
@@ -39,28 +30,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-const char* const kBench = R"({"devices": [{
-    "serialNumber": "QV-1001", "name": "Quenby Q8", "model": "Quenby", "manufacturer": "Quorvane",
-    "port": 7420,
-    "channels": [
-        {"id": "AI0", "kind": "AI", "waveform": "Sine", "sampleRate": 1000, "frequency": 5,
-         "amplitude": 2.5},
-        {"id": "AI1", "kind": "AI", "waveform": "Sine", "sampleRate": 1000, "frequency": 3,
-         "amplitude": 2}
-    ]
-}]})";
-
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
-{
-    QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(200);
-    }
-    return true;
-}
+using testing_support::waitFor;
 
 bool run(QCoro::Task<> task)
 {
@@ -69,67 +39,24 @@ bool run(QCoro::Task<> task)
 
 // The running app's layers below the views, and the views feature over the
 // real data wiring. One per process: the bench is read once.
-struct Road
+struct Road : testing::ViewsRoad
 {
-    testing::DocumentsHome home;
-    QTemporaryDir folder;
-    std::unique_ptr<shell::QuorvaneMApp> app;
-    std::unique_ptr<connection::ConnectionFeature> connection;
-    std::unique_ptr<function_service::FunctionService> functions;
-    std::unique_ptr<signals_feature::SignalsFeature> signalsLayer;
-    std::unique_ptr<LiveViewsFeature> views;
-
     Road()
-    {
-        QFile bench(folder.filePath("bench.json"));
-        if (bench.open(QIODevice::WriteOnly))
-            bench.write(kBench);
-        bench.close();
-        ::setenv("QUORVANEM_BENCH", bench.fileName().toUtf8(), 1);
-        ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
-        ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
-        app = shell::buildQuorvaneMApp({}, {home.documents(), folder.filePath("support")});
-        connection = connection::ConnectionFeature::install(*app);
-        functions = function_service::FunctionService::install(*connection);
-        signalsLayer = signals_feature::SignalsFeature::install(*app, *connection);
-        views = LiveViewsFeature::install(
-            *app, *connection, *signalsLayer, &functions->repository(),
-            instrumentWiringOver(connection->repository(), connection->devices(),
-                                 connection->signalsRepository(), signalsLayer->signalData(),
-                                 nullptr));
-    }
-    ~Road()
-    {
-        views.reset();
-        signalsLayer.reset();
-        functions.reset();
-        connection.reset();
-        app.reset();
-    }
-
-    ViewsCubit& cubit() { return views->cubit(); }
-    signals_feature::SignalDataRepository& hub() { return signalsLayer->signalData(); }
+        : ViewsRoad({signals_feature::testing::quenbyBench(signals_feature::testing::kTwoSines),
+                     true,
+                     {}})
+    {}
 
     // Connects and waits for the views the catalogue's read loads.
     bool connect(const QString& connectionString)
     {
-        connection::ConnectToDeviceEvent event;
-        event.connectionString = connectionString;
-        if (!run(connection->connectBloc().add(event)) || !connection->connectBloc().isConnected())
-            return false;
-        return waitFor([this] {
-            return !cubit().getViewsFromRepo().empty() && cubit().holds<ViewsGetSuccessState>();
-        });
+        return AppRoad::connect(connectionString) && waitFor([this] {
+                   return !cubit().getViewsFromRepo().empty() &&
+                          cubit().holds<ViewsGetSuccessState>();
+               });
     }
     bool disconnect() { return run(connection->connectBloc().add(connection::DisconnectEvent{})); }
     QString viewsKey() const { return *connection->devices().device()->controlLayoutId; }
-    std::string signalEndingWith(std::string_view suffix)
-    {
-        for (const auto& info : connection->signalsRepository().signalList())
-            if (info.id.ends_with(suffix))
-                return info.id;
-        return {};
-    }
     std::string stored(const QString& key)
     {
         return app->localStorageRepository().readText(key).toStdString();

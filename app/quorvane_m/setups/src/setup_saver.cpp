@@ -4,16 +4,12 @@
 #include "quorvane_m/shell/app_localizations.h"
 #include "quorvane_m/shell/local_storage_repository.h"
 #include "quorvanem/common/async.h"
-#include "quorvanem/ui_kit/dialog_button.h"
-#include "quorvanem/ui_kit/modal_overlay.h"
 #include "quorvanem/ui_kit/notice_host.h"
+#include "quorvanem/ui_kit/question_card.h"
 #include "quorvanem/ui_kit/theme.h"
 
 #include <QCheckBox>
 #include <QDebug>
-#include <QHBoxLayout>
-#include <QLabel>
-#include <QPushButton>
 #include <QVBoxLayout>
 #include <algorithm>
 #include <memory>
@@ -24,58 +20,16 @@ namespace {
 
 using shell::AppLocalizations;
 
-struct QuestionCard
-{
-    QWidget* card;
-    QVBoxLayout* column;
-};
-
-// A card with a title, a text and room for more; the buttons go in by the caller.
-QuestionCard savingQuestionCard(const QString& name, const QString& title, const QString& text,
-                                int windowWidth)
-{
-    auto* card = new QWidget;
-    card->setObjectName(name);
-    card->setAttribute(Qt::WA_StyledBackground);
-    card->setStyleSheet(QStringLiteral("#%1 { background: %2; border-radius: 8px; }")
-                            .arg(name, ui_kit::colors::card.name()));
-    card->setMinimumWidth(std::min(420, std::max(240, windowWidth - 48)));
-    card->setMaximumWidth(560);
-    auto* column = new QVBoxLayout(card);
-    column->setContentsMargins(24, 24, 16, 12);
-    column->setSpacing(16);
-    auto* heading = new QLabel(title, card);
-    heading->setStyleSheet(QStringLiteral(
-        "color: white; background: transparent; font-size: 20px; font-weight: 600;"));
-    auto* body = new QLabel(text, card);
-    body->setWordWrap(true);
-    body->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: 15px;")
-                            .arg(ui_kit::colors::hint.name(QColor::HexArgb)));
-    column->addWidget(heading);
-    column->addWidget(body);
-    return {card, column};
-}
-
-// Adds the two answers; none back when the card was dismissed.
-QCoro::Task<std::optional<bool>> askOnCard(QPointer<QWidget> screen, QuestionCard question,
+// The answers no and yes; none back when the card was dismissed.
+QCoro::Task<std::optional<bool>> askOnCard(QPointer<QWidget> screen, ui_kit::QuestionCard question,
                                            const QString& no, const QString& yes)
 {
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    auto* noButton = ui_kit::dialogButton(no, no, question.card);
-    auto* yesButton = ui_kit::dialogButton(yes, yes, question.card);
-    buttons->addWidget(noButton);
-    buttons->addWidget(yesButton);
-    question.column->addLayout(buttons);
-    auto* overlay = ui_kit::OverlayDialog::open(screen->window(), question.card);
-    QObject::connect(noButton, &QPushButton::clicked, overlay,
-                     [overlay] { overlay->finish(false); });
-    QObject::connect(yesButton, &QPushButton::clicked, overlay,
-                     [overlay] { overlay->finish(true); });
-    const QVariant answer = co_await overlay->result();
-    if (!screen || !answer.isValid())
+    auto asking = ui_kit::askOnCard(screen, question,
+                                    {ui_kit::QuestionAnswer{no}, ui_kit::QuestionAnswer{yes}});
+    const auto answer = co_await std::move(asking);
+    if (!answer)
         co_return std::nullopt;
-    co_return answer.toBool();
+    co_return *answer == 1;
 }
 
 void showNotice(const QPointer<QWidget>& screen, const QString& text, ui_kit::NoticeColor color)
@@ -134,8 +88,8 @@ QCoro::Task<std::optional<bool>> askIncludeViews(QPointer<QWidget> screen)
     if (!screen)
         co_return std::nullopt;
     auto question =
-        savingQuestionCard(kSaveViewsQuestionName, AppLocalizations::saveViews,
-                           AppLocalizations::saveViewsMessage, screen->window()->width());
+        ui_kit::makeQuestionCard(kSaveViewsQuestionName, AppLocalizations::saveViews,
+                                 AppLocalizations::saveViewsMessage, screen->window()->width());
     co_return co_await askOnCard(screen, question, AppLocalizations::noCaps,
                                  AppLocalizations::yesCaps);
 }
@@ -251,9 +205,9 @@ QCoro::Task<bool> resolveClearViewsOnNewConfig(QPointer<QWidget> screen,
     }
     if (!screen)
         co_return false;
-    auto question =
-        savingQuestionCard(kClearLiveViewsQuestionName, AppLocalizations::clearLiveViews,
-                           AppLocalizations::clearLiveViewsMessage, screen->window()->width());
+    auto question = ui_kit::makeQuestionCard(
+        kClearLiveViewsQuestionName, AppLocalizations::clearLiveViews,
+        AppLocalizations::clearLiveViewsMessage, screen->window()->width());
     auto* remember = new QCheckBox(AppLocalizations::dontAskMeAgain, question.card);
     remember->setObjectName("clearLiveViewsDontAsk");
     remember->setMinimumHeight(ui_kit::kTouchTarget);

@@ -36,6 +36,19 @@ protected:
         }()),
                                               std::chrono::seconds(30)));
     }
+
+    // Locks or unlocks the connected device; true when the device took it.
+    static bool setBenchLock(bool locked)
+    {
+        bool done = false;
+        const QString id = s_bench->devices.device()->id.value_or(QString());
+        EXPECT_TRUE(testing_support::runToEnd(
+            [](QString id, bool locked, bool& done) -> QCoro::Task<> {
+                done = co_await s_bench->repository.setDeviceLock(id, locked);
+            }(id, locked, done),
+            std::chrono::seconds(10)));
+        return done;
+    }
 };
 
 } // namespace setups::testing

@@ -70,19 +70,8 @@ protected:
     // The device's own folder of "<name>.json" configurations.
     static QString deviceFolder()
     {
-        return qEnvironmentVariable("QUORVANEM_BENCH_FOLDER") + QStringLiteral("/QV-1001/configurations");
-    }
-
-    static bool setLocked(bool locked)
-    {
-        bool done = false;
-        const QString id = s_bench->devices.device()->id.value_or(QString());
-        EXPECT_TRUE(runToEnd(
-            [](QString id, bool locked, bool& done) -> QCoro::Task<> {
-                done = co_await s_bench->repository.setDeviceLock(id, locked);
-            }(id, locked, done),
-            std::chrono::seconds(10)));
-        return done;
+        return qEnvironmentVariable("QUORVANEM_BENCH_FOLDER") +
+               QStringLiteral("/QV-1001/configurations");
     }
 
     std::unique_ptr<QmsRepository> m_qms;
@@ -126,9 +115,9 @@ TEST_F(SaveDeviceSetup, ALockedDeviceRefusesSaveAndNoTreeChanges)
     makeFile(QStringLiteral("configurations/Lab_3/Lab_3.qms"), "previous archive");
     const auto served = treeOf(local({}));
     const auto own = treeOf(deviceFolder());
-    ASSERT_TRUE(setLocked(true));
+    ASSERT_TRUE(setBenchLock(true));
     const auto result = save(QStringLiteral("Lab_3"), nullptr);
-    EXPECT_TRUE(setLocked(false));
+    EXPECT_TRUE(setBenchLock(false));
     EXPECT_EQ(result, std::optional<bool>(false));
     EXPECT_EQ(notices().text(), "Failed to save setup \"Lab_3\"");
     EXPECT_EQ(notices().color(), ui_kit::NoticeColor::red);

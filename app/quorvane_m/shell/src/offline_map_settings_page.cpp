@@ -7,6 +7,7 @@
 #include "quorvane_m/shell/error_log.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
 #include "quorvanem/common/async.h"
+#include "quorvanem/ui_kit/bar_title.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 #include "quorvanem/ui_kit/notice_host.h"
 #include "quorvanem/ui_kit/theme.h"
@@ -59,14 +60,7 @@ OfflineMapSettingsPage::OfflineMapSettingsPage(QuorvaneMApp& app, QWidget* paren
             stack->pop();
     });
     row->addWidget(back);
-    auto* title = new QLabel(AppLocalizations::offlineMapSettings, bar);
-    title->setObjectName("title");
-    QFont font = title->font();
-    font.setPixelSize(20);
-    title->setFont(font);
-    title->setAlignment(Qt::AlignCenter);
-    row->addWidget(title, 1);
-    row->addSpacing(ui_kit::kTouchTarget);
+    ui_kit::addBarTitle(row, AppLocalizations::offlineMapSettings, bar);
     column->addWidget(bar);
 
     const map::MapSettings& settings = map::mapSettings();

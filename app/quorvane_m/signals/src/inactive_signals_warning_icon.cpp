@@ -4,6 +4,7 @@
 #include "quorvanem/bridge/daq_types.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
 #include "quorvanem/bridge/tree_node.h"
+#include "quorvanem/bridge/value_name.h"
 #include "quorvanem/ui_kit/theme.h"
 
 #include <cmath>
@@ -13,22 +14,13 @@ namespace signals_feature {
 namespace {
 constexpr int kShownNames = 5;
 const QColor kAmber = QColor::fromRgba(0xFFFFC107);
-
-QString statusText(const bridge::DaqType& value)
-{
-    if (value.kind() == bridge::DaqKind::enumeration)
-        return static_cast<const bridge::DaqEnumeration&>(value).value();
-    if (value.kind() == bridge::DaqKind::string)
-        return static_cast<const bridge::DaqString&>(value).value();
-    return QString::fromStdString(value.toString());
-}
 } // namespace
 
 bool componentSubtreeHasError(const bridge::TreeNode& node)
 {
     if (node.statuses) {
         if (const auto status = node.statuses->find(QStringLiteral("ComponentStatus"));
-            status && statusText(*status) == QLatin1String("Error"))
+            status && bridge::valueName(*status) == QLatin1String("Error"))
             return true;
     }
     for (const auto& block : node.functionBlocks) {

@@ -5,6 +5,7 @@
 #include "quorvane/instruments/signal_utilities.h"
 #include "quorvane_m/shell/app_localizations.h"
 #include "quorvanem/bridge/signal_values.h"
+#include "quorvanem/ui_kit/bar_title.h"
 #include "quorvanem/ui_kit/notice_host.h"
 #include "quorvanem/ui_kit/scrolled_column.h"
 #include "quorvanem/ui_kit/theme.h"
@@ -402,14 +403,7 @@ void SignalsPage::rebuildBar()
     row->addWidget(back);
 
     if (m_options.gpsOnly) {
-        auto* title = new QLabel(AppLocalizations::gpsSignalGroups, m_bar);
-        title->setObjectName("title");
-        QFont font = title->font();
-        font.setPixelSize(20);
-        title->setFont(font);
-        title->setAlignment(Qt::AlignCenter);
-        row->addWidget(title, 1);
-        row->addSpacing(ui_kit::kTouchTarget);
+        ui_kit::addBarTitle(row, AppLocalizations::gpsSignalGroups, m_bar);
         return;
     }
     if (m_searching) {

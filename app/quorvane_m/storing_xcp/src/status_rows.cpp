@@ -1,10 +1,13 @@
 #include "status_rows.h"
 
+#include "quorvane_m/storing_xcp/storing_card.h"
 #include "quorvanem/ui_kit/theme.h"
+#include "quorvanem/ui_kit/title_card.h"
 
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QMouseEvent>
+#include <QVBoxLayout>
 
 namespace storing_xcp::detail {
 
@@ -58,6 +61,56 @@ void BlockRows::mouseReleaseEvent(QMouseEvent* event)
     m_pressed = false;
     if (tap && m_onTap)
         m_onTap();
+}
+
+BlockRows* blockRows(const QString& kind, const QString& id, const QString& name,
+                     const std::function<void(const QString&)>& onTap,
+                     const std::function<QWidget*(QWidget* line)>& makeBadge, QWidget* parent)
+{
+    auto* rows = new BlockRows(
+        [onTap, id] {
+            if (onTap)
+                onTap(id);
+        },
+        parent);
+    rows->setObjectName(kind + QStringLiteral("Block:") + id);
+    auto* lines = new QVBoxLayout(rows);
+    lines->setContentsMargins(0, 4, 0, 4);
+    lines->setSpacing(4);
+
+    auto* head = new QWidget(rows);
+    auto* headLine = new QHBoxLayout(head);
+    headLine->setContentsMargins(0, 0, 0, 0);
+    headLine->setSpacing(12);
+    auto* label = new ElidingLabel(name, head);
+    label->setObjectName(kind + QStringLiteral("BlockName"));
+    label->setStyleSheet(
+        QStringLiteral("color: white; font-size: 18px; font-weight: 600; background: transparent"));
+    headLine->addWidget(label, 1);
+    headLine->addWidget(makeBadge(head), 0, Qt::AlignRight | Qt::AlignVCenter);
+    lines->addWidget(head);
+    return rows;
+}
+
+void replaceCardContent(QWidget& card, QPointer<QWidget>& content, QWidget* list,
+                        const std::function<QWidget*()>& title)
+{
+    if (content) {
+        content->hide();
+        content->deleteLater();
+    }
+    if (!list) {
+        content = nullptr;
+        card.layout()->setContentsMargins(0, 0, 0, 0);
+        card.setProperty(kEmptyCardProperty, true);
+        return;
+    }
+    content = new ui_kit::TitleCard(title(), list, &card);
+    card.layout()->setContentsMargins(0, 0, 0, 20);
+    card.layout()->addWidget(content);
+    if (card.isVisible())
+        content->show();
+    card.setProperty(kEmptyCardProperty, false);
 }
 
 QWidget* cardTitle(const QString& icon, const QString& title)

@@ -3,6 +3,7 @@
 // The pieces the storing and XCP cards draw their rows with.
 
 #include <QLabel>
+#include <QPointer>
 #include <QString>
 #include <QWidget>
 #include <functional>
@@ -42,6 +43,19 @@ private:
     std::function<void()> m_onTap;
     bool m_pressed = false;
 };
+
+// The rows of one block, "<kind>Block:<id>", a tap on them calling `onTap`
+// with the id: a first line with the block's name ("<kind>BlockName") and at
+// its right the badge `makeBadge` makes on that line; the caller adds the
+// lines below to the rows' layout.
+BlockRows* blockRows(const QString& kind, const QString& id, const QString& name,
+                     const std::function<void(const QString&)>& onTap,
+                     const std::function<QWidget*(QWidget* line)>& makeBadge, QWidget* parent);
+// Puts `list` under `title` in a title card as the card's content, in place
+// of `content`; without a list the card draws nothing and says so in its
+// kEmptyCardProperty.
+void replaceCardContent(QWidget& card, QPointer<QWidget>& content, QWidget* list,
+                        const std::function<QWidget*()>& title);
 
 // The card's title: a white icon and the bold title of size 23.
 QWidget* cardTitle(const QString& icon, const QString& title);

@@ -2,11 +2,8 @@
 
 #include "quorvane_m/shell/app_localizations.h"
 #include "quorvane_m/system_monitor/system_monitor_row_cubit.h"
-#include "quorvanem/ui_kit/title_card.h"
 #include "status_rows.h"
 
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace storing_xcp {
@@ -65,30 +62,14 @@ StoringStatusListTile::StoringStatusListTile(QList<bridge::FunctionBlockStoringS
         const auto& block = m_blocks.at(i);
         if (i > 0)
             column->addWidget(detail::thinDivider(this));
-        auto* rows = new detail::BlockRows(
-            [onTap, id = block.id] {
-                if (onTap)
-                    onTap(id);
+        auto* rows = detail::blockRows(
+            QStringLiteral("Storing"), block.id, block.name, onTap,
+            [&block](QWidget* line) {
+                return detail::darkBadge(storingStatusLabel(block.status),
+                                         QStringLiteral("StoringBlockStatus"), line);
             },
             this);
-        rows->setObjectName(QStringLiteral("StoringBlock:") + block.id);
-        auto* lines = new QVBoxLayout(rows);
-        lines->setContentsMargins(0, 4, 0, 4);
-        lines->setSpacing(4);
-
-        auto* head = new QWidget(rows);
-        auto* headLine = new QHBoxLayout(head);
-        headLine->setContentsMargins(0, 0, 0, 0);
-        headLine->setSpacing(12);
-        auto* name = new detail::ElidingLabel(block.name, head);
-        name->setObjectName("StoringBlockName");
-        name->setStyleSheet(QStringLiteral(
-            "color: white; font-size: 18px; font-weight: 600; background: transparent"));
-        headLine->addWidget(name, 1);
-        auto* status = detail::darkBadge(storingStatusLabel(block.status),
-                                         QStringLiteral("StoringBlockStatus"), head);
-        headLine->addWidget(status, 0, Qt::AlignRight | Qt::AlignVCenter);
-        lines->addWidget(head);
+        auto* lines = static_cast<QVBoxLayout*>(rows->layout());
 
         auto* channels = detail::valueText(QString::number(block.numberOfChannels));
         channels->setObjectName("StoringBlockChannels");
@@ -139,29 +120,17 @@ void StoringCard::onStoring(const bridge::SystemStoringStatus& status)
 
 void StoringCard::rebuild()
 {
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
     m_list = nullptr;
-    if (m_shown.isEmpty()) {
-        m_content = nullptr;
-        layout()->setContentsMargins(0, 0, 0, 0);
-        setProperty(kEmptyCardProperty, true);
-        return;
+    if (!m_shown.isEmpty()) {
+        const QPointer<StoringCard> self(this);
+        m_list = new StoringStatusListTile(m_shown, [self](const QString& blockId) {
+            if (self && self->m_openBlockPage)
+                self->m_openBlockPage(self, blockId);
+        });
     }
-    const QPointer<StoringCard> self(this);
-    m_list = new StoringStatusListTile(m_shown, [self](const QString& blockId) {
-        if (self && self->m_openBlockPage)
-            self->m_openBlockPage(self, blockId);
+    detail::replaceCardContent(*this, m_content, m_list, [] {
+        return detail::cardTitle(QStringLiteral("save"), Texts::storing.toUpper());
     });
-    m_content = new ui_kit::TitleCard(
-        detail::cardTitle(QStringLiteral("save"), Texts::storing.toUpper()), m_list, this);
-    layout()->setContentsMargins(0, 0, 0, 20);
-    layout()->addWidget(m_content);
-    if (isVisible())
-        m_content->show();
-    setProperty(kEmptyCardProperty, false);
 }
 
 } // namespace storing_xcp

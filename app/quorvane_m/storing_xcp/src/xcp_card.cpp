@@ -2,10 +2,8 @@
 
 #include "quorvane_m/shell/app_localizations.h"
 #include "quorvane_m/storing_xcp/xcp_status_bloc.h"
-#include "quorvanem/ui_kit/title_card.h"
 #include "status_rows.h"
 
-#include <QHBoxLayout>
 #include <QTimer>
 #include <QVBoxLayout>
 #include <algorithm>
@@ -36,29 +34,13 @@ XcpStatusListTile::XcpStatusListTile(bridge::XcpStatus status,
         const auto& block = blocks.at(i);
         if (i > 0)
             column->addWidget(detail::thinDivider(this));
-        auto* rows = new detail::BlockRows(
-            [onTap, id = block.globalId] {
-                if (onTap)
-                    onTap(id);
+        auto* rows = detail::blockRows(
+            QStringLiteral("Xcp"), block.globalId, block.name, onTap,
+            [&block](QWidget* line) {
+                return detail::darkBadge(block.name, QStringLiteral("XcpBlockBadge"), line);
             },
             this);
-        rows->setObjectName(QStringLiteral("XcpBlock:") + block.globalId);
-        auto* lines = new QVBoxLayout(rows);
-        lines->setContentsMargins(0, 4, 0, 4);
-        lines->setSpacing(4);
-
-        auto* head = new QWidget(rows);
-        auto* headLine = new QHBoxLayout(head);
-        headLine->setContentsMargins(0, 0, 0, 0);
-        headLine->setSpacing(12);
-        auto* name = new detail::ElidingLabel(block.name, head);
-        name->setObjectName("XcpBlockName");
-        name->setStyleSheet(QStringLiteral(
-            "color: white; font-size: 18px; font-weight: 600; background: transparent"));
-        headLine->addWidget(name, 1);
-        headLine->addWidget(detail::darkBadge(block.name, QStringLiteral("XcpBlockBadge"), head), 0,
-                            Qt::AlignRight | Qt::AlignVCenter);
-        lines->addWidget(head);
+        auto* lines = static_cast<QVBoxLayout*>(rows->layout());
 
         auto* channels = detail::valueText(QString::number(detail::connectedChannels(block)));
         channels->setObjectName("XcpBlockChannels");
@@ -116,30 +98,17 @@ void XcpCard::onState()
 
 void XcpCard::rebuild()
 {
-    if (m_content) {
-        m_content->hide();
-        m_content->deleteLater();
-    }
     m_list = nullptr;
-    if (!m_shown) {
-        m_content = nullptr;
-        layout()->setContentsMargins(0, 0, 0, 0);
-        setProperty(kEmptyCardProperty, true);
-        return;
+    if (m_shown) {
+        const QPointer<XcpCard> self(this);
+        m_list = new XcpStatusListTile(*m_shown, [self](const QString& blockId) {
+            if (self && self->m_openBlockPage)
+                self->m_openBlockPage(self, blockId);
+        });
     }
-    const QPointer<XcpCard> self(this);
-    m_list = new XcpStatusListTile(*m_shown, [self](const QString& blockId) {
-        if (self && self->m_openBlockPage)
-            self->m_openBlockPage(self, blockId);
+    detail::replaceCardContent(*this, m_content, m_list, [] {
+        return detail::cardTitle(QStringLiteral("developer_board"), shell::AppLocalizations::xcp);
     });
-    m_content = new ui_kit::TitleCard(
-        detail::cardTitle(QStringLiteral("developer_board"), shell::AppLocalizations::xcp), m_list,
-        this);
-    layout()->setContentsMargins(0, 0, 0, 20);
-    layout()->addWidget(m_content);
-    if (isVisible())
-        m_content->show();
-    setProperty(kEmptyCardProperty, false);
 }
 
 } // namespace storing_xcp

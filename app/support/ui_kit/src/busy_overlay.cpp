@@ -1,5 +1,6 @@
 #include "quorvanem/ui_kit/busy_overlay.h"
 
+#include "quorvanem/ui_kit/spin_animation.h"
 #include "quorvanem/ui_kit/theme.h"
 
 #include <QApplication>
@@ -10,18 +11,10 @@
 namespace ui_kit {
 
 BusyOverlay::BusyOverlay(QWidget* target)
-    : QWidget(target), m_target(target), m_spin(new QVariantAnimation(this))
+    : QWidget(target), m_target(target), m_spin(makeSpin(this, m_angle))
 {
     setObjectName("BusyOverlay");
     setFocusPolicy(Qt::StrongFocus);
-    m_spin->setStartValue(0);
-    m_spin->setEndValue(360);
-    m_spin->setDuration(1000);
-    m_spin->setLoopCount(-1);
-    connect(m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_angle = value.toInt();
-        update();
-    });
     target->installEventFilter(this);
     hide();
 }

@@ -12,11 +12,8 @@
 
 namespace ui_kit {
 
-namespace {
-
-QWidget* questionCard(const QString& title, const QString& text,
-                      const std::vector<QuestionAnswer>& answers, const QString& name,
-                      int windowWidth)
+QuestionCard makeQuestionCard(const QString& name, const QString& title, const QString& text,
+                              int windowWidth)
 {
     auto* card = new QWidget;
     card->setObjectName(name);
@@ -38,17 +35,8 @@ QWidget* questionCard(const QString& title, const QString& text,
                             .arg(colors::hint.name(QColor::HexArgb)));
     column->addWidget(heading);
     column->addWidget(body);
-    auto* buttons = new QHBoxLayout;
-    buttons->addStretch();
-    for (const auto& answer : answers)
-        buttons->addWidget(dialogButton(answer.text, answer.text, card,
-                                        answer.destructive ? DialogButtonKind::destructive
-                                                           : DialogButtonKind::flat));
-    column->addLayout(buttons);
-    return card;
+    return {card, column};
 }
-
-} // namespace
 
 QCoro::Task<bool> askQuestion(QPointer<QWidget> screen, QString title, QString text, QString no,
                               QString yes, QString cardName)
@@ -67,14 +55,31 @@ QCoro::Task<std::optional<int>> askChoice(QPointer<QWidget> screen, QString titl
 {
     if (!screen)
         co_return std::nullopt;
-    QWidget* host = screen->window();
-    auto* card = questionCard(title, text, answers, cardName, host->width());
-    auto* overlay = OverlayDialog::open(host, card);
-    for (int i = 0; i < static_cast<int>(answers.size()); ++i) {
-        auto* button = card->findChild<QPushButton*>(answers[static_cast<std::size_t>(i)].text);
-        QObject::connect(button, &QPushButton::clicked, overlay,
-                         [overlay, i] { overlay->finish(i); });
+    auto asking =
+        askOnCard(screen, makeQuestionCard(cardName, title, text, screen->window()->width()),
+                  std::move(answers));
+    co_return co_await std::move(asking);
+}
+
+QCoro::Task<std::optional<int>> askOnCard(QPointer<QWidget> screen, QuestionCard question,
+                                          std::vector<QuestionAnswer> answers)
+{
+    if (!screen)
+        co_return std::nullopt;
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    std::vector<QPushButton*> answerButtons;
+    for (const auto& answer : answers) {
+        answerButtons.push_back(dialogButton(answer.text, answer.text, question.card,
+                                             answer.destructive ? DialogButtonKind::destructive
+                                                                : DialogButtonKind::flat));
+        buttons->addWidget(answerButtons.back());
     }
+    question.column->addLayout(buttons);
+    auto* overlay = OverlayDialog::open(screen->window(), question.card);
+    for (int i = 0; i < static_cast<int>(answerButtons.size()); ++i)
+        QObject::connect(answerButtons[static_cast<std::size_t>(i)], &QPushButton::clicked, overlay,
+                         [overlay, i] { overlay->finish(i); });
     const auto answer = co_await overlay->result();
     if (!screen || !answer.isValid())
         co_return std::nullopt;

@@ -1,5 +1,6 @@
 #include "progress_mark.h"
 
+#include "quorvanem/ui_kit/spin_animation.h"
 #include "quorvanem/ui_kit/theme.h"
 
 #include <QPainter>
@@ -9,18 +10,10 @@
 namespace live_views {
 
 ProgressMark::ProgressMark(int size, QColor color, QWidget* parent)
-    : QWidget(parent), m_color(std::move(color)), m_spin(new QVariantAnimation(this))
+    : QWidget(parent), m_color(std::move(color)), m_spin(ui_kit::makeSpin(this, m_angle))
 {
     setObjectName(QStringLiteral("LiveProgressMark"));
     setFixedSize(size, size);
-    m_spin->setStartValue(0);
-    m_spin->setEndValue(360);
-    m_spin->setDuration(1000);
-    m_spin->setLoopCount(-1);
-    connect(m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-        m_angle = value.toInt();
-        update();
-    });
     m_spin->start();
 }
 

@@ -3,6 +3,7 @@
 #include "live_texts.h"
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvane_m/shell/user_repository.h"
+#include "quorvanem/ui_kit/bar_title.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 #include "quorvanem/ui_kit/notification_dialogs.h"
 #include "quorvanem/ui_kit/text_controller.h"
@@ -185,14 +186,7 @@ ViewsPage::ViewsPage(LiveDeps deps, QWidget* parent)
             stack->pop();
     });
     row->addWidget(back);
-    m_title = new QLabel(Texts::views, bar);
-    m_title->setObjectName(QStringLiteral("title"));
-    QFont font = m_title->font();
-    font.setPixelSize(20);
-    m_title->setFont(font);
-    m_title->setAlignment(Qt::AlignCenter);
-    row->addWidget(m_title, 1);
-    row->addSpacing(ui_kit::kTouchTarget);
+    m_title = ui_kit::addBarTitle(row, Texts::views, bar);
     column->addWidget(bar);
 
     m_scroll->setParent(this);

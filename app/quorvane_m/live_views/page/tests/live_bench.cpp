@@ -1,13 +1,11 @@
 #include "live_bench.h"
 
 #include "quorvane/testing/run_to_end.h"
+#include "quorvane/testing/wait_for.h"
 #include "quorvane/testing/widget_grab.h"
 
 #include <QApplication>
-#include <QCoreApplication>
-#include <QDeadlineTimer>
 #include <QMouseEvent>
-#include <QThread>
 #include <QWidget>
 
 namespace live_views::testing {
@@ -62,14 +60,7 @@ void settle()
 
 bool waitUntil(const std::function<bool()>& done, int milliseconds)
 {
-    QDeadlineTimer deadline(milliseconds);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(200);
-    }
-    return true;
+    return testing_support::waitFor(done, std::chrono::milliseconds(milliseconds));
 }
 
 } // namespace live_views::testing

@@ -5,6 +5,7 @@
 // tiles by right and view count, and views moved through files.
 
 #include "live_bench.h"
+#include "live_tab_road.h"
 #include "map_server.h"
 #include "quorvane/instruments/control_widget_live_state.h"
 #include "quorvane/map/map_settings.h"
@@ -14,14 +15,10 @@
 #include "quorvane/recorder/recorder_view.h"
 #include "quorvane/testing/run_to_end.h"
 #include "quorvane/testing/widget_grab.h"
-#include "quorvane_m/connection/connection_feature.h"
-#include "quorvane_m/function_service/function_service.h"
 #include "quorvane_m/live_views/add_widget_sheet.h"
 #include "quorvane_m/live_views/live_menu_items.h"
 #include "quorvane_m/live_views/live_page.h"
 #include "quorvane_m/live_views/live_tab.h"
-#include "quorvane_m/live_views/live_views_feature.h"
-#include "quorvane_m/live_views/live_views_wiring.h"
 #include "quorvane_m/live_views/multi_split_view_layout.h"
 #include "quorvane_m/live_views/new_instruments.h"
 #include "quorvane_m/live_views/page_dots.h"
@@ -31,13 +28,13 @@
 #include "quorvane_m/shell/drawer_menu_tile.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
 #include "quorvane_m/shell/walkthrough_bubbles.h"
-#include "quorvane_m/signals/signals_feature.h"
 #include "quorvane_m/signals_page/signals_page.h"
 #include "quorvane_m/system_monitor/system_monitor_feature.h"
 #include "quorvanem/bridge/testing/sim_module.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
 #include "quorvanem/ui_kit/notification_dialogs.h"
 #include "quorvanem/ui_kit/theme.h"
+#include "views_road.h"
 
 #include <QApplication>
 #include <QDragEnterEvent>
@@ -68,53 +65,41 @@ bool waitLong(const std::function<bool()>& done)
     return testing::waitUntil(done, 20000);
 }
 
+// The map's tiles from the server while it lives, set after the app's
+// start-up (which sets the map's servers for the run); the settings before
+// it come back at its end.
+struct TilesFrom
+{
+    const map::MapSettings saved = map::mapSettings();
+
+    explicit TilesFrom(const map_test::MapServer& server)
+    {
+        map::MapSettings settings = saved;
+        settings.tileUrlTemplate = server.tileTemplate();
+        map::setMapSettings(settings);
+    }
+    ~TilesFrom() { map::setMapSettings(saved); }
+    TilesFrom(const TilesFrom&) = delete;
+    TilesFrom& operator=(const TilesFrom&) = delete;
+};
+
 // The running app's members in start-up order with the LIVE tab registered,
 // its file dialogs answered by script, on the default bench's QV-1001.
-struct LiveRoad
+struct LiveRoad : testing::ViewsRoad, testing::LiveTabWindow
 {
-    testing::DocumentsHome home;
-    QTemporaryDir folder;
-    std::unique_ptr<shell::QuorvaneMApp> app;
-    std::unique_ptr<connection::ConnectionFeature> connection;
-    std::unique_ptr<function_service::FunctionService> functions;
-    std::unique_ptr<signals_feature::SignalsFeature> signalsLayer;
     std::unique_ptr<system_monitor::SystemMonitorFeature> monitor;
-    std::unique_ptr<LiveViewsFeature> views;
-    platform::ScriptedFileDialogs dialogs;
-    std::unique_ptr<QMainWindow> window;
-    ui_kit::NavigationStack* root = nullptr;
 
-    explicit LiveRoad(bool walkthrough = false)
+    explicit LiveRoad(bool walkthrough = false) : ViewsRoad({{}, true, {}})
     {
-        ::unsetenv("QUORVANEM_BENCH");
-        ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
-        ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
         ui_kit::applyDarkTheme(*qApp);
-        app = shell::buildQuorvaneMApp({}, {home.documents(), folder.filePath("support")});
         if (!walkthrough)
             app->appSettingsRepository().walkthrough.enabled = false;
-        connection = connection::ConnectionFeature::install(*app);
-        functions = function_service::FunctionService::install(*connection);
-        signalsLayer = signals_feature::SignalsFeature::install(*app, *connection);
         monitor = system_monitor::SystemMonitorFeature::install(*app, *connection);
-        views = LiveViewsFeature::install(
-            *app, *connection, *signalsLayer, &functions->repository(),
-            instrumentWiringOver(connection->repository(), connection->devices(),
-                                 connection->signalsRepository(), signalsLayer->signalData(),
-                                 nullptr));
-        auto deps = liveDepsOver(*app, *connection, *signalsLayer, *views);
-        LiveDeps scripted{deps.views,      deps.connect,     deps.status,      deps.devices,
-                          deps.repository, deps.settings,    deps.appSettings, deps.storage,
-                          deps.users,      deps.signalsBloc, dialogs,          deps.hooks};
-        scripted.hooks.makeMonitorRow = [this](QWidget* parent) {
-            return monitor->createMonitorRow(parent);
-        };
-        registerLiveTab(*app, scripted, setups::noSubdeviceListing());
-        window = std::make_unique<QMainWindow>();
-        root = app->createRootStack(window.get());
-        window->setCentralWidget(root);
-        window->resize(900, 700);
-        window->show();
+        openLiveTab(*this, {900, 700}, [this](LiveDeps& scripted) {
+            scripted.hooks.makeMonitorRow = [this](QWidget* parent) {
+                return monitor->createMonitorRow(parent);
+            };
+        });
     }
     ~LiveRoad()
     {
@@ -129,28 +114,13 @@ struct LiveRoad
         testing_support::drainEvents();
         views.reset();
         monitor.reset();
-        signalsLayer.reset();
-        functions.reset();
-        connection.reset();
-        app.reset();
     }
 
-    ViewsCubit& cubit() { return views->cubit(); }
-    shell::BottomNavigationPage* mainPage()
-    {
-        return qobject_cast<shell::BottomNavigationPage*>(root->widget(0));
-    }
-    LivePage* livePage() { return root->findChild<LivePage*>(); }
     ControlLayoutListView* listView() { return livePage() ? livePage()->listView() : nullptr; }
 
     bool connect(const QString& connectionString)
     {
-        connection::ConnectToDeviceEvent event;
-        event.connectionString = connectionString;
-        if (!finish(connection->connectBloc().add(event)) ||
-            !connection->connectBloc().isConnected())
-            return false;
-        if (!waitLong([this] {
+        if (!AppRoad::connect(connectionString) || !waitLong([this] {
                 return !cubit().getViewsFromRepo().empty() && cubit().holds<ViewsGetSuccessState>();
             }))
             return false;
@@ -158,13 +128,6 @@ struct LiveRoad
         return finish([](QCoro::Task<bool> select) -> QCoro::Task<> {
             co_await std::move(select);
         }(std::move(selecting)));
-    }
-    std::string signalEndingWith(std::string_view suffix)
-    {
-        for (const auto& info : connection->signalsRepository().signalList())
-            if (info.id.ends_with(suffix))
-                return info.id;
-        return {};
     }
     std::string stored() const
     {
@@ -236,12 +199,8 @@ TEST(LiveTabRoad, InstrumentsAddedThroughTheSheetShowValuesAndAreStored)
 {
     // The map draws its tiles from the loopback server.
     map_test::MapServer server;
-    // After the app's start-up, which sets the map's servers for the run.
     LiveRoad road;
-    const auto saved = map::mapSettings();
-    auto settings = saved;
-    settings.tileUrlTemplate = server.tileTemplate();
-    map::setMapSettings(settings);
+    const TilesFrom tiles(server);
     ASSERT_TRUE(road.connect(QStringLiteral("daq.nd://127.0.0.1:7420")));
     ASSERT_TRUE(road.livePage());
     EXPECT_TRUE(road.livePage()->monitorRow());
@@ -298,19 +257,11 @@ TEST(LiveTabRoad, InstrumentsAddedThroughTheSheetShowValuesAndAreStored)
         QObject::connect(
             &state->dataChannel(), &common::InstrumentDataController::delivered, state,
             [deliveries, id = box->widget()->id()](const common::InstrumentData& data) {
-                const auto* live = std::get_if<common::LiveData>(&data);
-                if (!live)
-                    return;
-                for (const auto& [signal, value] : *live) {
-                    const auto* number = std::get_if<std::optional<double>>(&value);
-                    const auto* batch = std::get_if<common::SignalBatch>(&value);
-                    if ((number && *number) || (batch && batch->isNotEmpty()))
-                        ++(*deliveries)[id];
-                }
+                if (const int values = testing::valuesWithData(data, false))
+                    (*deliveries)[id] += values;
             });
     }
     EXPECT_TRUE(road.valuesReachEveryInstrument(*deliveries, 3)) << deliveries->size();
-    map::setMapSettings(saved);
 }
 
 // The pointer through the window, as the platform delivers it: the widget
@@ -352,12 +303,8 @@ bool within(QWidget* widget, QWidget* ancestor)
 TEST(LiveTabRoad, ViewsSwipeOverAMapAndARecorderAndNarrowWindowsTapTheDots)
 {
     map_test::MapServer server;
-    // After the app's start-up, which sets the map's servers for the run.
     LiveRoad road;
-    const auto saved = map::mapSettings();
-    auto settings = saved;
-    settings.tileUrlTemplate = server.tileTemplate();
-    map::setMapSettings(settings);
+    const TilesFrom tiles(server);
     road.window->resize(1280, 800);
     ASSERT_TRUE(road.connect(QStringLiteral("daq.nd://127.0.0.1:7420")));
     chooseRow(road, AddWidgetRow::map);
@@ -450,7 +397,6 @@ TEST(LiveTabRoad, ViewsSwipeOverAMapAndARecorderAndNarrowWindowsTapTheDots)
     pointer.press(firstDot);
     pointer.release(firstDot);
     ASSERT_TRUE(waitLong([&] { return road.cubit().getCurrentPage() == 0; }));
-    map::setMapSettings(saved);
 }
 
 // The recorder's display in the view's layout.

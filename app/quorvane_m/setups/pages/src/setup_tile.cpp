@@ -1,6 +1,7 @@
 #include "quorvane_m/setups/setup_tile.h"
 
 #include "quorvane_m/shell/app_localizations.h"
+#include "quorvanem/ui_kit/spin_animation.h"
 #include "quorvanem/ui_kit/theme.h"
 
 #include <QHBoxLayout>
@@ -108,15 +109,7 @@ void SetupPictureArea::setPicture(const QImage& image, bool loading)
     m_image = image;
     m_loading = image.isNull() && loading;
     if (m_loading && !m_spin) {
-        m_spin = new QVariantAnimation(this);
-        m_spin->setStartValue(0);
-        m_spin->setEndValue(360);
-        m_spin->setDuration(1000);
-        m_spin->setLoopCount(-1);
-        connect(m_spin, &QVariantAnimation::valueChanged, this, [this](const QVariant& value) {
-            m_angle = value.toInt();
-            update();
-        });
+        m_spin = ui_kit::makeSpin(this, m_angle);
         m_spin->start();
     } else if (!m_loading && m_spin) {
         delete m_spin;

@@ -103,7 +103,8 @@ protected:
 
     static QString deviceFolder()
     {
-        return qEnvironmentVariable("QUORVANEM_BENCH_FOLDER") + QStringLiteral("/QV-1001/configurations");
+        return qEnvironmentVariable("QUORVANEM_BENCH_FOLDER") +
+               QStringLiteral("/QV-1001/configurations");
     }
 
     connection::OpenDAQDevice device() const
@@ -299,13 +300,8 @@ protected:
     // Locks or unlocks QV-1001, and lets the lock poll (on the manual clock) see it.
     static bool setLocked(bool locked)
     {
-        bool done = false;
+        const bool done = setBenchLock(locked);
         const QString id = s_bench->devices.device()->id.value_or(QString());
-        EXPECT_TRUE(runToEnd(
-            [](QString id, bool locked, bool& done) -> QCoro::Task<> {
-                done = co_await s_bench->repository.setDeviceLock(id, locked);
-            }(id, locked, done),
-            std::chrono::seconds(10)));
         EXPECT_TRUE(QTest::qWaitFor(
             [&] {
                 s_bench->clock.advance(std::chrono::milliseconds(1000));

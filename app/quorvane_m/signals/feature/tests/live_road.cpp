@@ -3,31 +3,20 @@
 #include "quorvane/testing/run_to_end.h"
 #include "quorvane_m/connection/connect_bloc.h"
 
-#include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QThread>
 #include <atomic>
-#include <cstdlib>
 
 namespace live_road {
 
 namespace {
 
-const char* const kBench = R"({"devices": [{
-    "serialNumber": "QV-1001", "name": "Quenby Q8", "model": "Quenby", "manufacturer": "Quorvane",
-    "port": 7420,
-    "channels": [
-        {"id": "AI0", "kind": "AI", "waveform": "Sine", "sampleRate": 1000, "frequency": 5,
+const std::string kBench = signals_feature::testing::quenbyBench(
+    R"({"id": "AI0", "kind": "AI", "waveform": "Sine", "sampleRate": 1000, "frequency": 5,
          "amplitude": 2.5},
         {"id": "AI1", "kind": "AI", "waveform": "Sine", "sampleRate": 1000, "frequency": 3,
          "amplitude": 2, "noiseAmplitude": 0.3},
-        {"id": "Navigation0", "kind": "Nav", "sampleRate": 10}
-    ],
-    "functionBlockTypes": ["QNStoringVrk", "QNSystemMonitor"],
-    "functionBlocks": ["QNStoringVrk", "QNSystemMonitor"]
-}]})";
+        {"id": "Navigation0", "kind": "Nav", "sampleRate": 10})",
+    R"("functionBlockTypes": ["QNStoringVrk", "QNSystemMonitor"],
+    "functionBlocks": ["QNStoringVrk", "QNSystemMonitor"])");
 
 std::atomic<int> g_refreshes{0};
 QtMessageHandler g_previousHandler = nullptr;
@@ -55,14 +44,7 @@ bool Road::waitForTheConnectsRefresh()
 
 bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit)
 {
-    QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(200);
-    }
-    return true;
+    return testing_support::waitFor(done, limit);
 }
 
 bool run(QCoro::Task<> task, std::chrono::milliseconds limit)
@@ -70,32 +52,25 @@ bool run(QCoro::Task<> task, std::chrono::milliseconds limit)
     return testing_support::runToEnd(std::move(task), limit);
 }
 
-Road::Road(bool withSystemMonitor, const char* bench, QStringList arguments)
-    : Road(bench ? bench : kBench, kQuenby, withSystemMonitor, std::move(arguments))
-{}
-
-Road::Road(const char* benchJson, const QString& connectionString, bool withSystemMonitor,
-           QStringList arguments)
+RefreshCount::RefreshCount()
 {
-    const QString benchFile = folder.filePath("bench.json");
-    {
-        QFile file(benchFile);
-        if (!file.open(QIODevice::WriteOnly))
-            return;
-        file.write(benchJson);
-    }
-    ::setenv("QUORVANEM_BENCH", benchFile.toUtf8(), 1);
-    ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
-    ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
-    QDir(folder.path()).mkpath("documents");
-    QDir(folder.path()).mkpath("support");
     g_refreshes = 0;
     g_previousHandler = qInstallMessageHandler(countRefreshes);
+}
 
-    app = shell::buildQuorvaneMApp(arguments,
-                                   {folder.filePath("documents"), folder.filePath("support")});
-    connection = connection::ConnectionFeature::install(*app);
-    signalsLayer = signals_feature::SignalsFeature::install(*app, *connection);
+RefreshCount::~RefreshCount()
+{
+    qInstallMessageHandler(g_previousHandler);
+}
+
+Road::Road(bool withSystemMonitor, const std::string& bench, QStringList arguments)
+    : Road(bench.empty() ? kBench : bench, kQuenby, withSystemMonitor, std::move(arguments))
+{}
+
+Road::Road(const std::string& benchJson, const QString& connectionString, bool withSystemMonitor,
+           QStringList arguments)
+    : AppRoad({benchJson, false, std::move(arguments)})
+{
     if (withSystemMonitor) {
         systemMonitor = system_monitor::SystemMonitorFeature::install(*app, *connection);
         systemMonitor->setSignalsBloc(&bloc());
@@ -126,19 +101,6 @@ Road::Road(const char* benchJson, const QString& connectionString, bool withSyst
 Road::~Road()
 {
     systemMonitor.reset();
-    signalsLayer.reset();
-    connection.reset();
-    app.reset();
-    qInstallMessageHandler(g_previousHandler);
-}
-
-std::string Road::signalEndingWith(std::string_view suffix)
-{
-    for (const auto& info : catalogue().signalList()) {
-        if (info.id.ends_with(suffix))
-            return info.id;
-    }
-    return {};
 }
 
 } // namespace live_road

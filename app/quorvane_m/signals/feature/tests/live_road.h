@@ -5,12 +5,9 @@
 // AI0 and AI1 at 1 kS/s, a navigation channel, a storing block and a system
 // monitor block. One road per test process, since the bench is read once.
 
-#include "quorvane_m/connection/connection_feature.h"
-#include "quorvane_m/shell/quorvane_m_app.h"
-#include "quorvane_m/signals/signals_feature.h"
+#include "quorvane_m/signals/testing/app_road.h"
 #include "quorvane_m/system_monitor/system_monitor_feature.h"
 
-#include <QTemporaryDir>
 #include <chrono>
 #include <functional>
 #include <memory>
@@ -20,7 +17,7 @@
 
 namespace live_road {
 
-inline const QString kQuenby = QStringLiteral("daq.nd://127.0.0.1:7420");
+using signals_feature::testing::kQuenby;
 
 // Runs the event loop until `done` holds or `limit` passes.
 bool waitFor(const std::function<bool()>& done,
@@ -29,12 +26,17 @@ bool waitFor(const std::function<bool()>& done,
 // Runs the task to its end; false on a time-out.
 bool run(QCoro::Task<> task, std::chrono::milliseconds limit = std::chrono::seconds(30));
 
-struct Road
+// Counts the bridge's catalogue refreshes from before the app is built.
+struct RefreshCount
 {
-    QTemporaryDir folder;
-    std::unique_ptr<shell::QuorvaneMApp> app;
-    std::unique_ptr<connection::ConnectionFeature> connection;
-    std::unique_ptr<signals_feature::SignalsFeature> signalsLayer;
+    RefreshCount();
+    ~RefreshCount();
+    RefreshCount(const RefreshCount&) = delete;
+    RefreshCount& operator=(const RefreshCount&) = delete;
+};
+
+struct Road : RefreshCount, signals_feature::testing::AppRoad
+{
     // Only on the roads that ask for it: its 1 s poll asks the bridge too.
     std::unique_ptr<system_monitor::SystemMonitorFeature> systemMonitor;
     // What the connect's catalogue read did, in order: "signals loading",
@@ -43,16 +45,14 @@ struct Road
     bool connected = false;
 
     // `bench`: another bench's JSON in place of the one above.
-    explicit Road(bool withSystemMonitor = false, const char* bench = nullptr,
+    explicit Road(bool withSystemMonitor = false, const std::string& bench = {},
                   QStringList arguments = {});
     // A road over another bench, connected to `connectionString`.
-    Road(const char* benchJson, const QString& connectionString, bool withSystemMonitor = false,
-         QStringList arguments = {});
+    Road(const std::string& benchJson, const QString& connectionString,
+         bool withSystemMonitor = false, QStringList arguments = {});
     ~Road();
 
-    signals_feature::SignalsRepository& catalogue() { return connection->signalsRepository(); }
     signals_feature::SignalsBloc& bloc() { return signalsLayer->signalsBloc(); }
-    signals_feature::SignalDataRepository& hub() { return signalsLayer->signalData(); }
     bridge::OpenDAQFlutter& facade() { return connection->repository().facade(); }
 
     // How often the bridge refreshed the catalogue after core events since the road began.
@@ -60,9 +60,6 @@ struct Road
     // Waits for the refresh that the connect's own events bring: it drops the
     // readers, so a test that counts samples makes its readers after it.
     bool waitForTheConnectsRefresh();
-
-    // The catalogue id that ends with `suffix`; empty when none does.
-    std::string signalEndingWith(std::string_view suffix);
 };
 
 } // namespace live_road

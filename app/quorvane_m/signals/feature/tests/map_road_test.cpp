@@ -29,7 +29,7 @@ TEST(MapRoad, TheMapFollowsTheBenchsNavigationGroup)
     map_test::MapServer server;
     const map::MapSettings saved = map::mapSettings();
     {
-        Road road(false, nullptr, {"--map-tiles", server.tileTemplate()});
+        Road road(false, {}, {"--map-tiles", server.tileTemplate()});
         ASSERT_TRUE(road.connected);
         ASSERT_EQ(map::mapSettings().tileUrlTemplate, server.tileTemplate());
         std::vector<std::string> ids;

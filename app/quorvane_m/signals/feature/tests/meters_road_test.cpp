@@ -30,19 +30,10 @@ using instruments::detail::LedState;
 using namespace std::chrono_literals;
 
 // AI3 counts its samples, so its newest value is known.
-const char* const kMeterBench = R"({"devices": [{
-    "serialNumber": "QV-1001", "name": "Quenby Q8", "model": "Quenby", "manufacturer": "Quorvane",
-    "port": 7420,
-    "channels": [
-        {"id": "AI0", "kind": "AI", "waveform": "Sine", "sampleRate": 1000, "frequency": 5,
-         "amplitude": 2.5},
-        {"id": "AI1", "kind": "AI", "waveform": "Sine", "sampleRate": 1000, "frequency": 3,
-         "amplitude": 2},
-        {"id": "AI3", "kind": "AI", "waveform": "Counter", "sampleRate": 1000}
-    ],
-    "functionBlockTypes": [],
-    "functionBlocks": []
-}]})";
+const std::string kMeterBench =
+    signals_feature::testing::quenbyBench(std::string(signals_feature::testing::kTwoSines) + R"(,
+        {"id": "AI3", "kind": "AI", "waveform": "Counter", "sampleRate": 1000})",
+                                          R"("functionBlockTypes": [], "functionBlocks": [])");
 
 // The creator's callbacks over the road: the catalogue's lookup and the hub's
 // subscriptions, as the subscription routine of the settings does them.

@@ -27,18 +27,12 @@ using live_road::Road;
 using live_road::waitFor;
 using namespace std::chrono_literals;
 
-const char* const kSineAndSquareBench = R"({"devices": [{
-    "serialNumber": "QV-1001", "name": "Quenby Q8", "model": "Quenby", "manufacturer": "Quorvane",
-    "port": 7420,
-    "channels": [
-        {"id": "AI0", "kind": "AI", "waveform": "Sine", "sampleRate": 1000, "frequency": 5,
+const std::string kSineAndSquareBench = signals_feature::testing::quenbyBench(
+    R"({"id": "AI0", "kind": "AI", "waveform": "Sine", "sampleRate": 1000, "frequency": 5,
          "amplitude": 2.5},
         {"id": "AI1", "kind": "AI", "waveform": "Square", "sampleRate": 1000, "frequency": 2,
-         "amplitude": 1}
-    ],
-    "functionBlockTypes": [],
-    "functionBlocks": []
-}]})";
+         "amplitude": 1})",
+    R"("functionBlockTypes": [], "functionBlocks": [])");
 
 constexpr std::int64_t kWindowUs = 1'000'000;
 constexpr std::int64_t kFrameUs = 16'000;

@@ -4,25 +4,22 @@
 // instrument of the view receiving its data. Each test runs in a process of
 // its own.
 
+#include "live_tab_road.h"
 #include "quorvane/fft/fft_widget.h"
 #include "quorvane/instruments/control_widget_live_state.h"
 #include "quorvane/platform/scripted_file_dialogs.h"
 #include "quorvane/testing/run_to_end.h"
+#include "quorvane/testing/wait_for.h"
 #include "quorvane/testing/widget_grab.h"
-#include "quorvane_m/connection/connection_feature.h"
-#include "quorvane_m/function_service/function_service.h"
 #include "quorvane_m/live_views/control_layout_list_view.h"
 #include "quorvane_m/live_views/live_page.h"
 #include "quorvane_m/live_views/live_tab.h"
-#include "quorvane_m/live_views/live_views_feature.h"
-#include "quorvane_m/live_views/live_views_wiring.h"
 #include "quorvane_m/live_views/movable_box.h"
 #include "quorvane_m/live_views/multi_split_view_layout.h"
 #include "quorvane_m/live_views/new_instruments.h"
 #include "quorvane_m/live_views/view_pager.h"
 #include "quorvane_m/shell/bottom_navigation_page.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
-#include "quorvane_m/signals/signals_feature.h"
 #include "quorvane_m/widget_settings/meter_settings_panels.h"
 #include "quorvane_m/widget_settings/spectrum_recorder_panels.h"
 #include "quorvane_m/widget_settings/widget_settings_feature.h"
@@ -30,15 +27,10 @@
 #include "quorvanem/ui_kit/navigation_stack.h"
 #include "quorvanem/ui_kit/notification_dialogs.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <gtest/gtest.h>
 #include <map>
 #include <set>
@@ -49,28 +41,7 @@ using namespace std::chrono_literals;
 using namespace instruments;
 using widget_settings::WidgetSettingsPage;
 
-const char* const kLeaveBench = R"({"devices": [{
-    "serialNumber": "QV-1001", "name": "Quenby Q8", "model": "Quenby", "manufacturer": "Quorvane",
-    "port": 7420,
-    "channels": [
-        {"id": "AI0", "kind": "AI", "waveform": "Sine", "sampleRate": 1000, "frequency": 5,
-         "amplitude": 2.5},
-        {"id": "AI1", "kind": "AI", "waveform": "Sine", "sampleRate": 1000, "frequency": 3,
-         "amplitude": 2}
-    ]
-}]})";
-
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
-{
-    QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(200);
-    }
-    return true;
-}
+using testing_support::waitFor;
 
 bool finish(QCoro::Task<> task)
 {
@@ -79,57 +50,21 @@ bool finish(QCoro::Task<> task)
 
 // The app's members as main makes them, with the LIVE tab and the settings
 // pages with their FFT, recorder and meter panels.
-struct LeaveRoad
+struct LeaveRoad : live_views::testing::ViewsRoad, live_views::testing::LiveTabWindow
 {
-    QTemporaryDir folder;
-    std::unique_ptr<shell::QuorvaneMApp> app;
-    std::unique_ptr<connection::ConnectionFeature> connection;
-    std::unique_ptr<function_service::FunctionService> functions;
-    std::unique_ptr<signals_feature::SignalsFeature> signalsLayer;
-    std::unique_ptr<live_views::LiveViewsFeature> views;
     std::unique_ptr<widget_settings::WidgetSettingsFeature> settings;
-    platform::ScriptedFileDialogs dialogs;
-    std::unique_ptr<QMainWindow> window;
-    ui_kit::NavigationStack* root = nullptr;
 
     LeaveRoad()
+        : ViewsRoad({signals_feature::testing::quenbyBench(signals_feature::testing::kTwoSines),
+                     true,
+                     {}})
     {
-        QFile bench(folder.filePath("bench.json"));
-        if (bench.open(QIODevice::WriteOnly))
-            bench.write(kLeaveBench);
-        bench.close();
-        ::setenv("QUORVANEM_BENCH", bench.fileName().toUtf8(), 1);
-        ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
-        ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
-        ::setenv("HOME", folder.path().toUtf8(), 1);
-        ::setenv("XDG_CONFIG_HOME", folder.filePath("config").toUtf8(), 1);
-        QDir(folder.path()).mkpath("Documents");
-        app = shell::buildQuorvaneMApp({},
-                                       {folder.filePath("Documents"), folder.filePath("support")});
         app->appSettingsRepository().walkthrough.enabled = false;
-        connection = connection::ConnectionFeature::install(*app);
-        functions = function_service::FunctionService::install(*connection);
-        signalsLayer = signals_feature::SignalsFeature::install(*app, *connection);
-        views = live_views::LiveViewsFeature::install(
-            *app, *connection, *signalsLayer, &functions->repository(),
-            live_views::instrumentWiringOver(connection->repository(), connection->devices(),
-                                             connection->signalsRepository(),
-                                             signalsLayer->signalData(), nullptr));
         settings = widget_settings::WidgetSettingsFeature::install(*app, *views);
         views->setSettingsWidgetBuilder(settings->settingsWidgetBuilder());
         widget_settings::addMeterSettingsPanels(settings->deps().panels);
         widget_settings::addSpectrumRecorderPanels(settings->deps().panels);
-        auto deps = live_views::liveDepsOver(*app, *connection, *signalsLayer, *views);
-        live_views::LiveDeps scripted{deps.views,       deps.connect,    deps.status,
-                                      deps.devices,     deps.repository, deps.settings,
-                                      deps.appSettings, deps.storage,    deps.users,
-                                      deps.signalsBloc, dialogs,         deps.hooks};
-        live_views::registerLiveTab(*app, scripted, setups::noSubdeviceListing());
-        window = std::make_unique<QMainWindow>();
-        root = app->createRootStack(window.get());
-        window->setCentralWidget(root);
-        window->resize(1100, 760);
-        window->show();
+        openLiveTab(*this, {1100, 760});
     }
     ~LeaveRoad()
     {
@@ -139,18 +74,8 @@ struct LeaveRoad
         window.reset();
         testing_support::drainEvents();
         settings.reset();
-        views.reset();
-        signalsLayer.reset();
-        functions.reset();
-        connection.reset();
-        app.reset();
     }
 
-    shell::BottomNavigationPage* mainPage()
-    {
-        return qobject_cast<shell::BottomNavigationPage*>(root->widget(0));
-    }
-    live_views::LivePage* livePage() { return root->findChild<live_views::LivePage*>(); }
     live_views::MultiSplitViewLayout* layoutOf(int view)
     {
         auto* list = livePage() ? livePage()->listView() : nullptr;
@@ -160,12 +85,7 @@ struct LeaveRoad
     }
     bool connect()
     {
-        connection::ConnectToDeviceEvent event;
-        event.connectionString = "daq.nd://127.0.0.1:7420";
-        if (!finish(connection->connectBloc().add(event)) ||
-            !connection->connectBloc().isConnected())
-            return false;
-        if (!waitFor([this] {
+        if (!AppRoad::connect() || !waitFor([this] {
                 return !views->cubit().getViewsFromRepo().empty() &&
                        views->cubit().holds<live_views::ViewsGetSuccessState>();
             }))
@@ -174,14 +94,6 @@ struct LeaveRoad
         return finish([](QCoro::Task<bool> select) -> QCoro::Task<> {
             co_await std::move(select);
         }(std::move(selecting)));
-    }
-    common::SignalInfo signal(std::string_view suffix)
-    {
-        for (const auto& info : connection->signalsRepository().signalList())
-            if (info.id.ends_with(suffix))
-                return info;
-        ADD_FAILURE() << "no signal " << suffix;
-        return {};
     }
     // One step of the bench's clock and one poll of the subscribed signals.
     void step()
@@ -212,17 +124,8 @@ struct Deliveries
             QObject::connect(
                 &state->dataChannel(), &common::InstrumentDataController::delivered, state,
                 [counts = counts, id = box->widget()->id()](const common::InstrumentData& data) {
-                    const auto* live = std::get_if<common::LiveData>(&data);
-                    if (!live)
-                        return;
-                    for (const auto& [signal, value] : *live) {
-                        const auto* number = std::get_if<std::optional<double>>(&value);
-                        const auto* batch = std::get_if<common::SignalBatch>(&value);
-                        const auto* pairs = std::get_if<common::PairList>(&value);
-                        if ((number && *number) || (batch && batch->isNotEmpty()) ||
-                            (pairs && pairs->pairCount() > 0))
-                            ++(*counts)[id];
-                    }
+                    if (const int values = live_views::testing::valuesWithData(data, true))
+                        (*counts)[id] += values;
                 });
         }
     }

@@ -9,13 +9,8 @@
 #include "quorvane/recorder/recorder.h"
 #include "quorvane/recorder/recorder_view.h"
 #include "quorvane/testing/run_to_end.h"
+#include "quorvane/testing/wait_for.h"
 #include "quorvane/testing/widget_grab.h"
-#include "quorvane_m/connection/connection_feature.h"
-#include "quorvane_m/function_service/function_service.h"
-#include "quorvane_m/live_views/live_views_feature.h"
-#include "quorvane_m/live_views/live_views_wiring.h"
-#include "quorvane_m/shell/quorvane_m_app.h"
-#include "quorvane_m/signals/signals_feature.h"
 #include "quorvane_m/signals_page/signal_list.h"
 #include "quorvane_m/signals_page/signals_page.h"
 #include "quorvane_m/widget_settings/instrument_data_wiring.h"
@@ -23,15 +18,11 @@
 #include "quorvanem/bridge/testing/sim_module.h"
 #include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
+#include "views_road.h"
 
 #include <QCoreApplication>
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 #include <gtest/gtest.h>
 
 namespace {
@@ -40,30 +31,12 @@ using namespace std::chrono_literals;
 using namespace instruments;
 using widget_settings::WidgetSettingsPage;
 
-const char* const kBench = R"({"devices": [{
-    "serialNumber": "QV-1001", "name": "Quenby Q8", "model": "Quenby", "manufacturer": "Quorvane",
-    "port": 7420,
-    "channels": [
-        {"id": "AI0", "kind": "AI", "waveform": "Sine", "sampleRate": 1000, "frequency": 5,
-         "amplitude": 2.5},
-        {"id": "AI1", "kind": "AI", "waveform": "Sine", "sampleRate": 1000, "frequency": 3,
-         "amplitude": 2},
+const std::string kBench =
+    signals_feature::testing::quenbyBench(std::string(signals_feature::testing::kTwoSines) + R"(,
         {"id": "AI2", "kind": "AI", "waveform": "Sine", "sampleRate": 1000, "frequency": 7,
-         "amplitude": 1}
-    ]
-}]})";
+         "amplitude": 1})");
 
-bool waitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
-{
-    QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(200);
-    }
-    return true;
-}
+using testing_support::waitFor;
 
 bool run(QCoro::Task<> task)
 {
@@ -80,14 +53,8 @@ T await(QCoro::Task<T> task)
     return out ? std::move(*out) : T{};
 }
 
-struct Road
+struct Road : live_views::testing::ViewsRoad
 {
-    QTemporaryDir folder;
-    std::unique_ptr<shell::QuorvaneMApp> app;
-    std::unique_ptr<connection::ConnectionFeature> connection;
-    std::unique_ptr<function_service::FunctionService> functions;
-    std::unique_ptr<signals_feature::SignalsFeature> signalsLayer;
-    std::unique_ptr<live_views::LiveViewsFeature> views;
     std::unique_ptr<widget_settings::WidgetSettingsFeature> settings;
     QWidget window;
     ui_kit::NavigationStack* stack = nullptr;
@@ -95,29 +62,8 @@ struct Road
     // The record the last page's preview display was made for.
     ControlWidgetRecord lastPreview;
 
-    Road()
+    Road() : ViewsRoad({kBench, true, {}})
     {
-        QFile bench(folder.filePath("bench.json"));
-        if (bench.open(QIODevice::WriteOnly))
-            bench.write(kBench);
-        bench.close();
-        ::setenv("QUORVANEM_BENCH", bench.fileName().toUtf8(), 1);
-        ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
-        ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
-        // One process per test: the documents folder is the test's own.
-        ::setenv("HOME", folder.path().toUtf8(), 1);
-        ::setenv("XDG_CONFIG_HOME", folder.filePath("config").toUtf8(), 1);
-        QDir(folder.path()).mkpath("Documents");
-        app = shell::buildQuorvaneMApp({},
-                                       {folder.filePath("Documents"), folder.filePath("support")});
-        connection = connection::ConnectionFeature::install(*app);
-        functions = function_service::FunctionService::install(*connection);
-        signalsLayer = signals_feature::SignalsFeature::install(*app, *connection);
-        views = live_views::LiveViewsFeature::install(
-            *app, *connection, *signalsLayer, &functions->repository(),
-            live_views::instrumentWiringOver(connection->repository(), connection->devices(),
-                                             connection->signalsRepository(),
-                                             signalsLayer->signalData(), nullptr));
         settings = std::make_unique<widget_settings::WidgetSettingsFeature>(depsOf());
         stack = new ui_kit::NavigationStack(new QWidget, &window);
         window.resize(1280, 800);
@@ -129,11 +75,6 @@ struct Road
         stack->replaceAll(new QWidget);
         testing_support::drainEvents();
         settings.reset();
-        views.reset();
-        signalsLayer.reset();
-        functions.reset();
-        connection.reset();
-        app.reset();
     }
 
     widget_settings::WidgetSettingsDeps depsOf()
@@ -159,44 +100,21 @@ struct Road
 
     bool connect()
     {
-        connection::ConnectToDeviceEvent event;
-        event.connectionString = "daq.nd://127.0.0.1:7420";
-        if (!run(connection->connectBloc().add(event)) || !connection->connectBloc().isConnected())
-            return false;
-        return waitFor([this] {
-            return !views->cubit().getViewsFromRepo().empty() &&
-                   views->cubit().holds<live_views::ViewsGetSuccessState>();
-        });
-    }
-    signals_feature::SignalDataRepository& hub() { return signalsLayer->signalData(); }
-    connection::OpenDAQRepository& daq() { return connection->repository(); }
-    common::SignalInfo signal(std::string_view suffix)
-    {
-        for (const auto& info : connection->signalsRepository().signalList())
-            if (info.id.ends_with(suffix))
-                return info;
-        ADD_FAILURE() << "no signal " << suffix;
-        return {};
+        return AppRoad::connect() && waitFor([this] {
+                   return !views->cubit().getViewsFromRepo().empty() &&
+                          views->cubit().holds<live_views::ViewsGetSuccessState>();
+               });
     }
     // What the views' readers give an instrument, with the settings builder;
     // results also land in `changed`.
     ControlWidgetCallbacks callbacks()
     {
-        const auto read = views->cubit().deps();
-        ControlWidgetCallbacks callbacks;
-        callbacks.initializeWidgetFunction =
-            [subscribe = read.wiring.sendControllerAndSubscribe, hub = read.liveData](
-                common::InstrumentDataController& controller, const ControlWidget& widget) {
-                auto infos = subscribe(controller, widget);
-                hub->setWidgetPageIndex(widget.id(), 0);
-                return infos;
-            };
-        callbacks.changeWidget =
-            [this, store = read.changeWidgetFromSettings](ControlWidgetRecord record) {
-                changed.push_back(record);
-                store(record);
-            };
-        callbacks.signalsBlocListener = read.signalEvents;
+        auto callbacks = pageZeroCallbacks();
+        callbacks.changeWidget = [this, store = views->cubit().deps().changeWidgetFromSettings](
+                                     ControlWidgetRecord record) {
+            changed.push_back(record);
+            store(record);
+        };
         callbacks.settingsWidget = settings->settingsWidgetBuilder();
         return callbacks;
     }
@@ -230,8 +148,7 @@ struct Road
             [&] {
                 bridge_test::advanceBenchClock(130ms);
                 signalsLayer->pollMerger().request(signals_feature::PollMerger::kLiveDataPoller,
-                                                   connection->signalsRepository().signalList(),
-                                                   hub().polledSignals());
+                                                   catalogue().signalList(), hub().polledSignals());
                 QTest::qWait(20);
                 return done();
             },

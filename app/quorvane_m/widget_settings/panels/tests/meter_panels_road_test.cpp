@@ -8,11 +8,7 @@
 #include "quorvane/gauges/digital_meter.h"
 #include "quorvane/meters/meter_views.h"
 #include "quorvane/recorder/frame_source.h"
-#include "quorvane/testing/run_to_end.h"
-#include "quorvane_m/connection/connect_bloc.h"
-#include "quorvane_m/connection/connection_feature.h"
-#include "quorvane_m/shell/quorvane_m_app.h"
-#include "quorvane_m/signals/signals_feature.h"
+#include "quorvane_m/signals/testing/app_road.h"
 #include "quorvane_m/widget_settings/instrument_data_wiring.h"
 #include "quorvane_m/widget_settings/panels/color_row.h"
 #include "quorvane_m/widget_settings/widget_settings_page.h"
@@ -20,10 +16,8 @@
 #include "quorvanem/bridge/testing/sim_module.h"
 #include "quorvanem/common/fixed_text.h"
 
-#include <QDeadlineTimer>
 #include <QHBoxLayout>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <cmath>
 
 namespace {
@@ -33,58 +27,11 @@ using namespace panel_tests;
 using instruments::DigitalMeter;
 using instruments::detail::DigitalMeterState;
 
-struct PanelRoad
+struct PanelRoad : signals_feature::testing::AppRoad
 {
-    QTemporaryDir folder;
-    std::unique_ptr<shell::QuorvaneMApp> app;
-    std::unique_ptr<connection::ConnectionFeature> connection;
-    std::unique_ptr<signals_feature::SignalsFeature> signalsLayer;
     bool connected = false;
 
-    PanelRoad()
-    {
-        ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
-        ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
-        QDir(folder.path()).mkpath("documents");
-        QDir(folder.path()).mkpath("support");
-        app = shell::buildQuorvaneMApp({},
-                                       {folder.filePath("documents"), folder.filePath("support")});
-        connection = connection::ConnectionFeature::install(*app);
-        signalsLayer = signals_feature::SignalsFeature::install(*app, *connection);
-        connection::ConnectToDeviceEvent event;
-        event.connectionString = "daq.nd://127.0.0.1:7420";
-        connected = testing_support::runToEnd(connection->connectBloc().add(event), 30s) &&
-                    connection->connectBloc().isConnected();
-    }
-    ~PanelRoad()
-    {
-        signalsLayer.reset();
-        connection.reset();
-        app.reset();
-    }
-
-    signals_feature::SignalsRepository& catalogue() { return connection->signalsRepository(); }
-    signals_feature::SignalDataRepository& hub() { return signalsLayer->signalData(); }
-
-    std::string signalId(std::string_view suffix)
-    {
-        for (const auto& info : catalogue().signalList())
-            if (info.id.ends_with(suffix))
-                return info.id;
-        return {};
-    }
-    // Moves the bench on and runs one fetch of the live poller.
-    void step(std::chrono::milliseconds by = 250ms)
-    {
-        ASSERT_TRUE(bridge_test::advanceBenchClock(by));
-        QSignalSpy fetched(&connection->repository().facade(),
-                           &bridge::OpenDAQFlutter::fetchDataStream);
-        signalsLayer->pollMerger().request(signals_feature::PollMerger::kLiveDataPoller,
-                                           catalogue().signalList(), hub().polledSignals());
-        // A poll while one is out is answered with nothing; the next step asks again.
-        static_cast<void>(QTest::qWaitFor([&] { return fetched.count() > 0; }, 5000));
-        QTest::qWait(20);
-    }
+    PanelRoad() { connected = connect(); }
 };
 
 // The settings page of a digital meter over the road, with the app's panels
@@ -202,7 +149,7 @@ TEST(DigitalMeterPanelRoad, ResolutionColourAndRmsReachThePreview)
     PanelRoad road;
     ASSERT_TRUE(road.connected);
     // A 5 Hz sine of amplitude 2.5 at 1 kS/s.
-    const std::string ai0 = road.signalId("/AI0/Sig/AI0");
+    const std::string ai0 = road.signalEndingWith("/AI0/Sig/AI0");
     ASSERT_FALSE(ai0.empty());
     DigitalMeterPage page(road, ai0);
     const QString id = QString::fromStdString(ai0);

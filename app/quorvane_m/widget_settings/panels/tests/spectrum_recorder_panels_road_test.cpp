@@ -10,11 +10,7 @@
 #include "quorvane/fft/fft_widget.h"
 #include "quorvane/recorder/recorder.h"
 #include "quorvane/testing/run_to_end.h"
-#include "quorvane_m/connection/connection_feature.h"
-#include "quorvane_m/live_views/live_views_feature.h"
-#include "quorvane_m/live_views/live_views_wiring.h"
-#include "quorvane_m/shell/quorvane_m_app.h"
-#include "quorvane_m/signals/signals_feature.h"
+#include "quorvane/testing/wait_for.h"
 #include "quorvane_m/signals_page/signal_list.h"
 #include "quorvane_m/signals_page/signals_page.h"
 #include "quorvane_m/widget_settings/fft_settings_panel.h"
@@ -24,12 +20,8 @@
 #include "quorvanem/bridge/testing/sim_module.h"
 #include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
+#include "views_road.h"
 
-#include <QDeadlineTimer>
-#include <QDir>
-#include <QFile>
-#include <QTemporaryDir>
-#include <QThread>
 #include <qcoro/qcorotimer.h>
 
 namespace {
@@ -39,28 +31,7 @@ using namespace instruments;
 using panel_tests::Dialogs;
 using widget_settings::WidgetSettingsPage;
 
-const char* const kPanelsBench = R"({"devices": [{
-    "serialNumber": "QV-1001", "name": "Quenby Q8", "model": "Quenby", "manufacturer": "Quorvane",
-    "port": 7420,
-    "channels": [
-        {"id": "AI0", "kind": "AI", "waveform": "Sine", "sampleRate": 1000, "frequency": 5,
-         "amplitude": 2.5},
-        {"id": "AI1", "kind": "AI", "waveform": "Sine", "sampleRate": 1000, "frequency": 3,
-         "amplitude": 2}
-    ]
-}]})";
-
-bool panelsWaitFor(const std::function<bool()>& done, std::chrono::milliseconds limit = 30s)
-{
-    QDeadlineTimer deadline(limit);
-    while (!done()) {
-        if (deadline.hasExpired())
-            return false;
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QThread::usleep(200);
-    }
-    return true;
-}
+using testing_support::waitFor;
 
 bool panelsRun(QCoro::Task<> task)
 {
@@ -89,39 +60,19 @@ QCoro::Task<bool> gatedAddSignal(std::shared_ptr<SetUpGate> gate, common::Signal
                                                   *devices);
 }
 
-struct PanelsRoad
+struct PanelsRoad : live_views::testing::ViewsRoad
 {
-    QTemporaryDir folder;
-    std::unique_ptr<shell::QuorvaneMApp> app;
-    std::unique_ptr<connection::ConnectionFeature> connection;
-    std::unique_ptr<signals_feature::SignalsFeature> signalsLayer;
-    std::unique_ptr<live_views::LiveViewsFeature> views;
     std::unique_ptr<widget_settings::WidgetSettingsFeature> settings;
     QWidget window;
     ui_kit::NavigationStack* stack = nullptr;
     std::shared_ptr<SetUpGate> gate = std::make_shared<SetUpGate>();
 
     PanelsRoad()
+        : ViewsRoad({signals_feature::testing::quenbyBench(signals_feature::testing::kTwoSines),
+                     true,
+                     {}},
+                    false)
     {
-        QFile bench(folder.filePath("bench.json"));
-        if (bench.open(QIODevice::WriteOnly))
-            bench.write(kPanelsBench);
-        bench.close();
-        ::setenv("QUORVANEM_BENCH", bench.fileName().toUtf8(), 1);
-        ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
-        ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
-        ::setenv("HOME", folder.path().toUtf8(), 1);
-        ::setenv("XDG_CONFIG_HOME", folder.filePath("config").toUtf8(), 1);
-        QDir(folder.path()).mkpath("Documents");
-        app = shell::buildQuorvaneMApp({},
-                                       {folder.filePath("Documents"), folder.filePath("support")});
-        connection = connection::ConnectionFeature::install(*app);
-        signalsLayer = signals_feature::SignalsFeature::install(*app, *connection);
-        views = live_views::LiveViewsFeature::install(
-            *app, *connection, *signalsLayer, nullptr,
-            live_views::instrumentWiringOver(connection->repository(), connection->devices(),
-                                             connection->signalsRepository(),
-                                             signalsLayer->signalData(), nullptr));
         settings = widget_settings::WidgetSettingsFeature::install(*app, *views);
         settings->deps().panels.set(
             ControlWidgetType::fft,
@@ -141,45 +92,15 @@ struct PanelsRoad
         stack->replaceAll(new QWidget);
         testing_support::drainEvents();
         // The closed page's preview block is removed on the worker; that ends before the road.
-        EXPECT_TRUE(panelsWaitFor([this] { return !daq().facade().hasPendingRequests(); }));
+        EXPECT_TRUE(waitFor([this] { return !daq().facade().hasPendingRequests(); }));
         testing_support::drainEvents();
         settings.reset();
-        views.reset();
-        signalsLayer.reset();
-        connection.reset();
-        app.reset();
     }
 
-    bool connect()
-    {
-        connection::ConnectToDeviceEvent event;
-        event.connectionString = "daq.nd://127.0.0.1:7420";
-        return panelsRun(connection->connectBloc().add(event)) &&
-               connection->connectBloc().isConnected();
-    }
-    connection::OpenDAQRepository& daq() { return connection->repository(); }
-    signals_feature::SignalDataRepository& hub() { return signalsLayer->signalData(); }
-    common::SignalInfo signal(std::string_view suffix)
-    {
-        for (const auto& info : connection->signalsRepository().signalList())
-            if (info.id.ends_with(suffix))
-                return info;
-        ADD_FAILURE() << "no signal " << suffix;
-        return {};
-    }
     // What the views' readers give an instrument: its subscriptions on page 0.
     ControlWidgetCallbacks callbacks()
     {
-        const auto read = views->cubit().deps();
-        ControlWidgetCallbacks callbacks;
-        callbacks.initializeWidgetFunction =
-            [subscribe = read.wiring.sendControllerAndSubscribe, hub = read.liveData](
-                common::InstrumentDataController& controller, const ControlWidget& widget) {
-                auto infos = subscribe(controller, widget);
-                hub->setWidgetPageIndex(widget.id(), 0);
-                return infos;
-            };
-        callbacks.signalsBlocListener = read.signalEvents;
+        auto callbacks = pageZeroCallbacks();
         callbacks.settingsWidget = settings->settingsWidgetBuilder();
         return callbacks;
     }
@@ -219,7 +140,7 @@ struct PanelsRoad
                 co_await std::move(opening);
             }(settings->openSettingsPage(*stack, std::move(record))),
             nullptr);
-        if (!panelsWaitFor([&] {
+        if (!waitFor([&] {
                 return stack->top() != before && qobject_cast<WidgetSettingsPage*>(stack->top());
             }))
             return nullptr;
@@ -281,7 +202,7 @@ TEST(SpectrumRecorderPanelsRoad, TheNumberOfLinesReachesThePreviewsOwnBlockOnly)
     auto* page = road.open(fft);
     ASSERT_NE(page, nullptr);
     auto& preview = previewRepositoryOf(*page);
-    ASSERT_TRUE(panelsWaitFor([&] { return blockSetUp(preview); }));
+    ASSERT_TRUE(waitFor([&] { return blockSetUp(preview); }));
     const std::string previewBlock = preview.functionBlockId;
     ASSERT_NE(previewBlock, ownBlock);
     const auto node = road.component(previewBlock);
@@ -296,7 +217,7 @@ TEST(SpectrumRecorderPanelsRoad, TheNumberOfLinesReachesThePreviewsOwnBlockOnly)
     Dialogs::settle();
     dialogs.choose("2048");
     EXPECT_EQ(row->valueText(), "2048");
-    EXPECT_TRUE(panelsWaitFor([&] { return road.blockSize(previewBlock) == "2048"; }))
+    EXPECT_TRUE(waitFor([&] { return road.blockSize(previewBlock) == "2048"; }))
         << road.blockSize(previewBlock).toStdString();
     EXPECT_EQ(road.blockSize(ownBlock), "1024");
     EXPECT_EQ(fft->fields().numberOfLines, 1024);
@@ -311,28 +232,28 @@ TEST(SpectrumRecorderPanelsRoad, ABlockSetUpThatLandsAfterItsPageClosedLeavesNot
     auto* first = road.open(fft);
     ASSERT_NE(first, nullptr);
     auto& held = previewRepositoryOf(*first);
-    ASSERT_TRUE(panelsWaitFor([&] { return road.gate->waiting == 1; }));
+    ASSERT_TRUE(waitFor([&] { return road.gate->waiting == 1; }));
     // Closed while its set-up waits; the next page opens at once.
     road.stack->back();
-    ASSERT_TRUE(panelsWaitFor([&] { return first->isClosed(); }));
+    ASSERT_TRUE(waitFor([&] { return first->isClosed(); }));
     auto* second = road.open(fft);
     ASSERT_NE(second, nullptr);
     auto& next = previewRepositoryOf(*second);
     road.gate->open = true;
 
-    ASSERT_TRUE(panelsWaitFor([&] { return blockSetUp(next); }));
-    ASSERT_TRUE(panelsWaitFor([&] { return !held.isAddingSignal && !road.gate->removed.empty(); }));
+    ASSERT_TRUE(waitFor([&] { return blockSetUp(next); }));
+    ASSERT_TRUE(waitFor([&] { return !held.isAddingSignal && !road.gate->removed.empty(); }));
     EXPECT_TRUE(held.functionBlockId.empty());
     ASSERT_EQ(road.gate->removed.size(), 1u);
     const std::string landedLate = road.gate->removed.front();
     EXPECT_NE(landedLate, next.functionBlockId);
-    EXPECT_TRUE(panelsWaitFor([&] { return !road.component(landedLate); }));
+    EXPECT_TRUE(waitFor([&] { return !road.component(landedLate); }));
     // The open page keeps its block and its data under "previewWidget".
     EXPECT_TRUE(road.component(next.functionBlockId));
     EXPECT_TRUE(road.hub().widgetPageIndex("previewWidget").has_value());
     ASSERT_FALSE(next.functionBlockSignals.empty());
     const std::string spectrum = next.functionBlockSignals.front().id;
-    EXPECT_TRUE(panelsWaitFor([&] {
+    EXPECT_TRUE(waitFor([&] {
         const auto polled = road.hub().polledSignals();
         return std::find(polled.begin(), polled.end(), spectrum) != polled.end();
     }));
@@ -361,12 +282,12 @@ TEST(SpectrumRecorderPanelsRoad, TheRecordersSectionsCarryTheBenchSignalsNames)
     ASSERT_NE(list, nullptr);
     common::runDetached(list->addSignals(), [](const std::exception_ptr&) { ADD_FAILURE(); });
     ASSERT_TRUE(
-        panelsWaitFor([&] { return qobject_cast<signals_page::SignalsPage*>(road.stack->top()); }));
+        waitFor([&] { return qobject_cast<signals_page::SignalsPage*>(road.stack->top()); }));
     auto* picker = qobject_cast<signals_page::SignalsPage*>(road.stack->top());
-    ASSERT_TRUE(panelsWaitFor([&] { return !picker->isLoading(); }));
+    ASSERT_TRUE(waitFor([&] { return !picker->isLoading(); }));
     picker->longPress(ai1.id);
     road.stack->back();
-    ASSERT_TRUE(panelsWaitFor([&] {
+    ASSERT_TRUE(waitFor([&] {
         return road.stack->top() == page && page->previewWidget()->signalIds().size() == 2;
     }));
 

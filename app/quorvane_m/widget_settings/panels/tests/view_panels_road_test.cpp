@@ -6,12 +6,8 @@
 
 #include "quorvane/general_property/general_property_widget.h"
 #include "quorvane/map/map_widget.h"
-#include "quorvane/testing/run_to_end.h"
-#include "quorvane_m/connection/connect_bloc.h"
-#include "quorvane_m/connection/connection_feature.h"
 #include "quorvane_m/property_picker/property_picker_page.h"
-#include "quorvane_m/shell/quorvane_m_app.h"
-#include "quorvane_m/signals/signals_feature.h"
+#include "quorvane_m/signals/testing/app_road.h"
 #include "quorvane_m/signals_page/signal_list.h"
 #include "quorvane_m/signals_page/signals_page.h"
 #include "quorvane_m/widget_settings/widget_settings_page.h"
@@ -21,7 +17,6 @@
 #include "view_panels_harness.h"
 
 #include <QLineEdit>
-#include <QTemporaryDir>
 
 namespace {
 
@@ -29,12 +24,8 @@ using namespace std::chrono_literals;
 using namespace view_panel_tests;
 using namespace instruments;
 
-struct ViewPanelRoad
+struct ViewPanelRoad : signals_feature::testing::AppRoad
 {
-    QTemporaryDir folder;
-    std::unique_ptr<shell::QuorvaneMApp> app;
-    std::unique_ptr<connection::ConnectionFeature> connection;
-    std::unique_ptr<signals_feature::SignalsFeature> signalsLayer;
     QWidget window;
     ui_kit::NavigationStack* stack = nullptr;
     bool connected = false;
@@ -43,18 +34,7 @@ struct ViewPanelRoad
     explicit ViewPanelRoad(const QString& connectionString)
     {
         ui_kit::applyDarkTheme(*qApp);
-        ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
-        ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
-        QDir(folder.path()).mkpath("documents");
-        QDir(folder.path()).mkpath("support");
-        app = shell::buildQuorvaneMApp({},
-                                       {folder.filePath("documents"), folder.filePath("support")});
-        connection = connection::ConnectionFeature::install(*app);
-        signalsLayer = signals_feature::SignalsFeature::install(*app, *connection);
-        connection::ConnectToDeviceEvent event;
-        event.connectionString = connectionString;
-        connected = testing_support::runToEnd(connection->connectBloc().add(event), 30s) &&
-                    connection->connectBloc().isConnected() && connection->devices().device() &&
+        connected = connect(connectionString) && connection->devices().device() &&
                     connection->devices().device()->id;
         if (connected)
             deviceId = *connection->devices().device()->id;
@@ -67,9 +47,6 @@ struct ViewPanelRoad
     {
         stack->replaceAll(new QWidget);
         testing_support::drainEvents();
-        signalsLayer.reset();
-        connection.reset();
-        app.reset();
     }
 
     widget_settings::WidgetSettingsDeps deps()
@@ -92,13 +69,6 @@ struct ViewPanelRoad
             nullptr);
         Dialogs::settle();
         return page;
-    }
-    std::string signalEndingWith(std::string_view suffix)
-    {
-        for (const auto& info : connection->signalsRepository().signalList())
-            if (info.id.ends_with(suffix))
-                return info.id;
-        return {};
     }
 };
 
@@ -155,7 +125,8 @@ TEST(ViewPanelsRoad, APickedWaveformOffersItsSelectionAndNoOrientation)
     QTest::mouseClick(row, Qt::LeftButton, {}, row->rect().center());
     ASSERT_TRUE(QTest::qWaitFor(
         [&] {
-            const auto* shown = dynamic_cast<const GeneralPropertyWidget*>(page->previewWidget().get());
+            const auto* shown =
+                dynamic_cast<const GeneralPropertyWidget*>(page->previewWidget().get());
             return road.stack->top() == page && shown && shown->binding().bindingPath == "Waveform";
         },
         20000));
@@ -190,7 +161,9 @@ TEST(ViewPanelsRoad, TheConfigurationSaveShowsItsNameAndTheDevicesArgument)
     EXPECT_EQ(inPanel<panels::SettingsRow>(page, "general_property_button_text")->valueText(),
               "Save");
     ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return panel->argumentRequest() != GeneralPropertySettings::ArgumentRequest::pending; },
+        [&] {
+            return panel->argumentRequest() != GeneralPropertySettings::ArgumentRequest::pending;
+        },
         30000));
     ASSERT_EQ(panel->argumentRequest(), GeneralPropertySettings::ArgumentRequest::finished);
     ASSERT_EQ(panel->argumentList().size(), 1);
@@ -222,16 +195,16 @@ TEST(ViewPanelsRoad, ANavigationGroupAddedOnThePageShowsInItsFirstSignalsColour)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return qobject_cast<signals_page::SignalsPage*>(road.stack->top()); }, 20000));
     auto* groups = qobject_cast<signals_page::SignalsPage*>(road.stack->top());
-    ASSERT_TRUE(QTest::qWaitFor([&] { return !groups->isLoading() && !groups->gpsGroups().empty(); },
-                                20000));
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return !groups->isLoading() && !groups->gpsGroups().empty(); }, 20000));
     const std::string group = groups->gpsGroups().begin()->first;
     const std::string firstSignal = groups->gpsGroups().begin()->second.front();
     groups->tapGroup(group);
     ASSERT_TRUE(QTest::qWaitFor([&] { return road.stack->top() == page; }, 20000));
 
     const QString key = QString::fromStdString(group);
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return shownInPanel(page, "map_" + key + "_color"); }, 20000));
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return shownInPanel(page, "map_" + key + "_color"); }, 20000));
     const auto* info = road.connection->signalsRepository().findSignal(firstSignal);
     ASSERT_NE(info, nullptr);
     auto* circle = inPanel(page, "map_" + key + "_color")->findChild<panels::ColorCircle*>();
@@ -239,7 +212,8 @@ TEST(ViewPanelsRoad, ANavigationGroupAddedOnThePageShowsInItsFirstSignalsColour)
     EXPECT_EQ(circle->color().rgba(), info->color);
     EXPECT_EQ(panel->colors().at(group), info->color);
     EXPECT_TRUE(inPanel<GroupingWidget>(page, "map_" + key + "_show_path")->value());
-    EXPECT_EQ(inPanel<panels::SettingsRow>(page, "map_" + key + "_line_thickness")->valueText(), "1");
+    EXPECT_EQ(inPanel<panels::SettingsRow>(page, "map_" + key + "_line_thickness")->valueText(),
+              "1");
 }
 
 } // namespace

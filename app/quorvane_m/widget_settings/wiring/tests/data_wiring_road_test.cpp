@@ -9,12 +9,8 @@
 #include "quorvane/recorder/recorder.h"
 #include "quorvane/recorder/recorder_repository.h"
 #include "quorvane/recorder_2d/recorder_2d.h"
-#include "quorvane/testing/run_to_end.h"
-#include "quorvane_m/connection/connect_bloc.h"
-#include "quorvane_m/connection/connection_feature.h"
 #include "quorvane_m/connection/testing/connected_bench.h"
-#include "quorvane_m/shell/quorvane_m_app.h"
-#include "quorvane_m/signals/signals_feature.h"
+#include "quorvane_m/signals/testing/app_road.h"
 #include "quorvane_m/widget_settings/instrument_data_wiring.h"
 #include "quorvanem/bridge/fetch_data.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
@@ -22,7 +18,6 @@
 
 #include <QDeadlineTimer>
 #include <QSignalSpy>
-#include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
 
@@ -32,65 +27,21 @@ using namespace std::chrono_literals;
 using namespace instruments;
 using widget_settings::sendControllerAndSubscribe;
 
-struct Road
+struct Road : signals_feature::testing::AppRoad
 {
-    QTemporaryDir folder;
-    std::unique_ptr<shell::QuorvaneMApp> app;
-    std::unique_ptr<connection::ConnectionFeature> connection;
-    std::unique_ptr<signals_feature::SignalsFeature> signalsLayer;
     bool connected = false;
 
-    explicit Road(const char* connectionString = "daq.nd://127.0.0.1:7420")
+    explicit Road(const QString& connectionString = signals_feature::testing::kQuenby)
     {
-        ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
-        ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
-        QDir(folder.path()).mkpath("documents");
-        QDir(folder.path()).mkpath("support");
-        app = shell::buildQuorvaneMApp({},
-                                       {folder.filePath("documents"), folder.filePath("support")});
-        connection = connection::ConnectionFeature::install(*app);
-        signalsLayer = signals_feature::SignalsFeature::install(*app, *connection);
-        connection::ConnectToDeviceEvent event;
-        event.connectionString = connectionString;
-        connected = testing_support::runToEnd(connection->connectBloc().add(event), 30s) &&
-                    connection->connectBloc().isConnected();
-    }
-    ~Road()
-    {
-        signalsLayer.reset();
-        connection.reset();
-        app.reset();
+        connected = connect(connectionString);
     }
 
-    connection::OpenDAQRepository& daq() { return connection->repository(); }
     connection::OpenDAQDeviceRepository& devices() { return connection->devices(); }
-    signals_feature::SignalsRepository& catalogue() { return connection->signalsRepository(); }
-    signals_feature::SignalDataRepository& hub() { return signalsLayer->signalData(); }
 
     template <typename T>
     T run(QCoro::Task<T> task)
     {
         return connection::testing::ConnectedBench::run(std::move(task));
-    }
-    // The catalogue entry whose id ends with the suffix.
-    common::SignalInfo signal(std::string_view suffix)
-    {
-        for (const auto& info : catalogue().signalList())
-            if (info.id.ends_with(suffix))
-                return info;
-        ADD_FAILURE() << "no signal " << suffix;
-        return {};
-    }
-    // Polls once after moving the bench on.
-    void step()
-    {
-        ASSERT_TRUE(bridge_test::advanceBenchClock(250ms));
-        QSignalSpy fetched(&daq().facade(), &bridge::OpenDAQFlutter::fetchDataStream);
-        signalsLayer->pollMerger().request(signals_feature::PollMerger::kLiveDataPoller,
-                                           catalogue().signalList(), hub().polledSignals());
-        // A poll while one is out is answered with nothing; the next step asks again.
-        static_cast<void>(QTest::qWaitFor([&] { return fetched.count() > 0; }, 5000));
-        QTest::qWait(20);
     }
     std::vector<QString> rootBlocks()
     {

@@ -33,6 +33,9 @@
 class QScrollArea;
 class QVBoxLayout;
 
+namespace shell {
+class RowPresses;
+}
 namespace ui_kit {
 class ModalOverlay;
 class VisibilityWatcher;
@@ -119,7 +122,6 @@ public:
     void tapOutputSignal(const QString& signalGlobalId);
 
 protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
@@ -156,10 +158,8 @@ private:
     // The signal list's picker is open: its list must outlive it.
     bool m_picking = false;
     bool m_redrawAfterPick = false;
-    // The pressed nested row and its long-press timer.
-    QString m_pressed;
-    bool m_longPressFired = false;
-    std::unique_ptr<common::ClockTimer> m_pressTimer;
+    // The nested rows' taps and long presses.
+    std::unique_ptr<shell::RowPresses> m_presses;
 
     ComponentStatusBanner* m_banner = nullptr;
     QScrollArea* m_scroll = nullptr;

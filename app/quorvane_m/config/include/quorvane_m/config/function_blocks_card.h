@@ -30,6 +30,9 @@ class DeviceLockCubit;
 class OpenDAQDeviceRepository;
 class OpenDAQRepository;
 } // namespace connection
+namespace shell {
+class RowPresses;
+}
 namespace ui_kit {
 class ModalOverlay;
 }
@@ -108,9 +111,6 @@ Q_SIGNALS:
     // A removal has been answered (or has failed).
     void removalEnded(const QString& blockId, bool removed);
 
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override;
-
 private:
     void rebuild();
     QWidget* titleRow(QWidget* parent);
@@ -127,10 +127,8 @@ private:
     QPushButton* m_add = nullptr;
     std::map<QString, QPointer<QWidget>> m_rows;
     std::map<QString, QPointer<QPushButton>> m_more;
-    // The pressed row and its long-press timer.
-    QString m_pressed;
-    bool m_longPressFired = false;
-    std::unique_ptr<common::ClockTimer> m_pressTimer;
+    // The rows' taps and long presses.
+    std::unique_ptr<shell::RowPresses> m_presses;
 };
 
 // The topology list's builder of the card: the inputs from the drawing's

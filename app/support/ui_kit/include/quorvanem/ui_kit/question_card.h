@@ -10,6 +10,8 @@
 #include <qcoro/qcorotask.h>
 #include <vector>
 
+class QVBoxLayout;
+
 namespace ui_kit {
 
 // The card's object name unless the caller gives one; its buttons are named
@@ -33,5 +35,19 @@ struct QuestionAnswer
 QCoro::Task<std::optional<int>> askChoice(QPointer<QWidget> screen, QString title, QString text,
                                           std::vector<QuestionAnswer> answers,
                                           QString cardName = kQuestionCardName);
+
+// A question's card before its answers: the title and the text, with room
+// below for more of the caller's, sized for a window `windowWidth` wide.
+struct QuestionCard
+{
+    QWidget* card;
+    QVBoxLayout* column;
+};
+QuestionCard makeQuestionCard(const QString& name, const QString& title, const QString& text,
+                              int windowWidth);
+
+// `answers` below the card's content, as askChoice asks them.
+QCoro::Task<std::optional<int>> askOnCard(QPointer<QWidget> screen, QuestionCard question,
+                                          std::vector<QuestionAnswer> answers);
 
 } // namespace ui_kit
