@@ -233,6 +233,11 @@ TEST_F(DataWiringRoad, TheFftAddsItsBlockOnTheLocalDeviceAndRewiresIt)
     const common::SignalInfo spectrum = repository->functionBlockSignals.front();
     EXPECT_EQ(spectrum.dimensionCount, 1);
     EXPECT_EQ(spectrum.max, std::max(std::abs(ai0.max), std::abs(ai0.min)));
+    // The catalogue lists the block's spectrum after its debounced refresh, which runs on the
+    // bench's clock and can come after the hub has the record.
+    for (QDeadlineTimer deadline(30000);
+         !road.catalogue().findSignal(spectrum.id) && !deadline.hasExpired();)
+        road.step();
     EXPECT_NE(road.catalogue().findSignal(spectrum.id), nullptr);
 
     const auto block = road.run(road.daq().getComponent(QString::fromStdString(blockId)));
