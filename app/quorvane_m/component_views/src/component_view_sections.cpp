@@ -3,14 +3,19 @@
 #include "quorvane_m/component_views/processing_view_parts.h"
 #include "quorvane_m/shell/app_localizations.h"
 #include "quorvane_m/shell/error_log.h"
+#include "quorvane_m/signals/inactive_signals_warning_icon.h"
 #include "quorvane_m/signals/signals_bloc.h"
+#include "quorvane_m/signals/signals_repository.h"
 #include "quorvane_m/signals_page/signals_page.h"
+#include "quorvanem/bridge/fetch_data.h"
 #include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/question_card.h"
 #include "quorvanem/ui_kit/theme.h"
 #include "quorvanem/ui_kit/visibility_watcher.h"
 
 #include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QTimer>
@@ -76,6 +81,31 @@ void ViewTapRow::mouseReleaseEvent(QMouseEvent* event)
 {
     if (m_onTap && event->button() == Qt::LeftButton && rect().contains(event->pos()))
         m_onTap();
+}
+
+QLabel* rowTitle(const QString& text, bool dimmed, QWidget* parent)
+{
+    auto* label = new QLabel(text, parent);
+    label->setObjectName("RowTitle");
+    label->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 20px; background: transparent")
+            .arg(dimmed ? ui_kit::colors::hint.name(QColor::HexArgb) : QStringLiteral("white")));
+    label->setWordWrap(true);
+    return label;
+}
+
+ViewTapRow* inputPortRow(const bridge::TreeNode& port, bool dimmed, std::function<void()> onTap,
+                         QWidget* parent)
+{
+    auto* row = new ViewTapRow(std::move(onTap), parent);
+    row->setObjectName(QStringLiteral("InputPort:") + port.name);
+    auto* line = new QHBoxLayout(row);
+    line->setContentsMargins(16, 4, 8, 4);
+    QString title = port.name;
+    if (!port.children.empty())
+        title += QStringLiteral("  \u2190  ") + port.children.front().name;
+    line->addWidget(rowTitle(title, dimmed, row), 1);
+    return row;
 }
 
 QVBoxLayout* viewColumn(QWidget* view)
@@ -161,6 +191,75 @@ void closeScopes(std::map<QString, QPointer<OutputSignalScope>>& scopes,
     live.reset();
 }
 
+void placeScopes(std::map<QString, QPointer<OutputSignalScope>>& scopes,
+                 const std::vector<bridge::TreeNode>& signalNodes, const ScopeOwner& owner,
+                 LiveSignalValues& live, const GenericComponentViewDeps& deps, QVBoxLayout* column)
+{
+    QWidget* box = column->parentWidget();
+    std::map<QString, QPointer<OutputSignalScope>> kept;
+    std::vector<OutputSignalScope*> inOrder;
+    for (const auto& signal : signalNodes) {
+        const QString id = bridge::stripFirstPathSegment(signal.globalId);
+        const auto* info = deps.catalogue.findSignal(id.toStdString());
+        OutputSignalScopeInputs inputs{owner.componentId,
+                                       id,
+                                       signal,
+                                       live.slotFor(id),
+                                       owner.readOnly,
+                                       owner.disconnected,
+                                       isScopeable(info),
+                                       owner.componentName};
+        OutputSignalScope* scope = nullptr;
+        const auto found = scopes.find(id);
+        if (found != scopes.end() && found->second) {
+            scope = found->second;
+            scope->setInputs(std::move(inputs));
+        } else {
+            scope = new OutputSignalScope({deps.repository, deps.catalogue, deps.signalsBloc,
+                                           deps.signalData, deps.openComponentPage},
+                                          std::move(inputs), box);
+        }
+        kept.emplace(id, scope);
+        inOrder.push_back(scope);
+    }
+    for (auto& [id, scope] : scopes)
+        if (scope && !kept.count(id))
+            delete scope.data();
+    scopes = std::move(kept);
+    for (auto* scope : inOrder)
+        column->removeWidget(scope);
+    for (auto* scope : inOrder) {
+        column->addWidget(scope);
+        scope->show();
+    }
+}
+
+bool reloadDue(bool& latch, const QStringList& ids,
+               const signals_feature::SignalsRepository& catalogue, const bridge::TreeNode& node)
+{
+    bool problem = false;
+    for (const QString& id : ids) {
+        const auto* info = catalogue.findSignal(id.toStdString());
+        if (!info || info->status != common::SignalInfoStatus::ok)
+            problem = true;
+    }
+    if (!problem) {
+        latch = false;
+        return false;
+    }
+    if (latch || signals_feature::componentSubtreeHasError(node))
+        return false;
+    latch = true;
+    return true;
+}
+
+void reloadSignals(QObject* context, signals_feature::SignalsBloc& bloc, int secondDelayMs)
+{
+    bloc.add(signals_feature::GetSignalsEvent{});
+    QTimer::singleShot(secondDelayMs, context,
+                       [&bloc] { bloc.add(signals_feature::GetSignalsEvent{}); });
+}
+
 FBSignalList* addSignalListAndProperties(QWidget* view, QVBoxLayout* column,
                                          const bridge::TreeNode& node,
                                          const GenericComponentViewDeps& deps,
@@ -207,6 +306,22 @@ void redrawOnNewSignals(QWidget* view, signals_feature::SignalsBloc& bloc,
         if (std::holds_alternative<signals_feature::SignalsGetSuccessState>(state))
             redraw();
     });
+}
+
+void remakeListPart(QPointer<QWidget>& part, bool picking, bool& redrawAfterPick,
+                    QVBoxLayout* column, const std::function<QWidget*()>& build)
+{
+    if (picking) {
+        redrawAfterPick = true;
+        return;
+    }
+    if (part) {
+        part->hide();
+        part->deleteLater();
+    }
+    part = build();
+    column->insertWidget(0, part);
+    part->show();
 }
 
 QCoro::Task<std::optional<SignalInfos>>

@@ -2,8 +2,10 @@
 
 // The sections every component view has, made in one place: the column with
 // its scrolling body, the holder of the page's details section, the live
-// values and visibility watch, and (math and storing views) the signal list
-// with the properties below it. Each view adds only its own sections.
+// values and visibility watch, (generic and math views) the input port rows,
+// the output signals' scopes and the catalogue reload, and (math and storing
+// views) the signal list with the properties below it. Each view adds only
+// its own sections.
 
 #include "quorvane_m/component_views/generic_component_view.h"
 #include "quorvane_m/component_views/processing_view_parts.h"
@@ -11,12 +13,15 @@
 #include <QMargins>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QWidget>
 #include <exception>
 #include <functional>
 #include <map>
 #include <memory>
+#include <vector>
 
+class QLabel;
 class QScrollArea;
 class QVBoxLayout;
 class QMouseEvent;
@@ -45,6 +50,14 @@ protected:
 private:
     std::function<void()> m_onTap;
 };
+
+// A row's title in 20-pixel white, or in the hint colour when `dimmed`.
+QLabel* rowTitle(const QString& text, bool dimmed, QWidget* parent);
+// The row of an input port: its name and, after an arrow, the signal it is
+// connected to; dimmed while disconnected. The view adds its icon to the
+// row's line.
+ViewTapRow* inputPortRow(const bridge::TreeNode& port, bool dimmed, std::function<void()> onTap,
+                         QWidget* parent);
 
 // The view's own column, without margins or spacing.
 QVBoxLayout* viewColumn(QWidget* view);
@@ -80,6 +93,30 @@ ui_kit::VisibilityWatcher* watchVisibility(QWidget* view, const QString& key,
 void closeScopes(std::map<QString, QPointer<OutputSignalScope>>& scopes,
                  std::unique_ptr<LiveSignalValues>& live);
 
+// What every scope of a view is given besides its signal.
+struct ScopeOwner
+{
+    QString componentId;
+    QString componentName;
+    bool readOnly = false;
+    bool disconnected = false;
+};
+// One scope per signal of `signalNodes` (one each per catalogue id), in that
+// order in `column`: a scope kept by its id takes its new inputs, a new one
+// is made in the column's widget, those of signals gone are deleted.
+void placeScopes(std::map<QString, QPointer<OutputSignalScope>>& scopes,
+                 const std::vector<bridge::TreeNode>& signalNodes, const ScopeOwner& owner,
+                 LiveSignalValues& live, const GenericComponentViewDeps& deps, QVBoxLayout* column);
+
+// One reload of the catalogue per spell of missing or faulty signals among
+// `ids`, none while the component's own subtree reports an error: whether
+// one is due now. `latch` is set for the spell.
+bool reloadDue(bool& latch, const QStringList& ids,
+               const signals_feature::SignalsRepository& catalogue, const bridge::TreeNode& node);
+// The reload: asked for now and once more `secondDelayMs` later, while
+// `context` lives.
+void reloadSignals(QObject* context, signals_feature::SignalsBloc& bloc, int secondDelayMs);
+
 // What the operator does in a view's signal list.
 struct SignalListActions
 {
@@ -103,6 +140,13 @@ FBSignalList* addSignalListAndProperties(QWidget* view, QVBoxLayout* column,
 // Redraws the view whenever the bloc has a new signal list.
 void redrawOnNewSignals(QWidget* view, signals_feature::SignalsBloc& bloc,
                         std::function<void()> redraw);
+
+// The part of the math and storing views that holds the signal list, made
+// anew at the top of `column` at each drawing. While the list's picker is
+// open the part stays as it is and the drawing is asked for again after the
+// answer (see pickHoldingRedraws).
+void remakeListPart(QPointer<QWidget>& part, bool picking, bool& redrawAfterPick,
+                    QVBoxLayout* column, const std::function<QWidget*()>& build);
 
 // The picker of the math and storing views' signal lists. While it is open
 // the view's drawings wait (`picking`); one asked for meanwhile

@@ -8,7 +8,6 @@
 #include "quorvane_m/shell/ads_bloc.h"
 #include "quorvane_m/shell/app_localizations.h"
 #include "quorvane_m/shell/error_log.h"
-#include "quorvane_m/signals/inactive_signals_warning_icon.h"
 #include "quorvane_m/signals/signals_bloc.h"
 #include "quorvane_m/signals/signals_repository.h"
 #include "quorvanem/bridge/fetch_data.h"
@@ -16,7 +15,6 @@
 #include "quorvanem/ui_kit/collapsible_section.h"
 #include "quorvanem/ui_kit/modal_overlay.h"
 #include "quorvanem/ui_kit/theme.h"
-#include "quorvanem/ui_kit/visibility_watcher.h"
 
 #include <QDebug>
 #include <QEvent>
@@ -27,7 +25,6 @@
 #include <QPropertyAnimation>
 #include <QPushButton>
 #include <QScrollArea>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <quorvanem/ui_kit/scroll_keeper.h>
@@ -35,17 +32,6 @@
 namespace component_views {
 
 namespace {
-
-QLabel* rowTitle(const QString& text, bool dimmed, QWidget* parent)
-{
-    auto* label = new QLabel(text, parent);
-    label->setObjectName("RowTitle");
-    label->setStyleSheet(
-        QStringLiteral("color: %1; font-size: 20px; background: transparent")
-            .arg(dimmed ? ui_kit::colors::hint.name(QColor::HexArgb) : QStringLiteral("white")));
-    label->setWordWrap(true);
-    return label;
-}
 
 QToolButton* rowIcon(const QString& glyph, const QColor& color, QWidget* parent)
 {
@@ -150,15 +136,13 @@ bool isScopeable(const common::SignalInfo* info)
 GenericComponentView::GenericComponentView(GenericComponentViewDeps deps,
                                            const component::ComponentBodyInputs& inputs,
                                            QWidget* parent)
-    : QWidget(parent), m_deps(std::move(deps)), m_componentId(inputs.componentId)
+    : ComponentViewBase(QStringLiteral("visibility_gcv"), inputs, parent), m_deps(std::move(deps))
 {
     setObjectName("GenericComponentView");
-    m_live = detail::makeLiveValues(LiveSignalValuesDeps{m_deps.repository.facade(), m_deps.merger,
-                                                         m_deps.catalogue,
-                                                         [devices = &m_deps.devices] {
-                                                             return devices->device().has_value();
-                                                         }},
-                                    QStringLiteral("visibility_gcv"), m_componentId, this);
+    makeLiveValues(LiveSignalValuesDeps{m_deps.repository.facade(), m_deps.merger, m_deps.catalogue,
+                                        [devices = &m_deps.devices] {
+                                            return devices->device().has_value();
+                                        }});
 
     auto* column = detail::viewColumn(this);
     m_banner = new QFrame(this);
@@ -196,8 +180,7 @@ GenericComponentView::GenericComponentView(GenericComponentViewDeps deps,
     m_detailsHolder =
         detail::makeDetailsHolder(m_content, QStringLiteral("GenericComponentViewDetails"));
 
-    m_watcher = detail::watchVisibility(this, QStringLiteral("visibility_gcv"), m_componentId,
-                                        [this](double fraction) { onVisibilityChanged(fraction); });
+    watchVisibility();
     detail::redrawOnNewSignals(this, m_deps.signalsBloc, [this] { redraw(); });
     setInputs(inputs);
 }
@@ -205,27 +188,6 @@ GenericComponentView::GenericComponentView(GenericComponentViewDeps deps,
 GenericComponentView::~GenericComponentView()
 {
     detail::closeScopes(m_scopes, m_live);
-}
-
-void GenericComponentView::setInputs(const component::ComponentBodyInputs& inputs)
-{
-    m_cubit = &inputs.cubit;
-    m_disconnected = inputs.disconnected;
-    m_readOnly = inputs.readOnly;
-    m_types = inputs.functionBlockTypes;
-    detail::adoptDetails(m_details, inputs.details, m_detailsHolder);
-    redraw();
-}
-
-void GenericComponentView::onVisibilityChanged(double fraction)
-{
-    const bool visible = fraction > 0.0;
-    if (visible == m_visible)
-        return;
-    m_visible = visible;
-    if (!visible)
-        m_live->stopPolling();
-    redraw();
 }
 
 QWidget* GenericComponentView::sectionTile(const QString& title,
@@ -341,20 +303,10 @@ void GenericComponentView::redraw()
     }
     reorder(order);
 
-    // One reload per spell of missing or faulty signals.
-    bool problem = false;
-    for (const auto& signal : node->outputSignals) {
-        const auto* info = m_deps.catalogue.findSignal(
-            bridge::stripFirstPathSegment(signal.globalId).toStdString());
-        if (!info || info->status != common::SignalInfoStatus::ok)
-            problem = true;
-    }
-    if (!problem) {
-        m_latch = false;
-    } else if (!m_latch && !signals_feature::componentSubtreeHasError(*node)) {
-        m_latch = true;
+    // One reload per spell of missing or faulty signals: the current ids are
+    // the output signals'.
+    if (detail::reloadDue(m_latch, m_live->currentIds(), m_deps.catalogue, *node))
         refreshSignals();
-    }
     if (m_visible && !m_live->currentIds().isEmpty())
         m_live->startPolling();
 }
@@ -401,9 +353,7 @@ void GenericComponentView::refreshBanner(const bridge::TreeNode& node)
 void GenericComponentView::refreshSignals()
 {
     ++m_refreshes;
-    m_deps.signalsBloc.add(signals_feature::GetSignalsEvent{});
-    QTimer::singleShot(kRefreshSecondDelayMs, this,
-                       [this] { m_deps.signalsBloc.add(signals_feature::GetSignalsEvent{}); });
+    detail::reloadSignals(this, m_deps.signalsBloc, kRefreshSecondDelayMs);
 }
 
 QWidget* GenericComponentView::inputPortsSection(const bridge::TreeNode& node)
@@ -417,15 +367,10 @@ QWidget* GenericComponentView::inputPortsSection(const bridge::TreeNode& node)
         auto tap = [this, index] {
             common::runDetached(tapInputPort(index), detail::logViewError);
         };
-        auto* row = new detail::ViewTapRow(inert ? std::function<void()>() : tap, nullptr);
-        row->setObjectName(QStringLiteral("InputPort:") + port.name);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(16, 4, 8, 4);
-        QString title = port.name;
-        if (connected)
-            title += QStringLiteral("  \u2190  ") + port.children.front().name;
-        line->addWidget(rowTitle(title, m_disconnected, row), 1);
+        auto* row = detail::inputPortRow(port, m_disconnected,
+                                         inert ? std::function<void()>() : tap, nullptr);
         if (!inert) {
+            auto* line = static_cast<QHBoxLayout*>(row->layout());
             auto* icon =
                 rowIcon(connected ? QStringLiteral("remove_circle") : QStringLiteral("add_circle"),
                         Qt::white, row);
@@ -481,7 +426,7 @@ QWidget* GenericComponentView::functionBlocksSection(const bridge::TreeNode& nod
         row->setObjectName(QStringLiteral("FunctionBlock:") + block.globalId);
         auto* line = new QHBoxLayout(row);
         line->setContentsMargins(16, 4, 8, 4);
-        line->addWidget(rowTitle(block.name, m_disconnected, row), 1);
+        line->addWidget(detail::rowTitle(block.name, m_disconnected, row), 1);
         if (!m_disconnected) {
             auto* more = rowIcon(QStringLiteral("more_vert"), Qt::white, row);
             more->setObjectName("FunctionBlockMore");
@@ -507,10 +452,13 @@ void GenericComponentView::outputSignalsSection(const bridge::TreeNode& node,
                                                 std::vector<QWidget*>& order)
 {
     QStringList ids;
+    std::vector<bridge::TreeNode> signalNodes;
     for (const auto& signal : node.outputSignals) {
         const QString id = bridge::stripFirstPathSegment(signal.globalId);
-        if (!ids.contains(id))
+        if (!ids.contains(id)) {
             ids << id;
+            signalNodes.push_back(signal);
+        }
     }
     m_live->setCurrentIds(ids);
     if (ids.isEmpty()) {
@@ -528,45 +476,9 @@ void GenericComponentView::outputSignalsSection(const bridge::TreeNode& node,
         m_outputSection->setParent(m_content);
         m_scopes.clear();
     }
-    auto* layout = static_cast<QVBoxLayout*>(m_scopeBox->layout());
-    std::map<QString, QPointer<OutputSignalScope>> kept;
-    std::vector<OutputSignalScope*> inOrder;
-    for (const auto& signal : node.outputSignals) {
-        const QString id = bridge::stripFirstPathSegment(signal.globalId);
-        if (kept.count(id))
-            continue;
-        const auto* info = m_deps.catalogue.findSignal(id.toStdString());
-        OutputSignalScopeInputs inputs{node.globalId,
-                                       id,
-                                       signal,
-                                       m_live->slotFor(id),
-                                       m_readOnly,
-                                       m_disconnected,
-                                       detail::isScopeable(info),
-                                       node.name};
-        OutputSignalScope* scope = nullptr;
-        const auto found = m_scopes.find(id);
-        if (found != m_scopes.end() && found->second) {
-            scope = found->second;
-            scope->setInputs(std::move(inputs));
-        } else {
-            scope = new OutputSignalScope({m_deps.repository, m_deps.catalogue, m_deps.signalsBloc,
-                                           m_deps.signalData, m_deps.openComponentPage},
-                                          std::move(inputs), m_scopeBox);
-        }
-        kept.emplace(id, scope);
-        inOrder.push_back(scope);
-    }
-    for (auto& [id, scope] : m_scopes)
-        if (scope && !kept.count(id))
-            delete scope.data();
-    m_scopes = std::move(kept);
-    for (auto* scope : inOrder)
-        layout->removeWidget(scope);
-    for (auto* scope : inOrder) {
-        layout->addWidget(scope);
-        scope->show();
-    }
+    const detail::ScopeOwner owner{node.globalId, node.name, m_readOnly, m_disconnected};
+    detail::placeScopes(m_scopes, signalNodes, owner, *m_live, m_deps,
+                        static_cast<QVBoxLayout*>(m_scopeBox->layout()));
     order.push_back(m_outputSection);
 }
 

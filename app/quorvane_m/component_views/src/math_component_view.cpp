@@ -5,21 +5,18 @@
 #include "quorvane_m/connection/opendaq_repository.h"
 #include "quorvane_m/shell/app_localizations.h"
 #include "quorvane_m/shell/error_log.h"
-#include "quorvane_m/signals/inactive_signals_warning_icon.h"
 #include "quorvane_m/signals/signals_bloc.h"
 #include "quorvane_m/signals/signals_repository.h"
 #include "quorvane_m/signals_page/signals_page.h"
 #include "quorvanem/bridge/fetch_data.h"
 #include "quorvanem/common/async.h"
 #include "quorvanem/ui_kit/theme.h"
-#include "quorvanem/ui_kit/visibility_watcher.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
 #include <QScrollArea>
-#include <QTimer>
 #include <QToolButton>
 #include <QVBoxLayout>
 #include <set>
@@ -46,17 +43,16 @@ void collectOutputSignals(const bridge::TreeNode& node, std::vector<bridge::Tree
 QuorvaneMathComponentView::QuorvaneMathComponentView(ProcessingViewDeps deps,
                                                      const component::ComponentBodyInputs& inputs,
                                                      QWidget* parent)
-    : QWidget(parent), m_deps(std::move(deps)), m_calls(m_deps.calls.over(m_deps.views.repository)),
-      m_componentId(inputs.componentId)
+    : ComponentViewBase(QStringLiteral("visibility_math"), inputs, parent), m_deps(std::move(deps)),
+      m_calls(m_deps.calls.over(m_deps.views.repository))
 {
     setObjectName("QuorvaneMathComponentView");
     auto& views = m_deps.views;
-    m_live = detail::makeLiveValues(LiveSignalValuesDeps{views.repository.facade(), views.merger,
-                                                         views.catalogue,
-                                                         [devices = &views.devices] {
-                                                             return devices->device().has_value();
-                                                         }},
-                                    QStringLiteral("visibility_math"), m_componentId, this, true);
+    makeLiveValues(LiveSignalValuesDeps{views.repository.facade(), views.merger, views.catalogue,
+                                        [devices = &views.devices] {
+                                            return devices->device().has_value();
+                                        }},
+                   true);
 
     auto* column = detail::viewColumn(this);
     m_banner = new ComponentStatusBanner(this);
@@ -90,8 +86,7 @@ QuorvaneMathComponentView::QuorvaneMathComponentView(ProcessingViewDeps deps,
 
     m_cover = new ProgressCover(this, m_loading);
     new ViewportFit(this);
-    m_watcher = detail::watchVisibility(this, QStringLiteral("visibility_math"), m_componentId,
-                                        [this](double fraction) { onVisibilityChanged(fraction); });
+    watchVisibility();
     detail::redrawOnNewSignals(this, views.signalsBloc, [this] { redraw(); });
     setInputs(inputs);
 }
@@ -99,27 +94,6 @@ QuorvaneMathComponentView::QuorvaneMathComponentView(ProcessingViewDeps deps,
 QuorvaneMathComponentView::~QuorvaneMathComponentView()
 {
     detail::closeScopes(m_scopes, m_live);
-}
-
-void QuorvaneMathComponentView::setInputs(const component::ComponentBodyInputs& inputs)
-{
-    m_cubit = &inputs.cubit;
-    m_disconnected = inputs.disconnected;
-    m_locked = inputs.readOnly;
-    m_types = inputs.functionBlockTypes;
-    detail::adoptDetails(m_details, inputs.details, m_detailsHolder);
-    redraw();
-}
-
-void QuorvaneMathComponentView::onVisibilityChanged(double fraction)
-{
-    const bool visible = fraction > 0.0;
-    if (visible == m_visible)
-        return;
-    m_visible = visible;
-    if (!visible)
-        m_live->stopPolling();
-    redraw();
 }
 
 QStringList QuorvaneMathComponentView::headerTitles() const
@@ -169,35 +143,15 @@ void QuorvaneMathComponentView::redraw()
         m_assigned << detail::connectedSignalIds(child.inputPorts);
     m_faults = detail::faultMessages(children);
 
-    // While the signal list's picker is open, its list stays as it is.
-    if (m_picking) {
-        m_redrawAfterPick = true;
-    } else {
-        if (m_upper) {
-            m_upper->hide();
-            m_upper->deleteLater();
-        }
-        m_upper = buildUpper(*node);
-        m_column->insertWidget(0, m_upper);
-        m_upper->show();
-    }
+    detail::remakeListPart(m_upper, m_picking, m_redrawAfterPick, m_column,
+                           [this, node] { return buildUpper(*node); });
 
     outputScopes(*node);
     m_detailsHolder->setVisible(bool(m_details));
 
     // One reload per spell of missing or faulty output signals.
-    bool problem = false;
-    for (const QString& id : m_live->currentIds()) {
-        const auto* info = m_deps.views.catalogue.findSignal(id.toStdString());
-        if (!info || info->status != common::SignalInfoStatus::ok)
-            problem = true;
-    }
-    if (!problem) {
-        m_latch = false;
-    } else if (!m_latch && !signals_feature::componentSubtreeHasError(*node)) {
-        m_latch = true;
+    if (detail::reloadDue(m_latch, m_live->currentIds(), m_deps.views.catalogue, *node))
         refreshSignals();
-    }
     if (m_visible && !m_live->currentIds().isEmpty())
         m_live->startPolling();
 }
@@ -210,7 +164,7 @@ QWidget* QuorvaneMathComponentView::buildUpper(const bridge::TreeNode& node)
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
 
-    const bool readOnly = m_disconnected || m_locked;
+    const bool readOnly = m_disconnected || m_readOnly;
     FBSignalListInputs listInputs;
     listInputs.assignedIds = m_assigned;
     listInputs.faults = m_faults;
@@ -252,21 +206,10 @@ QWidget* QuorvaneMathComponentView::inputPortRows(const bridge::TreeNode& node)
             if (self)
                 common::runDetached(self->tapInputPort(index), detail::logViewError);
         };
-        auto* row = new detail::ViewTapRow(inert ? std::function<void()>() : tap, rows);
-        row->setObjectName(QStringLiteral("InputPort:") + port.name);
-        auto* line = new QHBoxLayout(row);
-        line->setContentsMargins(16, 4, 8, 4);
-        QString title = port.name;
-        if (connected)
-            title += QStringLiteral("  \u2190  ") + port.children.front().name;
-        auto* label = new QLabel(title, row);
-        label->setObjectName("RowTitle");
-        label->setWordWrap(true);
-        label->setStyleSheet(QStringLiteral("color: %1; font-size: 20px; background: transparent")
-                                 .arg(m_disconnected ? ui_kit::colors::hint.name(QColor::HexArgb)
-                                                     : QStringLiteral("white")));
-        line->addWidget(label, 1);
+        auto* row =
+            detail::inputPortRow(port, m_disconnected, inert ? std::function<void()>() : tap, rows);
         if (!inert) {
+            auto* line = static_cast<QHBoxLayout*>(row->layout());
             auto* icon = new QToolButton(row);
             icon->setObjectName("InputPortIcon");
             icon->setText(connected ? QStringLiteral("remove_circle")
@@ -305,66 +248,23 @@ void QuorvaneMathComponentView::outputScopes(const bridge::TreeNode& node)
         m_outputs->hide();
         return;
     }
-    auto& views = m_deps.views;
-    std::map<QString, QPointer<OutputSignalScope>> kept;
-    std::vector<OutputSignalScope*> inOrder;
-    auto* box = m_scopeColumn->parentWidget();
-    for (const auto& signal : signalNodes) {
-        const QString id = bridge::stripFirstPathSegment(signal.globalId);
-        const auto* info = views.catalogue.findSignal(id.toStdString());
-        OutputSignalScopeInputs inputs{m_componentId,
-                                       id,
-                                       signal,
-                                       m_live->slotFor(id),
-                                       m_locked,
-                                       m_disconnected,
-                                       detail::isScopeable(info),
-                                       node.name};
-        OutputSignalScope* scope = nullptr;
-        const auto found = m_scopes.find(id);
-        if (found != m_scopes.end() && found->second) {
-            scope = found->second;
-            scope->setInputs(std::move(inputs));
-        } else {
-            scope = new OutputSignalScope({views.repository, views.catalogue, views.signalsBloc,
-                                           views.signalData, views.openComponentPage},
-                                          std::move(inputs), box);
-        }
-        kept.emplace(id, scope);
-        inOrder.push_back(scope);
-    }
-    for (auto& [id, scope] : m_scopes)
-        if (scope && !kept.count(id))
-            delete scope.data();
-    m_scopes = std::move(kept);
-    for (auto* scope : inOrder)
-        m_scopeColumn->removeWidget(scope);
-    for (auto* scope : inOrder) {
-        m_scopeColumn->addWidget(scope);
-        scope->show();
-    }
+    const detail::ScopeOwner owner{m_componentId, node.name, m_readOnly, m_disconnected};
+    detail::placeScopes(m_scopes, signalNodes, owner, *m_live, m_deps.views, m_scopeColumn);
     m_outputs->show();
 }
 
 void QuorvaneMathComponentView::refreshSignals()
 {
     ++m_refreshes;
-    m_deps.views.signalsBloc.add(signals_feature::GetSignalsEvent{});
-    QTimer::singleShot(kRefreshSecondDelayMs, this, [this] {
-        m_deps.views.signalsBloc.add(signals_feature::GetSignalsEvent{});
-    });
+    detail::reloadSignals(this, m_deps.views.signalsBloc, kRefreshSecondDelayMs);
 }
 
 QCoro::Task<std::optional<SignalInfos>>
 QuorvaneMathComponentView::pick(QWidget* context, signals_page::SignalsPageOptions options)
 {
-    const QPointer<QWidget> self(this);
-    std::function<void()> redrawLater = [this] {
-        redraw();
-    };
-    const auto& views = m_deps.views;
-    co_return co_await detail::pickHoldingRedraws(self, m_picking, m_redrawAfterPick, redrawLater,
-                                                  views, context, options);
+    return detail::pickHoldingRedraws(
+        this, m_picking, m_redrawAfterPick, [this] { redraw(); }, m_deps.views, context,
+        std::move(options));
 }
 
 QCoro::Task<> QuorvaneMathComponentView::change(SignalInfos added, SignalInfos removed)

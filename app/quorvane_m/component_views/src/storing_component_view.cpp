@@ -1,7 +1,6 @@
 #include "quorvane_m/component_views/storing_component_view.h"
 
 #include "component_view_sections.h"
-
 #include "quorvane_m/component/attribute_list.h"
 #include "quorvane_m/connection/opendaq_device_repository.h"
 #include "quorvane_m/connection/opendaq_repository.h"
@@ -15,7 +14,6 @@
 #include "quorvanem/ui_kit/confirm_card.h"
 #include "quorvanem/ui_kit/modal_overlay.h"
 #include "quorvanem/ui_kit/theme.h"
-#include "quorvanem/ui_kit/visibility_watcher.h"
 
 #include <QDebug>
 #include <QHBoxLayout>
@@ -105,9 +103,9 @@ void StoringValueField::elide()
 
 QuorvaneStoringComponentView::QuorvaneStoringComponentView(
     ProcessingViewDeps deps, const component::ComponentBodyInputs& inputs, QWidget* parent)
-    : QWidget(parent), m_deps(std::move(deps)), m_calls(m_deps.calls.over(m_deps.views.repository)),
-      m_clock(m_deps.clock ? *m_deps.clock : common::SystemClock::instance()),
-      m_componentId(inputs.componentId)
+    : ComponentViewBase(QStringLiteral("visibility_storing"), inputs, parent),
+      m_deps(std::move(deps)), m_calls(m_deps.calls.over(m_deps.views.repository)),
+      m_clock(m_deps.clock ? *m_deps.clock : common::SystemClock::instance())
 {
     setObjectName("QuorvaneStoringComponentView");
     m_presses = std::make_unique<shell::RowPresses>(
@@ -119,9 +117,8 @@ QuorvaneStoringComponentView::QuorvaneStoringComponentView(
                                    }});
     auto& views = m_deps.views;
     // Only the slots are used: the view asks for latest values itself.
-    m_live = detail::makeLiveValues(
-        LiveSignalValuesDeps{views.repository.facade(), views.merger, views.catalogue, {}},
-        QStringLiteral("visibility_storing"), m_componentId, this);
+    makeLiveValues(
+        LiveSignalValuesDeps{views.repository.facade(), views.merger, views.catalogue, {}});
 
     auto* column = detail::viewColumn(this);
     m_banner = new ComponentStatusBanner(this);
@@ -139,8 +136,7 @@ QuorvaneStoringComponentView::QuorvaneStoringComponentView(
 
     m_cover = new ProgressCover(this, m_loading);
     new ViewportFit(this);
-    m_watcher = detail::watchVisibility(this, QStringLiteral("visibility_storing"), m_componentId,
-                                        [this](double fraction) { onVisibilityChanged(fraction); });
+    watchVisibility();
     setInputs(inputs);
 }
 
@@ -150,22 +146,8 @@ QuorvaneStoringComponentView::~QuorvaneStoringComponentView()
     m_live.reset();
 }
 
-void QuorvaneStoringComponentView::setInputs(const component::ComponentBodyInputs& inputs)
+void QuorvaneStoringComponentView::applyVisibility(bool visible)
 {
-    m_cubit = &inputs.cubit;
-    m_disconnected = inputs.disconnected;
-    m_locked = inputs.readOnly;
-    m_types = inputs.functionBlockTypes;
-    detail::adoptDetails(m_details, inputs.details, m_detailsHolder);
-    redraw();
-}
-
-void QuorvaneStoringComponentView::onVisibilityChanged(double fraction)
-{
-    const bool visible = fraction > 0.0;
-    if (visible == m_visible)
-        return;
-    m_visible = visible;
     if (!visible)
         stopPolling();
     else
@@ -216,18 +198,8 @@ void QuorvaneStoringComponentView::redraw()
             m_live->slotFor(signal.globalId);
         }
 
-    // While the signal list's picker is open, its list stays as it is.
-    if (m_picking) {
-        m_redrawAfterPick = true;
-    } else {
-        if (m_content) {
-            m_content->hide();
-            m_content->deleteLater();
-        }
-        m_content = buildContent(*node);
-        m_holderColumn->insertWidget(0, m_content);
-        m_content->show();
-    }
+    detail::remakeListPart(m_content, m_picking, m_redrawAfterPick, m_holderColumn,
+                           [this, node] { return buildContent(*node); });
     m_detailsHolder->setVisible(bool(m_details));
     if (m_visible && !m_polled.isEmpty())
         startPolling();
@@ -240,7 +212,7 @@ QWidget* QuorvaneStoringComponentView::buildContent(const bridge::TreeNode& node
     auto* column = new QVBoxLayout(content);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(8);
-    const bool readOnly = m_disconnected || m_locked;
+    const bool readOnly = m_disconnected || m_readOnly;
     const QPointer<QuorvaneStoringComponentView> self(this);
 
     FBSignalListInputs listInputs;
@@ -266,7 +238,7 @@ QWidget* QuorvaneStoringComponentView::buildContent(const bridge::TreeNode& node
     if ((anyNested || !m_types.isEmpty()) && !isDevice) {
         QToolButton* add = nullptr;
         // Also while disconnected: only a lock takes the button away.
-        if (!m_types.isEmpty() && !m_locked) {
+        if (!m_types.isEmpty() && !m_readOnly) {
             add = new QToolButton();
             add->setObjectName("AddFunctionBlock");
             add->setText(QStringLiteral("add_circle"));
@@ -350,7 +322,7 @@ QWidget* QuorvaneStoringComponentView::outputRows(const bridge::TreeNode& node)
         if (signal.domainSignalId.isEmpty() || m_outputRows.count(signal.globalId))
             continue;
         std::function<void()> tap;
-        if (!m_disconnected && !m_locked)
+        if (!m_disconnected && !m_readOnly)
             tap = [self, id = signal.globalId] {
                 if (self)
                     self->tapOutputSignal(id);
@@ -365,7 +337,7 @@ QWidget* QuorvaneStoringComponentView::outputRows(const bridge::TreeNode& node)
         name->setStyleSheet(
             QStringLiteral("color: white; font-size: 20px; background: transparent"));
         line->addWidget(name);
-        if (!m_locked) {
+        if (!m_readOnly) {
             line->addSpacing(10);
             auto* edit = new QLabel(QStringLiteral("edit"), row);
             edit->setObjectName("OutputSignalEdit");
@@ -413,7 +385,7 @@ void QuorvaneStoringComponentView::tapNested(const QString& blockGlobalId)
 ui_kit::ModalOverlay* QuorvaneStoringComponentView::openDeleteQuestion(const QString& blockGlobalId)
 {
     const auto block = nestedBlock(blockGlobalId);
-    if (!block || m_disconnected || m_locked)
+    if (!block || m_disconnected || m_readOnly)
         return nullptr;
     const ui_kit::ConfirmCard question = ui_kit::openConfirmCard(
         this, QStringLiteral("StoringDelete"), shell::AppLocalizations::deleteFB(block->name),
@@ -448,7 +420,7 @@ ui_kit::ModalOverlay* QuorvaneStoringComponentView::openDeleteQuestion(const QSt
 
 QCoro::Task<> QuorvaneStoringComponentView::addFunctionBlock()
 {
-    if (m_types.isEmpty() || m_locked || !m_cubit || !m_cubit->component())
+    if (m_types.isEmpty() || m_readOnly || !m_cubit || !m_cubit->component())
         co_return;
     const QString parentId = m_cubit->component()->globalId;
     if (m_types.size() == 1) {
@@ -464,7 +436,7 @@ QCoro::Task<> QuorvaneStoringComponentView::addFunctionBlock()
 
 void QuorvaneStoringComponentView::tapOutputSignal(const QString& signalGlobalId)
 {
-    if (m_disconnected || m_locked || !m_cubit || !m_cubit->component())
+    if (m_disconnected || m_readOnly || !m_cubit || !m_cubit->component())
         return;
     const auto& signals_ = m_cubit->component()->outputSignals;
     const auto found =
@@ -489,11 +461,9 @@ void QuorvaneStoringComponentView::tapOutputSignal(const QString& signalGlobalId
 QCoro::Task<std::optional<SignalInfos>>
 QuorvaneStoringComponentView::pick(QWidget* context, signals_page::SignalsPageOptions options)
 {
-    const QPointer<QWidget> self(this);
-    std::function<void()> redrawLater = [this] { redraw(); };
-    const auto& views = m_deps.views;
-    co_return co_await detail::pickHoldingRedraws(self, m_picking, m_redrawAfterPick, redrawLater,
-                                                  views, context, options);
+    return detail::pickHoldingRedraws(
+        this, m_picking, m_redrawAfterPick, [this] { redraw(); }, m_deps.views, context,
+        std::move(options));
 }
 
 void QuorvaneStoringComponentView::startPolling()

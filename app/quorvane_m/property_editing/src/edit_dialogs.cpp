@@ -65,11 +65,34 @@ QString titleWithUnit(const bridge::NodeProperty& property)
     return title;
 }
 
+// A value dialog's look; its title is made once the value has read.
+enum class ValueTitle
+{
+    name,
+    withUnit
+};
+struct ValueLook
+{
+    ValueTitle title = ValueTitle::name;
+    int width = 0;
+    int heightMargin = 0;
+    bool dismissible = false;
+};
+
 std::optional<QString> dialogSelection(const bridge::NodeProperty& property)
 {
     if (property.selectionValues.isEmpty())
         return std::nullopt;
     return property.selectionValues;
+}
+
+// The integer the property holds, with its choices and unit.
+std::shared_ptr<const bridge::DaqInteger> dialogInteger(const bridge::NodeProperty& property)
+{
+    const auto number = common::parseIntegerText(common::encodeUtf8(property.value));
+    if (!number)
+        throw std::invalid_argument("not an integer: " + common::encodeUtf8(property.value));
+    return bridge::DaqInteger::from(*number, dialogSelection(property), property.unit);
 }
 
 common::Json decodedText(const QString& text)
@@ -80,6 +103,24 @@ common::Json decodedText(const QString& text)
 QString jsonText(const common::Json& value)
 {
     return common::decodeUtf8(common::writeJson(value));
+}
+
+// The texts the value kinds are written as.
+QString integerWriteText(const bridge::DaqInteger& number)
+{
+    return QString::fromStdString(common::integerText(number.value()));
+}
+
+template <typename Value>
+QString mapWriteText(const Value& value)
+{
+    return jsonText(value.toMap());
+}
+
+template <typename Value>
+QString serializedWriteText(const Value& value)
+{
+    return jsonText(value.toSerializedMap());
 }
 
 // The card of one dialog over the window of `screen`.
@@ -197,37 +238,6 @@ void startDetached(QCoro::Task<> task)
                         [](const std::exception_ptr& error) { shell::logError(error); });
 }
 
-// Opens the dialog with the editor that `makeEditor` builds over the confirm
-// callback, writes what it confirms and answers once the dialog has closed.
-template <typename Answer, typename MakeEditor, typename WriteText>
-QCoro::Task<std::optional<Answer>> valueDialog(QPointer<QWidget> screen, DialogTarget target,
-                                               DialogLook look, ErrorBar errorBar, bool logRaised,
-                                               MakeEditor makeEditor, WriteText writeText)
-{
-    if (!screen)
-        co_return std::nullopt;
-    auto state = std::make_shared<DialogState<Answer>>();
-    state->notices = ui_kit::NoticeHost::of(screen);
-    const DialogFrame frame = openFrame(screen, look);
-    auto confirm = [state, target, errorBar, logRaised, writeText](std::optional<Answer> value) {
-        if (state->writing || !state->open())
-            return;
-        if (!value) {
-            state->close(std::nullopt);
-            return;
-        }
-        const QString text = writeText(*value);
-        startDetached(
-            writeConfirmed<Answer>(state, target, text, std::move(*value), errorBar, logRaised));
-    };
-    QWidget* editor = makeEditor(frame, std::function<void(std::optional<Answer>)>(confirm));
-    placeEditor(frame, editor, look);
-    state->busy = new ui_kit::BusyOverlay(editor);
-    state->overlay = ui_kit::OverlayDialog::open(frame.host, frame.card, look.dismissible);
-    co_await state->overlay->result();
-    co_return std::move(state->answer);
-}
-
 template <typename Model>
 std::optional<Model> modelOf(std::shared_ptr<const Model> model)
 {
@@ -248,6 +258,66 @@ auto readValue(const bridge::NodeProperty& property, Build build) -> decltype(mo
                                     common::describeException(std::current_exception()));
         return std::nullopt;
     }
+}
+
+// Opens the dialog over the property's value as `read` gives it, with the
+// editor that `makeEditor` builds over that value and the confirm callback;
+// writes what it confirms as `writeText` puts it and answers once the dialog
+// has closed.
+template <typename Answer, typename Read, typename MakeEditor, typename WriteText>
+QCoro::Task<std::optional<Answer>>
+valueDialog(QPointer<QWidget> screen, const bridge::NodeProperty& property, Read read,
+            DialogTarget target, ValueLook valueLook, ErrorBar errorBar, bool logRaised,
+            MakeEditor makeEditor, WriteText writeText)
+{
+    const auto current = readValue(property, std::move(read));
+    if (!current || !screen)
+        co_return std::nullopt;
+    const DialogLook look{valueLook.title == ValueTitle::withUnit
+                              ? titleWithUnit(property)
+                              : shell::convertPascalCase(property.name),
+                          valueLook.width, valueLook.heightMargin, valueLook.dismissible};
+    auto state = std::make_shared<DialogState<Answer>>();
+    state->notices = ui_kit::NoticeHost::of(screen);
+    const DialogFrame frame = openFrame(screen, look);
+    auto confirm = [state, target, errorBar, logRaised, writeText](std::optional<Answer> value) {
+        if (state->writing || !state->open())
+            return;
+        if (!value) {
+            state->close(std::nullopt);
+            return;
+        }
+        const QString text = writeText(*value);
+        startDetached(
+            writeConfirmed<Answer>(state, target, text, std::move(*value), errorBar, logRaised));
+    };
+    QWidget* editor =
+        makeEditor(*current, frame, std::function<void(std::optional<Answer>)>(confirm));
+    placeEditor(frame, editor, look);
+    state->busy = new ui_kit::BusyOverlay(editor);
+    state->overlay = ui_kit::OverlayDialog::open(frame.host, frame.card, look.dismissible);
+    co_await state->overlay->result();
+    co_return std::move(state->answer);
+}
+
+// A kind read from its JSON text and written as its map, whose editor takes
+// the value alone.
+template <typename Value, typename Editor>
+QCoro::Task<std::optional<Value>> jsonValueDialog(QWidget* screen,
+                                                  const bridge::NodeProperty& property,
+                                                  DialogTarget target, ValueLook look)
+{
+    auto read = [&property] {
+        return Value::fromMap(decodedText(property.value));
+    };
+    auto makeEditor = [](const Value& value, const DialogFrame& frame,
+                         ValueConfirm<Value> confirm) {
+        return new Editor(value, std::move(confirm), frame.card);
+    };
+    const ErrorBar errorBar = PropertyList::errorSnackBar();
+    co_return co_await valueDialog<Value>(screen, property, std::move(read), std::move(target),
+                                          look, errorBar, false, std::move(makeEditor),
+                                          mapWriteText<Value>);
 }
 
 } // namespace
@@ -279,16 +349,14 @@ PropertyList::stringDialog(QWidget* screen, bridge::NodeProperty property,
                            QStringList suggestedValues, bool showAutoIncrement)
 {
     using Answer = std::pair<bridge::DaqString, bool>;
-    const auto value = readValue(property, [&] {
+    auto read = [&] {
         return bridge::DaqString::fromMap(property.value, dialogSelection(property), property.unit);
-    });
-    if (!value)
-        co_return std::nullopt;
-    const DialogLook look{titleWithUnit(property), 200, 0, false};
-    auto makeEditor = [&](const DialogFrame& frame,
+    };
+    const ValueLook look{ValueTitle::withUnit, 200, 0, false};
+    auto makeEditor = [&](const bridge::DaqString& value, const DialogFrame& frame,
                           std::function<void(std::optional<Answer>)> confirm) {
         return new EditStringProperty(
-            *value,
+            value,
             [confirm](std::optional<bridge::DaqString> text, bool increment) {
                 confirm(text ? std::optional(Answer(*text, increment)) : std::nullopt);
             },
@@ -298,8 +366,9 @@ PropertyList::stringDialog(QWidget* screen, bridge::NodeProperty property,
         return jsonText(common::Json(common::encodeUtf8(answer.first.value())));
     };
     co_return co_await valueDialog<Answer>(
-        screen, targetOf(property, component, namePrefix, std::move(repository)), look,
-        std::move(errorBar), false, std::move(makeEditor), std::move(writeText));
+        screen, property, std::move(read),
+        targetOf(property, component, namePrefix, std::move(repository)), look, std::move(errorBar),
+        false, std::move(makeEditor), std::move(writeText));
 }
 
 QCoro::Task<std::optional<bridge::DaqInteger>>
@@ -307,24 +376,18 @@ PropertyList::intDialog(QWidget* screen, bridge::NodeProperty property, bridge::
                         std::optional<QString> namePrefix, PropertyListServices repository,
                         ErrorBar errorBar, QStringList suggestedValues)
 {
-    const auto value = readValue(property, [&] {
-        const auto number = common::parseIntegerText(common::encodeUtf8(property.value));
-        if (!number)
-            throw std::invalid_argument("not an integer: " + common::encodeUtf8(property.value));
-        return bridge::DaqInteger::from(*number, dialogSelection(property), property.unit);
-    });
-    if (!value)
-        co_return std::nullopt;
-    const DialogLook look{titleWithUnit(property), 200, 0, false};
-    auto makeEditor = [&](const DialogFrame& frame, ValueConfirm<bridge::DaqInteger> confirm) {
-        return new EditIntProperty(*value, std::move(confirm), suggestedValues, frame.card);
+    auto read = [&] {
+        return dialogInteger(property);
     };
-    auto writeText = [](const bridge::DaqInteger& number) {
-        return QString::fromStdString(common::integerText(number.value()));
+    const ValueLook look{ValueTitle::withUnit, 200, 0, false};
+    auto makeEditor = [&](const bridge::DaqInteger& value, const DialogFrame& frame,
+                          ValueConfirm<bridge::DaqInteger> confirm) {
+        return new EditIntProperty(value, std::move(confirm), suggestedValues, frame.card);
     };
     co_return co_await valueDialog<bridge::DaqInteger>(
-        screen, targetOf(property, component, namePrefix, std::move(repository)), look,
-        std::move(errorBar), false, std::move(makeEditor), std::move(writeText));
+        screen, property, std::move(read),
+        targetOf(property, component, namePrefix, std::move(repository)), look, std::move(errorBar),
+        false, std::move(makeEditor), integerWriteText);
 }
 
 QCoro::Task<std::optional<bridge::DaqInteger>>
@@ -332,24 +395,18 @@ PropertyList::rangeDialog(QWidget* screen, bridge::NodeProperty property,
                           shell::RangeModifiers modifiers, bridge::TreeNode component,
                           std::optional<QString> namePrefix, PropertyListServices repository)
 {
-    const auto value = readValue(property, [&] {
-        const auto number = common::parseIntegerText(common::encodeUtf8(property.value));
-        if (!number)
-            throw std::invalid_argument("not an integer: " + common::encodeUtf8(property.value));
-        return bridge::DaqInteger::from(*number, dialogSelection(property), property.unit);
-    });
-    if (!value)
-        co_return std::nullopt;
-    const DialogLook look{shell::convertPascalCase(property.name), 200, 0, false};
-    auto makeEditor = [&](const DialogFrame& frame, ValueConfirm<bridge::DaqInteger> confirm) {
-        return new EditRangeProperty(*value, std::move(confirm), modifiers, frame.card);
+    auto read = [&] {
+        return dialogInteger(property);
     };
-    auto writeText = [](const bridge::DaqInteger& number) {
-        return QString::fromStdString(common::integerText(number.value()));
+    const ValueLook look{ValueTitle::name, 200, 0, false};
+    auto makeEditor = [&](const bridge::DaqInteger& value, const DialogFrame& frame,
+                          ValueConfirm<bridge::DaqInteger> confirm) {
+        return new EditRangeProperty(value, std::move(confirm), modifiers, frame.card);
     };
     co_return co_await valueDialog<bridge::DaqInteger>(
-        screen, targetOf(property, component, namePrefix, std::move(repository)), look,
-        errorSnackBar(), false, std::move(makeEditor), std::move(writeText));
+        screen, property, std::move(read),
+        targetOf(property, component, namePrefix, std::move(repository)), look, errorSnackBar(),
+        false, std::move(makeEditor), integerWriteText);
 }
 
 QCoro::Task<std::optional<bridge::DaqFloat>>
@@ -358,24 +415,24 @@ PropertyList::floatDialog(QWidget* screen, bridge::NodeProperty property,
                           PropertyListServices repository, std::optional<QString> namePrefix,
                           ErrorBar errorBar)
 {
-    const auto value = readValue(property, [&] {
+    auto read = [&] {
         const auto number = common::parseNumberText(common::encodeUtf8(property.value));
         if (!number)
             throw std::invalid_argument("not a number: " + common::encodeUtf8(property.value));
         return bridge::DaqFloat::fromMap(dialogSelection(property), property.unit, *number);
-    });
-    if (!value)
-        co_return std::nullopt;
-    const DialogLook look{titleWithUnit(property), 200, 0, false};
-    auto makeEditor = [&](const DialogFrame& frame, ValueConfirm<bridge::DaqFloat> confirm) {
-        return new EditFloatProperty(*value, suggestedValues, std::move(confirm), frame.card);
+    };
+    const ValueLook look{ValueTitle::withUnit, 200, 0, false};
+    auto makeEditor = [&](const bridge::DaqFloat& value, const DialogFrame& frame,
+                          ValueConfirm<bridge::DaqFloat> confirm) {
+        return new EditFloatProperty(value, suggestedValues, std::move(confirm), frame.card);
     };
     auto writeText = [](const bridge::DaqFloat& number) {
         return QString::fromStdString(common::numberText(number.value()));
     };
     co_return co_await valueDialog<bridge::DaqFloat>(
-        screen, targetOf(property, component, namePrefix, std::move(repository)), look,
-        std::move(errorBar), false, std::move(makeEditor), std::move(writeText));
+        screen, property, std::move(read),
+        targetOf(property, component, namePrefix, std::move(repository)), look, std::move(errorBar),
+        false, std::move(makeEditor), std::move(writeText));
 }
 
 QCoro::Task<std::optional<bridge::DaqRatio>>
@@ -383,55 +440,48 @@ PropertyList::ratioDialog(QWidget* screen, bridge::NodeProperty property,
                           bridge::TreeNode component, std::optional<QString> namePrefix,
                           PropertyListServices repository)
 {
-    const auto value = readValue(property, [&] {
+    auto read = [&] {
         return bridge::DaqRatio::fromMap(decodedText(property.value), property.unit);
-    });
-    if (!value)
-        co_return std::nullopt;
-    const DialogLook look{shell::convertPascalCase(property.name), 0, 100, true};
-    auto makeEditor = [&](const DialogFrame& frame, ValueConfirm<bridge::DaqRatio> confirm) {
-        return new EditRatioProperty(*value, std::move(confirm), frame.card);
     };
-    auto writeText = [](const bridge::DaqRatio& ratio) {
-        return jsonText(ratio.toMap());
+    const ValueLook look{ValueTitle::name, 0, 100, true};
+    auto makeEditor = [](const bridge::DaqRatio& value, const DialogFrame& frame,
+                         ValueConfirm<bridge::DaqRatio> confirm) {
+        return new EditRatioProperty(value, std::move(confirm), frame.card);
     };
     co_return co_await valueDialog<bridge::DaqRatio>(
-        screen, targetOf(property, component, namePrefix, std::move(repository)), look,
-        errorSnackBar(), false, std::move(makeEditor), std::move(writeText));
+        screen, property, std::move(read),
+        targetOf(property, component, namePrefix, std::move(repository)), look, errorSnackBar(),
+        false, std::move(makeEditor), mapWriteText<bridge::DaqRatio>);
 }
 
 QCoro::Task<std::optional<bridge::DaqEnumeration>> PropertyList::enumSelectionValuesDialog(
     QWidget* screen, bridge::NodeProperty property, bridge::TreeNode component,
     std::optional<QString> namePrefix, PropertyListServices repository)
 {
-    const auto value = readValue(property, [&] {
+    auto read = [&] {
         return bridge::DaqEnumeration::fromMap(decodedText(property.value),
                                                property.selectionValues.isEmpty()
                                                    ? common::Json::object()
                                                    : decodedText(property.selectionValues));
-    });
-    if (!value)
-        co_return std::nullopt;
-    const DialogLook look{shell::convertPascalCase(property.name), 300, 100, true};
-    auto makeEditor = [&](const DialogFrame& frame, ValueConfirm<bridge::DaqEnumeration> confirm) {
+    };
+    const ValueLook look{ValueTitle::name, 300, 100, true};
+    auto makeEditor = [](const bridge::DaqEnumeration& value, const DialogFrame& frame,
+                         ValueConfirm<bridge::DaqEnumeration> confirm) {
         // Every choice is written at once; "Cancel" closes without a write.
         auto* body = new QWidget(frame.card);
         auto* column = new QVBoxLayout(body);
         column->setContentsMargins(0, 0, 0, 0);
         column->addWidget(new EditEnumProperty(
-            *value, [confirm](bridge::DaqEnumeration chosen) { confirm(std::move(chosen)); },
-            body));
+            value, [confirm](bridge::DaqEnumeration chosen) { confirm(std::move(chosen)); }, body));
         auto* cancel = detail::textButton(Texts::cancel, editor_names::cancel, body);
         QObject::connect(cancel, &QPushButton::clicked, body, [confirm] { confirm(std::nullopt); });
         column->addWidget(cancel, 0, Qt::AlignLeft);
         return body;
     };
-    auto writeText = [](const bridge::DaqEnumeration& chosen) {
-        return jsonText(chosen.toMap());
-    };
     co_return co_await valueDialog<bridge::DaqEnumeration>(
-        screen, targetOf(property, component, namePrefix, std::move(repository)), look,
-        errorSnackBar(), false, std::move(makeEditor), std::move(writeText));
+        screen, property, std::move(read),
+        targetOf(property, component, namePrefix, std::move(repository)), look, errorSnackBar(),
+        false, std::move(makeEditor), mapWriteText<bridge::DaqEnumeration>);
 }
 
 QCoro::Task<std::optional<bridge::DaqComplexNumber>>
@@ -439,68 +489,52 @@ PropertyList::complexNumberDialog(QWidget* screen, bridge::NodeProperty property
                                   bridge::TreeNode component, std::optional<QString> namePrefix,
                                   PropertyListServices repository)
 {
-    const auto value = readValue(
-        property, [&] { return bridge::DaqComplexNumber::fromMap(decodedText(property.value)); });
-    if (!value)
-        co_return std::nullopt;
-    const DialogLook look{shell::convertPascalCase(property.name), 300, 100, true};
-    auto makeEditor = [&](const DialogFrame& frame,
-                          ValueConfirm<bridge::DaqComplexNumber> confirm) {
-        return new EditComplexNumberProperty(*value, std::move(confirm), frame.card);
-    };
-    auto writeText = [](const bridge::DaqComplexNumber& number) {
-        return jsonText(number.toMap());
-    };
-    co_return co_await valueDialog<bridge::DaqComplexNumber>(
-        screen, targetOf(property, component, namePrefix, std::move(repository)), look,
-        errorSnackBar(), false, std::move(makeEditor), std::move(writeText));
+    const ValueLook look{ValueTitle::name, 300, 100, true};
+    co_return co_await jsonValueDialog<bridge::DaqComplexNumber, EditComplexNumberProperty>(
+        screen, property, targetOf(property, component, namePrefix, std::move(repository)), look);
 }
 
 QCoro::Task<std::optional<bridge::DaqList>>
 PropertyList::listDialog(QWidget* screen, bridge::NodeProperty property, bridge::TreeNode component,
                          std::optional<QString> namePrefix, PropertyListServices repository)
 {
-    const auto value = readValue(property, [&] {
+    auto read = [&] {
         const common::Json json = decodedText(property.value);
         return json.is_array() ? bridge::DaqList::fromList(json) : bridge::DaqList::fromMap(json);
-    });
-    if (!value)
-        co_return std::nullopt;
+    };
     const auto kind = kindForCoreType(property.itemType);
+    const ValueLook look{ValueTitle::name, 0, 100, true};
+    auto makeEditor = [kind](const bridge::DaqList& value, const DialogFrame& frame,
+                             ValueConfirm<bridge::DaqList> confirm) {
+        return new EditListProperty(value, std::move(confirm), kind, frame.card);
+    };
     // The list dialog logs an error the write raises before its notice.
-    const DialogLook look{shell::convertPascalCase(property.name), 0, 100, true};
-    auto makeEditor = [&](const DialogFrame& frame, ValueConfirm<bridge::DaqList> confirm) {
-        return new EditListProperty(*value, std::move(confirm), kind, frame.card);
-    };
-    auto writeText = [](const bridge::DaqList& list) {
-        return jsonText(list.toSerializedMap());
-    };
     co_return co_await valueDialog<bridge::DaqList>(
-        screen, targetOf(property, component, namePrefix, std::move(repository)), look,
-        errorSnackBar(), true, std::move(makeEditor), std::move(writeText));
+        screen, property, std::move(read),
+        targetOf(property, component, namePrefix, std::move(repository)), look, errorSnackBar(),
+        true, std::move(makeEditor), serializedWriteText<bridge::DaqList>);
 }
 
 QCoro::Task<std::optional<bridge::DaqDictionary>>
 PropertyList::dictDialog(QWidget* screen, bridge::NodeProperty property, bridge::TreeNode component,
                          std::optional<QString> namePrefix, PropertyListServices repository)
 {
-    const auto value = readValue(
-        property, [&] { return bridge::DaqDictionary::fromMap(decodedText(property.value)); });
-    if (!value)
-        co_return std::nullopt;
+    auto read = [&] {
+        return bridge::DaqDictionary::fromMap(decodedText(property.value));
+    };
     const auto keyKind = kindForCoreType(property.keyType);
     const auto valueKind = kindForCoreType(property.itemType);
-    const DialogLook look{shell::convertPascalCase(property.name), 0, 0, true};
-    auto makeEditor = [&](const DialogFrame& frame, ValueConfirm<bridge::DaqDictionary> confirm) {
-        return new EditDictionaryProperty(*value, std::move(confirm), keyKind, valueKind,
+    const ValueLook look{ValueTitle::name, 0, 0, true};
+    auto makeEditor = [keyKind, valueKind](const bridge::DaqDictionary& value,
+                                           const DialogFrame& frame,
+                                           ValueConfirm<bridge::DaqDictionary> confirm) {
+        return new EditDictionaryProperty(value, std::move(confirm), keyKind, valueKind,
                                           frame.card);
     };
-    auto writeText = [](const bridge::DaqDictionary& dictionary) {
-        return jsonText(dictionary.toSerializedMap());
-    };
     co_return co_await valueDialog<bridge::DaqDictionary>(
-        screen, targetOf(property, component, namePrefix, std::move(repository)), look,
-        errorSnackBar(), false, std::move(makeEditor), std::move(writeText));
+        screen, property, std::move(read),
+        targetOf(property, component, namePrefix, std::move(repository)), look, errorSnackBar(),
+        false, std::move(makeEditor), serializedWriteText<bridge::DaqDictionary>);
 }
 
 QCoro::Task<std::optional<bridge::DaqStruct>>
@@ -508,20 +542,9 @@ PropertyList::structDialog(QWidget* screen, bridge::NodeProperty property,
                            bridge::TreeNode component, std::optional<QString> namePrefix,
                            PropertyListServices repository)
 {
-    const auto value = readValue(
-        property, [&] { return bridge::DaqStruct::fromMap(decodedText(property.value)); });
-    if (!value)
-        co_return std::nullopt;
-    const DialogLook look{shell::convertPascalCase(property.name), 0, 0, true};
-    auto makeEditor = [&](const DialogFrame& frame, ValueConfirm<bridge::DaqStruct> confirm) {
-        return new EditStructProperty(*value, std::move(confirm), frame.card);
-    };
-    auto writeText = [](const bridge::DaqStruct& structure) {
-        return jsonText(structure.toMap());
-    };
-    co_return co_await valueDialog<bridge::DaqStruct>(
-        screen, targetOf(property, component, namePrefix, std::move(repository)), look,
-        errorSnackBar(), false, std::move(makeEditor), std::move(writeText));
+    const ValueLook look{ValueTitle::name, 0, 0, true};
+    co_return co_await jsonValueDialog<bridge::DaqStruct, EditStructProperty>(
+        screen, property, targetOf(property, component, namePrefix, std::move(repository)), look);
 }
 
 // ---- Functions and procedures

@@ -13,6 +13,7 @@
 // its values, scopes and sections are reconciled by key, not remade.
 
 #include "quorvane_m/component/component_page.h"
+#include "quorvane_m/component_views/component_view_base.h"
 #include "quorvane_m/component_views/fb_signal_list.h"
 #include "quorvane_m/component_views/live_signal_values.h"
 #include "quorvane_m/component_views/output_signal_scope.h"
@@ -48,9 +49,6 @@ class SignalDataRepository;
 class SignalsBloc;
 class SignalsRepository;
 } // namespace signals_feature
-namespace ui_kit {
-class VisibilityWatcher;
-}
 
 namespace component_views {
 
@@ -133,7 +131,7 @@ bool isScopeable(const common::SignalInfo* info);
 
 } // namespace detail
 
-class GenericComponentView : public QWidget
+class GenericComponentView : public ComponentViewBase
 {
     Q_OBJECT
 
@@ -145,19 +143,10 @@ public:
                          const component::ComponentBodyInputs& inputs, QWidget* parent = nullptr);
     ~GenericComponentView() override;
 
-    // A new drawing of the page.
-    void setInputs(const component::ComponentBodyInputs& inputs);
-    component::ComponentCubit* cubit() const { return m_cubit; }
-    const QString& componentId() const { return m_componentId; }
-
     // The section frame, also the configuration section's builder.
     QWidget* sectionTile(const QString& title, const std::vector<QWidget*>& children,
                          QWidget* titleTrailing = nullptr);
 
-    LiveSignalValues& liveValues() { return *m_live; }
-    bool isViewVisible() const { return m_visible; }
-    // What a visibility report does.
-    void onVisibilityChanged(double fraction);
     // How often the catalogue reload was asked for.
     int signalRefreshes() const { return m_refreshes; }
     bool refreshLatch() const { return m_latch; }
@@ -175,7 +164,7 @@ public:
     QCoro::Task<> addFunctionBlock();
 
 private:
-    void redraw();
+    void redraw() override;
     void refreshBanner(const bridge::TreeNode& node);
     void refreshSignals();
     void reorder(const std::vector<QWidget*>& order);
@@ -189,13 +178,6 @@ private:
     bool event(QEvent* event) override;
 
     GenericComponentViewDeps m_deps;
-    QPointer<component::ComponentCubit> m_cubit;
-    QString m_componentId;
-    bool m_disconnected = false;
-    bool m_readOnly = false;
-    bridge::DaqFunctionBlockTypeList m_types;
-    std::unique_ptr<LiveSignalValues> m_live;
-    bool m_visible = true;
     bool m_latch = false;
     int m_refreshes = 0;
     bool m_bannerShown = false;
@@ -217,10 +199,7 @@ private:
     QPointer<QWidget> m_outputSection;
     QWidget* m_scopeBox = nullptr;
     std::map<QString, QPointer<OutputSignalScope>> m_scopes;
-    QWidget* m_detailsHolder = nullptr;
-    QPointer<QWidget> m_details;
     QPointer<QWidget> m_fitTarget;
-    ui_kit::VisibilityWatcher* m_watcher = nullptr;
 };
 
 } // namespace component_views

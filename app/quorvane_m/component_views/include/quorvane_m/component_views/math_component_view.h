@@ -13,6 +13,7 @@
 // Like the generic view, it lives on across the page's drawings.
 
 #include "quorvane_m/component/component_page.h"
+#include "quorvane_m/component_views/component_view_base.h"
 #include "quorvane_m/component_views/fb_signal_list.h"
 #include "quorvane_m/component_views/live_signal_values.h"
 #include "quorvane_m/component_views/output_signal_scope.h"
@@ -32,13 +33,9 @@
 class QScrollArea;
 class QVBoxLayout;
 
-namespace ui_kit {
-class VisibilityWatcher;
-}
-
 namespace component_views {
 
-class QuorvaneMathComponentView : public QWidget
+class QuorvaneMathComponentView : public ComponentViewBase
 {
     Q_OBJECT
 
@@ -49,18 +46,10 @@ public:
                               QWidget* parent = nullptr);
     ~QuorvaneMathComponentView() override;
 
-    // A new drawing of the page.
-    void setInputs(const component::ComponentBodyInputs& inputs);
-    component::ComponentCubit* cubit() const { return m_cubit; }
-    const QString& componentId() const { return m_componentId; }
-
     // What the last drawing worked out.
     const QStringList& assignedIds() const { return m_assigned; }
     const QMap<QString, QStringList>& faults() const { return m_faults; }
-    LiveSignalValues& liveValues() { return *m_live; }
     shell::LoadingCubit& loading() { return m_loading; }
-    bool isViewVisible() const { return m_visible; }
-    void onVisibilityChanged(double fraction);
     int signalRefreshes() const { return m_refreshes; }
 
     // The widgets, for tests.
@@ -77,7 +66,7 @@ public:
     QCoro::Task<> tapInputPort(int index);
 
 private:
-    void redraw();
+    void redraw() override;
     QWidget* buildUpper(const bridge::TreeNode& node);
     QWidget* inputPortRows(const bridge::TreeNode& node);
     void outputScopes(const bridge::TreeNode& node);
@@ -91,16 +80,9 @@ private:
 
     ProcessingViewDeps m_deps;
     ProcessingCalls m_calls;
-    QPointer<component::ComponentCubit> m_cubit;
-    QString m_componentId;
-    bool m_disconnected = false;
-    bool m_locked = false;
-    bridge::DaqFunctionBlockTypeList m_types;
-    std::unique_ptr<LiveSignalValues> m_live;
     shell::LoadingCubit m_loading;
     QStringList m_assigned;
     QMap<QString, QStringList> m_faults;
-    bool m_visible = true;
     bool m_latch = false;
     int m_refreshes = 0;
     // The picker of the signal list is open: its list must outlive it.
@@ -119,10 +101,7 @@ private:
     QWidget* m_outputs = nullptr;
     QVBoxLayout* m_scopeColumn = nullptr;
     std::map<QString, QPointer<OutputSignalScope>> m_scopes;
-    QWidget* m_detailsHolder = nullptr;
-    QPointer<QWidget> m_details;
     ProgressCover* m_cover = nullptr;
-    ui_kit::VisibilityWatcher* m_watcher = nullptr;
 };
 
 } // namespace component_views

@@ -11,6 +11,7 @@
 // Like the generic view, it lives on across the page's drawings.
 
 #include "quorvane_m/component/component_page.h"
+#include "quorvane_m/component_views/component_view_base.h"
 #include "quorvane_m/component_views/fb_signal_list.h"
 #include "quorvane_m/component_views/live_signal_values.h"
 #include "quorvane_m/component_views/processing_view_parts.h"
@@ -38,8 +39,7 @@ class RowPresses;
 }
 namespace ui_kit {
 class ModalOverlay;
-class VisibilityWatcher;
-} // namespace ui_kit
+}
 
 namespace component_views {
 
@@ -72,7 +72,7 @@ private:
     QString m_full;
 };
 
-class QuorvaneStoringComponentView : public QWidget
+class QuorvaneStoringComponentView : public ComponentViewBase
 {
     Q_OBJECT
 
@@ -87,21 +87,13 @@ public:
                                  QWidget* parent = nullptr);
     ~QuorvaneStoringComponentView() override;
 
-    // A new drawing of the page.
-    void setInputs(const component::ComponentBodyInputs& inputs);
-    component::ComponentCubit* cubit() const { return m_cubit; }
-    const QString& componentId() const { return m_componentId; }
-
     // What the last drawing worked out.
     const QStringList& connectedSignalIds() const { return m_connected; }
     const QMap<QString, QStringList>& faults() const { return m_faults; }
     // The full global ids of the output signals asked for, in order.
     const QStringList& polledIds() const { return m_polled; }
-    LiveSignalValues& liveValues() { return *m_live; }
     shell::LoadingCubit& loading() { return m_loading; }
     bool isPolling() const { return m_pollTimer != nullptr; }
-    bool isViewVisible() const { return m_visible; }
-    void onVisibilityChanged(double fraction);
 
     // The widgets, for tests.
     ComponentStatusBanner* banner() const { return m_banner; }
@@ -125,7 +117,9 @@ protected:
     void resizeEvent(QResizeEvent* event) override;
 
 private:
-    void redraw();
+    void redraw() override;
+    // Off screen the poll stops; back on, the view is drawn again.
+    void applyVisibility(bool visible) override;
     QWidget* buildContent(const bridge::TreeNode& node);
     QWidget* nestedRows(const bridge::TreeNode& node, bool& any);
     QWidget* outputRows(const bridge::TreeNode& node);
@@ -143,18 +137,11 @@ private:
     ProcessingViewDeps m_deps;
     ProcessingCalls m_calls;
     common::Clock& m_clock;
-    QPointer<component::ComponentCubit> m_cubit;
-    QString m_componentId;
-    bool m_disconnected = false;
-    bool m_locked = false;
-    bridge::DaqFunctionBlockTypeList m_types;
-    std::unique_ptr<LiveSignalValues> m_live;
     shell::LoadingCubit m_loading;
     QStringList m_connected;
     QMap<QString, QStringList> m_faults;
     QStringList m_polled;
     std::unique_ptr<common::ClockTimer> m_pollTimer;
-    bool m_visible = true;
     // The signal list's picker is open: its list must outlive it.
     bool m_picking = false;
     bool m_redrawAfterPick = false;
@@ -170,10 +157,7 @@ private:
     QPointer<QToolButton> m_addButton;
     std::map<QString, QPointer<QWidget>> m_nestedRows;
     std::map<QString, QPointer<QWidget>> m_outputRows;
-    QWidget* m_detailsHolder = nullptr;
-    QPointer<QWidget> m_details;
     ProgressCover* m_cover = nullptr;
-    ui_kit::VisibilityWatcher* m_watcher = nullptr;
 };
 
 } // namespace component_views
