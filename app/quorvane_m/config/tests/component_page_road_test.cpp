@@ -58,15 +58,14 @@ QString valueOf(const QWidget* page, const QString& row)
     return value ? value->text().remove(QChar(0x200B)) : QStringLiteral("<no row>");
 }
 
-class ComponentRoad : public ::testing::Test
+class ComponentRoad : public testing::ConfigRoadTest
 {
 protected:
-    static void SetUpTestSuite() { ui_kit::applyDarkTheme(*qApp); }
-
     void SetUp() override
     {
-        ASSERT_TRUE(bench().started);
-        bench().appSettings.walkthrough.enabled = false;
+        ConfigRoadTest::SetUp();
+        if (HasFatalFailure())
+            return;
         if (!bench().connectBloc.isConnected())
             bench().connectTo(testing::kQuenby);
         ASSERT_TRUE(bench().connectBloc.isConnected());
@@ -144,7 +143,6 @@ protected:
             20000);
     }
 
-    std::unique_ptr<ui_kit::NavigationStack> m_root;
     std::vector<bridge::NodePropertyList> m_listed;
     int m_replacements = 0;
 };
