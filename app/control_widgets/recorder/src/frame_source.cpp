@@ -1,6 +1,7 @@
 #include "quorvane/recorder/frame_source.h"
 
 #include <QGuiApplication>
+#include <chrono>
 #include <memory>
 
 namespace instruments::recorder {
@@ -105,12 +106,14 @@ void ManualFrameSource::tick()
 
 RecorderPlatform RecorderPlatform::system()
 {
-    auto stopwatch = std::make_shared<QElapsedTimer>();
-    stopwatch->start();
     RecorderPlatform platform;
     platform.frames = &FrameTicker::shared();
-    platform.clockUs = [stopwatch] {
-        return stopwatch->nsecsElapsed() / 1000;
+    // One clock for the whole app: the display clock lives in the recorder's repository and
+    // outlasts its view, so a view built again must read the clock its anchor was taken on.
+    platform.clockUs = [] {
+        return std::chrono::duration_cast<std::chrono::microseconds>(
+                   std::chrono::steady_clock::now().time_since_epoch())
+            .count();
     };
     platform.controlHeld = [] {
         return QGuiApplication::queryKeyboardModifiers().testFlag(Qt::ControlModifier);

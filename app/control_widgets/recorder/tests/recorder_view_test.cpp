@@ -608,6 +608,18 @@ TEST(RecorderFrames, TheTickerRunsOnlyWhileSubscribed)
     EXPECT_EQ(shots, 1);
 }
 
+// The display clock outlasts the view that anchored it: a view built later reads the same
+// clock, not one of its own that starts at zero.
+TEST(RecorderFrames, EveryViewReadsTheSameClock)
+{
+    const auto first = recorder::RecorderPlatform::system();
+    const std::int64_t start = first.clockUs();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return first.clockUs() - start >= 50000; }, 20000));
+    const std::int64_t earlier = first.clockUs();
+    const auto later = recorder::RecorderPlatform::system();
+    EXPECT_GE(later.clockUs(), earlier);
+}
+
 TEST(RecorderFrames, ShotsRunOnceAfterTheFramesCallbacks)
 {
     recorder::ManualFrameSource frames;
