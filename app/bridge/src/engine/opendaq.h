@@ -335,6 +335,11 @@ public:
     // No resync or re-extraction pending and no warm-up running: what the
     // mirror's last core events set off has all run.
     bool mirrorSettled() const;
+    // The mirror settled and no debounced refresh waits for its tick.
+    bool restsAfterCoreEvents() const
+    {
+        return !m_signalsDirty && !m_structureDirty && mirrorSettled();
+    }
     qint64 coreEventsHandled() const { return m_coreEventsHandled; }
     // Told of every entry a warm-up fetched, with the warm-up's generation.
     std::function<void(qint64 generation, const QString& globalId)> onWarmupFetch;

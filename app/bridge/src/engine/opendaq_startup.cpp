@@ -230,4 +230,26 @@ EngineFactory openDAQEngineFactory()
     return openDAQEngineFactory(EngineOptions{});
 }
 
+EngineFactory openDAQEngineFactory(std::shared_ptr<EngineRestProbe> probe)
+{
+    EngineOptions options;
+    options.onStarted = [probe = std::move(probe)](OpenDAQ& engine) {
+        const std::lock_guard lock(probe->m_mutex);
+        probe->m_engine = &engine;
+    };
+    return openDAQEngineFactory(std::move(options));
+}
+
+bool EngineRestProbe::engineRests() const
+{
+    const std::lock_guard lock(m_mutex);
+    auto* engine = static_cast<OpenDAQ*>(m_engine.data());
+    if (engine == nullptr)
+        return false;
+    bool rests = false;
+    QMetaObject::invokeMethod(
+        engine, [&] { rests = engine->restsAfterCoreEvents(); }, Qt::BlockingQueuedConnection);
+    return rests;
+}
+
 } // namespace bridge

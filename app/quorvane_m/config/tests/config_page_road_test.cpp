@@ -325,10 +325,7 @@ TEST_F(ConfigPageRoadTest, AnAddedBlockIsReadOnceAfterTheTreeEventAndTheRefreshe
     ASSERT_FALSE(added.isEmpty());
     ASSERT_TRUE(QTest::qWaitFor([&] { return treeEvents > 0; }, 20000));
     // The worker sends one event per burst; a loaded machine may split one.
-    for (int seen = -1; seen != treeEvents;) {
-        seen = treeEvents;
-        QTest::qWait(700);
-    }
+    ASSERT_TRUE(b.waitForWorkerRest());
     EXPECT_TRUE(b.componentStates.isEmpty()) << "nothing before the refresher runs";
     b.clock.advance(499ms);
     EXPECT_TRUE(b.componentStates.isEmpty());

@@ -55,8 +55,8 @@ protected:
         root->show();
         EXPECT_TRUE(bench().waitForStructure());
         // The worker announces the connected device's structure on its own real-time
-        // debounce; let that land and its refresh run before the test counts reads.
-        QTest::qWait(400);
+        // debounce; that lands and its refresh runs before the test counts reads.
+        EXPECT_TRUE(bench().waitForWorkerRest());
         bench().clock.advance(kSettle);
         EXPECT_TRUE(bench().waitForStructure());
         QApplication::processEvents();

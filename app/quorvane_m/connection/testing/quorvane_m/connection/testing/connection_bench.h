@@ -19,10 +19,13 @@
 #include "quorvane_m/shell/local_storage_repository.h"
 #include "quorvane_m/shell/settings_cubit.h"
 #include "quorvane_m/signals/signals_repository.h"
+#include "quorvanem/bridge/opendaq_engine.h"
 #include "quorvanem/common/clock.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QTemporaryDir>
+#include <QTest>
 #include <chrono>
 #include <cstdlib>
 
@@ -37,7 +40,12 @@ struct ConnectionBench
     shell::SettingsCubit settingsCubit{appSettings, storage};
     common::ManualClock clock;
     signals_feature::SignalsRepository signalStore;
-    OpenDAQRepository repository{OpenDAQRepository::makeFacade(), &signalStore};
+    std::shared_ptr<bridge::EngineRestProbe> engineProbe =
+        std::make_shared<bridge::EngineRestProbe>();
+    OpenDAQRepository repository{
+        std::make_unique<bridge::OpenDAQFlutter>(
+            bridge::OpenDAQFlutter::dispatcherSpawner(bridge::openDAQEngineFactory(engineProbe))),
+        &signalStore};
     OpenDAQDeviceRepository devices{repository, clock};
     DeviceConnectionStatusChangeCubit status{repository.facade(), devices};
     DeviceLockCubit locks{devices};
@@ -74,6 +82,15 @@ struct ConnectionBench
     ConnectionBench& operator=(const ConnectionBench&) = delete;
 
     QString documents() const { return folder.filePath("documents"); }
+
+    // Until the worker has run what the device's last events set off (its debounced
+    // refreshes run on the real clock) and the UI has taken what it announced.
+    bool waitForWorkerRest()
+    {
+        const bool rests = QTest::qWaitFor([this] { return engineProbe->engineRests(); }, 20000);
+        QCoreApplication::processEvents();
+        return rests;
+    }
 
     ConnectPage::Dependencies pageDependencies()
     {
