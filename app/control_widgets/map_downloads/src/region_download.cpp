@@ -247,8 +247,8 @@ QCoro::Task<> processTile(std::shared_ptr<RunContext> run, common::TaskPool* poo
             const QString url = tileUrl(run->urlTemplate, tile.z, tile.x, tile.y);
             auto fetch = run->provider->fetchNetworkBody(url, false);
             QByteArray body = co_await std::move(fetch);
-            // The wire's slot goes to the next tile while this one is checked.
-            slot.reset();
+            // The wire's slot goes to the next tile, at once, while this one is checked.
+            slot.resetNow();
             auto check = checkTileDecodes(body, url);
             co_await std::move(check);
             out->bytes.emplace(std::move(body));

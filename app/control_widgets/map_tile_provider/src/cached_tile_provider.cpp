@@ -97,6 +97,20 @@ std::shared_ptr<QNetworkAccessManager> createHighSpeedClient()
         manager, [](QNetworkAccessManager* m) { m->deleteLater(); });
 }
 
+constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
+constexpr qsizetype kPngSignatureSize = 8;
+
+// The format a tile's signature names, so that the reader does not ask every image
+// plug-in first; empty for others, which the reader then recognises itself.
+QByteArray signatureFormat(const QByteArray& body)
+{
+    if (body.startsWith(QByteArrayView(kPngSignature, kPngSignatureSize)))
+        return QByteArrayLiteral("png");
+    if (body.startsWith("\xff\xd8\xff"))
+        return QByteArrayLiteral("jpeg");
+    return {};
+}
+
 } // namespace
 
 std::int64_t tileSourceId(const QString& urlTemplate)
@@ -152,7 +166,7 @@ QCoro::Task<> checkTileDecodes(QByteArray body, QString url)
         QBuffer buffer;
         buffer.setData(body);
         buffer.open(QIODevice::ReadOnly);
-        const bool decoded = QImageReader(&buffer).read(&image);
+        const bool decoded = QImageReader(&buffer, signatureFormat(body)).read(&image);
         if (image.sizeInBytes() > kKeptDecodeBytes)
             image = QImage();
         return decoded;

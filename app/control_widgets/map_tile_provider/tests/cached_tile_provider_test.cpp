@@ -285,6 +285,11 @@ INSTANTIATE_TEST_SUITE_P(
         UnusableCase{"PngHeadThenGarbage",
                      {{"base64", pngHeadThenGarbage()}},
                      " is not an image that decodes"},
+        UnusableCase{"JpegSignatureThenGarbage",
+                     {{"base64", QString::fromLatin1((QByteArray("\xff\xd8\xff\xe0", 4) +
+                                                      QByteArray(200, '\x5a'))
+                                                         .toBase64())}},
+                     " is not an image that decodes"},
         // A decodable tile padded beyond the cap.
         UnusableCase{"AboveTheCap", {{"pad", 5 << 20}}, " is larger than 4194304 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });

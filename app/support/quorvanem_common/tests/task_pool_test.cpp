@@ -5,6 +5,7 @@
 #include <QEventLoop>
 #include <gtest/gtest.h>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -109,6 +110,37 @@ TEST(TaskPool, ManyTasksThatNeverSuspendDoNotNest)
     while (done < 5000)
         QCoreApplication::processEvents(QEventLoop::AllEvents);
     EXPECT_EQ(pool.running(), 0);
+}
+
+TEST(TaskPool, ResetNowStartsTheWaiterWithinTheCallAndResetThroughTheEventLoop)
+{
+    for (const bool now : {true, false}) {
+        common::TaskPool pool(1);
+        Gate gate;
+        std::vector<std::string> order;
+        auto holder = [](common::TaskPool& pool, Gate& gate, std::vector<std::string>& order,
+                         bool now) -> QCoro::Task<> {
+            auto slot = co_await pool.acquire();
+            co_await gate.wait();
+            if (now)
+                slot.resetNow();
+            else
+                slot.reset();
+            order.push_back("holder goes on");
+        }(pool, gate, order, now);
+        auto waiter = [](common::TaskPool& pool, std::vector<std::string>& order) -> QCoro::Task<> {
+            auto slot = co_await pool.acquire();
+            order.push_back("waiter starts");
+        }(pool, order);
+        gate.release();
+        const std::vector<std::string> atOnce =
+            now ? std::vector<std::string>{"waiter starts", "holder goes on"}
+                : std::vector<std::string>{"holder goes on"};
+        EXPECT_EQ(order, atOnce) << "now " << now;
+        drain();
+        EXPECT_EQ(order.size(), 2u);
+        EXPECT_EQ(pool.running(), 0);
+    }
 }
 
 TEST(TaskPool, RefusesZeroSlots)

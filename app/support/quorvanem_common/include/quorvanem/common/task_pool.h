@@ -3,7 +3,8 @@
 // Runs asynchronous tasks in a fixed number of slots (a task holds a Slot
 // from acquire() while it runs); the rest wait their turn
 // in the order they asked. A freed slot passes to the next waiter through the
-// event loop, so a chain of tasks that finish without suspending never nests.
+// event loop, so a chain of tasks that finish without suspending never nests;
+// Slot::resetNow passes it at once, for a holder the event loop resumed.
 //
 // The pool's state is share-owned by every slot and waiter: tasks may outlive
 // the TaskPool object itself.
@@ -26,7 +27,7 @@ class TaskPool
         int free = 0;
         std::deque<std::coroutine_handle<>> waiting;
 
-        void release()
+        void release(bool now)
         {
             if (waiting.empty()) {
                 ++free;
@@ -35,7 +36,8 @@ class TaskPool
             // The slot goes straight to the first waiter.
             const auto next = waiting.front();
             waiting.pop_front();
-            if (auto* app = QCoreApplication::instance())
+            auto* app = QCoreApplication::instance();
+            if (app && !now)
                 QMetaObject::invokeMethod(
                     app, [next] { next.resume(); }, Qt::QueuedConnection);
             else
@@ -63,7 +65,15 @@ public:
         void reset()
         {
             if (auto state = std::exchange(m_state, nullptr))
-                state->release();
+                state->release(false);
+        }
+        // Frees the slot and resumes the first waiter within this call, ahead of the events
+        // already queued: for a task that has waited on something since it took the slot, so
+        // that the event loop resumed it and the waiter's run nests one deep at most.
+        void resetNow()
+        {
+            if (auto state = std::exchange(m_state, nullptr))
+                state->release(true);
         }
 
     private:
