@@ -75,36 +75,75 @@ void widen(const double* y, std::size_t from, std::size_t to, double& low, doubl
     high = highs[0];
 }
 
-// A plan's kept blocks: `shift` is the grid index of the list's first pair.
+// A plan's kept blocks: `shift` is the grid index of the list's first pair, `count` the
+// blocks kept, [own, ownEnd) the pairs of the piece measuring.
 struct BlockGrid
 {
     PairBlocks::Extent* extents = nullptr;
     std::size_t shift = 0;
+    std::size_t count = 0;
+    std::size_t own = 0;
+    std::size_t ownEnd = 0;
 };
 
+bool known(const PairBlocks::Extent& e)
+{
+    return !std::isnan(e.low);
+}
+
+void measureBlock(const double* y, const BlockGrid& grid, std::size_t block)
+{
+    constexpr std::size_t k = PairBlocks::kPairs;
+    PairBlocks::Extent& e = grid.extents[block];
+    e = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
+    widen(y, block * k - grid.shift, (block + 1) * k - grid.shift, e.low, e.high);
+}
+
+// Whether the pairs of a kept block, and so any of them, lie inside [low, high]: then the
+// column's part of a block across its edge need not be read.
+bool within(const BlockGrid& grid, std::size_t block, double low, double high)
+{
+    const PairBlocks::Extent& e = grid.extents[block];
+    return known(e) && e.low >= low && e.high <= high;
+}
+
 // Widens [low, high] by the y of pairs [from, to): the whole blocks inside by their kept
-// extents (measuring those still unknown), the pairs beside them one by one.
+// extents (measuring those still unknown), the pairs of the blocks across the column's edges
+// only where those blocks reach beyond what the rest covers.
 void widenByBlocks(const double* y, const BlockGrid& grid, std::size_t from, std::size_t to,
                    double& low, double& high)
 {
     constexpr std::size_t k = PairBlocks::kPairs;
-    std::size_t block = (grid.shift + from + k - 1) / k;
+    const std::size_t firstBlock = (grid.shift + from + k - 1) / k;
     const std::size_t endBlock = (grid.shift + to) / k;
-    if (!grid.extents || block >= endBlock) {
+    if (!grid.extents || firstBlock >= endBlock) {
         widen(y, from, to, low, high);
         return;
     }
-    widen(y, from, block * k - grid.shift, low, high);
+    std::size_t block = firstBlock;
+    const std::size_t wholeFrom = block * k - grid.shift;
+    const std::size_t wholeTo = endBlock * k - grid.shift;
     for (; block < endBlock; ++block) {
-        PairBlocks::Extent& e = grid.extents[block];
-        if (std::isnan(e.low)) {
-            e = {std::numeric_limits<double>::infinity(), -std::numeric_limits<double>::infinity()};
-            widen(y, block * k - grid.shift, (block + 1) * k - grid.shift, e.low, e.high);
-        }
+        if (!known(grid.extents[block]))
+            measureBlock(y, grid, block);
+        const PairBlocks::Extent& e = grid.extents[block];
         low = e.low < low ? e.low : low;
         high = e.high > high ? e.high : high;
     }
-    widen(y, endBlock * k - grid.shift, to, low, high);
+    // The block before the first whole one was measured, if at all, in an earlier frame or
+    // by the column before in this piece: nobody writes it now.
+    if (from < wholeFrom && !within(grid, firstBlock - 1, low, high))
+        widen(y, from, wholeFrom, low, high);
+    if (to > wholeTo) {
+        // The block after the last whole one: this piece alone reads it when all its pairs
+        // are the piece's, so it is measured here for the next column.
+        const bool inside =
+            endBlock < grid.count && wholeTo >= grid.own && wholeTo + k <= grid.ownEnd;
+        if (inside && !known(grid.extents[endBlock]))
+            measureBlock(y, grid, endBlock);
+        if (!(endBlock < grid.count && within(grid, endBlock, low, high)))
+            widen(y, wholeTo, to, low, high);
+    }
 }
 
 // How many columns ahead a column's edge is asked for from memory.
@@ -346,6 +385,7 @@ void StrokePlan::reset(std::span<const double> values, const PlotMapping& mappin
     if (blocks && static_cast<double>(m_to - m_from) >= PairBlocks::kPairsPerColumn * columns) {
         m_gridShift = blocks->prepare(values);
         m_blocks = blocks->extents();
+        m_blockCount = blocks->count();
     }
     m_columns = static_cast<long>(columns);
     // Each piece clears its own columns.
@@ -373,13 +413,13 @@ void StrokePlan::measure(std::size_t piece)
         const double edge = static_cast<double>(column);
         return partitionPoint(pairs, from, m_to, [&](double x) { return m.px(x) < edge; });
     };
-    // Whole blocks lie inside one column, so pieces never share one.
-    const BlockGrid grid{m_blocks, m_gridShift};
     std::fill(m_extents.begin() + firstColumn, m_extents.begin() + endColumn, Column{});
     std::size_t i = piece == 0 ? m_from : firstPairAt(firstColumn, m_from);
     const std::size_t to = piece + 1 == m_pieces ? m_to : firstPairAt(endColumn, i);
     if (i >= to)
         return;
+    // A block is measured only by the piece all of whose pairs it holds.
+    const BlockGrid grid{m_blocks, m_gridShift, m_blockCount, i, to};
     // Each pair belongs to the column its x falls in; the last column also takes x = xMax.
     long column = columnAt(m.px(pairs.x(i)), firstColumn, lastColumn);
     // Evenly spaced samples fill each column with as many pairs as the one before: the

@@ -215,6 +215,65 @@ TEST(LineGeometry, PairBlocksKeptFromFrameToFrameGiveTheStrokesOfOnePass)
     EXPECT_GT(measured, 10000);
 }
 
+// A window moving over a recording, its blocks kept: the pairs of a block across a column
+// edge are read only where its kept extent reaches beyond the rest of the column. Each frame,
+// measured in pieces on threads, gives the strokes of one pass over its list.
+TEST(LineGeometry, AMovingWindowOverKeptBlocksGivesTheStrokesOfOnePass)
+{
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    auto buffer = std::make_shared<std::vector<double>>();
+    for (int i = 0; i < 400000; ++i) {
+        buffer->push_back(i);
+        // Noise that keeps most edge blocks inside their columns, a steep stretch that does
+        // not, and unreadable runs and infinities across block and column edges.
+        double y = std::sin(i * 2e-5) + 0.2 * std::sin(i * 1.7) * std::cos(i * 0.31);
+        if (i > 200000 && i < 230000)
+            y = (i % 4000) * 5e-4;
+        if ((i / 7000) % 11 == 5 && i % 7000 < 300)
+            y = nan;
+        else if (i % 15013 == 40)
+            y = inf;
+        buffer->push_back(y);
+    }
+    const std::shared_ptr<const void> keep = buffer;
+    const double column = 300000.0 / 1000;
+    struct Frame
+    {
+        const char* name;
+        std::size_t endPair;
+        double xMin;
+        double span;
+        double width;
+    };
+    const std::vector<Frame> frames = {
+        {"first", 300000, 0, 299999, 1000},
+        {"a fraction of a column on", 300000, 0.37 * column, 299999, 1000},
+        {"again", 300000, 0.74 * column, 299999, 1000},
+        {"whole columns on", 300000, 3.74 * column, 299999, 1000},
+        {"back by a fraction", 300000, 3.5 * column, 299999, 1000},
+        {"pairs appended", 350000, 4.1 * column, 299999, 1000},
+        {"appended and moved on", 400000, 80000.3, 299999, 1000},
+        {"a shorter span", 400000, 90000.7, 250000.5, 1000},
+        {"a longer span", 400000, 60000.2, 330000, 1000},
+        {"narrower", 400000, 60500.9, 330000, 640},
+    };
+    PairBlocks blocks;
+    for (const Frame& f : frames) {
+        const SeriesValues list(keep, buffer->data(), 2 * f.endPair);
+        const PlotMapping m{f.xMin, f.xMin + f.span, -2, 2, f.width, 300};
+        const SeriesStrokes whole = seriesStrokes(list, m, 1);
+        ASSERT_FALSE(whole.columns.empty()) << f.name;
+        for (const std::size_t pieces : {1u, 5u}) {
+            StrokePlan plan;
+            plan.reset(list, m, 1, 1, pieces, &blocks);
+            const SeriesStrokes kept = measuredOnThreads(plan);
+            EXPECT_EQ(kept.columns, whole.columns) << f.name << ", " << pieces << " pieces";
+            EXPECT_EQ(kept.segments, whole.segments) << f.name << ", " << pieces << " pieces";
+        }
+    }
+}
+
 TEST(LineGeometry, FewPairsStaySegmentsAndDenseOnesKeepTheirOutsideNeighbours)
 {
     const PlotMapping few{0, 2, 0, 1, 200, 100};

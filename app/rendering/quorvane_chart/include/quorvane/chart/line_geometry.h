@@ -89,6 +89,8 @@ public:
     // grid.
     std::size_t prepare(std::span<const double> values);
     Extent* extents() { return m_extents.data(); }
+    // The blocks kept, measured or not.
+    std::size_t count() const { return m_extents.size(); }
     // For another buffer: the next list starts the grid afresh.
     void forget() { m_base = nullptr; }
 
@@ -128,6 +130,7 @@ private:
     std::vector<detail::ColumnExtent> m_extents;
     PairBlocks::Extent* m_blocks = nullptr;
     std::size_t m_gridShift = 0;
+    std::size_t m_blockCount = 0;
 };
 
 } // namespace chart
