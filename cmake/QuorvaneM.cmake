@@ -539,6 +539,14 @@ function(_quorvanem_needs_moc target out)
             return()
         endif()
         cmake_path(ABSOLUTE_PATH source BASE_DIRECTORY "${source_dir}" NORMALIZE)
+        # A file moc never reads does not count, made or not: a generated one that the first
+        # configure cannot read would otherwise give the target moc then and none after its
+        # build, and every precompiled header numbered after it would be rebuilt.
+        get_source_file_property(skip_moc "${source}" TARGET_DIRECTORY ${target} SKIP_AUTOMOC)
+        get_source_file_property(skip_gen "${source}" TARGET_DIRECTORY ${target} SKIP_AUTOGEN)
+        if(skip_moc OR skip_gen)
+            continue()
+        endif()
         if(NOT EXISTS "${source}")
             set(${out} ON PARENT_SCOPE)
             return()
