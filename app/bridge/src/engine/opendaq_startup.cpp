@@ -242,8 +242,13 @@ EngineFactory openDAQEngineFactory(std::shared_ptr<EngineRestProbe> probe)
 
 bool EngineRestProbe::engineRests() const
 {
-    const std::lock_guard lock(m_mutex);
-    auto* engine = static_cast<OpenDAQ*>(m_engine.data());
+    // Not held across the blocking call: the worker takes the lock when an engine starts.
+    QPointer<QObject> running;
+    {
+        const std::lock_guard lock(m_mutex);
+        running = m_engine;
+    }
+    auto* engine = static_cast<OpenDAQ*>(running.data());
     if (engine == nullptr)
         return false;
     bool rests = false;
