@@ -98,9 +98,22 @@ public:
     {
         common::LiveData data;
         for (int s = 0; s < kSignals; ++s) {
+            // A sine by rotation from one phase per delivery: libm's sine of these long times
+            // cost a hundred deliveries, and running it before each measured delivery made
+            // the measured time swing threefold from run to run.
+            const double rate = 1e-6 * (s + 1);
+            const double phase = (m_sampleUs - kStartUs) * rate;
+            const double stepCos = std::cos(kDeltaUs * rate);
+            const double stepSin = std::sin(kDeltaUs * rate);
+            double c = std::cos(phase);
+            double v = std::sin(phase);
             std::vector<double> values(kSamplesPerDelivery);
-            for (int i = 0; i < kSamplesPerDelivery; ++i)
-                values[i] = std::sin((m_sampleUs + i * kDeltaUs) * 1e-6 * (s + 1));
+            for (int i = 0; i < kSamplesPerDelivery; ++i) {
+                values[i] = v;
+                const double next = v * stepCos + c * stepSin;
+                c = c * stepCos - v * stepSin;
+                v = next;
+            }
             data.emplace(signalId(s),
                          common::SignalBatch::linear(std::move(values), m_sampleUs, kDeltaUs));
         }
