@@ -99,8 +99,8 @@ public:
         common::LiveData data;
         for (int s = 0; s < kSignals; ++s) {
             // A sine by rotation from one phase per delivery: libm's sine of these long times
-            // cost a hundred deliveries, and running it before each measured delivery made
-            // the measured time swing threefold from run to run.
+            // took nine tenths of the benchmark's time, and running it before each measured
+            // delivery made the measured time swing threefold from run to run.
             const double rate = 1e-6 * (s + 1);
             const double phase = (m_sampleUs - kStartUs) * rate;
             const double stepCos = std::cos(kDeltaUs * rate);
