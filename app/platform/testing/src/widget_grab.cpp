@@ -32,6 +32,19 @@ QString grabWidgetToPng(QWidget& widget, const QString& name, int width, int hei
     return savePng(grabWidget(widget, width, height), name);
 }
 
+const QWidget* clippingAncestor(const QWidget& widget)
+{
+    if (!widget.isVisible())
+        return &widget;
+    for (const QWidget* up = widget.parentWidget(); up; up = up->parentWidget()) {
+        if (!up->rect().contains(QRect(widget.mapTo(up, QPoint()), widget.size())))
+            return up;
+        if (up->isWindow())
+            break;
+    }
+    return nullptr;
+}
+
 void drainEvents()
 {
     for (int i = 0; i < 3; ++i) {

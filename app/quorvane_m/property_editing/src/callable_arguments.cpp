@@ -130,26 +130,13 @@ bridge::DaqTypePtr infoFieldValue(const QString& text, bridge::CoreType type)
     }
 }
 
-// Shows the message under its field, or hides it; true when there is none.
+// Shows the message under its field, or hides it; true when there is none. The
+// messages make the fields taller: the area grows up to its bound, and the first
+// message is scrolled into view when it cannot.
 bool showMessage(QLabel* label, const QString& message)
 {
-    label->setText(message);
-    label->setVisible(!message.isEmpty());
+    detail::showFieldMessage(label, message);
     return message.isEmpty();
-}
-
-// The messages make the fields taller: the area grows up to its bound, and the first
-// message is scrolled into view when it cannot.
-void showMessages(QScrollArea* area, const std::vector<QLabel*>& messages)
-{
-    if (!area)
-        return;
-    detail::fitBoundedArea(area);
-    for (QLabel* message : messages)
-        if (message && !message->isHidden()) {
-            area->ensureWidgetVisible(message, 0, 4);
-            break;
-        }
 }
 
 } // namespace
@@ -269,10 +256,8 @@ void CallableArgumentsForm::confirm()
                             argumentMessage(m_fields[i]->text(), m_arguments[qsizetype(i)].type)) &&
                 valid;
     }
-    if (!valid) {
-        showMessages(m_area, m_messages);
+    if (!valid)
         return;
-    }
     CallableArgumentValues values;
     for (std::size_t i = 0; i < m_fields.size(); ++i) {
         if (!m_fields[i]) {
@@ -377,10 +362,8 @@ void EditCallableInfoValue::run()
                             infoFieldMessage(m_fields[i]->text(), arguments[i]->type())) &&
                 valid;
     }
-    if (!valid) {
-        showMessages(m_area, m_messages);
+    if (!valid)
         return;
-    }
     CallableArgumentValues values;
     for (std::size_t i = 0; i < m_fields.size(); ++i)
         values.emplace_back(infoFieldValue(m_fields[i]->text(), arguments[i]->type()));

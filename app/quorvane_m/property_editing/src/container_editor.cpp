@@ -1,11 +1,10 @@
-#include "quorvane_m/property_editing/container_editors.h"
-
 #include "container_parts.h"
 #include "editor_widgets.h"
 #include "property_rows.h"
+#include "quorvane_m/property_editing/container_editors.h"
 
-#include <QHBoxLayout>
 #include <QComboBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMouseEvent>
@@ -156,10 +155,7 @@ bool ContainerEditor::validateRows()
         const auto kind = row->fieldKind();
         const QString message =
             row->valueEdit && kind ? rowValueMessage(row->text, *kind) : QString();
-        if (row->valueMessage) {
-            row->valueMessage->setText(message);
-            row->valueMessage->setVisible(!message.isEmpty());
-        }
+        detail::showFieldMessage(row->valueMessage, message);
         valid = valid && message.isEmpty();
     }
     return valid;
@@ -185,7 +181,7 @@ bridge::DaqTypePtr ContainerEditor::rowResult(int row) const
 }
 
 std::optional<DaqKind> ContainerEditor::knownValueKind(std::optional<DaqKind> callerKind,
-                                                      const std::optional<QString>& intfId) const
+                                                       const std::optional<QString>& intfId) const
 {
     if (callerKind)
         return callerKind;

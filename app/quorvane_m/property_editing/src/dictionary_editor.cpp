@@ -1,7 +1,6 @@
-#include "quorvane_m/property_editing/container_editors.h"
-
 #include "container_parts.h"
 #include "editor_widgets.h"
+#include "quorvane_m/property_editing/container_editors.h"
 
 #include <QComboBox>
 #include <QGridLayout>
@@ -232,10 +231,7 @@ void EditDictionaryProperty::confirm()
                 if (j != i && normalized[std::size_t(j)] &&
                     normalized[std::size_t(j)] == normalized[std::size_t(i)])
                     message = Texts::duplicateKey;
-        if (state.keyMessage) {
-            state.keyMessage->setText(message);
-            state.keyMessage->setVisible(!message.isEmpty());
-        }
+        detail::showFieldMessage(state.keyMessage, message);
         valid = valid && message.isEmpty();
     }
     if (!valid)

@@ -19,13 +19,27 @@ namespace property_editing {
 
 void EditorField::setMessage(const QString& text) const
 {
-    if (!message)
-        return;
-    message->setText(text);
-    message->setVisible(!text.isEmpty());
+    detail::showFieldMessage(message, text);
 }
 
 namespace detail {
+
+namespace {
+
+constexpr const char* kMessageProperty = "editorFieldMessage";
+
+// The bounded area `widget` sits in, if any.
+QScrollArea* boundedAreaOf(QWidget* widget)
+{
+    for (QWidget* up = widget ? widget->parentWidget() : nullptr; up; up = up->parentWidget())
+        if (auto* area = qobject_cast<QScrollArea*>(up);
+            area && area->property("boundedMax").isValid() && area->widget() &&
+            area->widget()->isAncestorOf(widget))
+            return area;
+    return nullptr;
+}
+
+} // namespace
 
 QSize screenSizeFor(const QWidget* context)
 {
@@ -102,6 +116,7 @@ EditorField makeEditorField(QWidget* parent, QBoxLayout* into, const QString& na
     field.message->setObjectName(name + QLatin1String(editor_names::messageSuffix));
     field.message->setWordWrap(true);
     field.message->setStyleSheet(QStringLiteral("color: #D32F2F; font-size: 13px;"));
+    field.message->setProperty(kMessageProperty, true);
     field.message->hide();
     into->addWidget(field.message);
     return field;
@@ -161,6 +176,26 @@ void fitBoundedArea(QScrollArea* area)
     body->adjustSize();
     const int wanted = body->sizeHint().height();
     area->setFixedHeight(std::clamp(wanted, low, high));
+}
+
+void showFieldMessage(QLabel* message, const QString& text)
+{
+    if (!message)
+        return;
+    message->setText(text);
+    message->setVisible(!text.isEmpty());
+    QScrollArea* area = boundedAreaOf(message);
+    if (!area)
+        return;
+    // The area was fitted to the fields without their messages.
+    fitBoundedArea(area);
+    // Where it cannot grow far enough, the first message is scrolled to.
+    const auto shown = area->widget()->findChildren<QLabel*>();
+    for (QLabel* label : shown)
+        if (label->property(kMessageProperty).toBool() && !label->isHidden()) {
+            area->ensureWidgetVisible(label, 0, 4);
+            break;
+        }
 }
 
 QIcon glyphIcon(const QString& glyph, int pixelSize, const QColor& color)

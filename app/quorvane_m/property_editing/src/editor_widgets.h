@@ -41,6 +41,10 @@ QScrollArea* boundedArea(QWidget* body, int minHeight, int maxHeight, bool alway
                          QWidget* parent);
 // Fits a bounded area to its body again after a change of the body.
 void fitBoundedArea(QScrollArea* area);
+// Shows `text` under its field, or hides the label for an empty one; the
+// bounded area the field is in is fitted again and its first message scrolled
+// into view.
+void showFieldMessage(QLabel* message, const QString& text);
 
 // A glyph of the icon font as an icon.
 QIcon glyphIcon(const QString& glyph, int pixelSize, const QColor& color);

@@ -6,7 +6,9 @@
 #include "quorvane_m/property_editing/container_editors.h"
 #include "quorvane_m/property_editing/property_list.h"
 #include "quorvane_m/property_editing/value_editors.h"
+#include "quorvane_m/shell/app_localizations.h"
 
+#include <QAbstractButton>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
@@ -261,6 +263,185 @@ TEST_F(EditDialogsTest, CancelAfterEditsWritesNothing)
     EXPECT_FALSE(got);
     EXPECT_TRUE(m_device.calls.empty());
 }
+
+// A refused text leaves the dialog open with its message under the field, in
+// sight: inside the field area the dialog fitted to its fields before, and
+// inside the dialog.
+struct MessageCase
+{
+    const char* what;
+    std::function<QCoro::Task<>(QWidget*, PropertyListServices)> open;
+    std::vector<std::pair<const char*, const char*>> typed;
+    std::vector<std::pair<const char*, QString>> messages;
+};
+
+void PrintTo(const MessageCase& c, std::ostream* out)
+{
+    *out << c.what;
+}
+
+// The answer of any dialog, dropped.
+template <typename T>
+QCoro::Task<> dropped(QCoro::Task<T> task)
+{
+    co_await std::move(task);
+}
+
+std::vector<MessageCase> messageCases()
+{
+    using Texts = shell::AppLocalizations;
+    QStringList many;
+    for (int i = 0; i < 12; ++i)
+        many << QString::number(i * 100);
+    const bridge::TreeNode node = channel();
+    return {
+        {"float",
+         [node](QWidget* w, PropertyListServices s) {
+             return dropped(PropertyList::floatDialog(w, shown("Gain", "1.5", "float"), {}, node, s,
+                                                      std::nullopt, PropertyList::errorSnackBar()));
+         },
+         {{editor_names::field, "abc"}},
+         {{"editor_field_message", Texts::notAValidDouble}}},
+        {"integer emptied",
+         [node](QWidget* w, PropertyListServices s) {
+             return dropped(PropertyList::intDialog(w, shown("SampleRate", "1000", "int"), node,
+                                                    std::nullopt, s, PropertyList::errorSnackBar(),
+                                                    {}));
+         },
+         {{editor_names::field, ""}},
+         {{"editor_field_message", Texts::valueRequired}}},
+        {"integer under its suggested values",
+         [node, many](QWidget* w, PropertyListServices s) {
+             return dropped(PropertyList::intDialog(w, shown("SampleRate", "1000", "int"), node,
+                                                    std::nullopt, s, PropertyList::errorSnackBar(),
+                                                    many));
+         },
+         {{editor_names::field, "x"}},
+         {{"editor_field_message", Texts::notAValidInteger}}},
+        {"range",
+         [node](QWidget* w, PropertyListServices s) {
+             shell::RangeModifiers volts;
+             volts.rangeUnit = "V";
+             volts.measurement = "Voltage";
+             return dropped(PropertyList::rangeDialog(w, shown("Range", "10", "int"), volts, node,
+                                                      std::nullopt, s));
+         },
+         {{editor_names::field, ""}},
+         {{"editor_field_message", Texts::valueRequired}}},
+        {"ratio",
+         [node](QWidget* w, PropertyListServices s) {
+             return dropped(PropertyList::ratioDialog(
+                 w, shown("Resolution", R"({"__type":"Ratio","num":1,"den":1000})", "ratio"), node,
+                 std::nullopt, s));
+         },
+         {{editor_names::numerator, ""}, {editor_names::denominator, "2.5"}},
+         {{"ratio_numerator_message", Texts::valueRequired},
+          {"ratio_denominator_message", Texts::notAValidInteger}}},
+        {"complex",
+         [node](QWidget* w, PropertyListServices s) {
+             return dropped(PropertyList::complexNumberDialog(
+                 w,
+                 shown("Impedance", R"({"__type":"ComplexNumber","real":1.0,"imaginary":2.5})",
+                       "complex"),
+                 node, std::nullopt, s));
+         },
+         {{editor_names::imaginary, "abc"}},
+         {{"complex_imaginary_message", Texts::notAValidNumber}}},
+        {"list",
+         [node](QWidget* w, PropertyListServices s) {
+             return dropped(PropertyList::listDialog(
+                 w, shown("Limits", R"({"__type":"List","values":[1.5,2.5]})", "list"), node,
+                 std::nullopt, s));
+         },
+         {{"list_value_1", "abc"}},
+         {{"list_value_1_message", Texts::notAValidFloat}}},
+        {"dictionary",
+         [node](QWidget* w, PropertyListServices s) {
+             return dropped(PropertyList::dictDialog(
+                 w,
+                 shown("Limits",
+                       R"({"__type":"Dict","values":[{"key":"Low","value":-5.0},)"
+                       R"({"key":"High","value":5.0}]})",
+                       "dict"),
+                 node, std::nullopt, s));
+         },
+         {{"dict_key_1", "Low"}},
+         {{"dict_key_0_message", Texts::duplicateKey},
+          {"dict_key_1_message", Texts::duplicateKey}}},
+        {"struct",
+         [node](QWidget* w, PropertyListServices s) {
+             return dropped(PropertyList::structDialog(
+                 w, shown("Position", R"({"__type":"Point","X":1.5,"Y":-0.5})", "struct"), node,
+                 std::nullopt, s));
+         },
+         {{"struct_value_Y", ""}},
+         {{"struct_value_Y_message", Texts::valueRequired}}},
+    };
+}
+
+class DialogMessages : public EditDialogsTest, public ::testing::WithParamInterface<MessageCase>
+{};
+
+TEST_P(DialogMessages, TheMessageShowsWholeInsideTheDialog)
+{
+    const auto& c = GetParam();
+    bool closed = false;
+    common::runDetached(
+        [](QCoro::Task<> dialog, bool& closed) -> QCoro::Task<> {
+            co_await std::move(dialog);
+            closed = true;
+        }(c.open(&m_window, m_device.services()), closed),
+        {});
+    ASSERT_TRUE(QTest::qWaitFor([this] { return overlay() != nullptr; }, 20000));
+    for (const auto& [field, text] : c.typed) {
+        auto* edit = inDialog<QLineEdit>(field);
+        ASSERT_NE(edit, nullptr) << field;
+        edit->setText(text);
+    }
+    QAbstractButton* ok = inDialog<QAbstractButton>(editor_names::ok);
+    ASSERT_NE(ok, nullptr);
+    ok->click();
+    const auto cutOff = [&] {
+        QStringList cut;
+        for (const auto& [name, text] : c.messages) {
+            auto* message = inDialog<QLabel>(name);
+            if (!message || message->text() != text) {
+                cut << QString(name) + " reads " + (message ? message->text() : "nothing");
+                continue;
+            }
+            // Laid out under its field, which a layout still to come has not done.
+            const QString fieldName =
+                QString(name).chopped(int(strlen(editor_names::messageSuffix)));
+            auto* field = inDialog<QLineEdit>(fieldName);
+            if (!field || message->y() < field->geometry().bottom()) {
+                cut << QString(name) + " not yet under its field";
+                continue;
+            }
+            if (const QWidget* by = testing_support::clippingAncestor(*message))
+                cut << QString(name) + " cut off by " + by->metaObject()->className() + ' ' +
+                           by->objectName();
+        }
+        if (const QWidget* by = testing_support::clippingAncestor(*ok))
+            cut << QString("OK cut off by ") + by->metaObject()->className() + ' ' +
+                       by->objectName();
+        return cut;
+    };
+    // The dialog lays itself out again after the message came.
+    const bool whole = QTest::qWaitFor([&] { return cutOff().isEmpty(); }, 5000);
+    EXPECT_TRUE(whole) << cutOff().join("; ").toStdString();
+    EXPECT_TRUE(m_device.calls.empty());
+    testing_support::grabWidgetToPng(m_window, QStringLiteral("edit_dialog_message_") +
+                                                   QString(c.what).replace(' ', '_'));
+    inDialog<QAbstractButton>(editor_names::cancel)->click();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return closed; }, 20000));
+}
+
+INSTANTIATE_TEST_SUITE_P(Editors, DialogMessages, ::testing::ValuesIn(messageCases()),
+                         [](const auto& info) {
+                             std::string name = info.param.what;
+                             std::ranges::replace(name, ' ', '_');
+                             return name;
+                         });
 
 struct RejectionCase
 {

@@ -438,4 +438,29 @@ TEST(ValueEditorsTest, TheFieldAreaIsBoundedByTheWindowHeight)
     }
 }
 
+// The area was fitted to the field alone: it grows for the message and
+// shrinks again once the message goes.
+TEST(ValueEditorsTest, TheFieldAreaFollowsItsMessage)
+{
+    auto host = editorWindow();
+    std::vector<std::optional<DaqInteger>> confirmed;
+    auto* editor = new EditIntProperty(
+        DaqInteger(5), [&](auto value) { confirmed.push_back(value); }, {}, host.get());
+    editor->show();
+    auto* area = editor->findChild<QScrollArea*>();
+    ASSERT_NE(area, nullptr);
+    const int fitted = area->height();
+    typeInto(*editor, "");
+    press(*editor, editor_names::ok);
+    EXPECT_EQ(messageOf(*editor), "Please enter a value!");
+    EXPECT_GT(area->height(), fitted);
+    EXPECT_GE(area->height(), area->widget()->sizeHint().height()) << "no scrolling for it";
+    typeInto(*editor, "7");
+    press(*editor, editor_names::ok);
+    EXPECT_EQ(messageOf(*editor), "");
+    EXPECT_EQ(area->height(), fitted);
+    ASSERT_EQ(confirmed.size(), 1u);
+    EXPECT_EQ(confirmed[0]->value(), 7);
+}
+
 } // namespace

@@ -286,6 +286,16 @@ TEST_F(GeneralPropertyRoad, TheEditorDialogWritesUnderTheBusyLayerAndCloses)
         ASSERT_NE(editor, nullptr);
         EXPECT_EQ(m_window.findChild<QLabel*>(detail::kEditorTitleName)->text(),
                   "Sample rate (Hz)");
+        // Refused: the message shows whole under the field, inside the dialog.
+        editor->field()->setText("");
+        editor->confirm();
+        const auto laidOut = [editor] {
+            return editor->message()->text() == "Please enter a value!" &&
+                   editor->message()->y() >= editor->field()->geometry().bottom() &&
+                   testing_support::clippingAncestor(*editor->message()) == nullptr;
+        };
+        EXPECT_TRUE(QTest::qWaitFor(laidOut, 5000));
+        testing_support::grabWidgetToPng(m_window, "general_property_editor_message");
         editor->field()->setText("2000");
         editor->confirm();
     });

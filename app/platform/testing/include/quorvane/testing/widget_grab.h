@@ -19,6 +19,11 @@ QString savePng(const QImage& picture, const QString& name);
 // the working folder) and returns the file path, or an empty text on failure.
 QString grabWidgetToPng(QWidget& widget, const QString& name, int width = 0, int height = 0);
 
+// The nearest of `widget`'s ancestors, up to its window, that cuts some of it
+// off (a scroll area's viewport, a dialog's card, the window); none when the
+// whole widget shows. A hidden widget is cut off by itself.
+const QWidget* clippingAncestor(const QWidget& widget);
+
 // Runs the deferred deletions and queued calls a few rounds, so that pages
 // and layers that went answer whoever still awaits them.
 void drainEvents();
