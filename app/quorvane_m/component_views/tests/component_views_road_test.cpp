@@ -51,7 +51,8 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    component::ComponentPage* open(const QString& id)
+    // A page over the bench whose body is the feature's view.
+    component::ComponentPage* makePage(const QString& id, bool embedded)
     {
         auto& b = bench();
         component::ComponentPageDeps deps{b.repository, b.devices, b.connectBloc, b.discoveryBloc,
@@ -60,7 +61,12 @@ protected:
                                         QWidget* parent) {
             return m_feature->makeBody(inputs, parent);
         };
-        auto* page = new component::ComponentPage(deps, {id, false, {}, {}});
+        return new component::ComponentPage(deps, {id, embedded, {}, {}});
+    }
+
+    component::ComponentPage* open(const QString& id)
+    {
+        auto* page = makePage(id, false);
         m_root->replaceAll(page);
         EXPECT_TRUE(
             QTest::qWaitFor([page] { return page->cubit().component().has_value(); }, 20000));
@@ -229,6 +235,60 @@ TEST_F(ComponentViewsRoadTest, AWriteKeepsTheScrollPositionAndTheFocus)
     }));
     QTest::qWait(50);
     EXPECT_EQ(bar->value(), kept);
+}
+
+// A tap gives the switch the focus, the row's busy layer takes it while the
+// write runs and gives it back: nothing hands it on, so the pane does not
+// scroll to wherever it would have gone.
+TEST_F(ComponentViewsRoadTest, ATappedSwitchStaysWhereItWasThroughItsWrite)
+{
+    const QString ai3 = channelId("AI3");
+    ASSERT_FALSE(ai3.isEmpty());
+    m_root->resize(1000, 420);
+    auto* page = open(ai3);
+    m_root->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(m_root.get()));
+    auto* view = viewOf(page);
+    ASSERT_NE(view, nullptr);
+    auto* scroll = view->findChild<QScrollArea*>("GenericComponentViewScroll");
+    ASSERT_NE(scroll, nullptr);
+    const auto invertSwitch = [view]() -> QAbstractButton* {
+        for (auto* row : view->findChildren<QWidget*>("propertySwitchRow")) {
+            auto* name = row->findChild<QLabel*>("propertyName");
+            if (row->isVisibleTo(view) && name && name->text() == "Invert")
+                return row->findChild<QAbstractButton*>("propertySwitch");
+        }
+        return nullptr;
+    };
+    ASSERT_TRUE(advanceUntil([&] { return invertSwitch() != nullptr; }));
+    QApplication::processEvents();
+    QScrollBar* bar = scroll->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0) << "the view is taller than its place";
+    // Scrolled a little, so that a jump either way shows.
+    bar->setValue(
+        std::min(bar->maximum(), invertSwitch()->mapTo(scroll->widget(), QPoint()).y() - 60));
+    QApplication::processEvents();
+    ASSERT_GT(bar->value(), 0);
+    const auto shownAt = [&] {
+        return invertSwitch()->mapTo(scroll->viewport(), QPoint()).y();
+    };
+    for (int turn = 0; turn < 2; ++turn) {
+        SCOPED_TRACE(turn);
+        QAbstractButton* button = invertSwitch();
+        const bool before = button->isChecked();
+        const int at = shownAt();
+        const int kept = bar->value();
+        QTest::mouseClick(button, Qt::LeftButton);
+        ASSERT_TRUE(advanceUntil([&] {
+            QAbstractButton* now = invertSwitch();
+            return now && now != button && now->isChecked() != before;
+        })) << "written, read again and drawn";
+        QApplication::processEvents();
+        EXPECT_EQ(bar->value(), kept);
+        EXPECT_EQ(shownAt(), at) << "the switch where the operator tapped it";
+        if (turn == 0)
+            testing_support::grabWidgetToPng(*m_root, "component_views_switch_stays");
+    }
 }
 
 TEST_F(ComponentViewsRoadTest, ABlocksPortTakesASignalAndItsScopeRenamesTheSignal)

@@ -7,6 +7,7 @@
 #include <QEvent>
 #include <QPainter>
 #include <QVariantAnimation>
+#include <utility>
 
 namespace ui_kit {
 
@@ -29,15 +30,31 @@ void BusyOverlay::setBusy(bool busy)
         show();
         raise();
         // Keys go to the covered widgets' focus; take it while busy.
-        if (QWidget* focus = QApplication::focusWidget(); focus && isCovered(focus))
+        if (QWidget* focus = QApplication::focusWidget(); focus && isCovered(focus)) {
+            m_focusBefore = focus;
             setFocus(Qt::OtherFocusReason);
+        }
         qApp->installEventFilter(this);
         m_spin->start();
     } else {
         qApp->removeEventFilter(this);
         m_spin->stop();
+        giveFocusBack();
         hide();
     }
+}
+
+void BusyOverlay::giveFocusBack()
+{
+    const QPointer<QWidget> before = std::exchange(m_focusBefore, nullptr);
+    // The window's focus widget too: the window need not be the active one.
+    if (!hasFocus() && window()->focusWidget() != this)
+        return;
+    if (before && before->isVisible() && before->isEnabled() &&
+        before->focusPolicy() != Qt::NoFocus)
+        before->setFocus(Qt::OtherFocusReason);
+    else
+        clearFocus();
 }
 
 bool BusyOverlay::isCovered(QObject* object) const

@@ -61,6 +61,73 @@ TEST(BusyOverlayTest, InputUnderTheLayerReachesNothing)
     EXPECT_EQ(applied, 1);
 }
 
+// Hidden while it holds the focus, the layer would hand it to the next widget, and
+// the scroll area around would scroll there.
+struct FocusBackCase
+{
+    const char* what;
+    bool focusWidgetStays;
+};
+
+class BusyOverlayFocusTest : public ::testing::TestWithParam<FocusBackCase>
+{};
+
+TEST_P(BusyOverlayFocusTest, TheFocusGoesBackAndTheAreaStays)
+{
+    const auto& c = GetParam();
+    QScrollArea area;
+    auto* rows = new QWidget;
+    auto* column = new QVBoxLayout(rows);
+    QPushButton* toggled = nullptr;
+    QWidget* toggledRow = nullptr;
+    for (int i = 0; i < 12; ++i) {
+        auto* row = new QWidget(rows);
+        auto* line = new QHBoxLayout(row);
+        auto* button = new QPushButton(QStringLiteral("Row %1").arg(i), row);
+        line->addWidget(button);
+        row->setMinimumHeight(60);
+        column->addWidget(row);
+        if (i == 3) {
+            toggled = button;
+            toggledRow = row;
+        }
+    }
+    area.setWidget(rows);
+    area.setWidgetResizable(true);
+    area.resize(300, 200);
+    area.show();
+    area.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&area));
+    area.verticalScrollBar()->setValue(150);
+    settle();
+    const int kept = area.verticalScrollBar()->value();
+    const int shownAt = toggled->mapTo(area.viewport(), QPoint()).y();
+    QTest::mouseClick(toggled, Qt::LeftButton);
+    ASSERT_TRUE(toggled->hasFocus());
+
+    auto* busy = new BusyOverlay(toggledRow);
+    busy->setBusy(true);
+    EXPECT_TRUE(busy->hasFocus()) << "keys go nowhere meanwhile";
+    if (!c.focusWidgetStays)
+        delete std::exchange(toggled, nullptr);
+    busy->setBusy(false);
+    settle();
+    if (c.focusWidgetStays) {
+        EXPECT_TRUE(toggled->hasFocus());
+        EXPECT_EQ(toggled->mapTo(area.viewport(), QPoint()).y(), shownAt);
+    } else {
+        EXPECT_EQ(QApplication::focusWidget(), nullptr) << "cleared, not handed on";
+    }
+    EXPECT_EQ(area.verticalScrollBar()->value(), kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BusyOverlayFocusTest,
+                         ::testing::Values(FocusBackCase{"the button is there", true},
+                                           FocusBackCase{"the button went meanwhile", false}),
+                         [](const auto& info) {
+                             return std::string(info.param.focusWidgetStays ? "Stays" : "Gone");
+                         });
+
 struct NoticeCase
 {
     NoticeColor color;

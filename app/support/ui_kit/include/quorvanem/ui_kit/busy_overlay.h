@@ -3,8 +3,11 @@
 // A translucent layer with a progress mark over a row, a dialog or a view
 // while its write or call runs. Nothing under it gets input meanwhile: taps
 // land on the layer, and keys and wheel turns meant for the covered widgets
-// are dropped.
+// are dropped. The focus it took comes back where it was when the layer goes:
+// a hidden focus widget would hand it to the next one, and a scroll area
+// around the target would scroll to that.
 
+#include <QPointer>
 #include <QWidget>
 
 class QVariantAnimation;
@@ -32,7 +35,10 @@ protected:
 private:
     bool isCovered(QObject* object) const;
 
+    void giveFocusBack();
+
     QWidget* m_target;
+    QPointer<QWidget> m_focusBefore;
     QVariantAnimation* m_spin;
     bool m_busy = false;
     int m_angle = 0;
