@@ -11,6 +11,7 @@
 #include "quorvanem/ui_kit/notice_host.h"
 #include "quorvanem/ui_kit/property_list_tile.h"
 #include "quorvanem/ui_kit/theme.h"
+#include "quorvanem/ui_kit/value_text.h"
 
 #include <QCheckBox>
 #include <QHBoxLayout>
@@ -38,49 +39,20 @@ QString rowColour(bool grey)
     return grey ? QStringLiteral("#9E9E9E") : QStringLiteral("white");
 }
 
-// A value that sits at the right when the window is wider than 480 px, and
-// at the start otherwise (or always at the right).
-class AttributeValue : public QLabel
+// A value that sits at the right when the window is wider than 480 px, and at
+// the start otherwise (or always at the right); cut to its cell, so that a long
+// name or description leaves the row's other controls in sight.
+ui_kit::ValueText* attributeValue(const QString& text, bool grey, bool alwaysRight, int lines)
 {
-public:
-    AttributeValue(const QString& text, bool grey, bool alwaysRight, int lines)
-        : QLabel(text), m_alwaysRight(alwaysRight)
-    {
-        setObjectName("AttributeValue");
-        setStyleSheet(QStringLiteral("color: %1; font-size: 20px; background: transparent")
-                          .arg(rowColour(grey)));
-        if (lines > 1) {
-            // A global id has no blanks: it may break after each "/".
-            setText(QString(text).replace(QLatin1Char('/'), QStringLiteral("/\u200B")));
-            setWordWrap(true);
-        }
-        align();
-    }
-
-protected:
-    void resizeEvent(QResizeEvent* event) override
-    {
-        QLabel::resizeEvent(event);
-        align();
-        // The tile's grid does not ask a wrapped text for its height.
-        if (wordWrap()) {
-            const int lines = fontMetrics().lineSpacing();
-            const int wanted = std::min(heightForWidth(width()), lines * 3 + 4);
-            if (wanted > 0 && wanted != minimumHeight())
-                setMinimumHeight(wanted);
-        }
-    }
-
-private:
-    void align()
-    {
-        const bool right =
-            m_alwaysRight || ui_kit::PropertyListTile::isWideWindow(window()->width());
-        setAlignment((right ? Qt::AlignRight : Qt::AlignLeft) | Qt::AlignVCenter);
-    }
-
-    bool m_alwaysRight;
-};
+    // A global id has no blanks: it may break after each "/".
+    auto* value = new ui_kit::ValueText(
+        lines > 1 ? QString(text).replace(QLatin1Char('/'), QStringLiteral("/\u200B")) : text,
+        lines, alwaysRight);
+    value->setObjectName("AttributeValue");
+    value->setStyleSheet(
+        QStringLiteral("color: %1; font-size: 20px; background: transparent").arg(rowColour(grey)));
+    return value;
+}
 
 // Takes all the width its cell offers, so that the text in it can sit at the right
 // also where the tile stacks its rows at the left.
@@ -200,8 +172,8 @@ QWidget* attributeRows(ComponentPage& page, connection::OpenDAQRepository& repos
                         rename(self, repository, clock, attribute, value, component),
                         logAttributeErrors);
             };
-        auto* tile = new ui_kit::PropertyListTile(
-            attributeLabel(label, readOnly), new AttributeValue(value, readOnly, false, 1), onTap);
+        auto* tile = new ui_kit::PropertyListTile(attributeLabel(label, readOnly),
+                                                  attributeValue(value, readOnly, false, 1), onTap);
         tile->setObjectName(QStringLiteral("AttributeRow:") + attribute);
         column->addWidget(tile);
         column->addWidget(whiteDivider());
@@ -234,7 +206,7 @@ QWidget* attributeRows(ComponentPage& page, connection::OpenDAQRepository& repos
 
     const auto fixedRow = [&](const QString& label, const QString& key, const QString& value,
                               bool alwaysRight, int lines) {
-        QWidget* shown = new AttributeValue(value, true, alwaysRight, lines);
+        QWidget* shown = attributeValue(value, true, alwaysRight, lines);
         if (alwaysRight)
             shown = new FullWidth(shown);
         auto* tile = new ui_kit::PropertyListTile(attributeLabel(label, true), shown);

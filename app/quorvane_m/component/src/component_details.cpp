@@ -8,6 +8,7 @@
 #include "quorvanem/ui_kit/collapsible_section.h"
 #include "quorvanem/ui_kit/property_list_tile.h"
 #include "quorvanem/ui_kit/theme.h"
+#include "quorvanem/ui_kit/value_text.h"
 
 #include <QDebug>
 #include <QLabel>
@@ -105,9 +106,11 @@ QWidget* statusTiles(const QString& key, const bridge::DaqDictionary& statuses,
         auto* label =
             styledLabel(shell::convertPascalCase(statusName),
                         QStringLiteral("color: #9E9E9E; font-weight: bold; font-size: 20px"));
-        auto* valueLabel = styledLabel(text, QStringLiteral("color: #9E9E9E; font-size: 20px"));
+        // The value, and under it the message: each cut to the cell.
+        auto* valueLabel = new ui_kit::ValueText(text, 2, true);
+        valueLabel->setStyleSheet(
+            QStringLiteral("color: #9E9E9E; font-size: 20px; background: transparent"));
         valueLabel->setObjectName("ComponentStatusValue");
-        valueLabel->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
         column->addWidget(new ui_kit::PropertyListTile(label, valueLabel));
     }
     auto* section = new ui_kit::CollapsibleSection(
@@ -130,9 +133,9 @@ QWidget* plainPropertyRows(const bridge::NodePropertyList& properties)
         auto* label =
             styledLabel(property.name, QStringLiteral("color: #9E9E9E; font-weight: bold; "
                                                       "font-size: 20px"));
-        auto* value =
-            styledLabel(property.value, QStringLiteral("color: #9E9E9E; font-size: 20px"));
-        value->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+        auto* value = new ui_kit::ValueText(property.value, 1, true);
+        value->setStyleSheet(
+            QStringLiteral("color: #9E9E9E; font-size: 20px; background: transparent"));
         column->addWidget(new ui_kit::PropertyListTile(label, value));
         column->addWidget(divider(ui_kit::colors::divider));
     }

@@ -14,11 +14,15 @@
 #include <quorvane/testing/widget_grab.h>
 #include <quorvane_m/component/component_page.h>
 #include <quorvane_m/component_views/component_views_feature.h>
+#include <quorvane_m/config/config_page.h>
 #include <quorvanem/bridge/fetch_data.h>
 #include <quorvanem/bridge/testing/sim_module.h>
 #include <quorvanem/common/async.h>
+#include <quorvanem/ui_kit/collapsible_section.h>
 #include <quorvanem/ui_kit/navigation_stack.h>
+#include <quorvanem/ui_kit/property_list_tile.h>
 #include <quorvanem/ui_kit/theme.h>
+#include <quorvanem/ui_kit/value_text.h>
 
 namespace component_views {
 namespace {
@@ -289,6 +293,87 @@ TEST_F(ComponentViewsRoadTest, ATappedSwitchStaysWhereItWasThroughItsWrite)
         if (turn == 0)
             testing_support::grabWidgetToPng(*m_root, "component_views_switch_stays");
     }
+}
+
+// A device may carry a description of any length: cut to its cell, it leaves
+// the Active switch and every value inside the configuration page's pane.
+TEST_F(ComponentViewsRoadTest, ALongDescriptionLeavesTheRowsInsideThePane)
+{
+    const QString ai3 = channelId("AI3");
+    ASSERT_FALSE(ai3.isEmpty());
+    const QString path = ai3.section('/', 2);
+    const QString description =
+        QString("A description as long as a device may carry. ").repeated(12).left(500);
+    ASSERT_EQ(description.size(), 500);
+    const auto describe = [path](QString text) {
+        return [](QString path, QString text) -> QCoro::Task<> {
+            co_await bench().repository.setAttribute(path, "description", text);
+        }(path, std::move(text));
+    };
+    QString original;
+    ASSERT_TRUE(bench().run([](QString id, QString& out) -> QCoro::Task<> {
+        const auto node = co_await bench().repository.getComponent(id);
+        out = node.description;
+    }(ai3, original)));
+    ASSERT_TRUE(bench().run(describe(description)));
+    for (const int width : {800, 1280}) {
+        SCOPED_TRACE(width);
+        auto* page = makePage(ai3, true);
+        config::ConfigMasterDetail window(page);
+        window.setMaster(new QLabel("master"));
+        window.resize(width, 800);
+        window.show();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [page, &description] {
+                return page->cubit().component() &&
+                       page->cubit().component()->description == description;
+            },
+            20000));
+        auto* details = page->findChild<ui_kit::CollapsibleSection*>("ComponentDetailsSection");
+        ASSERT_NE(details, nullptr);
+        details->setExpanded(true);
+        QApplication::processEvents();
+        QWidget& pane = window.pane();
+        const auto inside = [&pane](const QWidget* shown) {
+            const QPoint at = shown->mapTo(&pane, QPoint());
+            return shown->isVisible() && at.x() >= 0 && at.x() + shown->width() <= pane.width();
+        };
+        const auto valueOf = [page](const char* row) -> ui_kit::ValueText* {
+            auto* tile = page->findChild<ui_kit::PropertyListTile*>(QString("AttributeRow:") + row);
+            return tile ? tile->findChild<ui_kit::ValueText*>("AttributeValue") : nullptr;
+        };
+        auto* active = page->findChild<QAbstractButton*>("AttributeActiveToggle");
+        auto* name = valueOf("name");
+        auto* said = valueOf("description");
+        ASSERT_NE(active, nullptr);
+        ASSERT_NE(name, nullptr);
+        ASSERT_NE(said, nullptr);
+        EXPECT_TRUE(inside(active)) << "the Active switch";
+        EXPECT_TRUE(inside(name)) << "the name";
+        EXPECT_TRUE(inside(said)) << "the description";
+        EXPECT_EQ(name->fullText(), "AI3");
+        EXPECT_TRUE(said->isCut());
+        EXPECT_TRUE(said->text().endsWith(QChar(0x2026)));
+        EXPECT_FALSE(said->toolTip().isEmpty()) << "the whole text as hover hint";
+        for (auto* area : page->findChildren<QScrollArea*>())
+            EXPECT_EQ(area->horizontalScrollBar()->maximum(), 0)
+                << area->objectName().toStdString();
+        QStringList outside;
+        for (auto* value : page->findChildren<ui_kit::ValueText*>())
+            if (value->isVisible() && !inside(value))
+                outside << value->fullText().left(40);
+        EXPECT_EQ(outside, QStringList()) << "every value inside the pane";
+        // The rows in sight for the picture; nothing is there to scroll sideways.
+        for (QWidget* up = active->parentWidget(); up; up = up->parentWidget())
+            if (auto* area = qobject_cast<QScrollArea*>(up)) {
+                area->ensureWidgetVisible(active, 0, 200);
+                break;
+            }
+        QApplication::processEvents();
+        testing_support::grabWidgetToPng(window,
+                                         QString("component_page_long_description_%1").arg(width));
+    }
+    ASSERT_TRUE(bench().run(describe(original)));
 }
 
 TEST_F(ComponentViewsRoadTest, ABlocksPortTakesASignalAndItsScopeRenamesTheSignal)

@@ -22,6 +22,7 @@
 #include <quorvanem/ui_kit/notice_host.h>
 #include <quorvanem/ui_kit/property_list_tile.h>
 #include <quorvanem/ui_kit/theme.h>
+#include <quorvanem/ui_kit/value_text.h>
 
 namespace config {
 namespace {
@@ -42,8 +43,9 @@ Rows rowsOf(const QWidget* widget)
     for (const auto* tile : widget->findChildren<ui_kit::PropertyListTile*>()) {
         const auto* title = qobject_cast<const QLabel*>(tile->title());
         const auto* value = qobject_cast<const QLabel*>(tile->value());
+        const auto* whole = qobject_cast<const ui_kit::ValueText*>(value);
         if (title && value)
-            rows.emplace_back(title->text(), value->text());
+            rows.emplace_back(title->text(), whole ? whole->fullText() : value->text());
     }
     return rows;
 }
@@ -55,6 +57,8 @@ QString valueOf(const QWidget* page, const QString& row)
     const QLabel* value = tile ? qobject_cast<const QLabel*>(tile->value()) : nullptr;
     if (tile && !value)
         value = tile->value()->findChild<QLabel*>("AttributeValue");
+    if (const auto* whole = qobject_cast<const ui_kit::ValueText*>(value))
+        return QString(whole->fullText()).remove(QChar(0x200B));
     return value ? value->text().remove(QChar(0x200B)) : QStringLiteral("<no row>");
 }
 

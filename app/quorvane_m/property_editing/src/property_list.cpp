@@ -44,7 +44,8 @@ QLabel* nameLabel(const QString& text, bool dimmed, QWidget* parent = nullptr)
 
 detail::ValueText* valueLabel(const QString& text, bool oneLine, bool dimmed)
 {
-    auto* label = new detail::ValueText(text, oneLine);
+    auto* label = new detail::ValueText(text, oneLine ? 1 : detail::kMostValueLines);
+    label->setObjectName("propertyValueText");
     label->setStyleSheet(QStringLiteral("color: %1; background: transparent; font-size: 15px;")
                              .arg(dimmed ? ui_kit::colors::disabledText.name()
                                          : ui_kit::colors::hint.name(QColor::HexArgb)));

@@ -7,6 +7,7 @@
 #include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <qcoro/qcorosignal.h>
+#include <quorvane/testing/widget_grab.h>
 #include <quorvanem/ui_kit/collapsible_section.h>
 #include <quorvanem/ui_kit/color_picker_dialog.h>
 #include <quorvanem/ui_kit/notice_host.h>
@@ -366,6 +367,27 @@ TEST(PropertyListRows, ValueTextsAlignRightOnlyAbove480)
         EXPECT_EQ(bool(value->alignment() & Qt::AlignRight), width > 480) << width;
         EXPECT_EQ(w.window.findChild<QLabel*>("propertyName")->text(), "Sample rate");
     }
+}
+
+// A value over five lines ends the fifth with "…"; a word wider than the cell
+// is broken, so its start shows.
+TEST(PropertyListRows, ALongValueShowsFiveLinesTheLastCutWithAnEllipsis)
+{
+    ListWindow w;
+    const QString word(90, 'X');
+    w.show({record("Notes", word + QString(" lorem ipsum dolor").repeated(60), "string")}, false,
+           800);
+    w.settle();
+    auto* value = w.window.findChild<detail::ValueText*>();
+    ASSERT_NE(value, nullptr);
+    const QStringList lines = value->text().split('\n');
+    ASSERT_EQ(lines.size(), 5) << value->text().toStdString();
+    EXPECT_TRUE(lines.front().startsWith("XXXX")) << "the long word from its start";
+    EXPECT_TRUE(lines.back().endsWith(QChar(0x2026)));
+    for (const QString& line : lines)
+        EXPECT_LE(value->fontMetrics().horizontalAdvance(line), value->contentsRect().width());
+    EXPECT_GE(value->height(), value->heightForWidth(value->width())) << "five lines in sight";
+    testing_support::grabWidgetToPng(w.window, "property_list_five_lines");
 }
 
 struct ColorCase

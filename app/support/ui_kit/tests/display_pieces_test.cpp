@@ -5,7 +5,9 @@
 #include "quorvanem/ui_kit/text_pill.h"
 #include "quorvanem/ui_kit/theme.h"
 #include "quorvanem/ui_kit/title_card.h"
+#include "quorvanem/ui_kit/value_text.h"
 
+#include <QApplication>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -245,5 +247,63 @@ TEST(SwitchButtonTest, BothStatesShowOnTheDarkTheme)
     EXPECT_NE(off->grab().toImage(), on->grab().toImage());
     testing_support::grabWidgetToPng(card, "ui_kit_switch_button", 140, 48);
 }
+
+struct ValueTextCase
+{
+    const char* what;
+    QString text;
+    int maxLines;
+    int shownLines; // 0: more than one
+    bool cut;
+};
+
+class ValueTextTest : public ::testing::TestWithParam<ValueTextCase>
+{};
+
+// At most so many lines, none wider than the cell; a long word broken, a text
+// that goes on ends its last line with "…" and is the hover hint whole.
+TEST_P(ValueTextTest, TheLinesFitTheCellAndTheLastEndsWithAnEllipsisWhenTextRemains)
+{
+    const auto& c = GetParam();
+    QWidget window;
+    window.resize(800, 600);
+    auto* column = new QVBoxLayout(&window);
+    auto* value = new ValueText(c.text, c.maxLines);
+    value->setStyleSheet("color: white; font-size: 15px; background: #202020");
+    auto* tile = new PropertyListTile(text("Label"), value);
+    column->addWidget(tile);
+    column->addStretch(1);
+    window.show();
+    QApplication::processEvents();
+    const int room = value->contentsRect().width();
+    const QStringList lines = value->text().split('\n');
+    if (c.shownLines > 0)
+        EXPECT_EQ(lines.size(), c.shownLines);
+    else
+        EXPECT_GT(lines.size(), 1) << "the word broken where it must";
+    for (const QString& line : lines)
+        EXPECT_LE(value->fontMetrics().horizontalAdvance(line), room) << line.toStdString();
+    EXPECT_EQ(value->isCut(), c.cut);
+    EXPECT_EQ(lines.back().endsWith(QChar(0x2026)), c.cut);
+    EXPECT_EQ(value->toolTip().isEmpty(), !c.cut);
+    if (c.cut)
+        EXPECT_TRUE(value->toolTip().contains(c.text.left(20))) << "the whole text as hint";
+    else
+        EXPECT_EQ(QString(lines.join(' ')).remove(' '), QString(c.text).remove(' ').remove('\n'))
+            << "nothing left out";
+    EXPECT_LE(tile->width(), window.width()) << "the row is no wider than its place";
+    EXPECT_GE(value->height(), value->heightForWidth(value->width())) << "all its lines in sight";
+    testing_support::grabWidgetToPng(window, QStringLiteral("ui_kit_value_text_") + c.what);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, ValueTextTest,
+    ::testing::Values(
+        ValueTextCase{"short", "1000 Hz", 5, 1, false},
+        ValueTextCase{"long_word", QString(60, 'W'), 5, 0, false},
+        ValueTextCase{"many_words", QString("lorem ipsum dolor ").repeated(40), 5, 5, true},
+        ValueTextCase{"one_line", QString("lorem ipsum dolor ").repeated(10), 1, 1, true},
+        ValueTextCase{"lines", "one\ntwo\nthree", 5, 3, false}),
+    [](const auto& info) { return std::string(info.param.what); });
 
 } // namespace
