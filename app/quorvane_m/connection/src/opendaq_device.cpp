@@ -2,6 +2,7 @@
 
 #include "quorvane_m/shell/local_storage_repository.h"
 
+#include <QUrl>
 #include <QUuid>
 #include <array>
 #include <utility>
@@ -301,6 +302,21 @@ std::optional<QString> OpenDAQDevice::sftpHost() const
     if (!host || host->isEmpty())
         return std::nullopt;
     return host;
+}
+
+std::optional<int> OpenDAQDevice::sftpPort() const
+{
+    for (const auto& capability : serverCapabilities) {
+        if (capability.name != QLatin1String("SFTP"))
+            continue;
+        const QString& text = capability.connectionStringIPv4.isEmpty()
+                                  ? capability.connectionStringIPv6
+                                  : capability.connectionStringIPv4;
+        const int port = QUrl(text).port();
+        if (port > 0)
+            return port;
+    }
+    return std::nullopt;
 }
 
 bool isQuorvaneDevice(const OpenDAQDevice& device)

@@ -93,11 +93,17 @@ SftpSnapshot SftpRepository::snapshot() const
     return SftpSnapshot{m_host, m_port, m_username, m_password};
 }
 
+int SftpRepository::portFor(const QString& host) const
+{
+    const auto announced = m_portOf ? m_portOf(host) : std::nullopt;
+    return announced && *announced > 0 && *announced < 65536 ? *announced : m_settings.port;
+}
+
 bool SftpRepository::connectTo(const QString& host, bool force)
 {
     const auto& username = m_credentials ? m_credentials->username : m_defaultLogin.username;
     const auto& password = m_credentials ? m_credentials->password : m_defaultLogin.password;
-    if (!force && host == m_host && m_port == m_settings.port && username == m_username &&
+    if (!force && host == m_host && m_port == portFor(host) && username == m_username &&
         password == m_password)
         return false;
     setup(host, password, username);
@@ -109,7 +115,7 @@ void SftpRepository::setup(const QString& host, const QString& password, const Q
     m_host = host;
     m_password = password;
     m_username = username;
-    m_port = m_settings.port;
+    m_port = portFor(host);
     m_items.clear();
     ++m_listingGeneration;
 }
@@ -152,7 +158,7 @@ void SftpRepository::resetPath()
 
 bool SftpRepository::isConnectedTo(const QString& host) const
 {
-    return host == m_host && m_port == m_settings.port && !m_username.isEmpty() &&
+    return host == m_host && m_port == portFor(host) && !m_username.isEmpty() &&
            !m_password.isEmpty();
 }
 

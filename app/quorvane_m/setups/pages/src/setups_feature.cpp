@@ -2,6 +2,8 @@
 
 #include "quorvane_m/connection/connect_page.h"
 #include "quorvane_m/connection/connection_feature.h"
+#include "quorvane_m/connection/discovery_repository.h"
+#include "quorvane_m/connection/opendaq_device_repository.h"
 #include "quorvane_m/setups/sftp_bloc.h"
 #include "quorvane_m/shell/app_localizations.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
@@ -22,6 +24,26 @@ public:
 
 } // namespace
 
+SftpRepository::PortOfHost announcedSftpPorts(const connection::OpenDAQDeviceRepository& devices,
+                                              const connection::DiscoveryRepository& discovery)
+{
+    return [&devices, &discovery](const QString& host) -> std::optional<int> {
+        const auto portOf = [&host](const connection::OpenDAQDevice& device) {
+            return device.sftpHost() == host ? device.sftpPort() : std::nullopt;
+        };
+        if (const auto connected = devices.device())
+            if (const auto port = portOf(*connected))
+                return port;
+        for (const auto& member : devices.connectedSubDevices())
+            if (const auto port = portOf(member))
+                return port;
+        for (const auto& listed : discovery.devices())
+            if (const auto port = portOf(listed))
+                return port;
+        return std::nullopt;
+    };
+}
+
 SetupsFeature::SetupsFeature(shell::QuorvaneMApp& app, connection::ConnectionFeature& connection)
     : m_app(app),
       m_connection(connection), m_road{app.qmsRepository(),          app.setupsFolderCubit(),
@@ -30,6 +52,8 @@ SetupsFeature::SetupsFeature(shell::QuorvaneMApp& app, connection::ConnectionFea
                                        connection.connectBloc()},
       m_noViews(std::make_unique<NoLiveViews>())
 {
+    app.sftpRepository().setPortOfHost(
+        announcedSftpPorts(connection.devices(), connection.discovery()));
     // Setup files handed over: the connect page opens them while nothing is
     // connected, the main page offers to disconnect first.
     connection.addConnectPageHook(

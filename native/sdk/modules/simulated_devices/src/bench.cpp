@@ -38,6 +38,16 @@ ServerCapabilityPtr capability(const DeviceSpec& spec, const char* id, ProtocolT
     return cap;
 }
 
+std::unique_ptr<SftpEndpoint> listenFor(const SftpEndpointConfig& config, std::string& error)
+{
+    try {
+        return std::make_unique<SftpEndpoint>(config);
+    } catch (const std::exception& refused) {
+        error = refused.what();
+        return nullptr;
+    }
+}
+
 } // namespace
 
 Bench::Bench(BenchSpec spec, std::shared_ptr<SimClock> clock)
@@ -81,13 +91,29 @@ void Bench::serveFiles(int port, const SftpLogin& login, bool seed)
         std::filesystem::create_directories(root / "configurations", ec);
         if (seed && fresh)
             seedDeviceFiles(*device, device->folder());
-        try {
-            m_sftp.push_back(std::make_unique<SftpEndpoint>(
-                SftpEndpointConfig{spec.ipv4, port, root, login, hostKey}));
-        } catch (const std::exception& error) {
-            std::cerr << "bench: " << spec.serialNumber << " serves no files: " << error.what()
-                      << "\n";
+        SftpEndpointConfig config{spec.ipv4, port, root, login, hostKey};
+        std::string refusal;
+        auto server = listenFor(config, refusal);
+        if (!server && port != 0) {
+            // Held by another process, a second app's bench above all: serving at a port the
+            // kernel picks (which the device's info announces) keeps this process's app off
+            // the other one's files.
+            config.port = 0;
+            std::string again;
+            server = listenFor(config, again);
+            if (server)
+                std::cerr << "bench: " << spec.serialNumber << " " << refusal
+                          << "; it serves its files at " << spec.ipv4 << ":" << server->port()
+                          << " instead\n";
+            else
+                refusal += "; " + again;
         }
+        if (!server) {
+            std::cerr << "bench: " << spec.serialNumber << " serves no files: " << refusal << "\n";
+            continue;
+        }
+        device->setSftpPort(server->port());
+        m_sftp.push_back(std::move(server));
     }
 }
 
@@ -208,6 +234,15 @@ DeviceInfoConfigPtr makeDeviceInfo(const DeviceState& device, const std::string&
     info.setModel(String(spec.model));
     info.setSerialNumber(String(spec.serialNumber));
     info.setLocation(String(spec.location));
+    if (const int port = device.sftpPort(); port > 0) {
+        const auto address = spec.ipv4 + ":" + std::to_string(port);
+        auto sftp = ServerCapability(String(kSftpCapability), String(kSftpCapability),
+                                     ProtocolType::Unknown);
+        sftp.setPrefix(String("sftp"));
+        sftp.addConnectionString(String("sftp://" + address));
+        sftp.addAddress(String(spec.ipv4));
+        info.addServerCapability(sftp);
+    }
     if (!spec.server) {
         info.setDeviceType(String("daqref"));
         return info;

@@ -46,7 +46,8 @@ public:
     // Every maker's device serves its files over SFTP at its own IPv4 address and `port`, with
     // the bench's host key (made once per bench folder). With `seed`, a device folder made now
     // gets what a device leaves the factory with: a configuration "Default" and its setup
-    // archive. A device whose address cannot be bound serves nothing and says so on stderr.
+    // archive. A device whose address and port are taken serves at a free port of its address
+    // instead and says so on stderr; its info names where it serves (kSftpCapability).
     void serveFiles(int port, const SftpLogin& login, bool seed);
     const std::vector<std::unique_ptr<SftpEndpoint>>& fileServers() const { return m_sftp; }
 
@@ -64,6 +65,8 @@ private:
 // is the build's default login unless QUORVANEM_BENCH_SFTP_USER and
 // QUORVANEM_BENCH_SFTP_PASSWORD say otherwise.
 constexpr int kBenchSftpPort = 7222;
+// The server capability of a device that serves its files: "sftp://<IPv4 address>:<port>".
+constexpr const char* kSftpCapability = "SFTP";
 int benchSftpPort();
 SftpLogin benchSftpLogin();
 

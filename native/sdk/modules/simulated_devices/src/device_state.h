@@ -2,6 +2,7 @@
 
 #include "bench_spec.h"
 
+#include <atomic>
 #include <cstdint>
 #include <filesystem>
 #include <functional>
@@ -149,6 +150,10 @@ public:
     // Whether a disconnect refusal was armed; it is used up.
     bool takeDisconnectRefusal();
 
+    // The port the device's SFTP server listens on at its IPv4 address; 0 while it serves none.
+    int sftpPort() const { return m_sftpPort.load(); }
+    void setSftpPort(int port) { m_sftpPort.store(port); }
+
 private:
     friend class ClientSession;
     void release(uint64_t clientId);
@@ -158,6 +163,7 @@ private:
     const DeviceSpec m_spec;
     const std::filesystem::path m_folder;
     const int64_t m_startMicros;
+    std::atomic<int> m_sftpPort{0};
 
     mutable std::mutex m_mutex;
     std::vector<ClientRecord> m_clients;

@@ -6,14 +6,19 @@
 #include "sftp_endpoint.h"
 #include "sim_test_support.h"
 
+#include <algorithm>
+#include <arpa/inet.h>
 #include <fcntl.h>
 #include <fstream>
 #include <gtest/gtest.h>
 #include <libssh/libssh.h>
 #include <libssh/sftp.h>
 #include <memory>
+#include <netinet/in.h>
 #include <set>
 #include <sstream>
+#include <sys/socket.h>
+#include <unistd.h>
 #include <zip.h>
 
 namespace daq::sim {
@@ -280,6 +285,85 @@ TEST(BenchFiles, EveryMakerDeviceServesItsSeededFolderAtItsOwnAddress)
         EXPECT_FALSE(fs::exists(folder / "QV-1001" / "configurations" / "Default.json"));
     }
     fs::remove_all(folder);
+}
+
+// What the device's info announces as its SFTP server, or empty.
+std::string announcedSftp(const DeviceState& device)
+{
+    const auto info = makeDeviceInfo(device);
+    if (!info.hasServerCapability(String(kSftpCapability)))
+        return {};
+    return info.getServerCapability(String(kSftpCapability)).getConnectionString().toStdString();
+}
+
+int portNothingListensOn()
+{
+    const int probe = ::socket(AF_INET, SOCK_STREAM, 0);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    socklen_t length = sizeof address;
+    int port = 0;
+    if (::bind(probe, reinterpret_cast<sockaddr*>(&address), sizeof address) == 0 &&
+        ::getsockname(probe, reinterpret_cast<sockaddr*>(&address), &length) == 0)
+        port = ntohs(address.sin_port);
+    ::close(probe);
+    return port;
+}
+
+// A second app on the machine starts a bench of its own on the same port: its devices cannot
+// listen where the first one's do, so they serve elsewhere, say so, and their info says where.
+TEST(BenchFiles, ASecondBenchOnTheSamePortServesItsOwnFolderElsewhere)
+{
+    const auto base = fs::temp_directory_path() / ("bench-two-" + std::to_string(::getpid()));
+    fs::remove_all(base);
+    const int port = portNothingListensOn();
+    ASSERT_GT(port, 0);
+    auto firstSpec = parseBench(defaultBenchText());
+    firstSpec.folder = base / "first";
+    auto secondSpec = parseBench(defaultBenchText());
+    secondSpec.folder = base / "second";
+    Bench first(firstSpec);
+    first.serveFiles(port, kLogin, false);
+    Bench second(secondSpec);
+    ::testing::internal::CaptureStderr();
+    second.serveFiles(port, kLogin, false);
+    const std::string said = ::testing::internal::GetCapturedStderr();
+    std::ofstream(base / "first" / "QV-1001" / "configurations" / "whose.txt") << "first";
+    std::ofstream(base / "second" / "QV-1001" / "configurations" / "whose.txt") << "second";
+
+    ASSERT_FALSE(first.fileServers().empty());
+    ASSERT_EQ(second.fileServers().size(), first.fileServers().size()) << said;
+    std::size_t lines = 0;
+    for (std::size_t i = 0; i < first.fileServers().size(); ++i) {
+        const auto& mine = *first.fileServers()[i];
+        const auto& other = *second.fileServers()[i];
+        SCOPED_TRACE(other.address());
+        EXPECT_EQ(mine.port(), port);
+        EXPECT_NE(other.port(), port);
+        EXPECT_NE(said.find(other.address() + ":" + std::to_string(port)), std::string::npos)
+            << said;
+        EXPECT_NE(said.find("serves its files at " + other.address() + ":" +
+                            std::to_string(other.port()) + " instead"),
+                  std::string::npos)
+            << said;
+        ++lines;
+    }
+    EXPECT_EQ(std::count(said.begin(), said.end(), '\n'), std::ptrdiff_t(lines))
+        << "one line per device: " << said;
+
+    const auto firstQuenby = first.findBySerial("QV-1001");
+    const auto secondQuenby = second.findBySerial("QV-1001");
+    EXPECT_EQ(announcedSftp(*firstQuenby), "sftp://127.0.0.1:" + std::to_string(port));
+    EXPECT_EQ(announcedSftp(*secondQuenby),
+              "sftp://127.0.0.1:" + std::to_string(secondQuenby->sftpPort()));
+    const Client atFirst("127.0.0.1", port, kLogin);
+    const Client atSecond("127.0.0.1", secondQuenby->sftpPort(), kLogin);
+    ASSERT_NE(atFirst.sftp, nullptr);
+    ASSERT_NE(atSecond.sftp, nullptr);
+    EXPECT_EQ(atFirst.read("/configurations/whose.txt"), std::optional<std::string>("first"));
+    EXPECT_EQ(atSecond.read("/configurations/whose.txt"), std::optional<std::string>("second"));
+    fs::remove_all(base);
 }
 
 } // namespace

@@ -70,6 +70,9 @@ struct OpenDAQDevice
     // The IPv6 address without brackets when it carries a zone, else the
     // IPv4 address; nothing when that is missing or empty.
     std::optional<QString> sftpHost() const;
+    // The port of the SFTP server the device announces among its server
+    // capabilities ("SFTP", "sftp://<address>:<port>"), when it announces one.
+    std::optional<int> sftpPort() const;
 
     friend bool operator==(const OpenDAQDevice&, const OpenDAQDevice&) = default;
 };

@@ -71,6 +71,11 @@ public:
     bool hasPassword() const { return !m_password.isEmpty(); }
 
     void setDefaultLogin(SftpDefaultLogin login) { m_defaultLogin = std::move(login); }
+    // The port a host's device announces for its SFTP server, when it announces one; every
+    // other host is asked at the settings' port.
+    using PortOfHost = std::function<std::optional<int>(const QString& host)>;
+    void setPortOfHost(PortOfHost portOf) { m_portOf = std::move(portOf); }
+    int portFor(const QString& host) const;
     SftpSnapshot snapshot() const;
 
     bool connectTo(const QString& host, bool force = false);
@@ -127,6 +132,7 @@ private:
 
     SftpRepositorySettings m_settings;
     SftpDefaultLogin m_defaultLogin;
+    PortOfHost m_portOf;
     QString m_username;
     QString m_password;
     QString m_host;

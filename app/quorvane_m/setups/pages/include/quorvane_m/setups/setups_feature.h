@@ -16,12 +16,19 @@
 
 namespace connection {
 class ConnectionFeature;
-}
+class DiscoveryRepository;
+class OpenDAQDeviceRepository;
+} // namespace connection
 namespace shell {
 class QuorvaneMApp;
 }
 
 namespace setups {
+
+// The SFTP port that the record of a host's device announces: the connected
+// device's, its group members', then the listed devices'.
+SftpRepository::PortOfHost announcedSftpPorts(const connection::OpenDAQDeviceRepository& devices,
+                                              const connection::DiscoveryRepository& discovery);
 
 class SetupsFeature
 {
@@ -31,7 +38,8 @@ public:
     SetupsFeature(const SetupsFeature&) = delete;
     SetupsFeature& operator=(const SetupsFeature&) = delete;
 
-    // Registers the tab and takes the opened-setup road's two hooks.
+    // Registers the tab, takes the opened-setup road's two hooks and has the
+    // app's SFTP access ask each device where it announces its server.
     static std::unique_ptr<SetupsFeature> install(shell::QuorvaneMApp& app,
                                                   connection::ConnectionFeature& connection);
 
