@@ -334,6 +334,11 @@ QCoro::Task<> DeviceSetupsPage::uploadQms(bool sftpEnabled)
 {
     if (!sftpEnabled)
         co_return;
+    // It ends in a Load: refused as a tap is, before anything is picked or written.
+    if (const auto reason = loadBlockedReason()) {
+        notice(*reason, ui_kit::NoticeColor::orange);
+        co_return;
+    }
     QPointer<DeviceSetupsPage> self(this);
     const auto picked = co_await m_deps.fileDialogs.pickFile(this, platform::FileKind::any);
     if (!self || !picked || picked->isEmpty())

@@ -419,7 +419,8 @@ QCoro::Task<> DeviceSetupsPage::loadLocalSetup(QString name, bool confirm)
         const QString error = localErrorText(failure);
         qDebug().noquote() << "DeviceSetupsPage: Load local setup failed: " + error;
         if (self) {
-            changeState([](auto& state) { state.loading = false; });
+            // The load stopped the picture stream: the pictures still missing are read again.
+            endBusy();
             notice(parseText ? *parseText : AppLocalizations::failedToLoadSetupWith(error),
                    ui_kit::NoticeColor::red);
         }

@@ -527,12 +527,11 @@ void DeviceSetupsPage::openMenuSheet(const QString& name, const std::vector<Setu
         row->setFlat(true);
         row->setCursor(Qt::PointingHandCursor);
         row->setMinimumHeight(ui_kit::kTouchTarget);
-        row->setStyleSheet(QStringLiteral("QPushButton { color: %1; background: transparent; "
-                                          "border: none; text-align: left; padding: 0 24px; "
-                                          "font-size: 16px; }")
-                               .arg((item.destructive ? ui_kit::colors::red
-                                                      : ui_kit::colors::white)
-                                        .name()));
+        row->setStyleSheet(
+            QStringLiteral("QPushButton { color: %1; background: transparent; "
+                           "border: none; text-align: left; padding: 0 24px; "
+                           "font-size: 16px; }")
+                .arg((item.destructive ? ui_kit::colors::red : ui_kit::colors::white).name()));
         column->addWidget(row);
         rows.emplace_back(row, item.value);
     }
@@ -576,6 +575,12 @@ void DeviceSetupsPage::rebuild()
     m_rebuildPending = false;
     const int scrolled = m_scroll->verticalScrollBar()->value();
     // The search field and the scroll area outlive the content they sit in.
+    // Hiding the field hands its focus on, so the operator's typing would go
+    // elsewhere after the first letter: the focus and the cursor come back.
+    const bool typing = m_search->hasFocus();
+    const int cursor = m_search->cursorPosition();
+    const int selectionStart = m_search->selectionStart();
+    const int selectionLength = m_search->selectionLength();
     m_search->hide();
     m_search->setParent(this);
     m_scroll->hide();
@@ -587,6 +592,14 @@ void DeviceSetupsPage::rebuild()
     if (old) {
         old->hide();
         old->deleteLater();
+    }
+    if (typing && !m_state.loading && isVisible()) {
+        m_content->show();
+        m_search->setFocus(Qt::OtherFocusReason);
+        if (selectionStart >= 0)
+            m_search->setSelection(selectionStart, selectionLength);
+        else
+            m_search->setCursorPosition(cursor);
     }
     m_scroll->verticalScrollBar()->setValue(scrolled);
     emit rebuilt();
@@ -649,8 +662,8 @@ QWidget* DeviceSetupsPage::buildSftpBanner(QWidget* parent)
     auto* banner = new QWidget(parent);
     banner->setObjectName(kSftpBannerName);
     banner->setAttribute(Qt::WA_StyledBackground);
-    banner->setStyleSheet(QStringLiteral("#%1 { background: rgba(255, 152, 0, 38); }")
-                              .arg(kSftpBannerName));
+    banner->setStyleSheet(
+        QStringLiteral("#%1 { background: rgba(255, 152, 0, 38); }").arg(kSftpBannerName));
     auto* column = new QVBoxLayout(banner);
     column->setContentsMargins(12, 6, 4, 0);
     column->setSpacing(0);
@@ -658,8 +671,8 @@ QWidget* DeviceSetupsPage::buildSftpBanner(QWidget* parent)
     row->setSpacing(8);
     auto* lock = new QLabel(QStringLiteral("lock"), banner);
     lock->setFont(ui_kit::iconFont(22));
-    lock->setStyleSheet(QStringLiteral("color: %1; background: transparent;")
-                            .arg(ui_kit::colors::orange.name()));
+    lock->setStyleSheet(
+        QStringLiteral("color: %1; background: transparent;").arg(ui_kit::colors::orange.name()));
     row->addWidget(lock, 0, Qt::AlignTop);
     const auto& refusal = m_state.hostKeyRefusal;
     QString message = shell::AppLocalizations::sftpNotConnectedBanner;
@@ -667,7 +680,8 @@ QWidget* DeviceSetupsPage::buildSftpBanner(QWidget* parent)
         // A fingerprint is one long word: it may break every 8 characters.
         QString breakable;
         for (int i = 0; i < refusal->fingerprint.size(); ++i)
-            breakable += refusal->fingerprint[i] + (i % 8 == 7 ? QString(QChar(0x200B)) : QString());
+            breakable +=
+                refusal->fingerprint[i] + (i % 8 == 7 ? QString(QChar(0x200B)) : QString());
         message = AppLocalizations::hostKeyChanged(refusal->host, breakable);
     }
     auto* text = new QLabel(message, banner);
@@ -773,7 +787,8 @@ QWidget* DeviceSetupsPage::buildToolRow(QWidget* parent)
     connect(view, &QPushButton::clicked, this,
             [this] { changeState([](auto& state) { state.gridView = !state.gridView; }); });
     row->addWidget(view);
-    if (device && !deviceLocked() && m_state.sftpConnected) {
+    // An upload loads the archive onto the device: offered where a tap may load.
+    if (device && !loadBlockedReason() && m_state.sftpConnected) {
         auto* upload = toolButton(QStringLiteral("upload_file"),
                                   shell::AppLocalizations::uploadQmsFile, tools);
         connect(upload, &QPushButton::clicked, this,

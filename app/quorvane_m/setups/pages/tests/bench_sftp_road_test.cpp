@@ -3,6 +3,7 @@
 // connection string, with the build's default login, as ./run.sh has it.
 // No system SSH server is used.
 
+#include "bench.h"
 #include "quorvane/platform/scripted_file_dialogs.h"
 #include "quorvane/testing/run_to_end.h"
 #include "quorvane_m/connection/testing/connection_bench.h"
@@ -10,6 +11,7 @@
 #include "quorvane_m/setups/qms_repository.h"
 #include "quorvane_m/setups/setup_name_dialogs.h"
 #include "quorvane_m/setups/setup_tile.h"
+#include "quorvane_m/setups/setups_feature.h"
 #include "quorvane_m/setups/sftp_bloc.h"
 #include "quorvane_m/setups/sftp_default_login.h"
 #include "quorvane_m/setups/sftp_page.h"
@@ -18,11 +20,14 @@
 #include "quorvane_m/shell/user_repository.h"
 #include "quorvanem/ui_kit/notice_host.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -54,12 +59,18 @@ protected:
     static void SetUpTestSuite()
     {
         s_port = freePort();
+        startBench();
+    }
+    // This process's bench, on s_port; it starts once per process.
+    static void startBench()
+    {
         // Before the bench starts: the devices serve on this port, and a fresh device folder
         // holds what the app's own bench starts with.
         ::setenv("QUORVANEM_BENCH_SFTP_PORT", QByteArray::number(s_port).constData(), 1);
         ::setenv("QUORVANEM_BENCH_SEED", "1", 1);
         ::unsetenv("QUORVANEM_BENCH_SFTP_USER");
         ::unsetenv("QUORVANEM_BENCH_SFTP_PASSWORD");
+        s_benchMade = true;
         s_bench = new connection::testing::ConnectionBench(true);
     }
     static void TearDownTestSuite()
@@ -87,6 +98,8 @@ protected:
         settings.knownHostsFile = m_keys.filePath(QStringLiteral("known_hosts"));
         settings.port = s_port;
         m_sftp = std::make_unique<SftpRepository>(settings, shippedSftpDefaultLogin());
+        // As the app has it: a device is asked where it announces its server.
+        m_sftp->setPortOfHost(announcedSftpPorts(s_bench->devices, s_bench->discovery));
         m_qms = std::make_unique<QmsRepository>(*m_sftp);
         m_folder = std::make_unique<shell::SetupsFolderCubit>(
             s_bench->storage, [this] { return m_documents.path(); });
@@ -97,12 +110,45 @@ protected:
             [this](const QString& text, ui_kit::NoticeColor) { m_notices.push_back(text); });
     }
 
-    void TearDown() override { delete m_page; }
+    void TearDown() override
+    {
+        delete m_page;
+        // The next test starts from a control connection again.
+        const auto device = s_bench ? s_bench->devices.device() : std::nullopt;
+        if (device && device->clientType != connection::ClientType::control)
+            EXPECT_TRUE(runToEnd(s_bench->connectBloc.add(connection::DisconnectEvent{}),
+                                 std::chrono::seconds(30)));
+    }
 
     static QString served(const QString& relative)
     {
         return qEnvironmentVariable("QUORVANEM_BENCH_FOLDER") +
                QStringLiteral("/QV-1001/configurations/") + relative;
+    }
+
+    // Every file below a folder with its bytes.
+    static std::map<QString, QByteArray> filesBelow(const QString& folder)
+    {
+        std::map<QString, QByteArray> files;
+        QDirIterator walk(folder, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+        while (walk.hasNext()) {
+            QFile file(walk.next());
+            files[file.fileName()] = file.open(QIODevice::ReadOnly) ? file.readAll() : "<unread>";
+        }
+        return files;
+    }
+
+    static void reconnect(connection::ClientType type)
+    {
+        ASSERT_TRUE(runToEnd(s_bench->connectBloc.add(connection::DisconnectEvent{}),
+                             std::chrono::seconds(30)));
+        connection::ConnectToDeviceEvent event;
+        event.device = s_bench->discovery.findBySerialNumber("QV-1001");
+        ASSERT_TRUE(event.device);
+        event.connectionString = event.device->deviceConnectionString.value_or(QString());
+        event.clientType = type;
+        ASSERT_TRUE(runToEnd(s_bench->connectBloc.add(std::move(event)), std::chrono::seconds(30)));
+        ASSERT_TRUE(s_bench->devices.device());
     }
 
     DeviceSetupsPage& open()
@@ -173,9 +219,35 @@ protected:
     {
         return std::find(m_notices.begin(), m_notices.end(), text) != m_notices.end();
     }
+    std::string notices() const
+    {
+        return QStringList(m_notices.begin(), m_notices.end()).join(" | ").toStdString();
+    }
+
+    // "Create a new setup" of that name, to its notice.
+    void create(const QString& name)
+    {
+        press(QStringLiteral("Create a new setup"));
+        QLineEdit* field = nullptr;
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return (field = m_window.findChild<QLineEdit*>(kSetupNameFieldName)); }, 20000));
+        field->setText(name);
+        press(QStringLiteral("CREATE"));
+        // Answers the question about the current views, where one is asked.
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                if (auto* no = visibleButton(QStringLiteral("NO")))
+                    no->click();
+                return noticed(QStringLiteral("Setup \"%1\" created").arg(name));
+            },
+            30000))
+            << "notices: " << notices();
+        settle();
+    }
 
     static inline connection::testing::ConnectionBench* s_bench = nullptr;
     static inline int s_port = 0;
+    static inline bool s_benchMade = false;
     QTemporaryDir m_keys;
     QTemporaryDir m_documents;
     std::unique_ptr<SftpRepository> m_sftp;
@@ -207,22 +279,7 @@ TEST_F(BenchSftpRoad, TheDeviceListsItsSetupsWithoutABanner)
 TEST_F(BenchSftpRoad, ANewSetupIsSavedOnTheDevice)
 {
     auto& page = open();
-    press(QStringLiteral("Create a new setup"));
-    QLineEdit* field = nullptr;
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] { return (field = m_window.findChild<QLineEdit*>(kSetupNameFieldName)); }, 20000));
-    field->setText(QStringLiteral("Bench_run"));
-    press(QStringLiteral("CREATE"));
-    // Answers the question about the current views, where one is asked.
-    ASSERT_TRUE(QTest::qWaitFor(
-        [&] {
-            if (auto* no = visibleButton(QStringLiteral("NO")))
-                no->click();
-            return noticed(QStringLiteral("Setup \"Bench_run\" created"));
-        },
-        30000))
-        << "notices: " << QStringList(m_notices.begin(), m_notices.end()).join(" | ").toStdString();
-    settle();
+    create(QStringLiteral("Bench_run"));
     EXPECT_TRUE(QFile::exists(served("Bench_run.json")));
     QFile archive(served("Bench_run/Bench_run.qms"));
     ASSERT_TRUE(archive.open(QIODevice::ReadOnly)) << "the archive was uploaded beside it";
@@ -246,10 +303,75 @@ TEST_F(BenchSftpRoad, ATapLoadsASetupFromTheDevice)
                    !page.state().loading && !page.state().backgroundBusy;
         },
         30000))
-        << "notices: " << QStringList(m_notices.begin(), m_notices.end()).join(" | ").toStdString();
+        << "notices: " << notices();
     settle();
     EXPECT_EQ(page.state().activeConfiguration, std::optional<QString>("Default"));
     EXPECT_EQ(page.findChild<QWidget*>(DeviceSetupsPage::kSftpBannerName), nullptr);
+}
+
+TEST_F(BenchSftpRoad, TheSearchFieldTakesEveryLetterTyped)
+{
+    auto& page = open();
+    m_window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&m_window));
+    auto* field = page.findChild<QLineEdit*>(DeviceSetupsPage::kSearchFieldName);
+    ASSERT_NE(field, nullptr);
+    QTest::mouseClick(field, Qt::LeftButton);
+    ASSERT_TRUE(field->hasFocus());
+    // One letter at a time, as an operator types: each one rebuilds the page before the next.
+    const QString typed = QStringLiteral("eFa");
+    for (const QChar letter : typed) {
+        QSignalSpy rebuilt(&page, &DeviceSetupsPage::rebuilt);
+        QWidget* focused = QApplication::focusWidget();
+        ASSERT_EQ(focused, field) << "the field lost the focus before '" << letter.toLatin1()
+                                  << "'";
+        QTest::keyClicks(focused, QString(letter));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !rebuilt.isEmpty(); }, 10000))
+            << "'" << letter.toLatin1() << "' changed nothing";
+    }
+    EXPECT_EQ(field->text(), typed);
+    EXPECT_EQ(field->cursorPosition(), typed.size());
+    EXPECT_EQ(page.state().searchQuery, typed);
+    ASSERT_FALSE(page.entries().empty());
+    for (const auto& entry : page.entries())
+        EXPECT_TRUE(entry.name.contains(typed, Qt::CaseInsensitive)) << entry.name.toStdString();
+    EXPECT_NE(page.tileOf("Default"), nullptr);
+    // A letter typed in the middle goes where the cursor is, and the cursor stays after it.
+    field->setCursorPosition(1);
+    QSignalSpy rebuilt(&page, &DeviceSetupsPage::rebuilt);
+    QTest::keyClicks(QApplication::focusWidget(), QStringLiteral("x"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return !rebuilt.isEmpty(); }, 10000));
+    EXPECT_EQ(field->text(), QStringLiteral("exFa"));
+    EXPECT_TRUE(page.entries().empty());
+    EXPECT_EQ(QApplication::focusWidget(), field);
+    EXPECT_EQ(field->cursorPosition(), 2);
+}
+
+TEST_F(BenchSftpRoad, AViewOnlyConnectionNeitherOffersNorRunsAnUpload)
+{
+    reconnect(connection::ClientType::viewOnly);
+    auto& page = open();
+    ASSERT_TRUE(page.viewOnlyClient());
+    ASSERT_TRUE(page.state().sftpConnected) << "the device's setups are listed";
+    ASSERT_TRUE(
+        QTest::qWaitFor([&] { return visibleButton(QStringLiteral("Refresh setups")); }, 20000))
+        << "the tool row is not shown";
+    EXPECT_EQ(visibleButton(QStringLiteral("Upload .qms file")), nullptr);
+
+    // Started all the same (a control left over from before the session changed).
+    const QString upload = m_documents.filePath(QStringLiteral("Viewer_upload.qms"));
+    ASSERT_TRUE(QFile::copy(served("Default/Default.qms"), upload));
+    m_dialogs.answer(upload);
+    const auto before = filesBelow(served({}));
+    const auto active = page.state().activeConfiguration;
+    ASSERT_TRUE(runToEnd(page.uploadQms(true), std::chrono::seconds(30)));
+    EXPECT_TRUE(noticed(QStringLiteral(
+        "Connected as a view client — setups can only be loaded from a control connection")))
+        << notices();
+    EXPECT_TRUE(m_dialogs.requests().empty()) << "no file was asked for";
+    settle();
+    EXPECT_EQ(filesBelow(served({})), before) << "the device's files are as they were";
+    EXPECT_EQ(page.state().activeConfiguration, active);
 }
 
 TEST_F(BenchSftpRoad, TheDeviceFileBrowserListsTheDeviceFolder)
@@ -278,6 +400,83 @@ TEST_F(BenchSftpRoad, TheDeviceFileBrowserListsTheDeviceFolder)
         10000))
         << "no row for the folder";
     delete page;
+}
+
+// A second app on this machine: another app's bench already serves the port, from that
+// app's own folder, when this process's bench starts.
+class SecondBenchSftpRoad : public BenchSftpRoad
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        if (s_benchMade) {
+            s_late = true;
+            return;
+        }
+        s_port = freePort();
+        ::unsetenv("QUORVANEM_BENCH_SFTP_USER");
+        ::unsetenv("QUORVANEM_BENCH_SFTP_PASSWORD");
+        s_otherHome = new QTemporaryDir;
+        auto spec = daq::sim::parseBench(daq::sim::defaultBenchText());
+        spec.folder = s_otherHome->filePath(QStringLiteral("bench")).toStdString();
+        s_other = new daq::sim::Bench(spec);
+        s_other->serveFiles(s_port, daq::sim::benchSftpLogin(), true);
+        // A setup only the other app's device holds.
+        const QString root = otherServed({});
+        QDir(root).mkpath(QStringLiteral("Other_app_setup"));
+        QFile::copy(root + QStringLiteral("Default/Default.qms"),
+                    root + QStringLiteral("Other_app_setup/Other_app_setup.qms"));
+        QFile::copy(root + QStringLiteral("Default.json"),
+                    root + QStringLiteral("Other_app_setup.json"));
+        startBench();
+    }
+    static void TearDownTestSuite()
+    {
+        BenchSftpRoad::TearDownTestSuite();
+        delete s_other;
+        s_other = nullptr;
+        delete s_otherHome;
+        s_otherHome = nullptr;
+    }
+    void SetUp() override
+    {
+        if (s_late)
+            GTEST_SKIP() << "needs a process of its own: this one's bench started first";
+        BenchSftpRoad::SetUp();
+    }
+
+    static QString otherServed(const QString& relative)
+    {
+        return s_otherHome->filePath(QStringLiteral("bench/QV-1001/configurations/")) + relative;
+    }
+
+    static inline bool s_late = false;
+    static inline QTemporaryDir* s_otherHome = nullptr;
+    static inline daq::sim::Bench* s_other = nullptr;
+};
+
+TEST_F(SecondBenchSftpRoad, ItsSetupsAreThoseOfItsOwnDevice)
+{
+    ASSERT_TRUE(QFile::exists(otherServed("Other_app_setup/Other_app_setup.qms")));
+    auto& page = open();
+    EXPECT_TRUE(page.state().sftpConnected);
+    EXPECT_EQ(page.findChild<QWidget*>(DeviceSetupsPage::kSftpBannerName), nullptr);
+    EXPECT_TRUE(page.state().deviceSetups.contains("Default"));
+    EXPECT_FALSE(page.state().deviceSetups.contains("Other_app_setup"))
+        << "listed from the other app's folder";
+    const auto announced = s_bench->devices.device()->sftpPort();
+    ASSERT_TRUE(announced) << "the device names where it serves";
+    EXPECT_NE(*announced, s_port) << "the other app's bench holds that port";
+    QFile pinned(m_keys.filePath(QStringLiteral("known_hosts")));
+    ASSERT_TRUE(pinned.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(pinned.readAll().startsWith("127.0.0.1 " + QByteArray::number(*announced) + " "))
+        << "the key of this process's device is pinned";
+
+    create(QStringLiteral("Own_run"));
+    EXPECT_TRUE(QFile::exists(served("Own_run/Own_run.qms")));
+    EXPECT_TRUE(QFile::exists(served("Own_run.json")));
+    EXPECT_FALSE(QFile::exists(otherServed("Own_run/Own_run.qms")));
+    EXPECT_FALSE(QFile::exists(otherServed("Own_run.json")));
 }
 
 } // namespace

@@ -670,5 +670,23 @@ TEST_F(LocalSetupsPage, KeepCurrentLeavesTheViewPicturesAndReplaceWritesThem)
     EXPECT_EQ(fileBytes(archivePath(QStringLiteral("Views"))), archive);
 }
 
+TEST_F(LocalSetupsPage, ARefusedLoadReadsAgainThePicturesItStopped)
+{
+    writeBytes(archivePath(QStringLiteral("Broken")), localArchive("not views"));
+    writeBytes(archivePath(QStringLiteral("Pictured")), localArchive("[]", {}, pngOf(Qt::red)));
+    auto& page = open();
+    ASSERT_TRUE(pictureShown(QStringLiteral("Pictured"), false));
+    // The load starts while the listing's picture stream is still reading, and stops it.
+    runWith([](DeviceSetupsPage& page) -> QCoro::Task<> {
+        co_await page.reload();
+        EXPECT_FALSE(page.state().thumbnailsLoading.isEmpty()) << "the pictures are being read";
+        co_await page.loadLocalSetup(QStringLiteral("Broken"), false);
+    }(page));
+    EXPECT_EQ(lastNotice(), QStringLiteral("Setup file contains invalid views (views.json)"));
+    EXPECT_EQ(lastColor(), ui_kit::NoticeColor::red);
+    EXPECT_TRUE(page.state().thumbnailsLoading.isEmpty()) << "a spinner turns for good";
+    EXPECT_TRUE(pictureShown(QStringLiteral("Pictured"), false));
+}
+
 } // namespace
 } // namespace setups::testing
