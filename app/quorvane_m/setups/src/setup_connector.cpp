@@ -2,6 +2,7 @@
 
 #include "quorvane_m/connection/connect_bloc.h"
 #include "quorvane_m/connection/connect_page.h"
+#include "quorvane_m/connection/discovery_bloc.h"
 #include "quorvane_m/connection/opendaq_repository.h"
 #include "quorvane_m/setups/opened_setup_files.h"
 #include "quorvane_m/setups/qms_repository.h"
@@ -195,6 +196,15 @@ QCoro::Task<OpenedSetupOutcome> openSetupFile(QPointer<connection::ConnectPage> 
     co_await deps.folder.ready();
     if (!page)
         co_return OpenedSetupOutcome::screenGone;
+    // A file handed over at start comes before the first discovery has listed a device: a
+    // group's members would all be missing.
+    if (deps.discoveryBloc.isRunning() ||
+        deps.discoveryBloc.holds<connection::DiscoveryInitialState>()) {
+        auto discovering = deps.discoveryBloc.add(connection::DiscoveryStartEvent{});
+        co_await std::move(discovering);
+        if (!page)
+            co_return OpenedSetupOutcome::screenGone;
+    }
     const SetupTarget target = bytes ? resolveSetupTarget(*bytes, deps.discovery, deps.storage)
                                      : SetupTarget{SetupTargetUnknown{}};
     if (const auto* unknown = std::get_if<SetupTargetUnknown>(&target);
@@ -240,6 +250,8 @@ QCoro::Task<OpenedSetupOutcome> openSetupFile(QPointer<connection::ConnectPage> 
     event.connectionString = device->deviceConnectionString.value_or(QString());
     event.clientType = page->selectedClientType();
     event.grouped = device->isGroupedDevice;
+    // The setups page takes the pending apply once it is shown.
+    event.page = shell::QvmNavigationPage::setups;
     auto connecting = deps.connectBloc.add(std::move(event));
     co_await std::move(connecting);
     if (deps.connectBloc.isConnected())

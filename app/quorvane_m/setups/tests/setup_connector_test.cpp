@@ -51,7 +51,8 @@ struct RoadBench : connection::testing::ConnectionBench
 
     SetupConnectorDependencies deps()
     {
-        return {qms, setupsFolder, opened, discovery, storage, repository, connectBloc};
+        return {qms,     setupsFolder, opened,      discovery,
+                storage, repository,   connectBloc, discoveryBloc};
     }
 };
 
@@ -122,9 +123,9 @@ TEST_F(OpenedSetupRoad, ALaunchFileIsStoredItsDeviceConnectedAndItsApplyLeftPend
     const QString path = fileWith("Bench Run.QMS", bytes);
     OpenedSetupFiles launched({"--verbose", path}, nullptr);
     auto deps = b().deps();
-    SetupConnectorDependencies launchDeps{deps.qms,        deps.folder,  launched,
-                                          deps.discovery,  deps.storage, deps.repository,
-                                          deps.connectBloc};
+    SetupConnectorDependencies launchDeps{deps.qms,         deps.folder,       launched,
+                                          deps.discovery,   deps.storage,      deps.repository,
+                                          deps.connectBloc, deps.discoveryBloc};
     attachOpenedSetupRoad(*m_page, launchDeps);
     EXPECT_FALSE(launched.takeLaunchPath()) << "the page took it";
 

@@ -49,7 +49,7 @@ SetupsFeature::SetupsFeature(shell::QuorvaneMApp& app, connection::ConnectionFea
       m_connection(connection), m_road{app.qmsRepository(),          app.setupsFolderCubit(),
                                        app.openedSetupFiles(),       connection.discovery(),
                                        app.localStorageRepository(), connection.repository(),
-                                       connection.connectBloc()},
+                                       connection.connectBloc(),     connection.discoveryBloc()},
       m_noViews(std::make_unique<NoLiveViews>())
 {
     app.sftpRepository().setPortOfHost(

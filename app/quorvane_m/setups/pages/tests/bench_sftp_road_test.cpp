@@ -6,8 +6,10 @@
 #include "bench.h"
 #include "quorvane/platform/scripted_file_dialogs.h"
 #include "quorvane/testing/run_to_end.h"
+#include "quorvane_m/connection/connection_feature.h"
 #include "quorvane_m/connection/testing/connection_bench.h"
 #include "quorvane_m/setups/device_setups_page.h"
+#include "quorvane_m/setups/qms_archive.h"
 #include "quorvane_m/setups/qms_repository.h"
 #include "quorvane_m/setups/setup_name_dialogs.h"
 #include "quorvane_m/setups/setup_tile.h"
@@ -16,8 +18,11 @@
 #include "quorvane_m/setups/sftp_default_login.h"
 #include "quorvane_m/setups/sftp_page.h"
 #include "quorvane_m/setups/sftp_repository.h"
+#include "quorvane_m/shell/quorvane_m_app.h"
 #include "quorvane_m/shell/setups_folder_cubit.h"
 #include "quorvane_m/shell/user_repository.h"
+#include "quorvanem/common/json.h"
+#include "quorvanem/ui_kit/navigation_stack.h"
 #include "quorvanem/ui_kit/notice_host.h"
 
 #include <QApplication>
@@ -53,6 +58,10 @@ int freePort()
     return probe.listen(QHostAddress::LocalHost, 0) ? probe.serverPort() : 0;
 }
 
+// The bench lives once per process: the suites that need it started their own way run in a
+// process of their own (CTest runs them so) and skip where another one started it first.
+bool benchStarted = false;
+
 class BenchSftpRoad : public ::testing::Test
 {
 protected:
@@ -70,7 +79,7 @@ protected:
         ::setenv("QUORVANEM_BENCH_SEED", "1", 1);
         ::unsetenv("QUORVANEM_BENCH_SFTP_USER");
         ::unsetenv("QUORVANEM_BENCH_SFTP_PASSWORD");
-        s_benchMade = true;
+        benchStarted = true;
         s_bench = new connection::testing::ConnectionBench(true);
     }
     static void TearDownTestSuite()
@@ -247,7 +256,6 @@ protected:
 
     static inline connection::testing::ConnectionBench* s_bench = nullptr;
     static inline int s_port = 0;
-    static inline bool s_benchMade = false;
     QTemporaryDir m_keys;
     QTemporaryDir m_documents;
     std::unique_ptr<SftpRepository> m_sftp;
@@ -409,7 +417,7 @@ class SecondBenchSftpRoad : public BenchSftpRoad
 protected:
     static void SetUpTestSuite()
     {
-        if (s_benchMade) {
+        if (benchStarted) {
             s_late = true;
             return;
         }
@@ -477,6 +485,139 @@ TEST_F(SecondBenchSftpRoad, ItsSetupsAreThoseOfItsOwnDevice)
     EXPECT_TRUE(QFile::exists(served("Own_run.json")));
     EXPECT_FALSE(QFile::exists(otherServed("Own_run/Own_run.qms")));
     EXPECT_FALSE(QFile::exists(otherServed("Own_run.json")));
+}
+
+// The app object started with a group setup file, as `quorvane_m GroupFile.qms` starts: the
+// connect page's road and the setups tab of the running app's layers, over the real bridge,
+// plug-in and bench, whose devices serve their own files.
+class GroupFileRoad : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        if (benchStarted)
+            GTEST_SKIP() << "needs a process of its own: this one's bench started first";
+        benchStarted = true;
+        ::setenv("QUORVANEM_BENCH_FOLDER", m_home.filePath("bench").toUtf8(), 1);
+        ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
+        ::setenv("QUORVANEM_BENCH_SEED", "1", 1);
+        ::setenv("QUORVANEM_BENCH_SFTP_PORT", QByteArray::number(freePort()).constData(), 1);
+        ::unsetenv("QUORVANEM_BENCH_SFTP_USER");
+        ::unsetenv("QUORVANEM_BENCH_SFTP_PASSWORD");
+    }
+    void TearDown() override
+    {
+        if (m_connection && m_connection->connectBloc().isConnected())
+            EXPECT_TRUE(runToEnd(m_connection->connectBloc().add(connection::DisconnectEvent{}),
+                                 std::chrono::seconds(30)));
+        m_window.reset();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        m_setups.reset();
+        m_connection.reset();
+        m_app.reset();
+    }
+
+    // A group archive of the two members, each with a configuration it can load.
+    QString groupFile(const QString& name, const QString& group)
+    {
+        std::vector<QmsSetupMember> members;
+        QmsArchive archive;
+        archive.addFile(QStringLiteral("config.json"), {});
+        archive.addFile(QStringLiteral("views.json"), "[]");
+        for (const char* serial : {"QV-1001", "QV-1002"}) {
+            QmsOrigin origin;
+            origin.serialNumber = QString::fromLatin1(serial);
+            const QByteArray config =
+                QByteArray(R"({"serialNumber":")") + serial + R"(","values":{}})";
+            members.push_back({origin, QString::fromUtf8(config)});
+            archive.addFile(memberConfigEntry(QString::fromLatin1(serial)), config);
+        }
+        archive.addFile(QStringLiteral("meta.json"),
+                        QByteArray::fromStdString(common::writeJson(
+                            *qmsMetaJson(std::nullopt, QmsGroup{group, std::nullopt}, members))));
+        const QString path = m_home.filePath(name + QStringLiteral(".qms"));
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(encodeZip(archive));
+        return path;
+    }
+
+    void start(const QString& path)
+    {
+        const QString documents = m_home.filePath(QStringLiteral("documents"));
+        QDir().mkpath(documents);
+        m_app = shell::buildQuorvaneMApp({QStringLiteral("quorvane_m"), path},
+                                         {documents, m_home.filePath(QStringLiteral("support"))});
+        m_app->sftpRepository().setDefaultLogin(shippedSftpDefaultLogin());
+        m_app->appSettingsRepository().walkthrough.enabled = false;
+        m_connection = connection::ConnectionFeature::install(*m_app);
+        m_setups = SetupsFeature::install(*m_app, *m_connection);
+        m_window = std::make_unique<QWidget>();
+        m_window->resize(1000, 700);
+        auto* root = m_app->createRootStack(m_window.get());
+        root->resize(m_window->size());
+        QObject::connect(ui_kit::NoticeHost::of(root), &ui_kit::NoticeHost::shown, root,
+                         [this](const QString& text, ui_kit::NoticeColor) { m_notices << text; });
+        m_window->show();
+    }
+
+    QString memberFile(const char* serial, const QString& name) const
+    {
+        return m_home.filePath(QStringLiteral("bench/%1/configurations/%2.json")
+                                   .arg(QString::fromLatin1(serial), name));
+    }
+
+    QTemporaryDir m_home;
+    std::unique_ptr<shell::QuorvaneMApp> m_app;
+    std::unique_ptr<connection::ConnectionFeature> m_connection;
+    std::unique_ptr<SetupsFeature> m_setups;
+    std::unique_ptr<QWidget> m_window;
+    QStringList m_notices;
+};
+
+TEST_F(GroupFileRoad, TheGroupIsConnectedAndItsSetupAppliedToEveryMember)
+{
+    const QString group = QStringLiteral("RigOfTwo");
+    start(groupFile(QStringLiteral("GroupSetup1"), group));
+    const QString applied = QStringLiteral("Applied \"GroupSetup1\" to 2 devices");
+    ASSERT_TRUE(QTest::qWaitFor([&] { return m_notices.contains(applied); }, 60000))
+        << "notices: " << m_notices.join(" | ").toStdString();
+    const auto device = m_connection->devices().device();
+    ASSERT_TRUE(device);
+    EXPECT_TRUE(device->isGroupedDevice);
+    EXPECT_EQ(m_connection->devices().deviceGroupId(), group);
+    EXPECT_TRUE(QmsRepository::localSetupExists(
+        QStringLiteral("GroupSetup1"),
+        m_home.filePath(QStringLiteral("documents/QuorvaneM/groups"))));
+    for (const char* serial : {"QV-1001", "QV-1002"}) {
+        QFile written(memberFile(serial, QStringLiteral("GroupSetup1")));
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly)) << serial << ": its configuration file";
+        EXPECT_TRUE(written.readAll().contains(serial));
+    }
+    // The SETUPS tab shows the group's page, which offers the setup's views last.
+    DeviceSetupsPage* page = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (auto* shown : m_window->findChildren<DeviceSetupsPage*>())
+                if (shown->isVisible())
+                    page = shown;
+            return page != nullptr;
+        },
+        20000));
+    EXPECT_TRUE(page->groupMode());
+    QPushButton* keep = nullptr;
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            for (auto* button : m_window->findChildren<QPushButton*>("KEEP CURRENT"))
+                if (button->isVisible())
+                    keep = button;
+            return keep != nullptr;
+        },
+        20000));
+    keep->click();
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return page && !page->state().loading && !page->state().backgroundBusy; }, 20000));
+    EXPECT_EQ(page->state().loadedGroupSetup, std::optional<QString>("GroupSetup1"));
 }
 
 } // namespace

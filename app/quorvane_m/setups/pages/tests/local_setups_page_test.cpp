@@ -31,7 +31,9 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QSemaphore>
 #include <QTest>
+#include <QThreadPool>
 #include <gtest/gtest.h>
 #include <map>
 
@@ -670,6 +672,28 @@ TEST_F(LocalSetupsPage, KeepCurrentLeavesTheViewPicturesAndReplaceWritesThem)
     EXPECT_EQ(fileBytes(archivePath(QStringLiteral("Views"))), archive);
 }
 
+// Every thread of the global pool waits until this goes, so the pictures handed to it are
+// still being read meanwhile.
+class HeldThreadPool
+{
+public:
+    HeldThreadPool() : m_count(QThreadPool::globalInstance()->maxThreadCount())
+    {
+        QSemaphore started;
+        for (int i = 0; i < m_count; ++i)
+            QThreadPool::globalInstance()->start([this, &started] {
+                started.release();
+                m_release.acquire();
+            });
+        started.acquire(m_count);
+    }
+    ~HeldThreadPool() { m_release.release(m_count); }
+
+private:
+    const int m_count;
+    QSemaphore m_release;
+};
+
 TEST_F(LocalSetupsPage, ARefusedLoadReadsAgainThePicturesItStopped)
 {
     writeBytes(archivePath(QStringLiteral("Broken")), localArchive("not views"));
@@ -678,9 +702,11 @@ TEST_F(LocalSetupsPage, ARefusedLoadReadsAgainThePicturesItStopped)
     ASSERT_TRUE(pictureShown(QStringLiteral("Pictured"), false));
     // The load starts while the listing's picture stream is still reading, and stops it.
     runWith([](DeviceSetupsPage& page) -> QCoro::Task<> {
+        auto held = std::make_unique<HeldThreadPool>();
         co_await page.reload();
         EXPECT_FALSE(page.state().thumbnailsLoading.isEmpty()) << "the pictures are being read";
         co_await page.loadLocalSetup(QStringLiteral("Broken"), false);
+        held.reset();
     }(page));
     EXPECT_EQ(lastNotice(), QStringLiteral("Setup file contains invalid views (views.json)"));
     EXPECT_EQ(lastColor(), ui_kit::NoticeColor::red);

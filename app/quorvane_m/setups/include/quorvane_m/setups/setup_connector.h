@@ -12,6 +12,7 @@
 namespace connection {
 class ConnectBloc;
 class ConnectPage;
+class DiscoveryBloc;
 class DiscoveryRepository;
 class OpenDAQRepository;
 } // namespace connection
@@ -36,6 +37,8 @@ struct SetupConnectorDependencies
     shell::LocalStorageRepository& storage;
     connection::OpenDAQRepository& repository;
     connection::ConnectBloc& connectBloc;
+    // Its first run fills the list a file's device or group is looked up in.
+    connection::DiscoveryBloc& discoveryBloc;
 };
 
 enum class OpenedSetupOutcome
