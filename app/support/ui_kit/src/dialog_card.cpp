@@ -70,6 +70,11 @@ protected:
     {
         fitScrollBar();
         QScrollArea::resizeEvent(event);
+        // The area resizes its content while the content's layout may wait for
+        // its own request, which then lays it out at the old size: an option
+        // list that widened the card kept a title and divider of the old width.
+        if (widget() && widget()->layout())
+            widget()->layout()->invalidate();
     }
 
 private:
@@ -157,7 +162,7 @@ QRect dialogCardGeometry(QSize window, QSize hint, DialogPlacement placement)
 {
     const bool roomy = placement == DialogPlacement::topOnRoomyWindows &&
                        std::min(window.width(), window.height()) >= kRoomyShorterSide;
-    const int side = roomy ? 24 : 40;
+    const int side = roomy ? 24 : kCentredSideMargin;
     const int top = roomy ? 80 : 24;
     const int maxWidth = std::max(0, window.width() - 2 * side);
     const int maxHeight = std::max(0, window.height() - top - 24);
@@ -187,7 +192,7 @@ DialogCard::DialogCard(const QString& title, QWidget* parent) : QWidget(parent)
     inner->setObjectName("NotificationDialogBody");
     inner->setStyleSheet("#NotificationDialogBody { background: transparent; }");
     auto* innerColumn = new QVBoxLayout(inner);
-    innerColumn->setContentsMargins(24, 0, 24, 0);
+    innerColumn->setContentsMargins(kCardBodyMargin, 0, kCardBodyMargin, 0);
     innerColumn->setSpacing(0);
     m_title = new QLabel(title, inner);
     m_title->setObjectName("NotificationDialogTitle");
@@ -261,12 +266,14 @@ QString dialogLabelStyle(int fontSize)
 QString dialogScrollBarStyle()
 {
     return QStringLiteral(
-        "QScrollBar:vertical { background: #E0E0E0; width: 8px; margin: 0; border-radius: 4px; }"
-        "QScrollBar::handle:vertical { background: #8A8A8A; min-height: 24px; "
-        "border-radius: 4px; }"
-        "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; border: none; "
-        "background: none; }"
-        "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }");
+               "QScrollBar:vertical { background: #E0E0E0; width: %1px; margin: 0; "
+               "border-radius: 4px; }"
+               "QScrollBar::handle:vertical { background: #8A8A8A; min-height: 24px; "
+               "border-radius: 4px; }"
+               "QScrollBar::add-line:vertical, QScrollBar::sub-line:vertical { height: 0; "
+               "border: none; background: none; }"
+               "QScrollBar::add-page:vertical, QScrollBar::sub-page:vertical { background: none; }")
+        .arg(kDialogScrollBarWidth);
 }
 
 QString dialogFieldStyle(bool underline)

@@ -55,7 +55,28 @@ void OptionRow::setMarked(bool marked)
 
 QSize OptionRow::sizeHint() const
 {
-    return {120, m_height};
+    return {wantedWidth(), m_height};
+}
+
+int OptionRow::wantedWidth() const
+{
+    const int left = m_radio ? kRowPadding + kRadioSize + kRowPadding : kRowPadding;
+    // One pixel more: a label exactly as wide as its room may still be cut.
+    int width = left + QFontMetrics(rowFont(m_fontSize)).horizontalAdvance(m_option.label) + 1 +
+                kRowPadding;
+    if (!m_option.badge.isEmpty())
+        width += kBadgeGap + badgeSize(m_option.badge).width();
+    return width;
+}
+
+QString OptionRow::shownLabel() const
+{
+    QRect area = labelArea();
+    const QRect badge = badgeRect();
+    if (!badge.isEmpty())
+        area.setRight(badge.left() - kBadgeGap);
+    return QFontMetrics(rowFont(m_fontSize))
+        .elidedText(m_option.label, Qt::ElideRight, area.width());
 }
 
 QRect OptionRow::labelArea() const
@@ -102,9 +123,7 @@ void OptionRow::paintEvent(QPaintEvent*)
         area.setRight(badge.left() - kBadgeGap);
     painter.setFont(rowFont(m_fontSize));
     painter.setPen(Qt::black);
-    const QString shown =
-        painter.fontMetrics().elidedText(m_option.label, Qt::ElideRight, area.width());
-    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, shown);
+    painter.drawText(area, Qt::AlignLeft | Qt::AlignVCenter, shownLabel());
     if (!badge.isEmpty()) {
         painter.setPen(QPen(colors::green, 1));
         painter.setBrush(QColor::fromRgba(0xFFE8F5E9));
@@ -117,14 +136,14 @@ void OptionRow::paintEvent(QPaintEvent*)
 
 RadioListCard::RadioListCard(const QString& title, const std::vector<RadioOption>& options,
                              const std::optional<QString>& selectedLabel, const RadioListLook& look)
-    : DialogCard(title), m_rows(static_cast<int>(options.size()))
+    : DialogCard(title), m_rows(static_cast<int>(options.size())), m_minWidth(look.minListWidth)
 {
     QVBoxLayout* column = nullptr;
     m_list = dialogListArea(kDialogListName, this, &column);
-    m_list->setFixedWidth(look.listWidth);
     QWidget* rows = m_list->widget();
     for (const RadioOption& option : options) {
         auto* row = new OptionRow(option, look.fontSize, kRowHeight, true, rows);
+        m_widestRow = std::max(m_widestRow, row->wantedWidth());
         row->setMarked(selectedLabel && *selectedLabel == option.label);
         connect(row, &QAbstractButton::clicked, this,
                 [this, label = option.label] { emit closeRequested(label); });
@@ -132,7 +151,10 @@ RadioListCard::RadioListCard(const QString& title, const std::vector<RadioOption
     }
     column->addStretch(1);
     body()->addWidget(m_list, 0, Qt::AlignHCenter);
-    onWindowSize(QSize(0, kWindowAllowance + kMaxListHeight));
+    // Until a window is known, the least width: a list laid out wider first
+    // would keep the wider layout when the window then narrows it.
+    onWindowSize(QSize(m_minWidth + 2 * (kCentredSideMargin + kCardBodyMargin),
+                       kWindowAllowance + kMaxListHeight));
 
     auto* cancel = dialogButton(look.cancelText, look.cancelText, this, DialogButtonKind::flat,
                                 kCardFlatButtonPadding);
@@ -148,8 +170,14 @@ void RadioListCard::onWindowSize(QSize window)
 {
     const int height = std::max(
         0, std::min({kRowHeight * m_rows, window.height() - kWindowAllowance, kMaxListHeight}));
+    // A list that scrolls gives its bar's width to the rows.
+    const int bar = kRowHeight * m_rows > height ? kDialogScrollBarWidth : 0;
+    const int room = std::max(0, window.width() - 2 * kCentredSideMargin - 2 * kCardBodyMargin);
+    const int width = std::min(std::max(m_widestRow + bar, m_minWidth), room);
     if (m_list->height() != height || m_list->minimumHeight() != height)
         m_list->setFixedHeight(height);
+    if (m_list->width() != width || m_list->minimumWidth() != width)
+        m_list->setFixedWidth(width);
 }
 
 } // namespace ui_kit::detail

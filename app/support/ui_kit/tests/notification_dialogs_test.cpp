@@ -15,6 +15,11 @@
 #include <QToolButton>
 #include <gtest/gtest.h>
 
+inline void PrintTo(const QString& text, std::ostream* out)
+{
+    *out << '"' << text.toStdString() << '"';
+}
+
 namespace {
 
 using namespace ui_kit;
@@ -407,6 +412,66 @@ INSTANTIATE_TEST_SUITE_P(Sizes, OptionsHeightTest,
                                            ListHeightCase{10, 400, 120},
                                            ListHeightCase{10, 900, 200}));
 
+struct ListWidthCase
+{
+    const char* name;
+    QStringList labels;
+    int windowWidth;
+    // Labels cut with "…": only those no window of this width can hold.
+    int cut;
+};
+
+void PrintTo(const ListWidthCase& entry, std::ostream* out)
+{
+    *out << entry.name;
+}
+
+class OptionsWidthTest : public ::testing::TestWithParam<ListWidthCase>
+{};
+
+TEST_P(OptionsWidthTest, TheListIsAsWideAsItsWidestLabelWithinTheWindow)
+{
+    const ListWidthCase& entry = GetParam();
+    DialogWindow window({entry.windowWidth, 600});
+    auto task = showOptionsNotification(window.screen, "OPTIONS", entry.labels, {});
+    settleDialogs();
+    auto* list = window.card()->findChild<QScrollArea*>(kDialogListName);
+    ASSERT_NE(list, nullptr);
+    EXPECT_GE(list->width(), 200) << "short labels keep the least width";
+    int cut = 0;
+    for (auto* row : window.card()->findChildren<OptionRow*>()) {
+        if (row->shownLabel() != row->label()) {
+            ++cut;
+            EXPECT_TRUE(row->shownLabel().endsWith(QChar(0x2026)));
+        } else {
+            EXPECT_GE(row->width(), row->wantedWidth()) << row->label().toStdString();
+        }
+    }
+    EXPECT_EQ(cut, entry.cut);
+    // The title and its divider span the card the list widened.
+    EXPECT_EQ(window.card()->titleLabel()->width(),
+              std::max(list->width(), detail::kDialogMinWidth - 2 * detail::kCardBodyMargin));
+    EXPECT_TRUE(QRect(QPoint(), window.widget.size()).contains(window.cardRect()));
+    testing_support::grabWidgetToPng(window.widget,
+                                     QStringLiteral("options_width_%1").arg(entry.name));
+    window.tapOutside();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Labels, OptionsWidthTest,
+    ::testing::Values(
+        // Four rows scroll: the bar takes its width beside the labels.
+        ListWidthCase{"corners", {"TOP LEFT", "TOP RIGHT", "BOTTOM RIGHT", "BOTTOM LEFT"}, 800, 0},
+        ListWidthCase{"fits",
+                      {"FILL", "CONTAIN", "COVER", "FITWIDTH", "FITHEIGHT", "NONE", "SCALEDOWN"},
+                      800,
+                      0},
+        ListWidthCase{"short", {"0", "1", "2"}, 800, 0},
+        ListWidthCase{"narrow_window",
+                      {"A", "QV-1001 / AI0 / A signal name far too long for a narrow window"},
+                      480,
+                      1}));
+
 TEST(OptionsTest, TheListFollowsTheWindowHeight)
 {
     DialogWindow window({800, 900});
@@ -417,6 +482,30 @@ TEST(OptionsTest, TheListFollowsTheWindowHeight)
     window.widget.resize(800, 400);
     settleDialogs();
     EXPECT_EQ(list->height(), 120);
+    window.tapOutside();
+}
+
+TEST(OptionsTest, TheListFollowsTheWindowWidth)
+{
+    DialogWindow window({800, 600});
+    const QString label = "QV-1001 / AI0 / A rather long signal name";
+    auto task = showOptionsNotification(window.screen, "SIGNAL", {"A", label}, {});
+    settleDialogs();
+    auto* list = window.card()->findChild<QScrollArea*>(kDialogListName);
+    auto* row = window.card()->findChild<OptionRow*>(kOptionKeyPrefix + label);
+    ASSERT_TRUE(list && row);
+    EXPECT_EQ(row->shownLabel(), label);
+    const int wide = list->width();
+    window.widget.resize(480, 600);
+    settleDialogs();
+    EXPECT_EQ(list->width(), 480 - 2 * (detail::kCentredSideMargin + detail::kCardBodyMargin));
+    EXPECT_NE(row->shownLabel(), label);
+    EXPECT_EQ(window.card()->titleLabel()->width(), list->width());
+    window.widget.resize(800, 600);
+    settleDialogs();
+    EXPECT_EQ(list->width(), wide);
+    EXPECT_EQ(row->shownLabel(), label);
+    EXPECT_EQ(window.card()->titleLabel()->width(), wide);
     window.tapOutside();
 }
 

@@ -281,6 +281,15 @@ TEST(FftSettingsPanel, OptionDialogsMarkTheCurrentValue)
     EXPECT_EQ(stand.rowValue("fft_y_min"), "-400.00");
 }
 
+TEST(FftSettingsPanel, EveryOptionDialogPaintsItsLabelsWhole)
+{
+    auto values = fftStandValues();
+    values.showGlobalMaximum = true;
+    FftStand stand(values);
+    // Line thickness, display type, number formatting and the global maximum's corner.
+    EXPECT_EQ(panel_tests::expectOptionLabelsWhole(stand, "fft_panel_options"), 4);
+}
+
 struct LogCase
 {
     ValueRange start;

@@ -330,6 +330,35 @@ TEST(PropertyPanel, OptionChoicesReachTheirSetters)
     EXPECT_TRUE(result->shows("general_property_result_hold"));
 }
 
+TEST(PropertyPanel, EveryOptionDialogPaintsItsLabelsWhole)
+{
+    struct Case
+    {
+        const char* name;
+        std::string valueType;
+        bool offersSelection;
+        int dialogs;
+    };
+    // A slider float: DISPLAY, ORIENTATION, DECIMAL PLACES, DECORATION; a float with
+    // selection values: DISPLAY, DECIMAL PLACES, INDICATOR, DECORATION; an inline
+    // function: DISPLAY, RESULT, RESULT DURATION.
+    for (const Case& c : {Case{"slider", "float", false, 4}, Case{"picker", "float", true, 4},
+                          Case{"function", "func", false, 3}}) {
+        SCOPED_TRACE(c.name);
+        ScriptedDevice device;
+        device.selectionOf["/root/Dev/A"] = c.offersSelection;
+        auto values = propertyValues(c.valueType);
+        values.numericDisplay = NumericDisplayStyle::slider;
+        values.callableResult = CallableResultDisplay::inline_;
+        auto page = pageOver(device, values);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] { return !c.offersSelection || page->shows("general_property_indicator"); }, 20000))
+            << "the selection values were read";
+        EXPECT_EQ(expectOptionLabelsWhole(*page, QString("general_property_options_") + c.name),
+                  c.dialogs);
+    }
+}
+
 TEST(PropertyPanel, AColourGoesToItsSetterOnlyOnChange)
 {
     ScriptedDevice device;

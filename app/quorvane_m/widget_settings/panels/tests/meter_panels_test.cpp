@@ -651,6 +651,25 @@ TEST(LedChoices, TimeAddsTheTimeoutRowUserItsNoteAndSoundItsAsterisk)
                                                  {"enableSoundAlert", "true"}}));
 }
 
+TEST(PanelOptionDialogs, EveryOneOfTheMetersAndTheLedPaintsItsLabelsWhole)
+{
+    // A meter on AVG: its display window takes taps too.
+    auto analog = analogMeterValues();
+    analog.dataType = common::DataType::avg;
+    PanelPage<AnalogMeterSettings> analogPage(analog);
+    EXPECT_EQ(expectOptionLabelsWhole(analogPage, "analog_meter_panel_options"), 3);
+    auto digital = digitalMeterValues();
+    digital.dataType = common::DataType::avg;
+    PanelPage<DigitalMeterSettings> digitalPage(digital);
+    EXPECT_EQ(expectOptionLabelsWhole(digitalPage, "digital_meter_panel_options"), 3);
+    PanelPage<BarSettings> barPage(barValues());
+    EXPECT_EQ(expectOptionLabelsWhole(barPage, "bar_panel_options"), 1);
+    auto led = ledValues();
+    led.resetType = gauges::AlertReset::time;
+    PanelPage<LedSettings> ledPage(led);
+    EXPECT_EQ(expectOptionLabelsWhole(ledPage, "led_panel_options"), 2);
+}
+
 // --- Button ------------------------------------------------------------------------------
 
 TEST(ButtonLabels, TakeAnyTextOnThePlainKeyboardAndShowItAfterTheRebuild)

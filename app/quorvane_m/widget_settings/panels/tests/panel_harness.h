@@ -7,6 +7,7 @@
 
 #include "quorvane/testing/widget_grab.h"
 #include "quorvane_m/widget_settings/meter_settings_panels.h"
+#include "quorvane_m/widget_settings/panels/option_row.h"
 #include "quorvane_m/widget_settings/panels/panel_rows.h"
 #include "quorvanem/ui_kit/color_picker_dialog.h"
 #include "quorvanem/ui_kit/detail/dialog_card.h"
@@ -17,6 +18,7 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QTest>
 #include <QVBoxLayout>
 #include <functional>
@@ -340,6 +342,37 @@ private:
 
     Values bundle();
 };
+
+// Opens the option dialog of every option row the operator can see, checks
+// that each label is painted whole, grabs the dialog as "<grab>_<row key>" and
+// cancels it. Answers how many dialogs were opened.
+template <typename Page>
+int expectOptionLabelsWhole(Page& page, const QString& grab)
+{
+    int opened = 0;
+    for (auto* row : page.panel->template findChildren<panels::OptionRow*>()) {
+        if (!row->isVisibleTo(&page.window) || row->isInert())
+            continue;
+        QString key = row->objectName().isEmpty() ? row->title() : row->objectName();
+        key.replace(QRegularExpression("[^A-Za-z0-9_]"), "_");
+        SCOPED_TRACE(key.toStdString());
+        QTest::mouseClick(row, Qt::LeftButton);
+        Dialogs::settle();
+        ui_kit::ModalOverlay* overlay = page.dialogs.openOverlay();
+        if (!overlay) {
+            ADD_FAILURE() << "no dialog";
+            continue;
+        }
+        ++opened;
+        const auto labels = overlay->template findChildren<ui_kit::detail::OptionRow*>();
+        EXPECT_EQ(labels.size(), row->options().size());
+        for (auto* label : labels)
+            EXPECT_EQ(label->shownLabel(), label->label());
+        testing_support::grabWidgetToPng(page.window, grab + "_" + key);
+        page.dialogs.cancel();
+    }
+    return opened;
+}
 
 template <>
 inline AnalogMeterSettingsValues PanelPage<AnalogMeterSettings>::bundle()

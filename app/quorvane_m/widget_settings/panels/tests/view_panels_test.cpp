@@ -473,6 +473,14 @@ TEST(MapPanel, AGroupThePageAddsShowsAndStaysInLaterChanges)
     EXPECT_EQ(dividersIn(page.panel->groupsColumn()), 1);
 }
 
+TEST(ViewPanelOptions, ScopeAndMapDialogsPaintTheirLabelsWhole)
+{
+    ViewPanelPage<VectorScopeSettings> scope(scopeValues(1, false, {"/d/U1"}));
+    EXPECT_EQ(expectOptionLabelsWhole(scope, "vector_scope_panel_options"), 2);
+    ViewPanelPage<MapSettings> map(mapValues({"Navigation0"}));
+    EXPECT_EQ(expectOptionLabelsWhole(map, "map_panel_options"), 1);
+}
+
 // --- the image panel ---------------------------------------------------------------
 
 ImageSettingsValues imageValues(const std::string& path)

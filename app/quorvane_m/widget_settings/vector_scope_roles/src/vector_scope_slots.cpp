@@ -113,7 +113,7 @@ QCoro::Task<bool> VectorScopeSlots::showSignalAssignmentDialog(QPointer<QWidget>
     if (const auto id = copy.signalIdForRole(slot))
         current = copy.signalDisplayName(*id);
     ui_kit::RadioListLook look;
-    look.listWidth = kAssignmentListWidth;
+    look.minListWidth = kAssignmentListWidth;
     look.fontSize = kAssignmentFontSize;
     look.cancelText = shell::AppLocalizations::cancelCaps;
     look.cancelAtStart = false;

@@ -134,7 +134,9 @@ struct RadioOption
 
 struct RadioListLook
 {
-    int listWidth = 200;
+    // The list is as wide as its widest row, at least this and at most what
+    // the window leaves.
+    int minListWidth = 200;
     int fontSize = 20;
     QString cancelText = dialog_texts::cancel;
     // The cancel button at the start of its row, else at the end.

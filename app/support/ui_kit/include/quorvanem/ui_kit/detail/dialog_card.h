@@ -36,6 +36,11 @@ enum class DialogPlacement
 
 inline constexpr int kRoomyShorterSide = 600;
 inline constexpr int kDialogMinWidth = 280;
+// The least room beside a centred card, and the card's inner margin on each side.
+inline constexpr int kCentredSideMargin = 40;
+inline constexpr int kCardBodyMargin = 24;
+// The width of the cards' scroll bars.
+inline constexpr int kDialogScrollBarWidth = 8;
 
 // The card's rectangle inside a window of `window` size for a card wanting `hint`.
 QRect dialogCardGeometry(QSize window, QSize hint, DialogPlacement placement);

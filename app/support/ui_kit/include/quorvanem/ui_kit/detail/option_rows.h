@@ -27,6 +27,10 @@ public:
     void setMarked(bool marked);
     // The badge's box, empty without a badge; in row coordinates.
     QRect badgeRect() const;
+    // The label as painted: whole, or cut with "…" when the row is too narrow.
+    QString shownLabel() const;
+    // The least width that shows the label and its badge whole.
+    int wantedWidth() const;
 
     QSize sizeHint() const override;
 
@@ -43,8 +47,9 @@ private:
     bool m_marked = false;
 };
 
-// Title, a radio list area `look.listWidth` wide and min(56 per row, window
-// height − 280, 200) high, and the cancel button.
+// Title, a radio list area min(56 per row, window height − 280, 200) high and
+// as wide as its widest row (its scroll bar beside it), at least
+// `look.minListWidth` and at most what the window leaves, and the cancel button.
 class RadioListCard : public DialogCard
 {
     Q_OBJECT
@@ -63,6 +68,8 @@ public:
 private:
     QScrollArea* m_list;
     int m_rows;
+    int m_minWidth;
+    int m_widestRow = 0;
 };
 
 } // namespace ui_kit::detail
