@@ -40,6 +40,8 @@ ImageSettings::ImageSettings(const ImageSettingsValues& initial, const PanelCont
     setObjectName("ImageSettings");
     m_pathRow = new SettingsRow("image_path", {});
     view_panels::limitValueWidth(m_pathRow, view_panels::kPathValueWidth);
+    // The picture's name ends its path or address: a long one is cut at its start.
+    m_pathRow->setValueElideMode(Qt::ElideLeft);
     m_sourceRow = new OptionRow("image_source", AppLocalizations::imagePanelImageSource,
                                 AppLocalizations::imagePanelImageSource, sourceOptions());
     m_fitRow = new OptionRow("image_fit", AppLocalizations::imagePanelImageFit,

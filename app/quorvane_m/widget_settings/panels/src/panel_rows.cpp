@@ -37,6 +37,11 @@ public:
         fit();
         updateGeometry();
     }
+    void setElideMode(Qt::TextElideMode mode)
+    {
+        m_elide = mode;
+        fit();
+    }
     QSize sizeHint() const override
     {
         const QSize shown = QLabel::sizeHint();
@@ -63,9 +68,10 @@ protected:
     }
 
 private:
-    void fit() { setText(fontMetrics().elidedText(m_full, Qt::ElideRight, std::max(0, width()))); }
+    void fit() { setText(fontMetrics().elidedText(m_full, m_elide, std::max(0, width()))); }
 
     QString m_full;
+    Qt::TextElideMode m_elide = Qt::ElideRight;
 };
 
 } // namespace
@@ -126,6 +132,11 @@ QString SettingsRow::valueText() const
 void SettingsRow::setValueText(const QString& text)
 {
     static_cast<ValueLabel*>(m_value)->setFullText(text);
+}
+
+void SettingsRow::setValueElideMode(Qt::TextElideMode mode)
+{
+    static_cast<ValueLabel*>(m_value)->setElideMode(mode);
 }
 
 void SettingsRow::setTrailing(QWidget* trailing)

@@ -518,6 +518,27 @@ TEST(ImagePanel, RowsFollowTheSourceAndKeepThePath)
     EXPECT_EQ(page.row("image_path")->title(), "IMAGE FILE");
 }
 
+TEST(ImagePanel, ALongPathKeepsItsFileNameInSightAndTheOptionsShowWhole)
+{
+    const QString path = "/home/operator/Documents/QuorvaneM/widget_images/plant.png";
+    ViewPanelPage<ImageSettings> page(imageValues(path.toStdString()));
+    QLabel* value = page.row("image_path")->valueLabel();
+    EXPECT_LE(value->width(), 180);
+    EXPECT_TRUE(value->text().startsWith(QChar(0x2026))) << value->text().toStdString();
+    EXPECT_TRUE(value->text().endsWith("/plant.png")) << value->text().toStdString();
+    EXPECT_EQ(value->toolTip(), path);
+    testing_support::grabWidgetToPng(page.window, "image_panel_long_path");
+
+    // So does an address.
+    page.tap("image_source");
+    page.dialogs.choose("NETWORK");
+    page.enter("image_path", "https://pictures.example.org/plants/north/wing/plant.png");
+    EXPECT_TRUE(value->text().startsWith(QChar(0x2026))) << value->text().toStdString();
+    EXPECT_TRUE(value->text().endsWith("/plant.png")) << value->text().toStdString();
+
+    EXPECT_EQ(expectOptionLabelsWhole(page, "image_panel_options"), 2);
+}
+
 TEST(ImagePanel, TheFileRowStoresAPickedPictureThroughAnEmptyGallery)
 {
     QTemporaryDir folder;

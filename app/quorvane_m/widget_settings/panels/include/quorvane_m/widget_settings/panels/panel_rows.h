@@ -49,6 +49,8 @@ public:
     // Text on the right, white at 20.
     QString valueText() const;
     void setValueText(const QString& text);
+    // Where a value too wide for its room is cut; at its end unless told.
+    void setValueElideMode(Qt::TextElideMode mode);
     // A widget on the right in place of the value text (a colour circle).
     void setTrailing(QWidget* trailing);
     // A second line in small grey centred text; none while empty.
