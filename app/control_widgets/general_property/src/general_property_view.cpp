@@ -43,6 +43,13 @@ QString colorCss(const QColor& color)
     return color.name(QColor::HexArgb);
 }
 
+// The colour at half its opacity: what an inert control shows.
+QColor dimmedColor(QColor color)
+{
+    color.setAlpha(color.alpha() / 2);
+    return color;
+}
+
 std::int64_t clampedDecimals(std::int64_t decimals)
 {
     return std::clamp<std::int64_t>(decimals, 0, 20);
@@ -779,12 +786,18 @@ QWidget* GeneralPropertyWidgetState::buildCallable()
     button->setObjectName("general_property_callable_button");
     button->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
     button->setEnabled(isInteractive() && !m_running);
+    // The button keeps its own colours: the preview shows them as the instrument will,
+    // anywhere else a button that takes no tap shows them dimmed.
+    const QColor background = QColor::fromRgba(f.buttonColor);
+    const QColor text = QColor::fromRgba(f.textColor);
+    const bool preview = property().state() == ControlWidgetState::previewing;
     button->setStyleSheet(
         QString("QPushButton { background: %1; color: %2; border: none; border-radius: 4px; "
                 "font-size: 20px; font-weight: bold; }"
-                "QPushButton:disabled { background: #3A3A3A; color: #8A8A8A; }")
-            .arg(colorCss(QColor::fromRgba(f.buttonColor)),
-                 colorCss(QColor::fromRgba(f.textColor))));
+                "QPushButton:disabled { background: %3; color: %4; }")
+            .arg(colorCss(background), colorCss(text),
+                 colorCss(preview ? background : dimmedColor(background)),
+                 colorCss(preview ? text : dimmedColor(text))));
     connect(button, &QPushButton::clicked, this,
             [this] { common::runDetached(runCallable(), logError); });
     layout->addWidget(button);

@@ -1,6 +1,7 @@
 #include "quorvane/general_property/general_property_texts.h"
 #include "quorvane/general_property/general_property_view.h"
 #include "quorvane/instruments/widget_card.h"
+#include "quorvane/testing/widget_grab.h"
 #include "quorvanem/common/json_access.h"
 
 #include <QAbstractButton>
@@ -291,6 +292,63 @@ TEST(GeneralPropertyView, InlineResultHoldsThenFades)
     held.clock.advance(std::chrono::hours(1));
     EXPECT_TRUE(held.view->isResultVisible());
     EXPECT_EQ(held.clock.pendingTimers(), 0);
+}
+
+// Whether some pixel of the picture inside `area` has the hue of `color`, at
+// least as saturated as `minSaturation`.
+bool showsHue(const QImage& picture, const QRect& area, const QColor& color, int minSaturation)
+{
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x) {
+            const QColor pixel = picture.pixelColor(x, y);
+            if (pixel.hsvSaturation() >= minSaturation &&
+                std::abs(pixel.hsvHue() - color.hsvHue()) <= 6)
+                return true;
+        }
+    return false;
+}
+
+TEST(GeneralPropertyView, TheCallableButtonKeepsItsColoursAndDimsThemOnlyWhereItIsInert)
+{
+    struct Case
+    {
+        const char* name;
+        ControlWidgetState state;
+        bool viewOnly;
+        bool enabled;
+        bool dimmed;
+    };
+    const QColor buttonColor = QColor::fromRgba(0xFFF96731);
+    const QColor textColor = QColor::fromRgba(0xFF00E5FF);
+    for (const Case& c : {Case{"preview", ControlWidgetState::previewing, false, false, false},
+                          Case{"editing", ControlWidgetState::editing, false, true, false},
+                          Case{"locked", ControlWidgetState::editing, true, false, true},
+                          Case{"viewing", ControlWidgetState::viewing, false, false, true}}) {
+        SCOPED_TRACE(c.name);
+        auto fields = fieldsOf("proc");
+        fields.state = c.state;
+        fields.buttonColor = buttonColor.rgba();
+        fields.textColor = textColor.rgba();
+        fields.buttonText = "RUN NOW";
+        Shown shown(fields, c.viewOnly);
+        auto* button = shown.view->findChild<QPushButton*>("general_property_callable_button");
+        ASSERT_NE(button, nullptr);
+        EXPECT_EQ(button->isEnabled(), c.enabled);
+        const QImage picture = testing_support::grabWidget(*shown.view);
+        testing_support::savePng(picture, QString("general_property_button_%1").arg(c.name));
+        const QRect area(button->mapTo(shown.view.get(), QPoint()), button->size());
+        // Beside the text: the button's own fill.
+        const QColor fill = picture.pixelColor(area.left() + 6, area.center().y());
+        if (c.dimmed) {
+            EXPECT_LE(std::abs(fill.hsvHue() - buttonColor.hsvHue()), 6)
+                << fill.name().toStdString();
+            EXPECT_LT(fill.value(), buttonColor.value()) << "dimmed";
+            EXPECT_TRUE(showsHue(picture, area, textColor, 60)) << "the text keeps its colour";
+        } else {
+            EXPECT_EQ(fill.rgb(), buttonColor.rgb()) << fill.name().toStdString();
+            EXPECT_TRUE(showsHue(picture, area, textColor, 200)) << "the text in its colour";
+        }
+    }
 }
 
 TEST(GeneralPropertyView, NewRecordRegistersTheSameChannelAndRemovalCloses)
