@@ -8,6 +8,7 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QRect>
+#include <QScrollArea>
 #include <QVBoxLayout>
 #include <algorithm>
 
@@ -61,12 +62,25 @@ void AnchoredPanel::place()
         return;
     QWidget* window = parentWidget();
     const QPoint at = m_anchor->mapTo(window, QPoint(0, m_anchor->height()));
-    const QSize wanted = sizeHint();
+    const QSize wanted = wantedSize();
     const int width = m_matchWidth ? m_anchor->width() : std::max(wanted.width(), 160);
     const int room = std::max(ui_kit::kTouchTarget, window->height() - at.y() - 4);
     const int height = std::min({wanted.height(), m_maxHeight, room});
     const int x = std::clamp(at.x(), 0, std::max(0, window->width() - width));
     setGeometry(x, at.y() + 2, width, height);
+}
+
+QSize AnchoredPanel::wantedSize() const
+{
+    // A scroll area keeps the first size hint of its content for good, so a
+    // list that grew since would open at its old height: ask the content
+    // itself, with what the panel and the area put around it.
+    auto* scroll = qobject_cast<QScrollArea*>(m_content);
+    if (!scroll || !scroll->widget())
+        return sizeHint();
+    const QSize around = sizeHint() - scroll->sizeHint();
+    return scroll->widget()->sizeHint() +
+           QSize(2 * scroll->frameWidth(), 2 * scroll->frameWidth()) + around;
 }
 
 void AnchoredPanel::follow(bool on)

@@ -34,6 +34,8 @@ protected:
 
 private:
     void follow(bool on);
+    // What the content asks for with the panel's border and margins around it.
+    QSize wantedSize() const;
 
     QPointer<QWidget> m_anchor;
     QWidget* m_content;

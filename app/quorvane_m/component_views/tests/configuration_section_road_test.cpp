@@ -3,6 +3,7 @@
 // test server serves, the section's dialogs answered through their widgets.
 
 #include "configuration_section_bench.h"
+#include "quorvane/testing/widget_grab.h"
 #include "quorvane_m/component_views/configuration_name_dialog.h"
 #include "quorvane_m/setups/qms_encoder.h"
 #include "quorvane_m/setups/sftp_login_dialog.h"
@@ -168,6 +169,18 @@ TEST_F(ConfigurationSectionRoad, ListsTheStoredNamesAndTheRunningOneAndSaveAsAdd
     EXPECT_EQ(section.runningName(), std::optional<QString>("cfg_a"));
     EXPECT_NE(m_served.read("configurations/cfg_a.json"), QByteArray("<missing>"));
     EXPECT_FALSE(section.isBusy());
+    // The list opens as high as its five options want: both actions in sight.
+    ConfigurationNameField* names = section.nameField();
+    names->open();
+    ASSERT_TRUE(QTest::qWaitFor([names] { return names->isListOpen(); }, 20000));
+    auto* upload = names->list()->findChild<QLabel*>(
+        QString::fromUtf8("ConfigurationOption:Upload configuration\u2026"));
+    ASSERT_TRUE(upload);
+    EXPECT_TRUE(names->list()->rect().contains(
+        QRect(upload->mapTo(names->list(), QPoint()), upload->size())))
+        << "behind the list's scroll bar";
+    testing_support::savePng(m_window.grab().toImage(), "configuration_section_after_save_as");
+    names->lineEdit()->clearFocus();
 
     // A changed configuration still saves under its own name: the device's "*" is no part of it.
     SectionBench& b = sectionBench();

@@ -2,6 +2,7 @@
 // its field, the name dialog, the replies it reads and the texts it sends.
 
 #include "quorvane/testing/run_to_end.h"
+#include "quorvane/testing/widget_grab.h"
 #include "quorvane_m/component_views/configuration_controls.h"
 #include "quorvane_m/component_views/configuration_name_dialog.h"
 #include "quorvane_m/component_views/configuration_section.h"
@@ -226,6 +227,60 @@ TEST_F(ConfigurationWidgets, TheFieldOpensFiltersPicksAndForgetsTypedText)
     EXPECT_FALSE(field->lineEdit()->hasFocus());
     EXPECT_FALSE(field->isListOpen());
     EXPECT_TRUE(field->lineEdit()->isReadOnly());
+}
+
+// Each opening is as high as its options want, up to the limit, whatever an
+// earlier opening held: the action entries stay in sight.
+TEST_F(ConfigurationWidgets, TheListOpensAtTheHeightOfItsCurrentOptions)
+{
+    auto* field = new ConfigurationNameField(&m_window);
+    field->move(20, 20);
+    field->show();
+    const auto openedHeight = [field] {
+        field->open();
+        EXPECT_TRUE(QTest::qWaitFor([field] { return field->isListOpen(); }, 20000));
+        QApplication::processEvents();
+        const int height = field->list()->height();
+        field->lineEdit()->clearFocus();
+        EXPECT_FALSE(field->isListOpen());
+        return height;
+    };
+    // The panel's border and margin around the rows.
+    const auto rowsHeight = [](int rows) {
+        return rows * ConfigurationNameField::kRowHeight;
+    };
+    field->setConfigurations({"alpha"}, QString("alpha"), false);
+    const int three = openedHeight();
+    EXPECT_GE(three, rowsHeight(3));
+    const int chrome = three - rowsHeight(3);
+    EXPECT_LE(chrome, 4);
+    struct Case
+    {
+        QStringList names;
+        int height;
+    };
+    for (const Case& c :
+         {Case{{"alpha", "beta"}, rowsHeight(4) + chrome},
+          Case{{"alpha", "beta", "cfg_a"}, rowsHeight(5) + chrome},
+          Case{{"a", "b", "c", "d", "e", "f"}, ConfigurationNameField::kListMaxHeight},
+          Case{{"alpha"}, rowsHeight(3) + chrome}}) {
+        SCOPED_TRACE(c.names.join(",").toStdString());
+        field->setConfigurations(c.names, c.names.first(), false);
+        EXPECT_EQ(openedHeight(), c.height);
+    }
+    // The last row is inside the open list.
+    field->setConfigurations({"alpha", "beta", "cfg_a"}, QString("cfg_a"), false);
+    field->open();
+    ASSERT_TRUE(QTest::qWaitFor([field] { return field->isListOpen(); }, 20000));
+    auto* upload = field->list()->findChild<QLabel*>(
+        QString::fromUtf8("ConfigurationOption:Upload configuration\u2026"));
+    ASSERT_TRUE(upload);
+    const QRect shown(upload->mapTo(field->list(), QPoint()), upload->size());
+    EXPECT_TRUE(field->list()->rect().contains(shown));
+    // A plain grab: the list closes when the window loses the focus.
+    testing_support::savePng(m_window.grab().toImage(),
+                             "configuration_option_list_after_a_new_name");
+    field->lineEdit()->clearFocus();
 }
 
 TEST_F(ConfigurationWidgets, TheSaveMenuHoldsThreeItemsAndSaveNeedsARunningName)
