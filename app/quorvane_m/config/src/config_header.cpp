@@ -95,6 +95,8 @@ void ConfigHeader::refresh()
 
     m_leading = new QWidget(content);
     m_leading->setObjectName(QStringLiteral("ConfigHeaderLeading"));
+    // The save button finds its look after the first drawing and may grow then.
+    m_leading->installEventFilter(this);
     auto* row = new QHBoxLayout(m_leading);
     row->setContentsMargins(0, 0, 0, 0);
     row->setSpacing(kGap);
@@ -151,6 +153,13 @@ void ConfigHeader::place()
     m_title->setText(
         m_title->fontMetrics().elidedText(m_titleText, Qt::ElideRight, titleRect.width()));
     m_leading->raise();
+}
+
+bool ConfigHeader::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_leading && event->type() == QEvent::LayoutRequest)
+        place();
+    return QWidget::eventFilter(watched, event);
 }
 
 void ConfigHeader::resizeEvent(QResizeEvent* event)

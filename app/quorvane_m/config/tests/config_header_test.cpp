@@ -6,6 +6,7 @@
 #include "config_bench.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <quorvane/testing/widget_grab.h>
@@ -119,6 +120,39 @@ TEST_F(ConfigHeaderTest, AboveNineHundredPixelsTheTitleIsCentredOverTheWholeBar)
         style->setValue(ConfigStyle::grid);
         QApplication::processEvents();
         EXPECT_EQ(shown->title()->text(), "OVERVIEW");
+    }
+}
+
+// The save button shows nothing until it has read the current setup's name.
+TEST_F(ConfigHeaderTest, ASaveButtonThatAppearsLaterStandsBesideTheToggle)
+{
+    connectTo(testing::kQuenby);
+    QPointer<QPushButton> save;
+    hooks.makeSaveSetupButton = [&save](QWidget* parent) {
+        save = new QPushButton("save", parent);
+        save->setObjectName("SaveSetupStandIn");
+        save->setFixedSize(0, 0);
+        return save.data();
+    };
+    for (const int width : {1280, 800}) {
+        SCOPED_TRACE(width);
+        auto style = std::make_shared<ConfigStyleNotifier>(ConfigStyle::grid);
+        ConfigHeader* shown = header(width, style);
+        ASSERT_NE(shown->toggle(), nullptr);
+        ASSERT_TRUE(save);
+        save->setFixedSize(48, 48);
+        QApplication::processEvents();
+        const QRect toggle(shown->toggle()->mapTo(shown, QPoint()), shown->toggle()->size());
+        const QRect button(save->mapTo(shown, QPoint()), save->size());
+        EXPECT_FALSE(toggle.intersects(button)) << "the button over the \"Overview\" segment";
+        EXPECT_GE(button.left(), toggle.right() + 1 + ConfigHeader::kGap);
+        EXPECT_TRUE(shown->leading()->rect().contains(
+            QRect(save->mapTo(shown->leading(), QPoint()), save->size())))
+            << "inside the leading part";
+        if (!shown->isWideArrangement())
+            EXPECT_GT(shown->title()->x(), button.right()) << "the title after the button";
+        testing_support::grabWidgetToPng(*window,
+                                         QStringLiteral("config_header_late_save_%1").arg(width));
     }
 }
 

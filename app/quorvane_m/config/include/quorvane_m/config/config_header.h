@@ -62,6 +62,7 @@ protected:
     // The arrangement follows the window's width, which reaches the bar as its own.
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void refresh();
