@@ -425,8 +425,14 @@ QWidget* ConfigPage::makeStepBubble(tooltip_overlay::TooltipController& controll
         return new shell::MTooltip(
             controller, Texts::deviceConfigurationTooltipTitle,
             Texts::deviceConfigurationTooltipText,
-            [self] {
-                if (self)
+            [self, controller = QPointer<tooltip_overlay::TooltipController>(&controller)] {
+                if (!self)
+                    return;
+                // Without a function blocks card this step is the last one shown: it ends
+                // the walkthrough as "Got It" does on the last step.
+                if (controller && controller->isLast())
+                    self->finishWalkthrough();
+                else
                     self->m_startIndex += 1;
             },
             {}, m_deps.appSettings, m_deps.storage);

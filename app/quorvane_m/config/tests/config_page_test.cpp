@@ -282,6 +282,51 @@ TEST_F(ConfigPageTest, GotItStoresThePageAsDoneAndOpensTheFunctionBlocks)
     b.appSettings.walkthrough.enabled = false;
 }
 
+// The gateway has no function blocks card: the device tile's bubble is the only one.
+TEST_F(ConfigPageTest, WithoutAFunctionBlocksCardGotItOnTheOnlyBubbleEndsTheWalkthrough)
+{
+    ConfigBench& b = bench();
+    b.disconnect();
+    b.connectTo(testing::kGateway);
+    ASSERT_TRUE(b.connectBloc.isConnected());
+    b.appSettings.walkthrough = shell::Walkthrough{};
+    deps->cards.deviceConfiguration = [](const TopologyContext&, QWidget*) {
+        return new QLabel("Device Configuration");
+    };
+    deps->cards.functionBlocks = [](const TopologyContext&, QWidget*) {
+        return new QLabel("FUNCTION BLOCKS");
+    };
+    ConfigPage* shown = page(1280);
+    auto* scaffold = shown->walkthroughScaffold();
+    ASSERT_NE(scaffold, nullptr);
+    ASSERT_EQ(scaffold->items().size(), 1u) << "no function blocks step";
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] {
+            b.clock.advance(100ms);
+            return shown->walkthroughController()->isPlaying();
+        },
+        30000));
+    auto* only = qobject_cast<shell::MTooltip*>(scaffold->bubble());
+    ASSERT_NE(only, nullptr);
+    EXPECT_EQ(only->nextButton()->text(), "Got It");
+    only->nextButton()->click();
+    QApplication::processEvents();
+    EXPECT_FALSE(shown->walkthroughController()->isPlaying());
+    EXPECT_TRUE(b.appSettings.walkthrough.configPage);
+    const auto stored = b.storage.readWalkthrough();
+    ASSERT_TRUE(stored);
+    EXPECT_TRUE(stored->configPage);
+    EXPECT_FALSE(shown->isWalkthroughDue());
+
+    // The next page does not bring it back.
+    ConfigPage* next = page(1280);
+    EXPECT_FALSE(next->isWalkthroughDue());
+    EXPECT_EQ(next->walkthroughScaffold(), nullptr);
+    b.appSettings.walkthrough.enabled = false;
+    b.disconnect();
+    b.connectTo(testing::kQuenby);
+}
+
 // The CONFIG tab makes its page at start-up, before any device: the walkthrough waits
 // for its steps and plays once the first structure has drawn them.
 TEST_F(ConfigPageTest, AWalkthroughOfAPageMadeBeforeTheDeviceStartsWithItsFirstSteps)
