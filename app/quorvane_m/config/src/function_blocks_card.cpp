@@ -204,6 +204,8 @@ QString FunctionBlocksCard::nameOf(const QString& blockId) const
 
 void FunctionBlocksCard::tapAdd()
 {
+    if (m_inputs.onAdd)
+        m_inputs.onAdd();
     if (const auto device = m_deps.devices.device(); device && m_deps.loadAd) {
         const bool makersOrGroup =
             device->deviceManufacturer.value_or(QString()) == QLatin1String("Quorvane") ||
@@ -331,8 +333,12 @@ CardBuilder functionBlocksCardBuilder(std::function<FunctionBlocksCardDeps()> de
         inputs.deviceName = context.deviceName;
         if (!FunctionBlocksCard::isShown(inputs))
             return nullptr;
+        const QPointer<ConfigPage> page(&context.page);
+        inputs.onAdd = [page] {
+            if (page)
+                page->keepFunctionBlocksInSight();
+        };
         if (context.wide) {
-            const QPointer<ConfigPage> page(&context.page);
             inputs.onOpenComponent = [page](const QString& id, const QString& name) {
                 if (page)
                     page->openComponent(id, name);

@@ -6,9 +6,13 @@
 #include <QLabel>
 #include <QPushButton>
 #include <gtest/gtest.h>
+#include <quorvane/testing/widget_grab.h>
 #include <quorvane_m/config/function_blocks_card.h>
 #include <quorvane_m/config/topology_list.h>
+#include <quorvane_m/shell/walkthrough_bubbles.h>
 #include <quorvanem/bridge/testing/sim_module.h>
+#include <quorvanem/tooltip_overlay/overlay_tooltip_scaffold.h>
+#include <quorvanem/tooltip_overlay/tooltip_controller.h>
 #include <quorvanem/ui_kit/modal_overlay.h>
 #include <quorvanem/ui_kit/navigation_stack.h>
 #include <quorvanem/ui_kit/notice_host.h>
@@ -131,6 +135,74 @@ TEST(FunctionBlocksRoadTest, TheCardListsQV1001sBlocksAndRemovesOneOrReportsARef
         },
         20000);
     EXPECT_TRUE(gone) << rowNames(cardOf(page)).join(", ").toStdString();
+}
+
+// The walkthrough shows both sections without the toggle; turned off with its
+// close mark, it leaves them so until the next drawing, which brings the toggle.
+TEST(FunctionBlocksRoadTest, ABlockAddedWhileBothSectionsShowKeepsItsCardInSight)
+{
+    ui_kit::applyDarkTheme(*qApp);
+    ConfigBench& b = bench();
+    ASSERT_TRUE(b.started);
+    if (!b.connectBloc.isConnected())
+        b.connectTo(testing::kQuenby);
+    ASSERT_TRUE(b.connectBloc.isConnected());
+    for (const int width : {1280, 700}) {
+        SCOPED_TRACE(width);
+        b.appSettings.walkthrough = shell::Walkthrough{};
+        ConfigPageDeps deps = b.deps();
+        deps.cards.functionBlocks = functionBlocksCardBuilder([&b] {
+            return FunctionBlocksCardDeps{b.repository, b.devices, b.locks, b.clock};
+        });
+        deps.cards.channels = [](const TopologyContext& context, QWidget*) -> QWidget* {
+            return context.channelsSectionShown ? new QLabel("CHANNELS") : nullptr;
+        };
+        std::function<void(const QString&)> added;
+        deps.panes.functionBlockPicker = [&added](const QString&,
+                                                  std::function<void(const QString&)> onAdded) {
+            added = std::move(onAdded);
+            return new QLabel("picker");
+        };
+        ui_kit::NavigationStack root;
+        auto* page = new ConfigPage(std::move(deps), {});
+        root.replaceAll(page);
+        root.resize(width, 800);
+        root.show();
+        ASSERT_TRUE(b.waitForStructure());
+        QApplication::processEvents();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                b.clock.advance(100ms);
+                return page->walkthroughController() && page->walkthroughController()->isPlaying();
+            },
+            30000));
+        EXPECT_EQ(page->topologyList()->slotContent(TopologyList::kToggleSlot), nullptr);
+        auto* bubble = qobject_cast<shell::MTooltip*>(page->walkthroughScaffold()->bubble());
+        ASSERT_NE(bubble, nullptr);
+        bubble->closeButton()->click();
+        QApplication::processEvents();
+
+        FunctionBlocksCard* card = cardOf(page);
+        ASSERT_NE(card, nullptr) << "both sections until the next drawing";
+        auto* add = card->findChild<QPushButton*>("FunctionBlocksAdd");
+        ASSERT_NE(add, nullptr);
+        add->click();
+        QApplication::processEvents();
+        if (added)
+            added("/QV-1001/FB/QNStatistics_9");
+        page->refreshComponents();
+        ASSERT_TRUE(b.waitForStructure());
+        b.clock.advance(600ms);
+        QApplication::processEvents();
+        EXPECT_NE(page->topologyList()->slotContent(TopologyList::kToggleSlot), nullptr)
+            << "the toggle, now that the walkthrough is off";
+        EXPECT_EQ(page->section(), TopologySection::functionBlocks);
+        EXPECT_NE(cardOf(page), nullptr) << "the card that holds the new block";
+        EXPECT_EQ(page->topologyList()->slotContent(TopologyList::kChannelsSlot), nullptr);
+        testing_support::grabWidgetToPng(root,
+                                         QStringLiteral("function_blocks_after_add_%1").arg(width));
+    }
+    b.appSettings.walkthrough.enabled = false;
 }
 
 } // namespace

@@ -274,6 +274,10 @@ public:
     const std::optional<QString>& pendingId() const { return m_pendingId; }
     TopologySection section() const { return m_section; }
     void setSection(TopologySection section);
+    // The function blocks section for the drawings to come, without drawing
+    // now: a block being added stays in sight when the section toggle appears
+    // (the walkthrough hides it until it is turned off).
+    void keepFunctionBlocksInSight() { m_section = TopologySection::functionBlocks; }
     bool isWalkthroughDue() const;
     int walkthroughStartIndex() const { return m_startIndex; }
     tooltip_overlay::TooltipController* walkthroughController() const { return m_controller; }

@@ -73,6 +73,8 @@ struct FunctionBlocksCardInputs
     std::function<void(const QString& id, const QString& name)> onOpenComponent;
     std::optional<QString> selectedComponentId;
     std::function<void()> onOpenFunctionBlockPicker;
+    // Runs at a tap on "+", in both layouts, before the picker opens.
+    std::function<void()> onAdd;
 };
 
 class FunctionBlocksCard : public QWidget
