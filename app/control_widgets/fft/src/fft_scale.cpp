@@ -141,8 +141,10 @@ QString amplitudeTickLabel(double x, const FftScale& scale, spectrum::Range disp
 {
     if (scale.type == FftYAxisType::log) {
         const double value = std::pow(10.0, x);
-        return QString::fromStdString(value >= 0.01 ? spectrum::fixed(value, 1)
-                                                    : spectrum::exponential(value, 2));
+        if (value < 0.01)
+            return QString::fromStdString(spectrum::exponential(value, 2));
+        // One decimal would write the hundredths as 0.0.
+        return QString::fromStdString(spectrum::fixed(value, value < 0.1 ? 2 : 1));
     }
     const double r = std::abs(displayRange.second - displayRange.first);
     const int d = decimalsClass(r);

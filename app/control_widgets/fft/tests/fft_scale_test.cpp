@@ -86,8 +86,11 @@ TEST(FftScale, TickLabels)
     EXPECT_EQ(amplitudeTickLabel(4, lin, {1, 10}, YAxisTextDisplay::baseline), "+3.00");
     EXPECT_EQ(amplitudeTickLabel(1e-5, lin, {0, 5e-5}, YAxisTextDisplay::full), "1.00e-5");
     const auto log = scaleFor(fieldsOf(FftYAxisType::log), nullptr);
-    EXPECT_EQ(amplitudeTickLabel(1, log, {-7, 1}, YAxisTextDisplay::full), "10.0");
-    EXPECT_EQ(amplitudeTickLabel(-3, log, {-7, 1}, YAxisTextDisplay::full), "1.00e-3");
+    // Every decade reads as its own value: the hundredths keep their digit.
+    const std::vector<std::pair<double, const char*>> decades{
+        {1, "10.0"}, {0, "1.0"}, {-1, "0.1"}, {-2, "0.01"}, {-3, "1.00e-3"}};
+    for (const auto& [x, text] : decades)
+        EXPECT_EQ(amplitudeTickLabel(x, log, {-7, 1}, YAxisTextDisplay::full), text) << x;
     EXPECT_EQ(frequencyTickLabel(12.5), "12.50");
 
     const std::vector<std::pair<double, int>> widths{{100, 2}, {220, 3}, {300, 3}, {500, 7}};
