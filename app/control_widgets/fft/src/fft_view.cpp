@@ -215,6 +215,8 @@ void FFTWidgetState::configureChart()
         config.extraLines.push_back({place(m_maxFrequency / 1.28), kSpanLineColor,
                                      chart::Axis::vertical, chart::LineType::dashed});
     config.chartType = fields.histogram ? chart::ChartType::histogram : chart::ChartType::fft;
+    // Bins evenly spaced in Hz are not on the logarithmic axis: bars stand at their places.
+    config.histogramPlacedByX = logX;
     config.histogramBaseline =
         scale.type == FftYAxisType::log ? scale.toDisplay(kLogBottom) : scale.toDisplay(0);
     if (fields.showGlobalMaximum && (!logX || m_peakFrequency > 0))

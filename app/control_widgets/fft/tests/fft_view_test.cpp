@@ -1,4 +1,5 @@
 #include "quorvane/chart/chart_data_controller.h"
+#include "quorvane/chart/frame_layout.h"
 #include "quorvane/chart/quorvane_chart.h"
 #include "quorvane/fft/fft_scale.h"
 #include "quorvane/fft/fft_view.h"
@@ -157,6 +158,89 @@ TEST(FftView, ALogFrequencyAxisPlacesFrequenciesByTheirLogarithm)
     EXPECT_FALSE(fft::logFrequencyAxis({0, 0}, 1));
     EXPECT_EQ(fft::logFrequencyPairs(std::vector<double>{-1, 1, 0, 2, 10, 3}),
               (std::vector<double>{1, 3}));
+}
+
+// A stored record with the log frequency axis and bars: each bar stands where its frequency
+// lies on the axis, the axis writes its own ticks in Hz and the span line sits at its
+// frequency; the log amplitude axis writes every decade as its value.
+TEST(FftView, LogFrequencyBarsStandAtTheirFrequencies)
+{
+    ViewFixture f;
+    auto object = f.record->toJson();
+    object["logX"] = true;
+    object["histogram"] = true;
+    object["showGlobalMaximum"] = true;
+    f.view->setRecord(FFTWidget::fromJson(object, f.callbacks, f.repository));
+    FftCopy own;
+    own.yAxisType = FftYAxisType::log;
+    f.replace(own);
+    f.repository->xAutoscale = true;
+    f.repository->yAutoscale = false;
+    f.repository->yRange = {1e-3, 10};
+    f.view->resize(700, 320);
+    // 0 to 1000 Hz in 10 Hz lines, the peak at 250 Hz.
+    std::vector<double> pairs;
+    for (int k = 0; k <= 100; ++k) {
+        pairs.push_back(10.0 * k);
+        pairs.push_back(k == 25 ? 5.0 : 0.002 + 0.05 * k / 100);
+    }
+    f.deliver(pairs);
+    f.deliver(pairs);
+    auto* chart = f.view->chart();
+    ASSERT_TRUE(chart && chart->data());
+    const auto& config = chart->config();
+    EXPECT_TRUE(config.histogramPlacedByX);
+    const auto layout = chart::layoutFrame(config, *chart->data(), chart->size());
+    ASSERT_EQ(layout.plot, chart::PlotKind::histogram);
+    ASSERT_TRUE(layout.timeStrip);
+    EXPECT_FALSE(layout.binAxis);
+    EXPECT_DOUBLE_EQ(layout.timeStrip->min, 1); // 10 Hz, the lowest line above 0
+    EXPECT_DOUBLE_EQ(layout.timeStrip->max, 3); // 1000 Hz
+
+    // The frequency labels: in Hz, rising, each apart from the next.
+    const auto labels =
+        chart::horizontalStripLabels(*layout.timeStrip, layout.bottomStripRect.size());
+    ASSERT_GE(labels.size(), 3u);
+    EXPECT_EQ(labels.front().text, "10.00");
+    EXPECT_EQ(labels.back().text, "1000.00");
+    for (std::size_t i = 1; i < labels.size(); ++i) {
+        EXPECT_LT(labels[i - 1].ink.right(), labels[i].ink.left()) << labels[i].text.toStdString();
+        EXPECT_LT(labels[i - 1].text.toDouble(), labels[i].text.toDouble());
+    }
+
+    // Bars narrow towards the high frequencies; the peak's bar is over 250 Hz and marked.
+    const double plot = layout.plotRect.width();
+    const auto place = [&](double hertz) {
+        return (std::log10(hertz) - 1) / 2 * plot;
+    };
+    const auto& series = layout.histogram.series.front();
+    const auto bars =
+        chart::histogramBars(series, layout.plotRect.size(), layout.histogram.baseline,
+                             layout.histogram.highlightedX, layout.histogram.placedXRange);
+    ASSERT_EQ(bars.size(), 100u);
+    EXPECT_GT(bars.front().rect.width(), 10 * bars.back().rect.width());
+    std::size_t marked = 0;
+    for (const auto& bar : bars) {
+        if (!bar.highlighted)
+            continue;
+        ++marked;
+        EXPECT_LT(bar.rect.left(), place(250));
+        EXPECT_GT(bar.rect.right(), place(250));
+    }
+    EXPECT_EQ(marked, 1u);
+    // The span line at 1000 / 1.28 Hz, well inside the plot.
+    ASSERT_TRUE(layout.markers);
+    ASSERT_EQ(layout.markers->lines.size(), 1u);
+    EXPECT_NEAR(chart::markerPosition(layout.markers->lines[0], *layout.markers, plot),
+                place(1000 / 1.28), 0.5);
+
+    // The amplitude decades, 0.01 among them.
+    const auto& amplitude = config.seriesProperties.at("id");
+    std::vector<QString> decades;
+    for (double tick : amplitude.ticks)
+        decades.push_back(amplitude.label(tick, 60));
+    EXPECT_EQ(decades, (std::vector<QString>{"1.00e-3", "0.01", "0.1", "1.0", "10.0"}));
+    testing_support::grabWidgetToPng(*f.view, "fft_log_frequency_histogram");
 }
 
 TEST(FftView, LogScaleSwitchAndItsDoubleTap)

@@ -253,14 +253,20 @@ FrameLayout layoutFrame(const ChartConfig& config, const ChartDataMap& data, QSi
             layout.histogram.baseline = config.histogramBaseline;
             layout.histogram.highlightedX = config.highlightedX;
             const auto& xAxis = config.xAxisProperties;
-            layout.binAxis = BarSeriesScene{xEnds.first,
-                                            xEnds.second,
-                                            xAxis.tickPaint,
-                                            xAxis.axisPaint,
-                                            static_cast<int>(binCount),
-                                            xAxis.labelFormatter,
-                                            xAxis.labelStyle,
-                                            binWidth};
+            if (config.histogramPlacedByX) {
+                layout.histogram.placedXRange = xEnds;
+                layout.histogram.gridLines = 2 * xAxis.divisions - 3;
+                layout.timeStrip = timeStripScene(xAxis, xEnds);
+            } else {
+                layout.binAxis = BarSeriesScene{xEnds.first,
+                                                xEnds.second,
+                                                xAxis.tickPaint,
+                                                xAxis.axisPaint,
+                                                static_cast<int>(binCount),
+                                                xAxis.labelFormatter,
+                                                xAxis.labelStyle,
+                                                binWidth};
+            }
         } else {
             layout.plot = PlotKind::line;
             layout.linePlot.series = plotSeries(config, data, layout);
@@ -277,7 +283,7 @@ FrameLayout layoutFrame(const ChartConfig& config, const ChartDataMap& data, QSi
         markers.lines = config.extraLines;
         markers.xMin = xEnds.first;
         markers.xMax = xEnds.second;
-        if (histogram) {
+        if (histogram && !config.histogramPlacedByX) {
             const bool bins = binCount > 0 && binWidth != 0 && std::isfinite(binWidth);
             if (data.empty()) {
                 markers.xMin = 0;

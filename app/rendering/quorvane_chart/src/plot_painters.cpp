@@ -733,8 +733,49 @@ std::vector<double> histogramGridPositions(double width, std::size_t binCount)
     return xs;
 }
 
+namespace {
+
+// Left and right edge in pixels of bar k: its share of the width in pair order, or, placed
+// on an axis range, from halfway to the previous x to halfway to the next one.
+struct BarEdges
+{
+    const SeriesValues& values;
+    std::size_t pairs;
+    double width;
+    std::optional<std::pair<double, double>> placed;
+
+    std::pair<double, double> operator()(std::size_t k) const
+    {
+        if (!placed) {
+            const double share = width / static_cast<double>(pairs);
+            return {static_cast<double>(k) * share, static_cast<double>(k + 1) * share};
+        }
+        const auto x = [this](std::size_t i) {
+            return values[2 * i];
+        };
+        const double self = x(k);
+        const double before = k > 0 ? (x(k - 1) + self) / 2 : std::nan("");
+        const double after = k + 1 < pairs ? (self + x(k + 1)) / 2 : std::nan("");
+        // An end bar reaches as far out as it reaches in; a lone bar is one pixel wide.
+        const double low = std::isfinite(before)  ? before
+                           : std::isfinite(after) ? 2 * self - after
+                                                  : std::nan("");
+        const double high = std::isfinite(after)    ? after
+                            : std::isfinite(before) ? 2 * self - before
+                                                    : std::nan("");
+        const auto [min, max] = *placed;
+        const double scale = width / (max - min);
+        if (!std::isfinite(low) || !std::isfinite(high))
+            return {(self - min) * scale - 0.5, (self - min) * scale + 0.5};
+        return {(low - min) * scale, (high - min) * scale};
+    }
+};
+
+} // namespace
+
 std::vector<HistogramBar> histogramBars(const PlotSeries& series, QSizeF size, double baseline,
-                                        std::optional<double> highlightedX)
+                                        std::optional<double> highlightedX,
+                                        std::optional<std::pair<double, double>> placedXRange)
 {
     std::vector<HistogramBar> bars;
     const double w = size.width();
@@ -748,10 +789,13 @@ std::vector<HistogramBar> histogramBars(const PlotSeries& series, QSizeF size, d
     if (!(span > 0) || !std::isfinite(span))
         return bars;
 
+    if (placedXRange && !(placedXRange->second > placedXRange->first &&
+                          std::isfinite(placedXRange->second - placedXRange->first)))
+        return bars;
+
     const auto& values = *series.data;
     const std::size_t pairs = values.size() / 2;
-    const double barWidth = w / static_cast<double>(pairs);
-    const double gap = std::min(0.05 * barWidth, 0.5);
+    const BarEdges edges{values, pairs, w, placedXRange};
     // A floor outside the axis would hang the bars from the top edge (or push
     // them all off the plot): they rise from the bottom edge instead.
     const bool fromBaseline = yMin < baseline && baseline < yMax;
@@ -762,15 +806,22 @@ std::vector<HistogramBar> histogramBars(const PlotSeries& series, QSizeF size, d
     for (std::size_t k = 0; k < pairs; ++k) {
         const double x = values[2 * k];
         double y = values[2 * k + 1];
-        if (!std::isfinite(y))
+        if (!std::isfinite(y) || (placedXRange && !std::isfinite(x)))
+            continue;
+        auto [left, right] = edges(k);
+        const double gap = std::min(0.05 * (right - left), 0.5);
+        right -= gap;
+        // Placed bars are cut at the plot's edges; those wholly outside are left out.
+        left = std::max(left, 0.0);
+        right = std::min(right, w);
+        if (!(right > left))
             continue;
         y = std::clamp(y, yMin, yMax);
         const double m = h / span * (y - reference);
         const double low = m >= 0 ? ground : ground + m;
         const double high = m >= 0 ? ground + m : ground;
-        const double left = static_cast<double>(k) * barWidth;
         // Bars grow upwards from the bottom edge: flip into the widget's y-down pixels.
-        bars.push_back({QRectF(QPointF(left, h - high), QPointF(left + barWidth - gap, h - low)),
+        bars.push_back({QRectF(QPointF(left, h - high), QPointF(right, h - low)),
                         highlightedX && *highlightedX == x});
     }
     return bars;
@@ -778,14 +829,17 @@ std::vector<HistogramBar> histogramBars(const PlotSeries& series, QSizeF size, d
 
 void paintHistogram(QPainter& painter, QSizeF size, const HistogramScene& scene)
 {
-    for (double x : histogramGridPositions(size.width(), scene.binCount))
+    const auto grid = scene.placedXRange ? lineGridPositions(size.width(), scene.gridLines)
+                                         : histogramGridPositions(size.width(), scene.binCount);
+    for (double x : grid)
         drawDashedLine(painter, QPointF(x, 0), QPointF(x, size.height()), scene.gridPaint);
 
     painter.setPen(Qt::NoPen);
     for (const auto& series : scene.series) {
         const QBrush normal(series.pen.color());
         const QBrush highlight(getInverseColor(series.pen.color()));
-        for (const auto& bar : histogramBars(series, size, scene.baseline, scene.highlightedX))
+        for (const auto& bar :
+             histogramBars(series, size, scene.baseline, scene.highlightedX, scene.placedXRange))
             painter.fillRect(bar.rect, bar.highlighted ? highlight : normal);
     }
     drawCursor(painter, size, scene.cursorX, scene.cursorPaint);

@@ -175,9 +175,10 @@ void LinePlotView::paintEvent(QPaintEvent*)
 
 void HistogramView::setScene(HistogramScene scene)
 {
-    const bool same = sameSeries(scene.series, m_scene.series) &&
-                      scene.binCount == m_scene.binCount && scene.baseline == m_scene.baseline &&
-                      scene.highlightedX == m_scene.highlightedX;
+    const bool same =
+        sameSeries(scene.series, m_scene.series) && scene.binCount == m_scene.binCount &&
+        scene.baseline == m_scene.baseline && scene.highlightedX == m_scene.highlightedX &&
+        scene.placedXRange == m_scene.placedXRange && scene.gridLines == m_scene.gridLines;
     m_scene = std::move(scene);
     if (!same)
         update();

@@ -136,6 +136,32 @@ TEST(FrameLayout, HistogramBinsAndMarkerRangeRoundedToWholeBins)
     EXPECT_EQ(layout.markers->yMax, 10);
 }
 
+// Bars placed by their x (a logarithmic frequency axis): the horizontal axis is a time-like
+// strip over the axis's own range, and the grid and the marker lines follow that range.
+TEST(FrameLayout, APlacedHistogramTakesTheAxisRangeForItsTicksAndMarkers)
+{
+    auto config = threeSeries(ChartType::histogram);
+    config.histogramPlacedByX = true;
+    config.xAxisProperties.min = 1;
+    config.xAxisProperties.max = 3;
+    config.xAxisProperties.divisions = 5;
+    config.extraLines = {ChartLine{2.5}};
+    const auto data = dataMap({{"a", series({1, 1, 1.3, 2, 2, 3, 3, 4})}});
+    const auto layout = layoutFrame(config, *data, QSizeF(600, 300));
+    EXPECT_EQ(layout.plot, PlotKind::histogram);
+    EXPECT_FALSE(layout.binAxis);
+    ASSERT_TRUE(layout.timeStrip);
+    EXPECT_EQ(layout.timeStrip->axis, Axis::horizontal);
+    EXPECT_EQ(layout.timeStrip->min, 1);
+    EXPECT_EQ(layout.timeStrip->max, 3);
+    EXPECT_EQ(layout.timeStrip->divisions, 5);
+    EXPECT_EQ(layout.histogram.placedXRange, (std::pair<double, double>{1, 3}));
+    EXPECT_EQ(layout.histogram.gridLines, 7);
+    ASSERT_TRUE(layout.markers);
+    EXPECT_EQ(layout.markers->xMin, 1);
+    EXPECT_EQ(layout.markers->xMax, 3);
+}
+
 TEST(FrameLayout, AnAutomaticRangeHoldsEveryFiniteSample)
 {
     struct Case

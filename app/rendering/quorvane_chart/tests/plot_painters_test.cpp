@@ -575,6 +575,30 @@ TEST(Histogram, BadRangesDrawNothing)
     EXPECT_TRUE(histogramBars(s, QSizeF(0, 100), 0, std::nullopt).empty());
 }
 
+// Bins unevenly spaced on the axis (a logarithmic one): each bar reaches halfway to the x of
+// its neighbours, the end ones as far out as in, cut at the plot's edges; one wholly outside
+// is left out.
+TEST(Histogram, PlacedBarsStandAtTheirXOnTheAxisRange)
+{
+    PlotSeries s{"a", series({0, 1, 1, 1, 3, 1, 10, 1}), QPen(), AxisRange{0.0, 1.0}};
+    const auto bars = histogramBars(s, QSizeF(400, 100), 0, 1.0, std::pair{-0.5, 3.5});
+    ASSERT_EQ(bars.size(), 3u);
+    const std::vector<std::pair<double, double>> edges{{0, 99.5}, {100, 249.5}, {250, 400}};
+    for (std::size_t k = 0; k < bars.size(); ++k) {
+        EXPECT_DOUBLE_EQ(bars[k].rect.left(), edges[k].first) << k;
+        EXPECT_DOUBLE_EQ(bars[k].rect.right(), edges[k].second) << k;
+        EXPECT_DOUBLE_EQ(bars[k].rect.top(), 0) << k;
+    }
+    EXPECT_FALSE(bars[0].highlighted);
+    EXPECT_TRUE(bars[1].highlighted);
+    // A lone bar is a pixel wide at its place; an empty range draws nothing.
+    PlotSeries lone{"a", series({2, 1}), QPen(), AxisRange{0.0, 1.0}};
+    const auto one = histogramBars(lone, QSizeF(400, 100), 0, std::nullopt, std::pair{0.0, 4.0});
+    ASSERT_EQ(one.size(), 1u);
+    EXPECT_NEAR(one[0].rect.center().x(), 200, 0.1);
+    EXPECT_TRUE(histogramBars(s, QSizeF(400, 100), 0, std::nullopt, std::pair{1.0, 1.0}).empty());
+}
+
 TEST(Histogram, GridStandsOnLabelledBinCentres)
 {
     const auto xs = histogramGridPositions(700, 100);

@@ -34,6 +34,10 @@ struct ChartConfig
     std::vector<ChartLine> extraLines;
     double histogramBaseline = 0;
     std::optional<double> highlightedX;
+    // Histogram bars stand at their own x on the horizontal axis's range, and the axis, its
+    // grid and the marker lines follow that range as on the line plot: for bins that are not
+    // evenly spaced (a logarithmic frequency axis). Off: one equal bar per pair in order.
+    bool histogramPlacedByX = false;
 };
 
 } // namespace chart

@@ -42,6 +42,11 @@ struct HistogramScene
     QPen cursorPaint;
     double baseline = 0;
     std::optional<double> highlightedX;
+    // The axis range on which the bars stand at their own x (bins unevenly spaced, as on
+    // a logarithmic axis), with grid lines as on the line plot; none: one equal bar per
+    // pair in pair order.
+    std::optional<std::pair<double, double>> placedXRange;
+    int gridLines = 0;
 };
 
 struct MarkerScene
@@ -71,9 +76,14 @@ void paintLinePlot(QPainter& painter, QSizeF size, const LinePlotScene& scene);
 // x of the histogram's grid lines: the centres of the labelled bins of the bin axis.
 std::vector<double> histogramGridPositions(double width, std::size_t binCount);
 
-// The bars of one series; empty when its range is missing or not a positive span.
-std::vector<HistogramBar> histogramBars(const PlotSeries& series, QSizeF size, double baseline,
-                                        std::optional<double> highlightedX);
+// The bars of one series; empty when its range is missing or not a positive span. With
+// `placedXRange` each bar stands at its x on that range and reaches halfway to the x of its
+// neighbours (the end bars as far out as inwards); otherwise the bars share the width
+// equally in pair order.
+std::vector<HistogramBar>
+histogramBars(const PlotSeries& series, QSizeF size, double baseline,
+              std::optional<double> highlightedX,
+              std::optional<std::pair<double, double>> placedXRange = std::nullopt);
 
 void paintHistogram(QPainter& painter, QSizeF size, const HistogramScene& scene);
 
