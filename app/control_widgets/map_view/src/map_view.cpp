@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <utility>
 
 namespace map {
 
@@ -415,10 +416,14 @@ void MapView::mouseReleaseEvent(QMouseEvent* event)
     if (!m_pressAt || event->button() != Qt::LeftButton)
         return;
     m_pressAt.reset();
+    const bool dragged = std::exchange(m_dragged, false);
     if (m_pinching)
         return;
-    emitChanged(m_dragged ? MapEventKind::dragEnd : MapEventKind::tap);
-    m_dragged = false;
+    // A press ended outside the map without moving it (a parent took the drag over) is no
+    // tap: it would take the camera off the track.
+    if (!dragged && !rect().contains(event->position().toPoint()))
+        return;
+    emitChanged(dragged ? MapEventKind::dragEnd : MapEventKind::tap);
 }
 
 void MapView::mouseDoubleClickEvent(QMouseEvent* event)

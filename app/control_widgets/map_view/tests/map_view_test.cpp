@@ -4,6 +4,7 @@
 
 #include <QJsonArray>
 #include <QJsonObject>
+#include <QMouseEvent>
 #include <QSignalSpy>
 #include <QTemporaryDir>
 #include <QTest>
@@ -129,6 +130,18 @@ TEST_F(MapViewTest, EachInputReportsItsKind)
              QTest::mouseRelease(view.get(), Qt::LeftButton, {}, {303, 302});
          },
          {MapEventKind::tap},
+         0.0},
+        // A parent that takes the drag over ends the press far outside: no tap.
+        {"press ended outside",
+         [&] {
+             QTest::mousePress(view.get(), Qt::LeftButton, {}, {300, 300});
+             QTest::mouseMove(view.get(), {304, 302});
+             QMouseEvent release(QEvent::MouseButtonRelease, QPointF(-100000, -100000),
+                                 view->mapToGlobal(QPointF(-100000, -100000)), Qt::LeftButton,
+                                 Qt::NoButton, Qt::NoModifier);
+             QCoreApplication::sendEvent(view.get(), &release);
+         },
+         {},
          0.0},
         {"drag",
          [&] {

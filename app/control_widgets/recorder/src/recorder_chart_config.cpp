@@ -5,6 +5,7 @@
 #include "quorvane/gauges/gauge_fonts.h"
 #include "quorvane/recorder/recorder_labels.h"
 #include "quorvane/recorder/recorder_view.h"
+#include "quorvanem/ui_kit/sideways_drags.h"
 #include "recorder_view_helpers.h"
 
 #include <algorithm>
@@ -140,6 +141,10 @@ chart::ChartConfig RecorderState::chartConfig(double width)
     };
     config.xAxisProperties = std::move(time);
     config.cursorEnabled = m_paused;
+    // Paused, sideways drags pan through the history; live they do nothing and
+    // may turn the page.
+    if (m_paused)
+        config.sidewaysDragMark = ui_kit::kKeepsSidewaysDrags;
     config.cursorPaint = QPen(Qt::red);
     config.onScaleStart = [](const auto&) {
     };

@@ -250,7 +250,11 @@ void RecorderState::redraw()
     }
     parts.content = buildBody();
     m_card = new WidgetCard(std::move(parts), this);
+    // Laid out at once where the old card was: a gesture under way must not meet the new
+    // card at its first, default size (a chart row 100 px wide, the plot moved).
+    m_card->setGeometry(layout()->contentsRect());
     layout()->addWidget(m_card);
+    m_card->show();
     updateChart();
 }
 

@@ -34,6 +34,7 @@ private:
     View* lazy(QPointer<View>& view, const char* name);
     void hideAllBut(const std::vector<QWidget*>& shown);
     void placeOverlay();
+    void markSidewaysDrags(const QByteArray& mark);
     // Shows `view` at `rect`; repaints the strip's area (where it was and where it is) when
     // its picture or place changed.
     void placeStrip(QWidget* view, const QRect& rect, bool changed, std::vector<QWidget*>& shown);
@@ -49,6 +50,7 @@ private:
     QPointer<QWidget> m_cursorOverlay;
     std::optional<GestureSettings> m_settings;
     detail::PlotView* m_activePlot = nullptr;
+    QByteArray m_sidewaysDragMark;
 };
 
 template <typename View>
@@ -215,6 +217,24 @@ void QuorvaneChart::Children::apply(const FrameLayout& layout, const ChartConfig
             w->raise();
     }
     hideAllBut(shown);
+    markSidewaysDrags(config.sidewaysDragMark);
+}
+
+void QuorvaneChart::Children::markSidewaysDrags(const QByteArray& mark)
+{
+    const std::initializer_list<QWidget*> surfaces{m_linePlot, m_histogram, m_timeStrip, m_binAxis};
+    if (!m_sidewaysDragMark.isEmpty() && m_sidewaysDragMark != mark) {
+        for (QWidget* w : surfaces)
+            if (w)
+                w->setProperty(m_sidewaysDragMark.constData(), QVariant());
+    }
+    m_sidewaysDragMark = mark;
+    if (mark.isEmpty())
+        return;
+    // Views are made on the first data: each apply marks the ones there are.
+    for (QWidget* w : surfaces)
+        if (w && !w->property(mark.constData()).toBool())
+            w->setProperty(mark.constData(), true);
 }
 
 void QuorvaneChart::Children::setCursorOverlay(QWidget* overlay)

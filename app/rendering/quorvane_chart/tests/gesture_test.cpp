@@ -160,6 +160,30 @@ TEST_F(ChartGestures, HistogramPlotHasNoWheelZoomButItsBinAxisHas)
     EXPECT_EQ(reports.events, (std::vector<QString>{"x:update"}));
 }
 
+// The owner's mark stands on the surfaces whose sideways drags pan (the plot and the
+// horizontal strip), not on the value strips, and goes with the owner's next config.
+TEST_F(ChartGestures, TheSidewaysDragMarkStandsOnThePlotAndTheHorizontalStripOnly)
+{
+    const char* mark = "keepsSidewaysDrags";
+    for (const bool placed : {false, true}) {
+        build(placed ? ChartType::histogram : ChartType::multipleAxis, false);
+        ChartConfig config = chart.config();
+        config.histogramPlacedByX = placed;
+        config.sidewaysDragMark = mark;
+        chart.setConfig(config);
+        QWidget* strip = child("timeStrip");
+        ASSERT_TRUE(strip) << placed;
+        EXPECT_FALSE(strip->isHidden()) << placed;
+        for (const char* name : {"plot", "timeStrip"})
+            EXPECT_TRUE(child(name)->property(mark).toBool()) << name << placed;
+        EXPECT_FALSE(child("valueStrip:a")->property(mark).toBool()) << placed;
+        config.sidewaysDragMark.clear();
+        chart.setConfig(config);
+        for (const char* name : {"plot", "timeStrip"})
+            EXPECT_FALSE(child(name)->property(mark).isValid()) << name << placed;
+    }
+}
+
 TEST_F(ChartGestures, TapOnAStripEndsTheScaleWithBlankDetails)
 {
     build(ChartType::multipleAxis, false);

@@ -9,6 +9,7 @@
 #include "quorvane/map/map_settings.h"
 #include "quorvane/map/scale_layer.h"
 #include "quorvanem/common/async.h"
+#include "quorvanem/ui_kit/sideways_drags.h"
 #include "quorvanem/ui_kit/theme.h"
 
 #include <QLabel>
@@ -328,6 +329,7 @@ void MapInstrumentView::ensureMap()
         m_following && m_lastPosition ? *m_lastPosition : mapSettings().defaultCenter;
     m_map = new MapView(*m_tileProvider, options, {centre, zoom, 0.0}, m_mapArea);
     m_map->setObjectName(QStringLiteral("instrumentMap"));
+    markSidewaysDrags();
     m_map->setOverlayPainter([this](QPainter& painter) { paintMarkers(painter); });
     connect(m_map, &MapView::cameraChanged, this, &MapInstrumentView::onMapEvent);
     connect(m_map, &MapView::tileFailed, this, &logTileFailure);
@@ -449,6 +451,7 @@ void MapInstrumentView::onMapEvent(MapEventKind kind)
     }
     mapRecord().mapRepository()->setZoom(m_map->camera().zoom);
     m_following = false;
+    markSidewaysDrags();
     if (const auto& live = record()->callbacks().changeWidgetLive)
         live(record());
 }
@@ -465,9 +468,18 @@ void MapInstrumentView::toggleHeadingUp()
     m_buttons->setRotation(m_map->camera().rotation);
 }
 
+void MapInstrumentView::markSidewaysDrags()
+{
+    // Off its track the map pans where it is dragged; following, the next fix
+    // takes the camera back, so a sideways drag may turn the page.
+    if (m_map)
+        ui_kit::setKeepsSidewaysDrags(*m_map, !m_following);
+}
+
 void MapInstrumentView::resumeFollowing()
 {
     m_following = true;
+    markSidewaysDrags();
     followCamera();
     if (m_map)
         m_map->update();

@@ -3,6 +3,7 @@
 #include "quorvane_m/live_views/drag_session.h"
 #include "quorvane_m/live_views/live_page_controller.h"
 #include "quorvane_m/live_views/split_panel.h"
+#include "quorvanem/ui_kit/sideways_drags.h"
 
 #include <QAbstractSlider>
 #include <QAbstractSpinBox>
@@ -346,6 +347,13 @@ bool ViewPager::filterMouse(QWidget* receiver, QMouseEvent* event)
             return false;
         return trackChildPointer(receiver, event->globalPosition(), event->timestamp());
     case QEvent::MouseButtonRelease:
+        if (event->button() == Qt::LeftButton && m_pressed && !m_claimed) {
+            // The press came up from content that ignored it, and the content keeps its
+            // release: that ends the pager's press too, else no later press would be watched.
+            const bool dragged = m_dragging;
+            releasePointer();
+            return dragged;
+        }
         if (!m_childPress || m_childPress->touch || event->button() != Qt::LeftButton)
             return false;
         return endChildPointer();
@@ -405,7 +413,7 @@ bool ViewPager::keepsSidewaysDrags(QWidget* receiver, QPoint at) const
     for (QWidget* widget = receiver; widget && widget != this; widget = widget->parentWidget()) {
         if (qobject_cast<QAbstractSlider*>(widget) || qobject_cast<QAbstractSpinBox*>(widget) ||
             qobject_cast<QLineEdit*>(widget) || qobject_cast<QTextEdit*>(widget) ||
-            qobject_cast<QPlainTextEdit*>(widget))
+            qobject_cast<QPlainTextEdit*>(widget) || ui_kit::keepsSidewaysDrags(*widget))
             return true;
     }
     // A divider has no widget of its own: the press lands on its panel.

@@ -8,6 +8,7 @@
 #include "live_tab_road.h"
 #include "map_server.h"
 #include "quorvane/instruments/control_widget_live_state.h"
+#include "quorvane/map/map_instrument_view.h"
 #include "quorvane/map/map_settings.h"
 #include "quorvane/platform/scripted_file_dialogs.h"
 #include "quorvane/recorder/recorder.h"
@@ -271,23 +272,31 @@ struct WindowPointer
     QWidget& window;
 
     QPoint at(QWidget& widget, QPoint local) const { return widget.mapTo(&window, local); }
-    void press(QPoint point) const
+    void press(QPoint point, Qt::KeyboardModifiers keys = {}) const
     {
-        QTest::mousePress(window.windowHandle(), Qt::LeftButton, {}, point);
+        QTest::mousePress(window.windowHandle(), Qt::LeftButton, keys, point);
     }
-    void moveTo(QPoint point) const { QTest::mouseMove(window.windowHandle(), point); }
-    void release(QPoint point) const
+    void moveTo(QPoint point, Qt::KeyboardModifiers keys = {}) const
     {
-        QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, {}, point);
+        QTest::mouseEvent(QTest::MouseMove, window.windowHandle(), Qt::NoButton, keys, point);
     }
-    // A drag from `from` by `by` in steps of at most 8 px, then a release.
-    void drag(QPoint from, QPoint by) const
+    void release(QPoint point, Qt::KeyboardModifiers keys = {}) const
     {
-        press(from);
+        QTest::mouseRelease(window.windowHandle(), Qt::LeftButton, keys, point);
+    }
+    // A drag from `from` by `by` in steps of at most 8 px, then a release, with `keys` held.
+    void drag(QPoint from, QPoint by, Qt::KeyboardModifiers keys = {}) const
+    {
+        press(from, keys);
         const int steps = std::max(std::abs(by.x()), std::abs(by.y())) / 8 + 1;
         for (int step = 1; step <= steps; ++step)
-            moveTo(from + by * step / steps);
-        release(from + by);
+            moveTo(from + by * step / steps, keys);
+        release(from + by, keys);
+    }
+    void tap(QPoint point) const
+    {
+        press(point);
+        release(point);
     }
 };
 
@@ -297,9 +306,36 @@ bool within(QWidget* widget, QWidget* ancestor)
     return widget && ancestor && (widget == ancestor || ancestor->isAncestorOf(widget));
 }
 
+// The recorder's display in the view's layout.
+instruments::detail::RecorderState* recorderIn(MultiSplitViewLayout* layout)
+{
+    if (!layout)
+        return nullptr;
+    for (auto* box : layout->boxes()) {
+        if (auto* state = qobject_cast<instruments::detail::RecorderState*>(box->content()))
+            return state;
+    }
+    return nullptr;
+}
+
+// The points the recorder of the view's layout holds now.
+std::size_t recorderPoints(MultiSplitViewLayout* layout)
+{
+    auto* state = recorderIn(layout);
+    if (!state)
+        return 0;
+    const auto& data = state->recorder().recorderRepository()->chartData;
+    std::size_t points = 0;
+    if (data)
+        for (const auto& [id, series] : *data)
+            points += series ? series->size() / 2 : 0;
+    return points;
+}
+
 // A view filled by a map and one filled by a recorder: a clearly sideways drag
-// over either is a swipe, a vertical one stays the map's pan; in a narrow
-// window the dots take the operator between views.
+// over either is a swipe, a vertical one stays the map's pan; a map off its track
+// and a paused recorder keep their sideways drags (a pan), their views stay; in a
+// narrow window the dots take the operator between views.
 TEST(LiveTabRoad, ViewsSwipeOverAMapAndARecorderAndNarrowWindowsTapTheDots)
 {
     map_test::MapServer server;
@@ -354,21 +390,76 @@ TEST(LiveTabRoad, ViewsSwipeOverAMapAndARecorderAndNarrowWindowsTapTheDots)
     EXPECT_EQ(pager->position(), 0.0);
     EXPECT_EQ(road.cubit().getCurrentPage(), 0);
 
+    // A tap takes the map off its track: a sideways drag pans it, the view stays.
+    auto* mapState = road.layoutOf(0)->findChild<map::MapInstrumentView*>();
+    ASSERT_TRUE(mapState);
+    pointer.tap(onMap);
+    ASSERT_TRUE(waitLong([&] { return !mapState->isFollowing(); }));
+    const map::LatLng centre = mapState->mapView()->camera().center;
+    pointer.drag(onMap, {-pager->width() * 3 / 5, 6});
+    testing::settle();
+    EXPECT_EQ(pager->position(), 0.0);
+    EXPECT_EQ(road.cubit().getCurrentPage(), 0);
+    EXPECT_GT(mapState->mapView()->camera().center.longitude, centre.longitude)
+        << "dragged to the left, the map shows what lies east";
+    testing_support::grabWidgetToPng(*road.window, QStringLiteral("live_map_panned_1280"));
+    // Back on its track the map lets a sideways drag turn the page again.
+    auto* buttons = mapState->buttonPanel();
+    pointer.tap(pointer.at(*buttons, buttons->myLocationRect().center()));
+    ASSERT_TRUE(waitLong([&] { return mapState->isFollowing(); }));
+
     // Sideways over the map: the next view.
     pointer.drag(onMap, {-pager->width() * 3 / 5, 6});
     ASSERT_TRUE(waitLong([&] { return road.cubit().getCurrentPage() == 1; }));
     ASSERT_TRUE(waitLong([&] { return !pager->isSettling() && pager->position() == 1.0; }));
 
-    // Sideways over the recorder's chart: back to the map's view. Coming to
-    // the view started the recorder over: it waits for samples again.
-    ASSERT_TRUE(waitLong([&] {
-        bridge_test::advanceBenchClock(130ms);
-        QTest::qWait(20);
-        auto* layout = road.layoutOf(1);
-        chart = layout ? layout->findChild<QWidget*>(QStringLiteral("recorderChart")) : nullptr;
-        return chart && chart->isVisibleTo(layout);
-    }));
+    // Coming to the view started the recorder over: it waits for samples again.
+    const auto chartShows = [&] {
+        return waitLong([&] {
+            bridge_test::advanceBenchClock(130ms);
+            QTest::qWait(20);
+            auto* layout = road.layoutOf(1);
+            chart = layout ? layout->findChild<QWidget*>(QStringLiteral("recorderChart")) : nullptr;
+            return chart && chart->isVisibleTo(layout);
+        });
+    };
+    ASSERT_TRUE(chartShows());
     testing::settle();
+
+    // Paused, the recorder pans: 300 px to the right show earlier times, a Control-drag
+    // on its time axis as well; the view stays.
+    auto* recorder = recorderIn(road.layoutOf(1));
+    ASSERT_TRUE(recorder);
+    click(recorder->pauseButton());
+    ASSERT_TRUE(recorder->isPaused());
+    testing::settle();
+    auto& repo = recorder->repository();
+    const auto pannedBy = [&](QPoint from, int dx, Qt::KeyboardModifiers keys) {
+        const std::int64_t start = repo.visibleStartUs;
+        const std::int64_t window = repo.visibleEndUs - start;
+        pointer.drag(from, {dx, 3}, keys);
+        testing::settle();
+        EXPECT_EQ(pager->position(), 1.0);
+        EXPECT_EQ(road.cubit().getCurrentPage(), 1);
+        EXPECT_EQ(repo.visibleEndUs - repo.visibleStartUs, window) << "the window keeps its length";
+        return static_cast<double>(start - repo.visibleStartUs) /
+               (dx * static_cast<double>(window) / repo.chartWidthPx);
+    };
+    const QPoint onPlot = pointer.at(*chart, {chart->width() / 3, chart->height() / 2});
+    EXPECT_NEAR(pannedBy(onPlot, 300, {}), 1.0, 0.02) << "the window moved back by 300 px";
+    auto* timeAxis = recorder->chart()->findChild<QWidget*>(QStringLiteral("timeStrip"));
+    ASSERT_TRUE(timeAxis);
+    const QPoint onTimeAxis =
+        pointer.at(*timeAxis, {timeAxis->width() / 3, timeAxis->height() / 2});
+    EXPECT_NEAR(pannedBy(onTimeAxis, 200, Qt::ControlModifier), 1.0, 0.02);
+    testing_support::grabWidgetToPng(*road.window, QStringLiteral("live_recorder_panned_1280"));
+    // Live again its sideways drags turn the page.
+    click(recorder->pauseButton());
+    ASSERT_FALSE(recorder->isPaused());
+    ASSERT_TRUE(chartShows());
+    testing::settle();
+
+    // Sideways over the recorder's chart: back to the map's view.
     const QPoint onChart = pointer.at(*chart, chart->rect().center());
     ASSERT_TRUE(within(road.window->childAt(onChart), chart)) << "the press lands on the chart";
     testing_support::grabWidgetToPng(*road.window, QStringLiteral("live_swipe_recorder_1280"));
@@ -397,32 +488,6 @@ TEST(LiveTabRoad, ViewsSwipeOverAMapAndARecorderAndNarrowWindowsTapTheDots)
     pointer.press(firstDot);
     pointer.release(firstDot);
     ASSERT_TRUE(waitLong([&] { return road.cubit().getCurrentPage() == 0; }));
-}
-
-// The recorder's display in the view's layout.
-instruments::detail::RecorderState* recorderIn(MultiSplitViewLayout* layout)
-{
-    if (!layout)
-        return nullptr;
-    for (auto* box : layout->boxes()) {
-        if (auto* state = qobject_cast<instruments::detail::RecorderState*>(box->content()))
-            return state;
-    }
-    return nullptr;
-}
-
-// The points the recorder of the view's layout holds now.
-std::size_t recorderPoints(MultiSplitViewLayout* layout)
-{
-    auto* state = recorderIn(layout);
-    if (!state)
-        return 0;
-    const auto& data = state->recorder().recorderRepository()->chartData;
-    std::size_t points = 0;
-    if (data)
-        for (const auto& [id, series] : *data)
-            points += series ? series->size() / 2 : 0;
-    return points;
 }
 
 // Adding and dropping another instrument rebuilds the view; the recorder's

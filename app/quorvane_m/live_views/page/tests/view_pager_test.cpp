@@ -9,6 +9,7 @@
 #include "quorvane_m/live_views/live_view_visibility_scope.h"
 #include "quorvane_m/live_views/page_dots.h"
 #include "quorvane_m/live_views/view_pager.h"
+#include "quorvanem/ui_kit/sideways_drags.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -178,6 +179,48 @@ TEST_F(ClaimingPagerTest, ASidewaysMouseDragOverTheContentSwipesAndAVerticalOneD
         QTest::mouseMove(window(), {x, 182});
     EXPECT_FALSE(pager.isDragging()) << "a held press is the content's";
     QTest::mouseRelease(window(), Qt::LeftButton, {}, {60, 182});
+    EXPECT_TRUE(settled(1.0));
+}
+
+// A button that leaves its press to its parents and takes its release, as the map's panel:
+// on a page that takes no press either, the press reaches the pager itself.
+class ReleaseButton : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    int taps = 0;
+
+protected:
+    void mouseReleaseEvent(QMouseEvent*) override { ++taps; }
+};
+
+// Content carrying the sideways-drags mark keeps its drags; a tap on a button that takes
+// only its release leaves no press behind: the next sideways drag swipes.
+TEST_F(ClaimingPagerTest, MarkedContentKeepsItsDragsAndATapOnAReleaseButtonLeavesNoPress)
+{
+    auto* first = surface(0);
+    ASSERT_TRUE(first);
+    ui_kit::setKeepsSidewaysDrags(*first, true);
+    QTest::mousePress(window(), Qt::LeftButton, {}, {300, 180});
+    for (int x = 292; x >= 60; x -= 8)
+        QTest::mouseMove(window(), {x, 182});
+    EXPECT_FALSE(pager.isDragging()) << "the marked content pans";
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, {60, 182});
+    EXPECT_EQ(first->moves, 30) << "every move reached the content";
+    EXPECT_EQ(first->cancels, 0);
+    EXPECT_TRUE(settled(0.0));
+
+    ui_kit::setKeepsSidewaysDrags(*first, false);
+    auto* button = new ReleaseButton(pager.pageAt(0));
+    button->setGeometry(350, 200, 40, 40);
+    button->show();
+    QTest::mouseClick(window(), Qt::LeftButton, {}, {370, 220});
+    EXPECT_EQ(button->taps, 1);
+    QTest::mousePress(window(), Qt::LeftButton, {}, {300, 150});
+    for (int x = 292; x >= 60; x -= 8)
+        QTest::mouseMove(window(), {x, 152});
+    EXPECT_TRUE(pager.isDragging()) << "unmarked, a sideways drag swipes";
+    QTest::mouseRelease(window(), Qt::LeftButton, {}, {60, 152});
     EXPECT_TRUE(settled(1.0));
 }
 

@@ -2,6 +2,7 @@
 
 #include "quorvane/chart/chart_types.h"
 
+#include <QByteArray>
 #include <QPen>
 #include <functional>
 #include <optional>
@@ -38,6 +39,10 @@ struct ChartConfig
     // grid and the marker lines follow that range as on the line plot: for bins that are not
     // evenly spaced (a logarithmic frequency axis). Off: one equal bar per pair in order.
     bool histogramPlacedByX = false;
+    // A dynamic property that the plot and the horizontal axis strip carry as true while
+    // their sideways drags are the owner's (a paused time chart pans), so that a host
+    // turning pages by sideways drags leaves those drags to them. Empty: none.
+    QByteArray sidewaysDragMark;
 };
 
 } // namespace chart

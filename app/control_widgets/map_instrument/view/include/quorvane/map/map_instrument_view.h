@@ -110,6 +110,7 @@ private:
     void updateRows();
     void updateTracks();
     void followCamera();
+    void markSidewaysDrags();
     void onMapEvent(MapEventKind kind);
     void paintMarkers(QPainter& painter);
     void layoutBody();

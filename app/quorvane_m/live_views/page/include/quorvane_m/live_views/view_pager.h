@@ -10,7 +10,9 @@
 // a map) still becomes a swipe when it first leaves the drag slop clearly
 // sideways and soon after the press: the pager then ends the content's
 // gesture and follows the pointer itself. Controls that drag sideways
-// themselves (sliders, text, split dividers) keep their presses.
+// themselves (sliders, text, split dividers, and content that carries the
+// sideways-drags mark while its drags do something: a paused chart, a map moved
+// off its track) keep their presses.
 
 #include <QElapsedTimer>
 #include <QPointF>
