@@ -39,10 +39,13 @@ LiveViewsFeature::LiveViewsFeature(shell::QuorvaneMApp& app,
             shell::fireAndForget(cubit->clearViews());
     });
     auto& devices = connection.devices();
+    // A new catalogue loads the device's views when they are not in memory yet; views
+    // already shown stay as they are (their instruments follow the catalogue's own
+    // events), so a refresh such as the signal picker's rebuilds no page.
     signalsLayer.signalsBloc().listen(
         cubit, [cubit, &devices](const signals_feature::SignalsState& state) {
             if (std::holds_alternative<signals_feature::SignalsGetSuccessState>(state) &&
-                devices.device())
+                devices.device() && !cubit->holdsDeviceViews())
                 shell::fireAndForget(cubit->getViews());
         });
 }

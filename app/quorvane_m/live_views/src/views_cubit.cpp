@@ -160,6 +160,13 @@ void ViewsCubit::releaseLoadedViews()
     clearBoundaryKeys();
 }
 
+bool ViewsCubit::holdsDeviceViews() const
+{
+    const auto device = m_services.devices.device();
+    return device && !m_repository.controlLayouts().empty() &&
+           device->controlLayoutId.value_or(QString()) == m_repository.id;
+}
+
 QCoro::Task<> ViewsCubit::getViews()
 {
     emitKind<ViewsGetLoadingState>();

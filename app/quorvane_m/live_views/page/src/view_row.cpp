@@ -212,9 +212,14 @@ bool ViewRow::eventFilter(QObject* watched, QEvent* event)
 
 bool ViewRow::event(QEvent* event)
 {
-    // The buttons follow the window's width classes.
-    if (event->type() == QEvent::Show && window()->width() != m_builtForWidth)
-        rebuild();
+    if (event->type() == QEvent::Show) {
+        // The buttons follow the window's width classes. A strip that changed while the row
+        // was hidden (the save-setup button coming in) was not placed again: it is now.
+        if (window()->width() != m_builtForWidth)
+            rebuild();
+        else
+            place();
+    }
     return QWidget::event(event);
 }
 

@@ -327,6 +327,47 @@ TEST(ViewRow, ShowsProgressWhileThereAreNoViews)
     EXPECT_TRUE(shown.lockProgress());
 }
 
+// The row built again while hidden, its save-setup button growing from nothing before the
+// row is shown: the strip takes the grown width and the arrows stand whole inside it.
+TEST(ViewRow, AStripThatGrewWhileHiddenIsPlacedWholeWhenShown)
+{
+    testing::LiveBench live;
+    live.makeViews(3);
+    QWidget* save = nullptr;
+    auto deps = live.deps();
+    deps.hooks.makeSaveSetupButton = [&save](QWidget* parent) {
+        save = new QWidget(parent);
+        save->setFixedSize(0, 40);
+        return save;
+    };
+    QWidget window;
+    window.resize(900, 100);
+    ViewRow shown(deps, live.controller, &window);
+    shown.resize(900, shown.sizeHint().height());
+    window.show();
+    testing::settle();
+    shown.hide();
+    ASSERT_TRUE(run(live.cubit().setCurrentPage(1)));
+    testing::settle();
+    ASSERT_TRUE(save);
+    save->setFixedSize(40, 40);
+    testing::settle();
+    shown.show();
+    testing::settle();
+    for (QToolButton* button : {shown.previousButton(), shown.nextButton()}) {
+        ASSERT_TRUE(button);
+        const QRect inRow(button->mapTo(&shown, QPoint(0, 0)), button->size());
+        const QRect strip(button->parentWidget()->mapTo(&shown, QPoint(0, 0)),
+                          button->parentWidget()->size());
+        const auto where = button->objectName().toStdString() + " at " + std::to_string(inRow.x()) +
+                           "+" + std::to_string(inRow.width()) + " in a strip of " +
+                           std::to_string(strip.width()) + " and a row of " +
+                           std::to_string(shown.width());
+        EXPECT_TRUE(strip.contains(inRow)) << where;
+        EXPECT_LE(inRow.right(), shown.width()) << where;
+    }
+}
+
 TEST(ViewRow, NextAndPreviousJumpAtOnce)
 {
     testing::LiveBench live;

@@ -26,6 +26,7 @@
 #include "quorvane_m/live_views/view_pager.h"
 #include "quorvane_m/live_views/view_row.h"
 #include "quorvane_m/setups/qms_encoder.h"
+#include "quorvane_m/setups/save_setup_button.h"
 #include "quorvane_m/shell/drawer_menu_tile.h"
 #include "quorvane_m/shell/quorvane_m_app.h"
 #include "quorvane_m/shell/walkthrough_bubbles.h"
@@ -90,16 +91,27 @@ struct LiveRoad : testing::ViewsRoad, testing::LiveTabWindow
 {
     std::unique_ptr<system_monitor::SystemMonitorFeature> monitor;
 
-    explicit LiveRoad(bool walkthrough = false) : ViewsRoad({{}, true, {}})
+    // `saveSetup`: the view row with the save-setup button the app gives it.
+    explicit LiveRoad(bool walkthrough = false, bool saveSetup = false) : ViewsRoad({{}, true, {}})
     {
         ui_kit::applyDarkTheme(*qApp);
         if (!walkthrough)
             app->appSettingsRepository().walkthrough.enabled = false;
         monitor = system_monitor::SystemMonitorFeature::install(*app, *connection);
-        openLiveTab(*this, {900, 700}, [this](LiveDeps& scripted) {
+        openLiveTab(*this, {900, 700}, [this, saveSetup](LiveDeps& scripted) {
             scripted.hooks.makeMonitorRow = [this](QWidget* parent) {
                 return monitor->createMonitorRow(parent);
             };
+            if (saveSetup)
+                scripted.hooks.makeSaveSetupButton = [this](QWidget* parent) -> QWidget* {
+                    return new setups::SaveSetupButton(
+                        setups::SaveSetupButtonDependencies{
+                            connection->repository(), connection->devices(), connection->locks(),
+                            connection->discovery(), app->userRepository(),
+                            app->localStorageRepository(), app->setupsFolderCubit(),
+                            app->sftpRepository(), app->qmsRepository(), cubit()},
+                        parent);
+                };
         });
     }
     ~LiveRoad()
@@ -318,6 +330,19 @@ instruments::detail::RecorderState* recorderIn(MultiSplitViewLayout* layout)
     return nullptr;
 }
 
+// The time of the oldest point the recorder of the view's layout holds, if any.
+std::optional<double> recorderStart(MultiSplitViewLayout* layout)
+{
+    auto* state = recorderIn(layout);
+    const auto& data = state ? state->recorder().recorderRepository()->chartData : nullptr;
+    std::optional<double> start;
+    if (data)
+        for (const auto& [id, series] : *data)
+            if (series && !series->empty())
+                start = std::min(start.value_or(series->front()), series->front());
+    return start;
+}
+
 // The points the recorder of the view's layout holds now.
 std::size_t recorderPoints(MultiSplitViewLayout* layout)
 {
@@ -330,6 +355,21 @@ std::size_t recorderPoints(MultiSplitViewLayout* layout)
         for (const auto& [id, series] : *data)
             points += series ? series->size() / 2 : 0;
     return points;
+}
+
+// Adds a recorder of `sources` to view 0 and steps the bench's clock until it traced 20 points.
+bool addTracingRecorder(LiveRoad& road, const std::vector<common::SignalInfo>& sources)
+{
+    const auto deps = road.cubit().deps();
+    if (!finish(road.cubit().addWidgetToView(
+            0, newRecorder(deps, 0, sources, road.connection->signalsRepository().signalList()))))
+        return false;
+    testing::settle();
+    return waitLong([&] {
+        bridge_test::advanceBenchClock(130ms);
+        QTest::qWait(20);
+        return recorderPoints(road.layoutOf(0)) >= 20;
+    });
 }
 
 // A view filled by a map and one filled by a recorder: a clearly sideways drag
@@ -499,14 +539,7 @@ TEST(LiveTabRoad, ARecordersTraceSurvivesRebuildsOfItsView)
     const auto deps = road.cubit().deps();
     const std::vector<common::SignalInfo> ai0{
         *road.connection->signalsRepository().getSignalById(road.signalEndingWith("/AI0/Sig/AI0"))};
-    ASSERT_TRUE(finish(road.cubit().addWidgetToView(
-        0, newRecorder(deps, 0, ai0, road.connection->signalsRepository().signalList()))));
-    testing::settle();
-    ASSERT_TRUE(waitLong([&] {
-        bridge_test::advanceBenchClock(130ms);
-        QTest::qWait(20);
-        return recorderPoints(road.layoutOf(0)) >= 20;
-    }));
+    ASSERT_TRUE(addTracingRecorder(road, ai0));
     const auto before = recorderPoints(road.layoutOf(0));
     auto* first = road.layoutOf(0);
     const int builds = first->buildCount();
@@ -537,6 +570,75 @@ TEST(LiveTabRoad, ARecordersTraceSurvivesRebuildsOfItsView)
     }));
     EXPECT_GE(recorderPoints(road.layoutOf(0)), before) << "the trace goes on after a removal";
     EXPECT_GT(recorderIn(road.layoutOf(0))->displayedTimeUs(), shownBefore - 1000000);
+}
+
+ViewRow* viewRow(LiveRoad& road)
+{
+    auto* bar = road.mainPage()->currentBarContent();
+    if (auto* row = qobject_cast<ViewRow*>(bar))
+        return row;
+    return bar ? bar->findChild<ViewRow*>() : nullptr;
+}
+
+// Whether `button` lies whole in its row and is the widget under its own centre.
+bool wholeAndAnswering(LiveRoad& road, ViewRow& row, QToolButton& button)
+{
+    const QRect inRow(button.mapTo(&row, QPoint(0, 0)), button.size());
+    const QRect strip(button.parentWidget()->mapTo(&row, QPoint(0, 0)),
+                      button.parentWidget()->size());
+    const QPoint centre = button.mapTo(road.window.get(), button.rect().center());
+    return row.rect().contains(inRow) && strip.contains(inRow) &&
+           within(road.window->childAt(centre), &button);
+}
+
+// Going to the signal picker and back changes nothing for the views: the recorder's
+// display and trace go on, and the row's buttons are whole and answer.
+TEST(LiveTabRoad, ThePickerRoundTripLeavesTheTraceAndTheRowWhole)
+{
+    LiveRoad road(false, true);
+    road.window->resize(1280, 800);
+    ASSERT_TRUE(road.connect(QStringLiteral("daq.nd://127.0.0.1:7420")));
+    const std::vector<common::SignalInfo> ai0{
+        *road.connection->signalsRepository().getSignalById(road.signalEndingWith("/AI0/Sig/AI0"))};
+    ASSERT_TRUE(addTracingRecorder(road, ai0));
+    ViewRow* row = nullptr;
+    ASSERT_TRUE(waitLong([&] {
+        row = viewRow(road);
+        return row && row->saveSetupButton() && row->saveSetupButton()->width() > 0 &&
+               row->nextButton();
+    }));
+    testing::settle();
+    auto* layout = road.layoutOf(0);
+    auto* display = recorderIn(layout);
+    const auto before = recorderPoints(layout);
+    const auto start = recorderStart(layout);
+    ASSERT_TRUE(start);
+    testing_support::grabWidgetToPng(*road.window, QStringLiteral("live_picker_before_1280"));
+
+    chooseRow(road, AddWidgetRow::recorder);
+    auto* picker = signalsPage(road);
+    ASSERT_TRUE(picker);
+    click(picker->findChild<QWidget*>(QStringLiteral("backButton")));
+    ASSERT_TRUE(waitLong([&] { return !road.top<signals_page::SignalsPage>(); }));
+    testing::settle();
+    ASSERT_TRUE(waitLong([&] {
+        bridge_test::advanceBenchClock(130ms);
+        QTest::qWait(20);
+        return recorderPoints(road.layoutOf(0)) > before;
+    })) << "the trace went on";
+    EXPECT_EQ(recorderStart(road.layoutOf(0)), start) << "the trace kept its start";
+    EXPECT_EQ(road.layoutOf(0), layout) << "the view was not built again";
+    EXPECT_EQ(recorderIn(road.layoutOf(0)), display);
+    testing_support::grabWidgetToPng(*road.window, QStringLiteral("live_picker_after_1280"));
+
+    row = viewRow(road);
+    ASSERT_TRUE(row && row->nextButton() && row->previousButton());
+    EXPECT_TRUE(wholeAndAnswering(road, *row, *row->previousButton()));
+    ASSERT_TRUE(wholeAndAnswering(road, *row, *row->nextButton()));
+    const WindowPointer pointer{*road.window};
+    auto* next = row->nextButton();
+    pointer.tap(pointer.at(*next, next->rect().center()));
+    ASSERT_TRUE(waitLong([&] { return road.cubit().getCurrentPage() == 1; }));
 }
 
 TEST(LiveTabRoad, BoxesMoveDividersResizeASwipeAddsAViewAndLockingFixesItAll)

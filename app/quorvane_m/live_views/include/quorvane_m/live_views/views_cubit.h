@@ -153,6 +153,8 @@ public:
     // The shown view; none on the extra page.
     const ControlLayout* currentView() { return m_repository.currentView(); }
     std::optional<bool> areViewsLocked() const;
+    // Whether the connected device's views are in memory: getViews would load nothing.
+    bool holdsDeviceViews() const;
     CaptureBoundaryKey boundaryKeyFor(int viewIndex);
     void clearBoundaryKeys() { m_boundaryKeys.clear(); }
 
