@@ -9,6 +9,7 @@
 #include <QPainterPath>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace instruments {
 
@@ -16,6 +17,12 @@ namespace {
 
 constexpr int kHeaderPadding = 10;
 constexpr int kSettingsGap = 8;
+
+// The height a header part takes: a fixed size wins over what its content asks.
+int partHeight(const QWidget* part)
+{
+    return std::max(part->sizeHint().height(), part->minimumHeight());
+}
 
 QWidget* wrapped(QWidget* inner, const QMargins& margins, QWidget* parent)
 {
@@ -107,7 +114,6 @@ WidgetCard::WidgetCard(WidgetCardParts parts, QWidget* parent)
         fill->setContentsMargins(inset, inset, inset, inset);
         if (m_parts.content)
             fill->addWidget(m_parts.content);
-        m_header->setVisible(static_cast<bool>(m_parts.onSettings));
         m_header->raise();
     } else {
         auto* column = new QVBoxLayout(this);
@@ -142,16 +148,37 @@ void WidgetCard::resizeEvent(QResizeEvent*)
 void WidgetCard::arrange()
 {
     const int w = width();
-    m_leadSlot->setVisible(m_lead && w > kTitleWidth);
-    m_subtitle->setVisible(w > kSubtitleWidth && !m_parts.subtitle.isEmpty());
+    // A card too low for a part below the header's top padding leaves the part out rather
+    // than cut it; the bottom padding is what gives way first.
+    const int headroom = height() - kHeaderPadding;
+    const auto fits = [headroom](const QWidget* part) {
+        return partHeight(part) <= headroom;
+    };
+    m_leadSlot->setVisible(m_lead && w > kTitleWidth && fits(m_lead));
+    m_subtitle->setVisible(w > kSubtitleWidth && !m_parts.subtitle.isEmpty() && fits(m_subtitle));
     if (m_parts.actionButton)
-        m_parts.actionButton->setVisible(w > kActionWidth);
+        m_parts.actionButton->setVisible(w > kActionWidth && fits(m_parts.actionButton));
+    if (m_settings)
+        m_settings->setVisible(fits(m_settings));
     if (m_gap)
-        m_gap->setVisible(w > kSubtitleWidth);
+        m_gap->setVisible(w > kSubtitleWidth && m_settings->isVisibleTo(m_header));
+    // With nothing left in it the header gives its padding to the content.
+    const bool anything = m_leadSlot->isVisibleTo(m_header) || m_subtitle->isVisibleTo(m_header) ||
+                          (m_parts.actionButton && m_parts.actionButton->isVisibleTo(m_header)) ||
+                          (m_settings && m_settings->isVisibleTo(m_header));
+    m_header->setVisible(anything && (!m_parts.isImage || m_parts.onSettings));
+    int row = 0;
+    for (const QWidget* part :
+         {static_cast<QWidget*>(m_leadSlot), static_cast<QWidget*>(m_subtitle),
+          m_parts.actionButton, static_cast<QWidget*>(m_settings)})
+        if (part && part->isVisibleTo(m_header))
+            row = std::max(row, partHeight(part));
+    m_header->layout()->setContentsMargins(kHeaderPadding, kHeaderPadding, kHeaderPadding,
+                                           std::clamp(headroom - row, 0, kHeaderPadding));
     // The tag keeps what the buttons leave; the title takes the rest.
     if (m_subtitle->isVisibleTo(m_header)) {
         int room = w - 2 * kHeaderPadding;
-        if (m_settings)
+        if (m_settings && m_settings->isVisibleTo(m_header))
             room -= m_settings->width();
         if (m_gap && m_gap->isVisibleTo(m_header))
             room -= kSettingsGap;

@@ -5,6 +5,7 @@
 #include "quorvane/recorder/recorder_labels.h"
 #include "quorvane/recorder/recorder_texts.h"
 #include "quorvane/recorder/recorder_view.h"
+#include "quorvane/testing/widget_grab.h"
 #include "quorvanem/common/async.h"
 
 #include <QLabel>
@@ -585,6 +586,42 @@ TEST(RecorderView, LegendRunsInReverseOrderAndTheBaselineRowShows)
     ASSERT_TRUE(config.singleAxisProperties.has_value());
     EXPECT_EQ(config.singleAxisProperties->label(0, 50), "* +0.00");
     EXPECT_EQ(config.singleAxisProperties->label(2.5, 50), "+2.50");
+}
+
+// A tile too low for a part of its header leaves it out rather than cut it or let it hang
+// over the tile's edge: from 38 px (the top padding and the icons) every part shows, whole.
+TEST(RecorderView, ShortTilesDropWhatDoesNotFitTheirHeight)
+{
+    Bench b;
+    auto state = b.running();
+    for (const int height : {26, 32, 36, 38, 40, 60}) {
+        testing_support::grabWidgetToPng(*state, QStringLiteral("recorder_tile_%1").arg(height),
+                                         400, height);
+        const QRect tile = state->rect();
+        std::vector<std::pair<const char*, QWidget*>> parts{
+            {"title", state->card()->headerLead()},
+            {"pause", state->pauseButton()},
+            {"settings", state->card()->settingsButton()}};
+        for (const auto& [name, part] : parts) {
+            ASSERT_TRUE(part) << name;
+            if (!part->isVisibleTo(state.get()))
+                continue;
+            const QRect at(part->mapTo(state.get(), QPoint(0, 0)), part->size());
+            EXPECT_TRUE(tile.contains(at)) << name << " hangs out of a tile " << height << " high";
+            EXPECT_GE(at.height(), part->minimumSizeHint().height())
+                << name << " cut in a tile " << height << " high";
+            EXPECT_GE(at.height(), part->sizeHint().height())
+                << name << " cut in a tile " << height << " high";
+        }
+        // Nothing left in the header: the chart takes the whole tile.
+        if (height < 34) {
+            EXPECT_FALSE(state->card()->header()->isVisibleTo(state.get())) << height;
+            EXPECT_EQ(state->card()->content()->height(), height);
+        }
+        if (height >= 38)
+            for (const auto& [name, part] : parts)
+                EXPECT_TRUE(part->isVisibleTo(state.get())) << name << " at " << height;
+    }
 }
 
 TEST(RecorderFrames, TheTickerRunsOnlyWhileSubscribed)
