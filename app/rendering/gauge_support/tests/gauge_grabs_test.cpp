@@ -307,3 +307,60 @@ TEST(GaugeGrabs, VectorScope)
     stream.add({{PhaseData{230, 5, 90, 0}}, std::nullopt});
     grab(plain, "vector_scope_one_phase_no_rings", 500, 500);
 }
+
+// Every scale, axis and angle label of the diagram lies whole inside the gauge, below its
+// title and clear of every other label, in wide, short and narrow gauges and below 1 V.
+TEST(GaugeGrabs, VectorScopeLabelsStayWholeAndApart)
+{
+    struct Case
+    {
+        const char* name;
+        int width;
+        int height;
+        double voltageScale;
+        bool titled;
+    };
+    const std::vector<Case> cases{
+        {"vector_scope_labels_wide", 800, 500, 230, true},
+        {"vector_scope_labels_short", 460, 260, 230, true},
+        {"vector_scope_labels_narrow", 300, 420, 230, true},
+        {"vector_scope_labels_below_1v", 500, 500, 0.5, false},
+        {"vector_scope_labels_low", 420, 240, 0.4, false},
+    };
+    for (const auto& c : cases) {
+        VectorScopeStream stream;
+        VectorScopeOptions options;
+        options.voltageScale = c.voltageScale;
+        options.currentScale = 6;
+        options.showResults = false;
+        options.showFrequencyInfo = false;
+        if (c.titled)
+            options.title = QStringLiteral("Vector scope");
+        VectorScope scope(&stream, options);
+        stream.add({{PhaseData{c.voltageScale * 0.8, 4, 30, 0}}, std::nullopt});
+        grab(scope, c.name, c.width, c.height);
+        const auto labels = scope.diagramLabels();
+        ASSERT_EQ(labels.size(), 4u + 1u + 4u + 1u + 4u) << c.name;
+        const QRectF inside = QRectF(scope.rect());
+        for (std::size_t i = 0; i < labels.size(); ++i) {
+            const auto& label = labels[i];
+            const std::string text = label.text.toStdString();
+            EXPECT_TRUE(inside.contains(label.box)) << c.name << " " << text << " cut";
+            if (c.titled)
+                EXPECT_GE(label.box.top(), scope.titleBottom()) << c.name << " " << text;
+            for (std::size_t j = i + 1; j < labels.size(); ++j)
+                EXPECT_FALSE(label.box.intersects(labels[j].box))
+                    << c.name << " " << text << " on " << labels[j].text.toStdString();
+        }
+    }
+    VectorScopeStream stream;
+    VectorScopeOptions low;
+    low.voltageScale = 0.5;
+    VectorScope scope(&stream, low);
+    scope.resize(500, 500);
+    std::vector<QString> rings;
+    for (const auto& label : scope.diagramLabels())
+        if (label.text.startsWith(QStringLiteral("0.")))
+            rings.push_back(label.text);
+    EXPECT_EQ(rings, (std::vector<QString>{"0.125", "0.250", "0.375", "0.500"}));
+}

@@ -14,16 +14,37 @@ TEST(VectorScope, FontSizeIsClampedBetween9And14)
         EXPECT_DOUBLE_EQ(vectorScopeFontSize(width), size) << width;
 }
 
+std::vector<std::string> ringLabels(QString (*label)(double, int, int), double scale, int divisions)
+{
+    std::vector<std::string> texts;
+    for (int k = 1; k <= divisions; ++k)
+        texts.push_back(label(scale, k, divisions).toStdString());
+    return texts;
+}
+
 TEST(VectorScope, ScaleLabels)
 {
-    std::vector<std::string> currents;
-    std::vector<std::string> voltages;
-    for (int k = 1; k <= 4; ++k) {
-        currents.push_back(currentScaleLabel(6, k, 4).toStdString());
-        voltages.push_back(voltageScaleLabel(230, k, 4).toStdString());
-    }
-    EXPECT_EQ(currents, (std::vector<std::string>{"1.5", "3", "4.5", "6"}));
-    EXPECT_EQ(voltages, (std::vector<std::string>{"58", "115", "173", "230"}));
+    using Texts = std::vector<std::string>;
+    // Whole volts for whole or far-apart rings, else the decimals the step needs.
+    const std::vector<std::tuple<double, int, Texts>> voltages{
+        {230, 4, {"58", "115", "173", "230"}},
+        {200, 4, {"50", "100", "150", "200"}},
+        {8, 4, {"2", "4", "6", "8"}},
+        {0.5, 4, {"0.125", "0.250", "0.375", "0.500"}},
+        {0.4, 4, {"0.1", "0.2", "0.3", "0.4"}},
+        {0.8, 2, {"0.4", "0.8"}},
+        {5, 4, {"1.25", "2.50", "3.75", "5.00"}},
+        {1, 6, {"0.167", "0.333", "0.500", "0.667", "0.833", "1.000"}},
+    };
+    for (const auto& [scale, divisions, texts] : voltages)
+        EXPECT_EQ(ringLabels(voltageScaleLabel, scale, divisions), texts) << scale;
+    const std::vector<std::tuple<double, int, Texts>> currents{
+        {6, 4, {"1.5", "3", "4.5", "6"}},
+        {8, 4, {"2", "4", "6", "8"}},
+        {0.1, 4, {"0.025", "0.050", "0.075", "0.100"}},
+    };
+    for (const auto& [scale, divisions, texts] : currents)
+        EXPECT_EQ(ringLabels(currentScaleLabel, scale, divisions), texts) << scale;
 }
 
 TEST(VectorScope, PhasorsPointByTheirAngles)

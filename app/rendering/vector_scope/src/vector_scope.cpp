@@ -113,6 +113,27 @@ double VectorScope::titleBottom() const
     return 4 + QFontMetricsF(monoFont(vectorScopeFontSize(width()))).height();
 }
 
+VectorScopePainter VectorScope::diagram() const
+{
+    const QRectF square = diagramRect();
+    VectorScopePainter diagram(m_data, m_options.voltageScale, m_options.currentScale,
+                               m_options.phaseColors, m_options.gridDivisions);
+    if (!m_options.title.isEmpty())
+        diagram.setTitleBottom(titleBottom() + 2 - square.top());
+    // The labels may use the whole gauge beside or below the square, and stay inside it.
+    diagram.setBounds(QRectF(rect()).translated(-square.topLeft()));
+    return diagram;
+}
+
+std::vector<VectorScopePainter::Label> VectorScope::diagramLabels() const
+{
+    const QRectF square = diagramRect();
+    auto labels = diagram().labels(square.size());
+    for (auto& label : labels)
+        label.box.translate(square.topLeft());
+    return labels;
+}
+
 void VectorScope::paintEvent(QPaintEvent*)
 {
     QPainter painter(this);
@@ -124,11 +145,7 @@ void VectorScope::paintEvent(QPaintEvent*)
     const QFontMetricsF metrics(font);
     painter.save();
     painter.translate(square.topLeft());
-    VectorScopePainter diagram(m_data, m_options.voltageScale, m_options.currentScale,
-                               m_options.phaseColors, m_options.gridDivisions);
-    if (!m_options.title.isEmpty())
-        diagram.setTitleBottom(titleBottom() + 2 - square.top());
-    diagram.paint(painter, square.size());
+    diagram().paint(painter, square.size());
     painter.restore();
 
     painter.setFont(font);

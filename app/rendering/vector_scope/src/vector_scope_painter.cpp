@@ -29,15 +29,22 @@ double scaledLength(double amount, double scale, double radius)
     return amount / scale * radius;
 }
 
-void drawText(QPainter& painter, const QString& text, QPointF topLeft, double size,
-              const QColor& color, bool centred = false)
+// The box of `text` with its top left corner at `topLeft` (centred on x with `centred`).
+QRectF textBox(const QFontMetricsF& metrics, const QString& text, QPointF topLeft,
+               bool centred = false)
 {
-    const QFont font = monoFont(size);
-    const QFontMetricsF metrics(font);
-    const double x = centred ? topLeft.x() - metrics.horizontalAdvance(text) / 2 : topLeft.x();
-    painter.setFont(font);
-    painter.setPen(color);
-    painter.drawText(QPointF(x, topLeft.y() + metrics.ascent()), text);
+    const double width = metrics.horizontalAdvance(text);
+    const double x = centred ? topLeft.x() - width / 2 : topLeft.x();
+    return {x, topLeft.y(), width, metrics.height()};
+}
+
+// `box` moved the least that puts it inside `bounds` (its top left corner when it is
+// larger).
+QRectF keptInside(QRectF box, const QRectF& bounds)
+{
+    box.moveLeft(std::max(bounds.left(), std::min(box.left(), bounds.right() - box.width())));
+    box.moveTop(std::max(bounds.top(), std::min(box.top(), bounds.bottom() - box.height())));
+    return box;
 }
 
 } // namespace
@@ -53,15 +60,36 @@ QPointF phasorPoint(QPointF centre, double angle, double distance)
             centre.y() - distance * std::cos(angle * toRadians)};
 }
 
+int stepDecimals(double step)
+{
+    if (!(step > 0) || !std::isfinite(step))
+        return 0;
+    // Two digits past the step's first say enough where no fraction writes it exactly.
+    const int most = std::clamp(2 - static_cast<int>(std::floor(std::log10(step))), 0, 6);
+    for (int d = 0; d < most; ++d) {
+        const double scaled = step * std::pow(10.0, d);
+        if (std::abs(scaled - std::round(scaled)) <= 1e-9 * scaled)
+            return d;
+    }
+    return most;
+}
+
 QString voltageScaleLabel(double voltageScale, int k, int divisions)
 {
-    return common::toFixed(std::round(voltageScale * k / divisions), 0);
+    const double step = voltageScale / divisions;
+    const double v = step * k;
+    // Rings 10 V or more apart read as whole volts (230 V over 4 rings: 58, 115, 173, 230).
+    if (step >= 10)
+        return common::toFixed(std::round(v), 0);
+    return common::toFixed(v, stepDecimals(step));
 }
 
 QString currentScaleLabel(double currentScale, int k, int divisions)
 {
     const double c = currentScale * k / divisions;
-    return common::toFixed(c, c == std::floor(c) ? 0 : 1);
+    if (c == std::floor(c))
+        return common::toFixed(c, 0);
+    return common::toFixed(c, std::max(1, stepDecimals(currentScale / divisions)));
 }
 
 VectorScopePainter::VectorScopePainter(VectorScopeSnapshot data, double voltageScale,
@@ -86,8 +114,13 @@ void VectorScopePainter::paint(QPainter& painter, QSizeF size) const
     painter.setRenderHint(QPainter::TextAntialiasing);
     drawGrid(painter, c, r);
     drawAxes(painter, c, r);
-    drawScaleLabels(painter, c, r, g);
-    drawAngleLabels(painter, c, r, g);
+    const QFont font = monoFont(g);
+    const QFontMetricsF metrics(font);
+    painter.setFont(font);
+    for (const auto& label : labels(size)) {
+        painter.setPen(label.color);
+        painter.drawText(QPointF(label.box.left(), label.box.top() + metrics.ascent()), label.text);
+    }
     drawVectors(painter, c, r);
 }
 
@@ -113,43 +146,73 @@ void VectorScopePainter::drawAxes(QPainter& painter, QPointF c, double r) const
     drawArrowhead(painter, QPointF(c.x(), c.y() - r - 10), 0, 6, axisColor);
 }
 
-void VectorScopePainter::drawScaleLabels(QPainter& painter, QPointF c, double r, double g) const
-{
-    for (int k = 1; k <= m_gridDivisions; ++k)
-        drawText(painter, voltageScaleLabel(m_voltageScale, k, m_gridDivisions),
-                 QPointF(c.x() + k * r / m_gridDivisions, c.y() + 4), g, scaleLabelColor, true);
-    drawText(painter, QStringLiteral("U [V]"), QPointF(c.x() + r + 15, c.y() + 4), g,
-             scaleLabelColor);
-    for (int k = 1; k <= m_gridDivisions; ++k)
-        drawText(painter, currentScaleLabel(m_currentScale, k, m_gridDivisions),
-                 QPointF(c.x() + 6, c.y() - k * r / m_gridDivisions - g / 2), g, scaleLabelColor);
-    drawText(painter, QStringLiteral("I [A]"), QPointF(c.x() + 6, c.y() - r - 15), g,
-             scaleLabelColor);
-}
-
-QPointF VectorScopePainter::zeroDegreeLabelPosition(QSizeF size) const
+std::vector<VectorScopePainter::Label> VectorScopePainter::labels(QSizeF size) const
 {
     const QPointF c(size.width() / 2, size.height() / 2);
     const double r = std::min(size.width(), size.height()) / 2 * 0.85;
-    const QPointF above(c.x() + 6, c.y() - r - 30);
-    if (above.y() >= m_titleBottom)
-        return above;
-    // Under the centred title, and left of the axis, where "I [A]" is not.
     const double g = std::max(size.width() / 60, 10.0);
-    const double width = QFontMetricsF(monoFont(g)).horizontalAdvance(QStringLiteral("0°"));
-    return {c.x() - 6 - width, m_titleBottom};
-}
+    const QFontMetricsF metrics(monoFont(g));
+    const double line = metrics.height();
+    const QRectF bounds = m_bounds.value_or(QRectF(QPointF(0, 0), size));
+    // Below the title, or the top of the bounds without one.
+    const double top = std::max(bounds.top(), m_titleBottom);
+    std::vector<Label> placed;
+    const auto add = [&](const QString& text, QRectF box, const QColor& color) {
+        placed.push_back({text, box, color});
+        return box;
+    };
 
-void VectorScopePainter::drawAngleLabels(QPainter& painter, QPointF c, double r, double g) const
-{
-    drawText(painter, QStringLiteral("0°"), zeroDegreeLabelPosition(QSizeF(2 * c.x(), 2 * c.y())),
-             g, angleLabelColor);
-    drawText(painter, QStringLiteral("90°"), QPointF(c.x() + r + 15, c.y() - g - 2), g,
-             angleLabelColor);
-    drawText(painter, QStringLiteral("-90°"), QPointF(c.x() - r - 35, c.y() - g - 2), g,
-             angleLabelColor);
-    drawText(painter, QStringLiteral("180°"), QPointF(c.x() + 6, c.y() + r + 15), g,
-             angleLabelColor);
+    QRectF lastVoltage;
+    for (int k = 1; k <= m_gridDivisions; ++k) {
+        const QString text = voltageScaleLabel(m_voltageScale, k, m_gridDivisions);
+        lastVoltage = add(
+            text, textBox(metrics, text, QPointF(c.x() + k * r / m_gridDivisions, c.y() + 4), true),
+            scaleLabelColor);
+    }
+    const QString voltageUnit = QStringLiteral("U [V]");
+    QRectF unit =
+        keptInside(textBox(metrics, voltageUnit, QPointF(c.x() + r + 15, c.y() + 4)), bounds);
+    // Pushed in by the edge onto the outer ring's label: a line lower.
+    if (m_gridDivisions > 0 && unit.intersects(lastVoltage))
+        unit.moveTop(lastVoltage.bottom());
+    add(voltageUnit, unit, scaleLabelColor);
+
+    QRectF topCurrent;
+    for (int k = 1; k <= m_gridDivisions; ++k) {
+        const QString text = currentScaleLabel(m_currentScale, k, m_gridDivisions);
+        // The outer ring's label may reach up to the title: it stays under it.
+        const double y = std::max(c.y() - k * r / m_gridDivisions - g / 2, top);
+        topCurrent = add(text, textBox(metrics, text, QPointF(c.x() + 6, y)), scaleLabelColor);
+    }
+    // The current's unit stands above the top ring's label, or beside it where the title
+    // or the edge leaves no room above.
+    const QString currentUnit = QStringLiteral("I [A]");
+    const double labelTop = m_gridDivisions > 0 ? topCurrent.top() : c.y() - r - 15 + line;
+    QRectF currentBox = textBox(metrics, currentUnit, QPointF(c.x() + 6, labelTop - line));
+    const bool above = currentBox.top() >= top;
+    if (!above && m_gridDivisions > 0)
+        currentBox.moveTopLeft(QPointF(topCurrent.right() + g / 2, topCurrent.top()));
+    else if (!above)
+        currentBox.moveTop(top);
+    add(currentUnit, currentBox, scaleLabelColor);
+
+    // "0°" above the axis' tip, else under the title left of the axis, where no unit is.
+    const QString zero = QStringLiteral("0°");
+    QRectF zeroBox =
+        textBox(metrics, zero, QPointF(c.x() + 6, (above ? currentBox.top() : labelTop) - line));
+    if (zeroBox.top() < top)
+        zeroBox.moveTopLeft(QPointF(c.x() - 6 - zeroBox.width(), top));
+    add(zero, zeroBox, angleLabelColor);
+    const QString right = QStringLiteral("90°");
+    add(right, keptInside(textBox(metrics, right, QPointF(c.x() + r + 15, c.y() - g - 2)), bounds),
+        angleLabelColor);
+    const QString left = QStringLiteral("-90°");
+    add(left, keptInside(textBox(metrics, left, QPointF(c.x() - r - 35, c.y() - g - 2)), bounds),
+        angleLabelColor);
+    const QString bottom = QStringLiteral("180°");
+    add(bottom, keptInside(textBox(metrics, bottom, QPointF(c.x() + 6, c.y() + r + 15)), bounds),
+        angleLabelColor);
+    return placed;
 }
 
 QPointF VectorScopePainter::voltageTip(int phase, QSizeF size) const

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "quorvane/gauges/vector_scope_data.h"
+#include "quorvane/gauges/vector_scope_painter.h"
 #include "quorvane/gauges/vector_scope_panels.h"
 
 #include <QColor>
@@ -41,6 +42,8 @@ public:
     QRectF diagramRect() const;
     // Lowest row of the title's line.
     double titleBottom() const;
+    // The diagram's scale, axis and angle labels as drawn, in the gauge's coordinates.
+    std::vector<VectorScopePainter::Label> diagramLabels() const;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -49,6 +52,7 @@ protected:
 private:
     void onData(const VectorScopeSnapshot& data);
     void layoutPanels();
+    VectorScopePainter diagram() const;
 
     VectorScopeOptions m_options;
     QPointer<VectorScopeStream> m_stream;

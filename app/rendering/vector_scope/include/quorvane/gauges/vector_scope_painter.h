@@ -5,7 +5,11 @@
 #include <QColor>
 #include <QList>
 #include <QPointF>
+#include <QRectF>
 #include <QSizeF>
+#include <QString>
+#include <optional>
+#include <vector>
 
 class QPainter;
 
@@ -17,7 +21,12 @@ QColor phaseColor(const QList<QColor>& colors, int index);
 // The point at `angle` degrees clockwise from straight up, `distance` from `centre`.
 QPointF phasorPoint(QPointF centre, double angle, double distance);
 
-// Voltage tick labels (whole numbers) and current tick labels (one decimal unless whole).
+// The fewest decimals that write multiples of `step` exactly (0 for a whole step), at most
+// two digits past the step's first.
+int stepDecimals(double step);
+// Voltage ring labels: whole volts for whole steps or rings at least 10 V apart, else the
+// decimals the step needs. Current labels: whole numbers as such, others with one decimal,
+// or more where the step needs them.
 QString voltageScaleLabel(double voltageScale, int k, int divisions);
 QString currentScaleLabel(double currentScale, int k, int divisions);
 
@@ -29,12 +38,23 @@ public:
     VectorScopePainter(VectorScopeSnapshot data, double voltageScale, double currentScale,
                        QList<QColor> phaseColors, int gridDivisions);
 
+    // A text of the diagram and the box it is drawn in.
+    struct Label
+    {
+        QString text;
+        QRectF box;
+        QColor color;
+    };
+
     void paint(QPainter& painter, QSizeF size) const;
     // Canvas rows above this belong to the gauge's title: a label that would reach into
     // them moves clear of it.
     void setTitleBottom(double y) { m_titleBottom = y; }
-    // Top-left corner of the "0°" label on a canvas of `size`.
-    QPointF zeroDegreeLabelPosition(QSizeF size) const;
+    // Where labels may be drawn, in canvas coordinates (the canvas itself by default):
+    // the axis labels move inside it rather than be cut.
+    void setBounds(QRectF bounds) { m_bounds = bounds; }
+    // The scale, axis and angle labels on a canvas of `size`.
+    std::vector<Label> labels(QSizeF size) const;
     bool shouldRepaint(const VectorScopePainter& old) const;
 
     // Where a phasor's tip lands on a canvas of `size`.
@@ -44,8 +64,6 @@ public:
 private:
     void drawGrid(QPainter& painter, QPointF c, double r) const;
     void drawAxes(QPainter& painter, QPointF c, double r) const;
-    void drawScaleLabels(QPainter& painter, QPointF c, double r, double g) const;
-    void drawAngleLabels(QPainter& painter, QPointF c, double r, double g) const;
     void drawVectors(QPainter& painter, QPointF c, double r) const;
 
     VectorScopeSnapshot m_data;
@@ -54,6 +72,7 @@ private:
     QList<QColor> m_phaseColors;
     int m_gridDivisions;
     double m_titleBottom = -1e9;
+    std::optional<QRectF> m_bounds;
 };
 
 void drawArrowhead(QPainter& painter, QPointF tip, double angle, double size, const QColor& color);
