@@ -63,6 +63,34 @@ TEST(MultiReader, AlignsSameRateSignalsOnTheirCommonStart)
     EXPECT_EQ(reader.getAvailableCount(), 0u);
 }
 
+// 10 S/s whose ticks lie 29 ms past the whole tenths the start is rounded to, read as often
+// as they sample, as a math block's outputs are polled.
+TEST(MultiReader, SynchronisesWhenEachReadFindsOneSampleOffTheStartGrid)
+{
+    SignalPair a(SampleType::Float64, 100000);
+    SignalPair b(SampleType::Float64, 100000, "other");
+    a.nextTick = b.nextTick = 29000;
+    const auto reader = MultiReaderBuilder().addSignal(a.value).addSignal(b.value).build();
+    EXPECT_EQ(readAll(reader, 2, 0).status, ReadStatus::Event);
+    std::vector<double> first;
+    std::vector<double> second;
+    std::vector<int64_t> times;
+    for (int i = 0; i < 5; ++i) {
+        a.send({double(i)});
+        b.send({double(10 + i)});
+        const auto read = readAll(reader, 2, 4);
+        ASSERT_EQ(read.status, ReadStatus::Ok) << "read " << i;
+        first.insert(first.end(), read.values[0].begin(), read.values[0].end());
+        second.insert(second.end(), read.values[1].begin(), read.values[1].end());
+        times.insert(times.end(), read.ticks[0].begin(), read.ticks[0].end());
+    }
+    EXPECT_TRUE(reader.getIsSynchronized());
+    // The first samples lie before the start at 100000.
+    EXPECT_EQ(first, (std::vector<double>{1, 2, 3, 4}));
+    EXPECT_EQ(second, (std::vector<double>{11, 12, 13, 14}));
+    EXPECT_EQ(times, (std::vector<int64_t>{129000, 229000, 329000, 429000}));
+}
+
 TEST(MultiReader, ADescriptorChangeMakesTheNextReadAnEvent)
 {
     SignalPair a;

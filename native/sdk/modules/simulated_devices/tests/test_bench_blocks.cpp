@@ -1,11 +1,13 @@
 // The bench's devices with the function block modules beside them: the types they offer, the
-// blocks they run, and bench signals through storing, XCP and FFT blocks on the manual clock.
+// blocks they run, and bench signals through storing, XCP and FFT blocks on the manual clock;
+// blocks on the real clock, fed by the data thread.
 #include "sim_test_support.h"
 
 #include <algorithm>
 #include <block_support/testing/block_host.h>
 #include <map>
 #include <opendaq/instance_builder.h>
+#include <opendaq/multi_reader.h>
 #include <opendaq/packet_reader.h>
 #include <qn_blocks/qn_blocks.h>
 #include <ref_fb_module/ref_fb_module.h>
@@ -334,31 +336,97 @@ TEST_F(BenchBlocks, MakerStatisticsOfABenchSquareWave)
     }
 }
 
+// The default bench in real time, its samples made on the bench's own data thread, and a
+// client with the block module. The folder goes after the client and the bench.
+class BenchBlocksRealTime : public ::testing::Test
+{
+protected:
+    BenchBlocksRealTime() { m_client.manager.addModule(qn::QnBlocksModule(m_client.context)); }
+
+    struct Folder
+    {
+        fs::path path = testFolder();
+        ~Folder() { fs::remove_all(path); }
+    } m_folder;
+    std::shared_ptr<Bench> m_bench = [this] {
+        auto spec = parseBench(defaultBenchText());
+        spec.folder = m_folder.path;
+        return std::make_shared<Bench>(std::move(spec));
+    }();
+    Client m_client{m_bench};
+};
+
 // The data thread delivers to the blocks' ports while the test thread removes the blocks: a
 // removal that meets a delivery in progress waits for it, and no delivery reaches a removed
 // block. Real time, since the fault needs the data thread; the phases vary over the iterations.
-TEST(BenchBlocksRealTime, BlocksRemovedWhileTheDataThreadDeliversToThem)
+TEST_F(BenchBlocksRealTime, BlocksRemovedWhileTheDataThreadDeliversToThem)
 {
-    const auto folder = testFolder();
-    auto spec = parseBench(defaultBenchText());
-    spec.folder = folder;
-    auto bench = std::make_shared<Bench>(std::move(spec));
-    {
-        Client client(bench);
-        client.manager.addModule(qn::QnBlocksModule(client.context));
-        const auto device = client.connect(q8);
-        const auto fast = signalAt(device, "IO/AI2/Sig/AI2");
-        ASSERT_TRUE(fast.assigned());
-        const auto blocksBefore = device.getFunctionBlocks().getCount();
-        for (int i = 0; i < 40; ++i) {
-            const auto filter = device.addFunctionBlock(String(qn::IirFilterTypeId));
-            const auto channel =
-                filter.addFunctionBlock(filter.getAvailableFunctionBlockTypes().getKeyList()[0]);
-            channel.getInputPorts()[0].connect(fast);
-            std::this_thread::sleep_for(std::chrono::milliseconds(i % 23));
-            device.removeFunctionBlock(filter);
-        }
-        EXPECT_EQ(device.getFunctionBlocks().getCount(), blocksBefore);
+    const auto device = m_client.connect(q8);
+    const auto fast = signalAt(device, "IO/AI2/Sig/AI2");
+    ASSERT_TRUE(fast.assigned());
+    const auto blocksBefore = device.getFunctionBlocks().getCount();
+    for (int i = 0; i < 40; ++i) {
+        const auto filter = device.addFunctionBlock(String(qn::IirFilterTypeId));
+        const auto channel =
+            filter.addFunctionBlock(filter.getAvailableFunctionBlockTypes().getKeyList()[0]);
+        channel.getInputPorts()[0].connect(fast);
+        std::this_thread::sleep_for(std::chrono::milliseconds(i % 23));
+        device.removeFunctionBlock(filter);
     }
-    fs::remove_all(folder);
+    EXPECT_EQ(device.getFunctionBlocks().getCount(), blocksBefore);
+}
+
+// A statistics block's four outputs read together, as the plug-in reads them: one multi-reader
+// asked every 50 ms, more often than the outputs' 10 S/s, whose ticks lie wherever the first
+// block of AI0 began.
+TEST_F(BenchBlocksRealTime, AStatisticsBlocksOutputsReadTogetherSynchronise)
+{
+    const auto device = m_client.connect(q8);
+    const auto block = device.addFunctionBlock(String(qn::StatisticsTypeId));
+    const auto channel =
+        block.addFunctionBlock(block.getAvailableFunctionBlockTypes().getKeyList()[0]);
+    channel.getInputPorts()[0].connect(signalAt(device, "IO/AI0/Sig/AI0"));
+    MultiReaderBuilder builder;
+    std::vector<std::string> names;
+    for (const auto& signal : channel.getSignals())
+        if (signal.getDomainSignal().assigned()) {
+            builder.addSignal(signal);
+            names.push_back(signal.getLocalId().toStdString());
+        }
+    ASSERT_EQ(names, (std::vector<std::string>{"Avg", "Rms", "Min", "Max"}));
+    const auto reader = builder.build();
+
+    constexpr SizeT room = 64;
+    std::vector<std::vector<double>> values(4, std::vector<double>(room));
+    std::vector<std::vector<int64_t>> ticks(4, std::vector<int64_t>(room));
+    std::vector<void*> valueBuffers;
+    std::vector<void*> tickBuffers;
+    for (size_t i = 0; i < 4; ++i) {
+        valueBuffers.push_back(values[i].data());
+        tickBuffers.push_back(ticks[i].data());
+    }
+    std::vector<double> avg, rms, min, max;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+    while (avg.size() < 3 && std::chrono::steady_clock::now() < deadline) {
+        SizeT count = room;
+        const auto status =
+            reader.readWithDomain(valueBuffers.data(), tickBuffers.data(), &count, 0);
+        ASSERT_NE(status.getReadStatus(), ReadStatus::Fail);
+        avg.insert(avg.end(), values[0].begin(), values[0].begin() + count);
+        rms.insert(rms.end(), values[1].begin(), values[1].begin() + count);
+        min.insert(min.end(), values[2].begin(), values[2].begin() + count);
+        max.insert(max.end(), values[3].begin(), values[3].begin() + count);
+        // The app's poll.
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    ASSERT_GE(avg.size(), 3u) << "the reader synchronises and delivers";
+    EXPECT_TRUE(reader.getIsSynchronized());
+    for (size_t i = 0; i < avg.size(); ++i) {
+        // AI0 is a sine of 2.5: a block's values lie between its extremes.
+        EXPECT_LE(min[i], avg[i]) << i;
+        EXPECT_LE(avg[i], max[i]) << i;
+        EXPECT_GE(rms[i], std::abs(avg[i])) << i;
+        EXPECT_LE(max[i], 2.5 + 1e-9) << i;
+    }
+    device.removeFunctionBlock(block);
 }

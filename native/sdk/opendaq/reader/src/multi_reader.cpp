@@ -237,7 +237,9 @@ private:
     }
 
     // Drops every signal's samples before the latest first time of all, rounded up to the
-    // start interval. False while some signal has no data from there on yet.
+    // start interval, once every signal holds a sample from there on. Until then nothing is
+    // dropped, so the start stays put: a signal whose reads find one sample at a time off the
+    // interval's grid would otherwise move it on with every read and never synchronise.
     bool synchronize()
     {
         int64_t start = std::numeric_limits<int64_t>::min();
@@ -250,28 +252,36 @@ private:
         const int64_t remainder = ((start % interval) + interval) % interval;
         if (remainder != 0)
             start += interval - remainder;
+        for (auto& input : m_inputs) {
+            if (input->lastTime() >= start)
+                continue;
+            // Samples before an event that end before the start are never read.
+            bool eventAhead = false;
+            input->available(&eventAhead);
+            if (eventAhead)
+                dropBeforeEvent(*input);
+            return false;
+        }
         for (auto& input : m_inputs)
-            if (!skipBefore(*input, start))
-                return false;
+            skipBefore(*input, start);
         m_synced = true;
         return true;
     }
 
-    static bool skipBefore(detail::MultiReaderInput& input, int64_t start)
+    static void skipBefore(detail::MultiReaderInput& input, int64_t start)
     {
         while (input.available() > 0) {
             const auto packet = input.front();
             const auto size = packet.getSampleCount();
             const int64_t time = input.frontTime();
             if (time >= start)
-                return true;
+                return;
             const int64_t step = input.linear.delta * input.alignment.multiplier;
             const auto behind = static_cast<SizeT>((start - time + step - 1) / step);
             const SizeT skip = std::min(behind, size - input.position);
             input.advance(skip, size);
             input.dropEmpty();
         }
-        return false;
     }
 
     SizeT readSamples(SizeT count, void** values, void** domain)

@@ -88,6 +88,20 @@ int64_t MultiReaderInput::frontTime() const
     return tick * alignment.multiplier + alignment.offset;
 }
 
+int64_t MultiReaderInput::lastTime() const
+{
+    DataPacketPtr last;
+    for (const auto& packet : queue) {
+        if (packet.getType() == PacketType::Event)
+            break;
+        if (const auto data = packet.asPtr<IDataPacket>(); data.getSampleCount() > 0)
+            last = data;
+    }
+    const int64_t tick = firstTick(last, linear.start) +
+                         static_cast<int64_t>(last.getSampleCount() - 1) * linear.delta;
+    return tick * alignment.multiplier + alignment.offset;
+}
+
 int64_t MultiReaderInput::firstTick(const DataPacketPtr& packet, int64_t start)
 {
     const auto domain = packet.getDomainPacket();

@@ -32,6 +32,9 @@ struct MultiReaderInput
     void dropEmpty();
     // The front sample's time on the common time line.
     int64_t frontTime() const;
+    // The time of the last sample before the next event, on the common time line; needs
+    // available() > 0.
+    int64_t lastTime() const;
     static int64_t firstTick(const DataPacketPtr& packet, int64_t start);
 
     DataDescriptorPtr domainDescriptor;
