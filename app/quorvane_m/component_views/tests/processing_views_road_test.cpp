@@ -2,12 +2,15 @@
 // simulated bench on its manual clock, the component page with the views as
 // its body and the types it offers from the function block store. A new
 // "QNStatistics" takes AI0 and AI1 as two children and gives up AI1's; a new
-// "QNStoringVrk" records three signals, then swaps one for two.
+// "QNStoringVrk" records three signals, then swaps one for two. A statistics
+// block's outputs draw on the bench's real-time clock too, in a process and
+// on a bench of their own.
 
 #include "views_bench.h"
 
 #include <QLabel>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <quorvane/testing/widget_grab.h>
 #include <quorvane_m/component/component_page.h>
 #include <quorvane_m/component_views/component_views_feature.h>
@@ -153,12 +156,119 @@ protected:
             20000);
     }
 
+    // Moves the bench's samples on while a wait polls; the real-time bench
+    // needs no help.
+    virtual void moveSamplesOn() { bridge_test::advanceBenchClock(50ms); }
+
+    // Nothing else reads the block's outputs: the view's own polling brings
+    // each output signal's value and, once expanded, its trace.
+    void statisticsOutputsShowValuesAndTraces(const char* png)
+    {
+        const QString block = addBlock("QNStatistics");
+        ASSERT_FALSE(block.isEmpty());
+        const SignalInfos analog = analogSignals(1);
+        ASSERT_EQ(analog.size(), 1u);
+        auto* page = open(block);
+        ASSERT_TRUE(
+            QTest::qWaitFor([page] { return !page->functionBlockTypes().isEmpty(); }, 20000));
+        auto* view = page->findChild<QuorvaneMathComponentView*>();
+        ASSERT_NE(view, nullptr);
+        ASSERT_TRUE(bench().run(view->change(analog, {})));
+        ASSERT_TRUE(followed([view] { return view->assignedIds().size() == 1; }));
+
+        // The outputs come with the tree change; the catalogue follows on its own refresh.
+        std::vector<OutputSignalScope*> scopes;
+        const auto shownScopes = [&] {
+            scopes.clear();
+            for (auto* scope : view->findChildren<OutputSignalScope*>())
+                if (scope->isVisibleTo(view) && scope->inputs().scopeable)
+                    scopes.push_back(scope);
+            return !scopes.empty();
+        };
+        ASSERT_TRUE(followed(shownScopes)) << "the block's output signals are listed and scopeable";
+        for (auto* scope : scopes)
+            if (!scope->isExpanded())
+                scope->expandButton()->click();
+        // A scope draws only while on screen: each is brought into view in turn.
+        auto* scroll = view->findChild<QScrollArea*>("MathComponentViewScroll");
+        ASSERT_NE(scroll, nullptr);
+        // A trace is a line: its points (time, value pairs) span more than one time.
+        const auto lined = [](OutputSignalScope* scope) {
+            if (!scope->recorder() || !scope->recorder()->chartData)
+                return false;
+            const auto found = scope->recorder()->chartData->find(scope->inputs().signalId);
+            if (found == scope->recorder()->chartData->end() || !found->second ||
+                found->second->size() < 4)
+                return false;
+            const auto& points = *found->second;
+            return points[0] != points[points.size() - 2];
+        };
+        for (auto* shown : scopes) {
+            scroll->ensureWidgetVisible(shown->chartBlock(), 0, 0);
+            const auto traced = [&] {
+                moveSamplesOn();
+                bench().clock.advance(100ms);
+                return !shown->valueLabel()->text().isEmpty() && lined(shown);
+            };
+            ASSERT_TRUE(QTest::qWaitFor(traced, 30000))
+                << shown->inputs().signalId.toStdString() << " shows a value and a trace";
+        }
+        const auto flowing = [&] {
+            moveSamplesOn();
+            bench().clock.advance(100ms);
+            for (auto* scope : scopes) {
+                if (scope->valueLabel()->text().isEmpty())
+                    return false;
+            }
+            return true;
+        };
+        const auto described = [&] {
+            QStringList lines;
+            for (auto* scope : scopes) {
+                qsizetype points = -1;
+                if (scope->recorder() && scope->recorder()->chartData) {
+                    const auto found = scope->recorder()->chartData->find(scope->inputs().signalId);
+                    if (found != scope->recorder()->chartData->end() && found->second)
+                        points = qsizetype(found->second->size());
+                }
+                lines << scope->inputs().signalId + " value=" + scope->valueLabel()->text() +
+                             " running=" + QString::number(scope->isRunning()) +
+                             " points=" + QString::number(points);
+            }
+            return lines.join("; ").toStdString();
+        };
+        ASSERT_TRUE(QTest::qWaitFor(flowing, 30000))
+            << "every output shows its value, also off screen: " << described();
+        // The picture shows the top of the page; the scopes on screen there
+        // start again when scrolled back in and draw their line before the grab.
+        scroll->verticalScrollBar()->setValue(0);
+        const auto drawnOnScreen = [&] {
+            moveSamplesOn();
+            bench().clock.advance(100ms);
+            for (auto* scope : scopes)
+                if (scope->isRunning() && !lined(scope))
+                    return false;
+            return true;
+        };
+        ASSERT_TRUE(QTest::qWaitFor(drawnOnScreen, 30000))
+            << "the scopes on screen draw a line: " << described();
+        testing_support::grabWidgetToPng(*m_root, png);
+    }
+
     std::unique_ptr<ComponentViewsFeature> m_generic;
     std::unique_ptr<ProcessingViewsFeature> m_processing;
     function_blocks::FunctionBlockRepository m_types{bench().repository};
     std::unique_ptr<ui_kit::NavigationStack> m_root;
     QString m_device;
     QStringList m_added;
+};
+
+// The roads on the bench's real-time clock, whose data thread delivers to the
+// blocks while the plug-in builds its readers.
+class ProcessingViewsRealTimeRoad : public testing::OnTheRealClock<ProcessingViewsRoadTest>
+{
+protected:
+    void moveSamplesOn() override {}
 };
 
 TEST_F(ProcessingViewsRoadTest, AStatisticsBlockTakesEachSignalInAChildOfItsOwn)
@@ -203,79 +313,14 @@ TEST_F(ProcessingViewsRoadTest, AStatisticsBlockTakesEachSignalInAChildOfItsOwn)
     testing_support::grabWidgetToPng(*m_root, "component_views_math_road");
 }
 
-// Nothing else reads the block's outputs: the view's own polling brings each output
-// signal's value and, once expanded, its trace.
 TEST_F(ProcessingViewsRoadTest, AStatisticsBlocksOutputsShowValuesAndTracesWithNoOtherReader)
 {
-    const QString block = addBlock("QNStatistics");
-    ASSERT_FALSE(block.isEmpty());
-    const SignalInfos analog = analogSignals(1);
-    ASSERT_EQ(analog.size(), 1u);
-    auto* page = open(block);
-    ASSERT_TRUE(QTest::qWaitFor([page] { return !page->functionBlockTypes().isEmpty(); }, 20000));
-    auto* view = page->findChild<QuorvaneMathComponentView*>();
-    ASSERT_NE(view, nullptr);
-    ASSERT_TRUE(bench().run(view->change(analog, {})));
-    ASSERT_TRUE(followed([view] { return view->assignedIds().size() == 1; }));
+    statisticsOutputsShowValuesAndTraces("component_views_math_values");
+}
 
-    // The outputs come with the tree change; the catalogue follows on its own refresh.
-    std::vector<OutputSignalScope*> scopes;
-    const auto shownScopes = [&] {
-        scopes.clear();
-        for (auto* scope : view->findChildren<OutputSignalScope*>())
-            if (scope->isVisibleTo(view) && scope->inputs().scopeable)
-                scopes.push_back(scope);
-        return !scopes.empty();
-    };
-    ASSERT_TRUE(followed(shownScopes)) << "the block's output signals are listed and scopeable";
-    for (auto* scope : scopes)
-        if (!scope->isExpanded())
-            scope->expandButton()->click();
-    // A scope draws only while on screen: each is brought into view in turn.
-    auto* scroll = view->findChild<QScrollArea*>("MathComponentViewScroll");
-    ASSERT_NE(scroll, nullptr);
-    for (auto* shown : scopes) {
-        scroll->ensureWidgetVisible(shown->chartBlock(), 0, 0);
-        const auto traced = [&] {
-            bridge_test::advanceBenchClock(50ms);
-            bench().clock.advance(100ms);
-            if (shown->valueLabel()->text().isEmpty() || !shown->recorder() ||
-                !shown->recorder()->chartData)
-                return false;
-            const auto found = shown->recorder()->chartData->find(shown->inputs().signalId);
-            return found != shown->recorder()->chartData->end() && found->second &&
-                   found->second->size() >= 4;
-        };
-        ASSERT_TRUE(QTest::qWaitFor(traced, 30000))
-            << shown->inputs().signalId.toStdString() << " shows a value and a trace";
-    }
-    const auto flowing = [&] {
-        bridge_test::advanceBenchClock(50ms);
-        bench().clock.advance(100ms);
-        for (auto* scope : scopes) {
-            if (scope->valueLabel()->text().isEmpty())
-                return false;
-        }
-        return true;
-    };
-    const auto described = [&] {
-        QStringList lines;
-        for (auto* scope : scopes) {
-            qsizetype points = -1;
-            if (scope->recorder() && scope->recorder()->chartData) {
-                const auto found = scope->recorder()->chartData->find(scope->inputs().signalId);
-                if (found != scope->recorder()->chartData->end() && found->second)
-                    points = qsizetype(found->second->size());
-            }
-            lines << scope->inputs().signalId + " value=" + scope->valueLabel()->text() +
-                         " running=" + QString::number(scope->isRunning()) +
-                         " points=" + QString::number(points);
-        }
-        return lines.join("; ").toStdString();
-    };
-    ASSERT_TRUE(QTest::qWaitFor(flowing, 30000))
-        << "every output shows its value, also off screen: " << described();
-    testing_support::grabWidgetToPng(*m_root, "component_views_math_values");
+TEST_F(ProcessingViewsRealTimeRoad, AStatisticsBlocksOutputsShowValuesAndTraces)
+{
+    statisticsOutputsShowValuesAndTraces("component_views_math_values_real_time");
 }
 
 TEST_F(ProcessingViewsRoadTest, AStoringBlockTakesNewSignalsOnItsFreePorts)

@@ -1,9 +1,10 @@
 #pragma once
 
 // The component views over the real bridge, plug-in and simulated bench on
-// its manual clock: the connection layer, the catalogue holder, the poll
-// merger and the live data hub as the app wires them, and the views'
-// dependencies with a picker and a confirmation the test answers.
+// its manual clock (or, for a suite in a process of its own, its real-time
+// one): the connection layer, the catalogue holder, the poll merger and the
+// live data hub as the app wires them, and the views' dependencies with a
+// picker and a confirmation the test answers.
 
 #include <QApplication>
 #include <QTest>
@@ -19,6 +20,7 @@
 #include <quorvane_m/signals/signals_feature.h>
 #include <quorvane_m/signals_page/signals_page.h>
 #include <quorvanem/bridge/opendaq_flutter.h>
+#include <quorvanem/bridge/testing/sim_module.h>
 #include <quorvanem/ui_kit/theme.h>
 
 namespace component_views::testing {
@@ -45,7 +47,11 @@ struct ViewsBench : connection::testing::ConnectionBench
     // Pages the views opened: (global id, parent name).
     std::vector<std::pair<QString, QString>> openedPages;
 
-    ViewsBench() { hub.listenTo(repository.facade()); }
+    explicit ViewsBench(connection::testing::BenchClock benchClock)
+        : ConnectionBench(false, benchClock)
+    {
+        hub.listenTo(repository.facade());
+    }
 
     GenericComponentViewDeps deps()
     {
@@ -93,12 +99,44 @@ struct ViewsBenchEnvironment : ::testing::Environment
     }
 };
 
+// The clock the process's bench is made with; a suite that wants the real one
+// sets it before the first bench().
+inline connection::testing::BenchClock& benchClock()
+{
+    static connection::testing::BenchClock clock = connection::testing::BenchClock::manual;
+    return clock;
+}
+
 inline ViewsBench& bench()
 {
     if (!benchSlot())
-        benchSlot() = new ViewsBench();
+        benchSlot() = new ViewsBench(benchClock());
     return *benchSlot();
 }
+
+// A suite of `Road` whose bench runs on the real-time clock: its data thread
+// delivers between the views' redraws and while the plug-in builds readers.
+// The suite runs in a process of its own, on a fresh bench.
+template <class Road>
+class OnTheRealClock : public Road
+{
+protected:
+    static void SetUpTestSuite()
+    {
+        benchClock() = connection::testing::BenchClock::realTime;
+        Road::SetUpTestSuite();
+    }
+
+    void SetUp() override
+    {
+        Road::SetUp();
+        if (this->HasFatalFailure())
+            return;
+        ASSERT_TRUE(bridge_test::benchRunsInRealTime())
+            << "the process made its bench on the manual clock; the suite needs a process of "
+               "its own, as ctest gives it";
+    }
+};
 
 // A test of the views in the dark theme over the bench, its catalogue emptied.
 class ViewsTest : public ::testing::Test

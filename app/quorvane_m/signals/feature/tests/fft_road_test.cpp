@@ -1,10 +1,11 @@
 // An FFT view over a spectrum block added to the local instance and wired to
 // QV-1001 AI0 (a 5 Hz sine at 1 kS/s), fed by the real live data hub over the
-// bridge, plug-in and bench on its manual clock, subscribed as the settings'
-// subscription routine does it.
+// bridge, plug-in and bench on its manual clock, and once more on its
+// real-time clock, subscribed as the settings' subscription routine does it.
 
 #include "live_road.h"
 #include "quorvane/fft/fft_view.h"
+#include "quorvane/testing/widget_grab.h"
 #include "quorvanem/bridge/fetch_data.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
 #include "quorvanem/bridge/testing/sim_module.h"
@@ -23,9 +24,9 @@ using live_road::run;
 using live_road::waitFor;
 using namespace std::chrono_literals;
 
-TEST(FftRoad, TheViewDrawsTheSpectrumOfAnAddedBlock)
+// `manualClock`: each poll moves the bench's clock on first.
+void spectrumOfAnAddedBlock(Road& road, bool manualClock, const char* png)
 {
-    Road road;
     ASSERT_TRUE(road.connected);
     ASSERT_TRUE(road.waitForTheConnectsRefresh());
     const std::string ai0 = road.signalEndingWith("/AI0/Sig/AI0");
@@ -99,7 +100,8 @@ TEST(FftRoad, TheViewDrawsTheSpectrumOfAnAddedBlock)
         return buffer.size() >= 8 && anyAmplitude;
     };
     for (QDeadlineTimer deadline(30000); !spectrumArrived() && !deadline.hasExpired();) {
-        ASSERT_TRUE(advanceBenchClock(250ms));
+        if (manualClock)
+            ASSERT_TRUE(advanceBenchClock(250ms));
         QSignalSpy fetched(&road.facade(), &bridge::OpenDAQFlutter::fetchDataStream);
         road.signalsLayer->pollMerger().request(signals_feature::PollMerger::kLiveDataPoller,
                                                 road.catalogue().signalList(), hub.polledSignals());
@@ -118,7 +120,22 @@ TEST(FftRoad, TheViewDrawsTheSpectrumOfAnAddedBlock)
     EXPECT_LE(std::abs(view->peakFrequency() - 5.0), spacing / 2 + 1e-9)
         << "peak at " << view->peakFrequency() << " Hz, lines " << spacing << " Hz apart";
     EXPECT_GT(view->peakValue(), 0.5);
+    view->show();
+    testing_support::grabWidgetToPng(*view, png);
     hub.removeWidget(widget);
+}
+
+TEST(FftRoad, TheViewDrawsTheSpectrumOfAnAddedBlock)
+{
+    Road road;
+    spectrumOfAnAddedBlock(road, true, "fft_road_spectrum");
+}
+
+TEST(FftRoad, TheViewDrawsTheSpectrumOfAnAddedBlockOnTheRealClock)
+{
+    Road road{live_road::RealTimeBench{}};
+    ASSERT_TRUE(bridge_test::benchRunsInRealTime());
+    spectrumOfAnAddedBlock(road, false, "fft_road_spectrum_real_time");
 }
 
 } // namespace

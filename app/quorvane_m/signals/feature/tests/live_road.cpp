@@ -67,9 +67,21 @@ Road::Road(bool withSystemMonitor, const std::string& bench, QStringList argumen
     : Road(bench.empty() ? kBench : bench, kQuenby, withSystemMonitor, std::move(arguments))
 {}
 
+Road::Road(RealTimeBench, const std::string& bench)
+    : Road(
+          signals_feature::testing::AppRoadOptions{bench.empty() ? kBench : bench, false, {}, true},
+          kQuenby, false)
+{}
+
 Road::Road(const std::string& benchJson, const QString& connectionString, bool withSystemMonitor,
            QStringList arguments)
-    : AppRoad({benchJson, false, std::move(arguments)})
+    : Road(signals_feature::testing::AppRoadOptions{benchJson, false, std::move(arguments)},
+           connectionString, withSystemMonitor)
+{}
+
+Road::Road(const signals_feature::testing::AppRoadOptions& options, const QString& connectionString,
+           bool withSystemMonitor)
+    : AppRoad(options)
 {
     if (withSystemMonitor) {
         systemMonitor = system_monitor::SystemMonitorFeature::install(*app, *connection);

@@ -1,9 +1,10 @@
 #pragma once
 
 // The running app's connection and signals layers over the real bridge,
-// plug-in and a bench of one device, QV-1001, on the bench's manual clock:
-// AI0 and AI1 at 1 kS/s, a navigation channel, a storing block and a system
-// monitor block. One road per test process, since the bench is read once.
+// plug-in and a bench of one device, QV-1001, on the bench's manual clock (or
+// its real-time one): AI0 and AI1 at 1 kS/s, a navigation channel, a storing
+// block and a system monitor block. One road per test process, since the
+// bench is read once.
 
 #include "quorvane_m/signals/testing/app_road.h"
 #include "quorvane_m/system_monitor/system_monitor_feature.h"
@@ -35,6 +36,10 @@ struct RefreshCount
     RefreshCount& operator=(const RefreshCount&) = delete;
 };
 
+// Asks a road for the bench's real-time clock.
+struct RealTimeBench
+{};
+
 struct Road : RefreshCount, signals_feature::testing::AppRoad
 {
     // Only on the roads that ask for it: its 1 s poll asks the bridge too.
@@ -50,6 +55,8 @@ struct Road : RefreshCount, signals_feature::testing::AppRoad
     // A road over another bench, connected to `connectionString`.
     Road(const std::string& benchJson, const QString& connectionString,
          bool withSystemMonitor = false, QStringList arguments = {});
+    // The bench above, or `bench`, sampling in real time.
+    explicit Road(RealTimeBench, const std::string& bench = {});
     ~Road();
 
     signals_feature::SignalsBloc& bloc() { return signalsLayer->signalsBloc(); }
@@ -60,6 +67,10 @@ struct Road : RefreshCount, signals_feature::testing::AppRoad
     // Waits for the refresh that the connect's own events bring: it drops the
     // readers, so a test that counts samples makes its readers after it.
     bool waitForTheConnectsRefresh();
+
+private:
+    Road(const signals_feature::testing::AppRoadOptions& options, const QString& connectionString,
+         bool withSystemMonitor);
 };
 
 } // namespace live_road

@@ -1,7 +1,8 @@
 // The recorder view end to end: QV-1001's AI0 (a sine) and AI1 (a square)
 // through the real bridge, plug-in and bench on its manual clock, the view's
 // callbacks bound to the real live data hub as the settings' data wiring
-// binds them, its frames and stopwatch stepped by hand.
+// binds them, its frames and stopwatch stepped by hand; and the sine once
+// more on the bench's real-time clock, with the display's own frames.
 
 #include "live_road.h"
 #include "quorvane/recorder/recorder_texts.h"
@@ -325,6 +326,59 @@ TEST(RecorderViewRoad, TheSineAndTheSquareScrollPauseShowsTheHistoryAndResetEmpt
 
     view.reset();
     hub.removeWidget(widget);
+}
+
+TEST(RecorderViewRoad, TheSineScrollsOnTheRealClock)
+{
+    Road road(live_road::RealTimeBench{}, kSineAndSquareBench);
+    ASSERT_TRUE(road.connected);
+    ASSERT_TRUE(bridge_test::benchRunsInRealTime());
+    // Readers rebuilt then lose what arrives meanwhile.
+    ASSERT_TRUE(road.waitForTheConnectsRefresh());
+    const std::string ai0 = road.signalEndingWith("/AI0/Sig/AI0");
+    ASSERT_FALSE(ai0.empty());
+    const std::string widget = "recorder_view_real_time";
+    auto view = std::make_unique<RecorderState>(wiredRecorder(road, widget, {ai0}),
+                                                instruments::recorder::RecorderPlatform::system());
+    view->resize(800, 400);
+    view->show();
+    // As the live page does when it shows.
+    road.hub().fetchData();
+
+    // A whole window of the sine, every sample on the way: no step between
+    // two points is wider than a few samples.
+    double newest = 0;
+    std::string seen = "nothing";
+    const auto windowShown = [&] {
+        const auto* sine = shown(*view, ai0);
+        if (!sine || sine->size() < 4)
+            return false;
+        double widest = 0;
+        for (std::size_t i = 2; i < sine->size(); i += 2)
+            widest = std::max(widest, (*sine)[i] - (*sine)[i - 2]);
+        newest = (*sine)[sine->size() - 2];
+        const double span = newest - sine->front();
+        seen = std::to_string(sine->size() / 2) + " points over " + std::to_string(span) +
+               " µs, widest step " + std::to_string(widest) + " µs";
+        return span >= 0.95 * kWindowUs && widest < 10'000;
+    };
+    ASSERT_TRUE(waitFor(windowShown, 30s)) << seen;
+    const double filled = newest;
+    ASSERT_TRUE(waitFor([&] { return windowShown() && newest > filled + 200'000; }, 30s))
+        << "the newest point moves on: " << seen;
+    const auto& x = view->chart()->config().xAxisProperties;
+    ASSERT_TRUE(x.min && x.max);
+    EXPECT_EQ(*x.max - *x.min, static_cast<double>(kWindowUs));
+    const auto& axis = *view->repository().yAxisProperties.at(ai0);
+    EXPECT_NEAR(axis.limits.first, -2.5, 0.05);
+    EXPECT_NEAR(axis.limits.second, 2.5, 0.05);
+    EXPECT_FALSE(testing_support::grabWidgetToPng(*view, "recorder_view_road_real_time").isEmpty());
+
+    view.reset();
+    road.hub().removeWidget(widget);
+    // The loop's last sleep ends before the road goes.
+    road.hub().stop();
+    EXPECT_TRUE(waitFor([&] { return !road.hub().isLoopActive(); }));
 }
 
 } // namespace recorder_view_road

@@ -47,6 +47,14 @@ inline bool advanceBenchClock(std::chrono::microseconds by)
     return advance != nullptr && (advance(by.count()) & 0x80000000u) == 0;
 }
 
+// Whether the bench of this process runs in real time on its own data thread; asked once the
+// bridge has loaded the module (a manual clock moves by nothing, a real one refuses).
+inline bool benchRunsInRealTime()
+{
+    return simModuleExport<void*>("quorvaneSimAdvanceClock") != nullptr &&
+           !advanceBenchClock(std::chrono::microseconds(0));
+}
+
 // The clients a bench device serves now; -1 when the module or the device is missing.
 inline std::int64_t benchClientCount(const char* serialNumber)
 {

@@ -1,9 +1,10 @@
 #pragma once
 
 // The connection layer over the real bridge, plug-in and simulated bench on
-// its manual clock, for tests: the repositories and state holders in start-up
-// order, and the bridge started on a temporary documents folder. The bench is
-// read once per process, so a test executable keeps one of these.
+// its manual clock (or its real-time one), for tests: the repositories and
+// state holders in start-up order, and the bridge started on a temporary
+// documents folder. The bench is read once per process, so a test executable
+// keeps one of these.
 
 #include "quorvane/platform/preferences_store.h"
 #include "quorvane/testing/run_to_end.h"
@@ -31,6 +32,14 @@
 
 namespace connection::testing {
 
+// How the bench's devices produce samples: when a test moves their clock, or
+// in real time on their own data thread.
+enum class BenchClock
+{
+    manual,
+    realTime,
+};
+
 struct ConnectionBench
 {
     QTemporaryDir folder;
@@ -57,11 +66,14 @@ struct ConnectionBench
     bool started = false;
 
     // `discover`: a first discovery fills the device list before any test.
-    explicit ConnectionBench(bool discover = false)
+    explicit ConnectionBench(bool discover = false, BenchClock benchClock = BenchClock::manual)
     {
         QDir(folder.path()).mkpath("documents");
         ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
-        ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
+        if (benchClock == BenchClock::manual)
+            ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
+        else
+            ::unsetenv("QUORVANEM_BENCH_CLOCK");
         started = true;
         const bool ended = testing_support::runToEnd(
             [](ConnectionBench& bench, bool discover) -> QCoro::Task<> {

@@ -1,10 +1,10 @@
 #pragma once
 
 // The running app's connection and signals layers over the real bridge,
-// plug-in and simulated bench on its manual clock, for the road tests of the
-// signals layer and of the features above it: the layers as main installs
-// them, on a bench and in folders of the road's own. The bench is read once
-// per process, so a test process keeps one road.
+// plug-in and simulated bench on its manual clock (or its real-time one), for
+// the road tests of the signals layer and of the features above it: the
+// layers as main installs them, on a bench and in folders of the road's own.
+// The bench is read once per process, so a test process keeps one road.
 
 #include "quorvane/testing/run_to_end.h"
 #include "quorvane/testing/wait_for.h"
@@ -54,8 +54,8 @@ inline constexpr std::string_view kTwoSines =
          "amplitude": 2})";
 
 // The bridge reads `json` as its bench (empty: its default bench), the
-// bench's own folder inside `folder`, on the manual clock.
-inline void useBench(const QTemporaryDir& folder, const std::string& json)
+// bench's own folder inside `folder`, on the manual clock unless `realTime`.
+inline void useBench(const QTemporaryDir& folder, const std::string& json, bool realTime = false)
 {
     if (json.empty()) {
         ::unsetenv("QUORVANEM_BENCH");
@@ -67,7 +67,10 @@ inline void useBench(const QTemporaryDir& folder, const std::string& json)
         ::setenv("QUORVANEM_BENCH", bench.fileName().toUtf8(), 1);
     }
     ::setenv("QUORVANEM_BENCH_FOLDER", folder.filePath("bench").toUtf8(), 1);
-    ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
+    if (realTime)
+        ::unsetenv("QUORVANEM_BENCH_CLOCK");
+    else
+        ::setenv("QUORVANEM_BENCH_CLOCK", "manual", 1);
 }
 
 // HOME and XDG_CONFIG_HOME inside `folder`: the documents folder, its
@@ -88,6 +91,8 @@ struct AppRoadOptions
     // folder is the folder's "documents".
     bool ownHome = false;
     QStringList arguments;
+    // The bench's devices sample in real time on their own thread.
+    bool realTimeBench = false;
 };
 
 struct AppRoad
@@ -99,7 +104,7 @@ struct AppRoad
 
     explicit AppRoad(const AppRoadOptions& options = {})
     {
-        useBench(folder, options.bench);
+        useBench(folder, options.bench, options.realTimeBench);
         QString documents = folder.filePath("documents");
         if (options.ownHome)
             documents = useOwnHome(folder);
