@@ -372,6 +372,9 @@ void OutputSignalScope::onData(const common::InstrumentData& delivered)
         m_chartChannel->isClosed())
         return;
     m_recorder->addData(batches, m_chartChannel.get());
+    // The chart holds the new points now: its time axis moves with them at once, or it would
+    // draw them on the old window until the next redraw, the oldest stretch cut off.
+    drawChart(true);
 }
 
 std::optional<chart::ChartConfig> OutputSignalScope::chartConfig() const
@@ -459,28 +462,34 @@ void OutputSignalScope::redrawTick()
 {
     if (m_disposed)
         return;
-    if (m_chartChannel && !m_chartChannel->isClosed()) {
-        chart::ChartData data = m_recorder && m_recorder->chartData
-                                    ? m_recorder->chartData
-                                    : std::make_shared<const chart::ChartDataMap>();
-        const std::int64_t span = m_recorder ? m_recorder->displayWindow : 0;
-        const auto limits = m_recorder && m_recorder->singleYAxisProperties
-                                ? m_recorder->singleYAxisProperties->limits
-                                : instruments::YAxisProperties::Limits{};
-        // Published maps never change, so an unchanged map, window and range
-        // leave the chart as it is drawn.
-        const bool same = m_recorder && m_drawnData && m_drawnData == m_recorder->chartData &&
-                          span == m_drawnSpan && limits == m_drawnLimits;
-        if (!same) {
-            if (auto config = chartConfig())
-                m_chart->setConfig(std::move(*config));
-            m_drawnData = m_recorder ? m_recorder->chartData : nullptr;
-            m_drawnSpan = span;
-            m_drawnLimits = limits;
-            m_chartChannel->add(std::move(data));
-        }
-    }
+    drawChart(false);
     ++m_redraws;
+}
+
+void OutputSignalScope::drawChart(bool dataGiven)
+{
+    if (!m_chartChannel || m_chartChannel->isClosed())
+        return;
+    chart::ChartData data = m_recorder && m_recorder->chartData
+                                ? m_recorder->chartData
+                                : std::make_shared<const chart::ChartDataMap>();
+    const std::int64_t span = m_recorder ? m_recorder->displayWindow : 0;
+    const auto limits = m_recorder && m_recorder->singleYAxisProperties
+                            ? m_recorder->singleYAxisProperties->limits
+                            : instruments::YAxisProperties::Limits{};
+    // Published maps never change, so an unchanged map, window and range
+    // leave the chart as it is drawn.
+    const bool same = m_recorder && m_drawnData && m_drawnData == m_recorder->chartData &&
+                      span == m_drawnSpan && limits == m_drawnLimits;
+    if (same)
+        return;
+    if (auto config = chartConfig())
+        m_chart->setConfig(std::move(*config));
+    m_drawnData = m_recorder ? m_recorder->chartData : nullptr;
+    m_drawnSpan = span;
+    m_drawnLimits = limits;
+    if (!dataGiven)
+        m_chartChannel->add(std::move(data));
 }
 
 void OutputSignalScope::toggle()

@@ -1,16 +1,21 @@
 // The component views end to end: the real bridge, plug-in and simulated
 // bench on its manual clock, the component page with the generic view as its
-// body, and the live data hub feeding the scopes.
+// body, and the live data hub feeding the scopes; a channel's scope once more
+// on the bench's real-time clock, in a process and on a bench of its own.
 
 #include "views_bench.h"
 
+#include <QAbstractEventDispatcher>
+#include <QEventLoop>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolButton>
 #include <quorvane/chart/chart_config.h>
+#include <quorvane/chart/quorvane_chart.h>
 #include <quorvane/testing/widget_grab.h>
 #include <quorvane_m/component/component_page.h>
 #include <quorvane_m/component_views/component_views_feature.h>
@@ -82,6 +87,29 @@ protected:
         return page->findChild<GenericComponentView*>();
     }
 
+    // AI0's page opened, and the scope of its first output signal.
+    struct ChannelScope
+    {
+        QString channel;
+        component::ComponentPage* page = nullptr;
+        GenericComponentView* view = nullptr;
+        QString signalId;
+        OutputSignalScope* scope = nullptr;
+    };
+    void openAI0sScope(ChannelScope& shown)
+    {
+        shown.channel = channelId("AI0");
+        ASSERT_FALSE(shown.channel.isEmpty());
+        shown.page = open(shown.channel);
+        shown.view = viewOf(shown.page);
+        ASSERT_NE(shown.view, nullptr);
+        const auto& node = *shown.page->cubit().component();
+        ASSERT_FALSE(node.outputSignals.empty());
+        shown.signalId = bridge::stripFirstPathSegment(node.outputSignals.front().globalId);
+        shown.scope = shown.view->scope(shown.signalId);
+        ASSERT_NE(shown.scope, nullptr);
+    }
+
     static QString channelId(const QString& name)
     {
         QString found;
@@ -113,18 +141,15 @@ protected:
 
 TEST_F(ComponentViewsRoadTest, AChannelsScopesFillAndStopOutOfSight)
 {
-    const QString ai0 = channelId("AI0");
-    ASSERT_FALSE(ai0.isEmpty());
-    auto* page = open(ai0);
-    auto* view = viewOf(page);
-    ASSERT_NE(view, nullptr);
-    const auto& node = *page->cubit().component();
-    ASSERT_FALSE(node.outputSignals.empty());
-    const QString signalId = bridge::stripFirstPathSegment(node.outputSignals.front().globalId);
+    ChannelScope shown;
+    ASSERT_NO_FATAL_FAILURE(openAI0sScope(shown));
+    const QString& ai0 = shown.channel;
+    auto* page = shown.page;
+    auto* view = shown.view;
+    const QString signalId = shown.signalId;
+    OutputSignalScope* scope = shown.scope;
     const auto info = bench().signalStore.getSignalById(signalId.toStdString());
     ASSERT_TRUE(info);
-    OutputSignalScope* scope = view->scope(signalId);
-    ASSERT_NE(scope, nullptr);
     EXPECT_TRUE(view->sectionTitles().contains("OUTPUT SIGNALS"));
     EXPECT_EQ(scope->widgetId(), scopeWidgetId(ai0, signalId));
 
@@ -447,6 +472,94 @@ TEST_F(ComponentViewsRoadTest, ABlocksPortTakesASignalAndItsScopeRenamesTheSigna
     ASSERT_TRUE(bench().run([](QString device, QString block) -> QCoro::Task<> {
         co_await bench().repository.removeFunctionBlock(device, block);
     }(device, block)));
+}
+
+// What a scope's chart would paint whenever the event loop falls idle, when
+// a frame may be drawn: the chart's data on that data's own window, which
+// ends at the newest point.
+class ScopeFrames : public QObject
+{
+public:
+    ScopeFrames(const OutputSignalScope& scope, QString signalId)
+        : m_scope(scope), m_signalId(std::move(signalId))
+    {
+        connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, this,
+                [this] { check(); });
+    }
+
+    // Runs the event loop (which falls idle between events, unlike a wait that
+    // polls) until the chart was given `wanted` maps; false on the time-out.
+    bool watch(int wanted, std::chrono::milliseconds limit)
+    {
+        m_wanted = wanted;
+        QTimer::singleShot(limit, &m_loop, &QEventLoop::quit);
+        if (maps < wanted)
+            m_loop.exec();
+        return maps >= wanted;
+    }
+
+    // The maps the chart was given while watched.
+    int maps = 0;
+    std::vector<std::string> wrong;
+
+private:
+    void check()
+    {
+        const auto* chart = m_scope.chart();
+        const auto& data = chart->data();
+        const auto& x = chart->config().xAxisProperties;
+        if (!data || !x.max)
+            return;
+        const auto found = data->find(m_signalId);
+        if (found == data->end() || !found->second || found->second->size() < 4)
+            return;
+        if (data.get() != m_last) {
+            m_last = data.get();
+            if (++maps >= m_wanted)
+                m_loop.quit();
+        }
+        const auto& points = *found->second;
+        const double newest = points[points.size() - 2];
+        if (*x.max != newest)
+            wrong.push_back("the axis ends at " + std::to_string(*x.max) +
+                            ", the newest point is at " + std::to_string(newest));
+    }
+
+    const OutputSignalScope& m_scope;
+    QString m_signalId;
+    const chart::ChartDataMap* m_last = nullptr;
+    int m_wanted = 0;
+    QEventLoop m_loop;
+};
+
+// On the bench's real-time clock, deliveries come between the scope's redraws.
+class ComponentViewsRealTimeRoad : public testing::OnTheRealClock<ComponentViewsRoadTest>
+{};
+
+// Every frame of a channel's 0.2 s scope draws the newest points on their own
+// window, so that the window is drawn whole, from -0.20s to 0.00s.
+TEST_F(ComponentViewsRealTimeRoad, AChannelsScopeDrawsItsWholeWindowInEveryFrame)
+{
+    ChannelScope shown;
+    ASSERT_NO_FATAL_FAILURE(openAI0sScope(shown));
+    const QString signalId = shown.signalId;
+    OutputSignalScope* scope = shown.scope;
+    ASSERT_EQ(scope->windowLabel(), "0.2s");
+    const auto windowFull = [&] {
+        const auto* model = scope->recorder();
+        if (!model || !model->chartData || !model->chartData->count(signalId))
+            return false;
+        const auto& points = *model->chartData->at(signalId);
+        return points.size() >= 4 &&
+               points[points.size() - 2] - points.front() >= double(model->displayWindow);
+    };
+    ASSERT_TRUE(QTest::qWaitFor(windowFull, 20000)) << "the scope holds a whole window";
+
+    ScopeFrames frames(*scope, signalId);
+    ASSERT_TRUE(frames.watch(20, 30s)) << frames.maps << " maps drawn";
+    EXPECT_TRUE(frames.wrong.empty()) << frames.wrong.size() << " idle moments in " << frames.maps
+                                      << " maps, the first: " << frames.wrong.front();
+    testing_support::grabWidgetToPng(*shown.page, "component_views_channel_scope_real_time");
 }
 
 } // namespace

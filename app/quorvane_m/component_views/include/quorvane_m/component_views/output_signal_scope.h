@@ -139,6 +139,9 @@ private:
     QCoro::Task<> reconcileTask();
     void onCatalogue();
     void redrawTick();
+    // Gives the chart the recorder's map with its matching axes, unless drawn already;
+    // `dataGiven`: the map reached the chart through the recorder.
+    void drawChart(bool dataGiven);
     void onData(const common::InstrumentData& data);
     void refreshHeader();
     void refreshValue(const bridge::LatestSignalValue& value);
