@@ -335,6 +335,31 @@ void checkSplitTreeBounds(const common::Json& view)
         checkSplitAreas(*areas, 1);
 }
 
+void checkViewTexts(const common::Json& view)
+{
+    const auto tooLong = [](const std::string& text) {
+        if (text.size() > kMaxViewTextBytes)
+            throw common::JsonError("A text of the view is longer than " +
+                                    std::to_string(kMaxViewTextBytes) + " bytes");
+    };
+    std::vector<const common::Json*> pending{&view};
+    while (!pending.empty()) {
+        const auto* value = pending.back();
+        pending.pop_back();
+        if (value->is_string()) {
+            tooLong(value->get_ref<const std::string&>());
+        } else if (value->is_object()) {
+            for (const auto& [key, member] : value->items()) {
+                tooLong(key);
+                pending.push_back(&member);
+            }
+        } else if (value->is_array()) {
+            for (const auto& element : *value)
+                pending.push_back(&element);
+        }
+    }
+}
+
 int splitDepth(const MovableMultiSplitViewController& root)
 {
     int deepest = 1;
@@ -404,6 +429,7 @@ ControlLayout ControlLayout::fromJson(const common::Json& map, const ViewDeseria
         throw common::JsonTypeError("A view is " + std::string(common::jsonKindName(map)) +
                                     ", not an object");
     checkSplitTreeBounds(map);
+    checkViewTexts(map);
     const auto index = common::optionalInt(map, "index").value_or(0);
     const auto axis = readAxis(map);
     const auto& areaList = common::requireMember(map, "areas");

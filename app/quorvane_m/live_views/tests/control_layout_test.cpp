@@ -119,6 +119,53 @@ TEST_F(ControlLayoutJson, ReadFailures)
         EXPECT_THROW(roundTrip(input), std::exception) << name;
 }
 
+// Texts are bounded wherever they sit: the view's name, an instrument's
+// value, a key, three splits down; a bound counted in bytes, not characters.
+TEST_F(ControlLayoutJson, TextsUpToTheBoundReadAndLongerOnesFail)
+{
+    const auto barWith = [](const std::string& key, const std::string& value) {
+        auto map = testing::barMap("bar_1");
+        map[key] = value;
+        return text(map);
+    };
+    const auto deepIn = [&](const std::string& data) {
+        return written(
+            entry(nested("a", "Axis.horizontal",
+                         entry(nested("b", "Axis.vertical", entry(data))) + "," + entry(bar))));
+    };
+    const std::size_t bound = kMaxViewTextBytes;
+    std::string accented;
+    for (std::size_t i = 0; i < bound / 2; ++i)
+        accented += "\u00e9";
+    const struct
+    {
+        const char* name;
+        std::string view;
+        bool reads;
+    } cases[] = {
+        {"nameJustUnder", written("", std::string(bound - 1, 'n')), true},
+        {"nameAtTheBound", written("", std::string(bound, 'n')), true},
+        {"accentedNameAtTheBound", written("", accented), true},
+        {"nameJustOver", written("", std::string(bound + 1, 'n')), false},
+        {"accentedNameOver", written("", accented + "n"), false},
+        {"name1MB", written("", std::string(1 << 20, 'n')), false},
+        {"instrumentTextAtTheBound", written(entry(barWith("title", std::string(bound, 't')))),
+         true},
+        {"instrumentTextOver", written(entry(barWith("title", std::string(bound + 1, 't')))),
+         false},
+        {"keyOver", written(entry(barWith(std::string(bound + 1, 'k'), "v"))), false},
+        {"deepTextAtTheBound", deepIn(barWith("unit", std::string(bound, 'u'))), true},
+        {"deepTextOver", deepIn(barWith("unit", std::string(bound + 1, 'u'))), false},
+    };
+    for (const auto& c : cases) {
+        const auto map = common::parseJson(c.view);
+        if (c.reads)
+            EXPECT_NO_THROW(ControlLayout::fromJson(map, bench.deps())) << c.name;
+        else
+            EXPECT_THROW(ControlLayout::fromJson(map, bench.deps()), common::JsonError) << c.name;
+    }
+}
+
 TEST_F(ControlLayoutJson, EmptyNestedSplitIsNotWritten)
 {
     auto root = makeSplitController(SplitAxis::vertical);

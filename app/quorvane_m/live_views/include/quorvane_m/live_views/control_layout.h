@@ -131,6 +131,16 @@ inline constexpr int kMaxSplitAreas = 1024;
 // recursion, so any map that parsed can be checked.
 void checkSplitTreeBounds(const common::Json& view);
 
+// The longest text a view may hold, a key or a value, in UTF-8 bytes: far
+// past any name, path or signal id, and past what a text field takes in
+// (32,767 characters of at most 3 bytes). Longer ones only come from a broken
+// or hostile file, and every screen that shows one would measure it whole.
+inline constexpr std::size_t kMaxViewTextBytes = 128 * 1024;
+
+// Throws common::JsonError when a text anywhere in the map is longer than
+// kMaxViewTextBytes; walks without recursion.
+void checkViewTexts(const common::Json& view);
+
 // The number of split levels from the root down to the deepest one (1 for a
 // view without nested splits).
 int splitDepth(const MovableMultiSplitViewController& root);
@@ -169,7 +179,7 @@ public:
 
     common::Json toJson() const;
     // Throws on a missing "areas" or "name", a value of the wrong JSON type,
-    // a split tree past the bounds above, or a failing area
+    // a split tree or a text past the bounds above, or a failing area
     // (common::JsonError and the instruments' errors).
     static ControlLayout fromJson(const common::Json& map, const ViewDeserializationDeps& deps);
 
