@@ -5,13 +5,15 @@
 #include "quorvane/platform/file_dialogs.h"
 #include "quorvane_m/setups/config_retarget_dialog.h"
 #include "quorvane_m/setups/device_subdevices.h"
+#include "quorvane_m/setups/qms_archive.h"
 #include "quorvane_m/shell/error_log.h"
 #include "quorvanem/common/async.h"
+#include "quorvanem/common/bounded_file.h"
 #include "quorvanem/ui_kit/modal_overlay.h"
 #include "quorvanem/ui_kit/notice_host.h"
 #include "quorvanem/ui_kit/theme.h"
 
-#include <QFile>
+#include <QDebug>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QMouseEvent>
@@ -116,18 +118,15 @@ QCoro::Task<> uploadConfiguration(QPointer<QWidget> screen, ConfigurationTransfe
     const std::optional<QString> path = co_await deps.files.pickFile(screen);
     if (!path)
         co_return;
-    QFile file(*path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        tell(notices, Texts::errorReadingConfigurationFromFile, ui_kit::NoticeColor::red);
-        co_return;
-    }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
+    // A configuration as large as a setup archive may carry, from a regular file only.
+    const auto read = common::readBoundedFile(*path, setups::QmsLimits{}.maxEntryBytes);
+    if (!read) {
+        qDebug().noquote() << "uploadConfiguration: cannot read" << *path << read.error;
         tell(notices, Texts::errorReadingConfigurationFromFile, ui_kit::NoticeColor::red);
         co_return;
     }
     // Malformed sequences become replacement characters.
-    const QString text = setups::unwrapConfigJsonText(QString::fromUtf8(bytes));
+    const QString text = setups::unwrapConfigJsonText(QString::fromUtf8(*read.bytes));
     if (text.trimmed().isEmpty()) {
         tell(notices, Texts::configurationFileIsEmpty, ui_kit::NoticeColor::red);
         co_return;

@@ -8,7 +8,9 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <quorvane/platform/scripted_file_dialogs.h>
+#include <quorvane/testing/pipe_file.h>
 #include <quorvane_m/config/configuration_transfer.h>
+#include <quorvane_m/setups/qms_archive.h>
 #include <quorvanem/ui_kit/notice_host.h>
 
 namespace config {
@@ -137,6 +139,20 @@ TEST(ConfigurationTransferRoadTest, BlankAndUnreadableFilesSendNothing)
     run.upload("missing.json", nullptr);
     EXPECT_EQ(run.noticeText(), QString("Error reading configuration from file"));
     EXPECT_TRUE(run.bloc.holds<DeviceConfigurationInitialState>());
+
+    // A pipe, which no writer feeds, and a file past what a setup may carry are not read.
+    testing_support::PipeFile pipe(run.b.folder.filePath("pipe.json"));
+    ASSERT_TRUE(pipe.made());
+    QFile huge(run.b.folder.filePath("huge.json"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) &&
+                huge.resize(setups::QmsLimits{}.maxEntryBytes + 1));
+    huge.close();
+    for (const char* name : {"pipe.json", "huge.json"}) {
+        run.upload(name, nullptr);
+        EXPECT_EQ(run.noticeText(), QString("Error reading configuration from file")) << name;
+        EXPECT_TRUE(run.bloc.holds<DeviceConfigurationInitialState>()) << name;
+    }
+    EXPECT_FALSE(pipe.readerWaited());
 
     // No file chosen: nothing at all.
     run.notices().hide();

@@ -1,6 +1,7 @@
 #include "quorvane_m/setups/qms_image_utils.h"
 
 #include "quorvane_m/setups/widget_image_files.h"
+#include "quorvanem/common/bounded_file.h"
 #include "quorvanem/common/json_access.h"
 #include "quorvanem/common/utf8.h"
 
@@ -78,19 +79,13 @@ QString lastSegment(const QString& path)
 
 QByteArray readPicture(const QString& path)
 {
-    const QFileInfo info(path);
     // Never a device, pipe or socket: reading one could block or leak.
-    if (!info.isFile())
-        throw std::runtime_error("not a regular file");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(file.errorString().toStdString());
-    auto bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        throw std::runtime_error(file.errorString().toStdString());
-    if (QImage::fromData(bytes).isNull())
+    auto read = common::readBoundedFile(path, kMaxPictureBytes);
+    if (!read)
+        throw std::runtime_error(read.error.toStdString());
+    if (QImage::fromData(*read.bytes).isNull())
         throw std::runtime_error("not a picture");
-    return bytes;
+    return std::move(*read.bytes);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "quorvane_m/connection/discovery_bloc.h"
 #include "quorvane_m/connection/opendaq_repository.h"
 #include "quorvane_m/setups/opened_setup_files.h"
+#include "quorvane_m/setups/qms_archive.h"
 #include "quorvane_m/setups/qms_repository.h"
 #include "quorvane_m/setups/setup_question.h"
 #include "quorvane_m/setups/setup_target.h"
@@ -13,10 +14,10 @@
 #include "quorvane_m/shell/error_log.h"
 #include "quorvane_m/shell/setups_folder_cubit.h"
 #include "quorvanem/common/async.h"
+#include "quorvanem/common/bounded_file.h"
 #include "quorvanem/ui_kit/notice_host.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QTimer>
 #include <memory>
 
@@ -35,12 +36,11 @@ void notify(const QPointer<connection::ConnectPage>& page, const QString& text,
 
 std::optional<QByteArray> readFile(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly)) {
-        qDebug().noquote() << "openSetupFile: cannot open" << path << file.errorString();
-        return std::nullopt;
-    }
-    return file.readAll();
+    // Never more than an archive may hold, and never a pipe, which would block.
+    auto read = common::readBoundedFile(path, QmsLimits{}.maxTotalBytes);
+    if (!read)
+        qDebug().noquote() << "openSetupFile: cannot read" << path << read.error;
+    return std::move(read.bytes);
 }
 
 QString originLabel(const std::optional<QmsOrigin>& origin)

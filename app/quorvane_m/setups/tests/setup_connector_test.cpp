@@ -2,6 +2,7 @@
 // plug-in and simulated bench: the file into the setups folder, the target
 // resolved and connected, the apply left pending. One bridge per executable.
 
+#include "quorvane/testing/pipe_file.h"
 #include "quorvane/testing/run_to_end.h"
 #include "quorvane/testing/widget_grab.h"
 #include "quorvane_m/connection/connect_page.h"
@@ -217,6 +218,27 @@ TEST_F(OpenedSetupRoad, FilesThatCannotReachADeviceLeaveNothingPending)
             (row.outcome == OpenedSetupOutcome::groupNotReachable ? "/groups" : "");
         EXPECT_EQ(QmsRepository::localSetupExists("case", stored), row.stored);
     }
+}
+
+// Handed over by mistake: a pipe, which no writer feeds, and files past
+// what an archive may hold are refused unread.
+TEST_F(OpenedSetupRoad, PipesAndFilesPastTheArchiveLimitAreNotRead)
+{
+    testing_support::PipeFile pipe(m_files.filePath("pipe.qms"));
+    ASSERT_TRUE(pipe.made());
+    QFile huge(m_files.filePath("huge.qms"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(QmsLimits{}.maxTotalBytes + 1));
+    huge.close();
+    ASSERT_TRUE(QDir(m_files.path()).mkdir("folder.qms"));
+    for (const QString& path : {pipe.path(), huge.fileName(), m_files.filePath("folder.qms")}) {
+        SCOPED_TRACE(path.toStdString());
+        notices().hide();
+        EXPECT_EQ(open(path), OpenedSetupOutcome::unreadable);
+        EXPECT_EQ(notices().text(), "This setup file could not be read");
+        EXPECT_FALSE(b().qms.pendingApply);
+        EXPECT_TRUE(QDir(b().setupsRoot()).isEmpty());
+    }
+    EXPECT_FALSE(pipe.readerWaited());
 }
 
 TEST_F(OpenedSetupRoad, AsksBeforeALocalSetupOfThatNameIsOverwritten)

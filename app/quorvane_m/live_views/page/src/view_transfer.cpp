@@ -7,13 +7,13 @@
 #include "quorvane_m/setups/qms_image_utils.h"
 #include "quorvane_m/setups/qms_parse_exception.h"
 #include "quorvane_m/shell/error_handlers.h"
+#include "quorvanem/common/bounded_file.h"
 #include "quorvanem/common/json_nesting.h"
 #include "quorvanem/common/utf8.h"
 #include "quorvanem/ui_kit/notice_host.h"
 #include "quorvanem/ui_kit/notification_dialogs.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QUuid>
 #include <chrono>
 
@@ -43,15 +43,14 @@ int importIndex(const std::vector<ControlLayout>& views)
     return views.back().isEmpty() ? count - 1 : count;
 }
 
-std::optional<QByteArray> readWhole(const QString& path)
+// Only a regular file within the reader's limit; anything else is refused
+// before it is read.
+std::optional<QByteArray> readPicked(const QString& path, qint64 maxBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return std::nullopt;
-    QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError)
-        return std::nullopt;
-    return bytes;
+    auto read = common::readBoundedFile(path, maxBytes);
+    if (!read)
+        qDebug().noquote() << "LiveMenuItems: cannot read" << path << read.error;
+    return std::move(read.bytes);
 }
 
 // Gives the area and every area below it a new id, in place.
@@ -162,7 +161,7 @@ QCoro::Task<> importViewFromFile(QPointer<QWidget> section, ViewTransferDeps dep
     const auto path = co_await deps.fileDialogs.pickFile(section, platform::FileKind::any);
     if (!path || !section)
         co_return;
-    const auto bytes = readWhole(*path);
+    const auto bytes = readPicked(*path, kMaxViewFileBytes);
     const auto text = bytes ? common::tryDecodeUtf8(std::string_view(
                                   bytes->data(), static_cast<std::size_t>(bytes->size())))
                             : std::nullopt;
@@ -216,7 +215,7 @@ QCoro::Task<> importViewsFromQms(QPointer<QWidget> section, ViewTransferDeps dep
         co_return;
     std::vector<common::Json> maps;
     try {
-        const auto bytes = readWhole(*path);
+        const auto bytes = readPicked(*path, setups::QmsLimits{}.maxTotalBytes);
         if (!bytes)
             throw setups::QmsParseException(setups::QmsParseErrorCode::readError);
         const auto resolved = co_await setups::resolveQmsForDevice(

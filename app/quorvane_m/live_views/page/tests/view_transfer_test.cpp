@@ -2,6 +2,7 @@
 // through the menu's routines with the dialogs answered by script.
 
 #include "live_bench.h"
+#include "quorvane/testing/pipe_file.h"
 #include "quorvane_m/live_views/view_transfer.h"
 #include "quorvane_m/setups/qms_archive.h"
 #include "quorvane_m/setups/qms_encoder.h"
@@ -260,6 +261,93 @@ INSTANTIATE_TEST_SUITE_P(
                       BadFile{"notUtf8", "{\"name\":\"\xC3\x28\",\"areas\":[]}"},
                       BadFile{"noName", R"({"areas":[]})"}),
     [](const ::testing::TestParamInfo<BadFile>& info) { return std::string(info.param.name); });
+
+struct SizedFile
+{
+    const char* name;
+    qint64 size;
+    bool loads;
+};
+
+void PrintTo(const SizedFile& file, std::ostream* out)
+{
+    *out << file.name;
+}
+
+class ViewFileSizes : public ViewTransfer, public ::testing::WithParamInterface<SizedFile>
+{};
+
+// A view padded with blanks to the size: at the bound it comes in, past it
+// the file is refused before it is read. (Reading just under the bound is the
+// file reader's own table; a file this size takes seconds in a debug build.)
+TEST_P(ViewFileSizes, LoadUpToTheBoundAndAreRefusedPastIt)
+{
+    const QByteArray view = R"({"name":"Sized","areas":[]})";
+    const QByteArray bytes = view + QByteArray(GetParam().size - view.size(), ' ');
+    live.dialogs.answer(write(QStringLiteral("sized.json"), bytes));
+    const auto before = live.views.storedText(QStringLiteral("control_layouts_test"));
+    ASSERT_TRUE(run(importViewFromFile(&window, deps())));
+    ASSERT_EQ(live.cubit().getViewsFromRepo().size(), 1u);
+    if (GetParam().loads) {
+        EXPECT_EQ(notice(), QString());
+        EXPECT_EQ(live.cubit().getViewsFromRepo()[0].name(), QStringLiteral("Sized"));
+        return;
+    }
+    EXPECT_EQ(notice(), QStringLiteral("Error reading file"));
+    EXPECT_EQ(live.cubit().getViewsFromRepo()[0].name(), QStringLiteral("View1"));
+    EXPECT_EQ(live.views.storedText(QStringLiteral("control_layouts_test")), before);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, ViewFileSizes,
+                         ::testing::Values(SizedFile{"atTheBound", kMaxViewFileBytes, true},
+                                           SizedFile{"justOver", kMaxViewFileBytes + 1, false}),
+                         [](const ::testing::TestParamInfo<SizedFile>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// What a pick may find besides a view file; none of it is read, and nothing
+// waits on a pipe.
+TEST_F(ViewTransfer, HostileFilesAreRefusedWithNothingStored)
+{
+    const auto named = [](qsizetype length) {
+        return QByteArray(R"({"name":")") + QByteArray(length, 'n') + R"(","areas":[]})";
+    };
+    testing_support::PipeFile pipe(folder.filePath(QStringLiteral("pipe.json")));
+    ASSERT_TRUE(pipe.made());
+    QFile sparse(folder.filePath(QStringLiteral("sparse.json")));
+    ASSERT_TRUE(sparse.open(QIODevice::WriteOnly) && sparse.resize(qint64{4} << 30));
+    sparse.close();
+    const QString qmsCases[] = {pipe.path(), QStringLiteral("/dev/zero"), sparse.fileName(),
+                                folder.path()};
+    const QString viewCases[] = {
+        write(QStringLiteral("name50MB.json"), named(50 << 20)),
+        write(QStringLiteral("nameOver.json"), named(qsizetype(kMaxViewTextBytes) + 1)),
+        pipe.path(),
+        QStringLiteral("/dev/zero"),
+        sparse.fileName(),
+        folder.path()};
+    const auto before = live.views.storedText(QStringLiteral("control_layouts_test"));
+    const auto expectNothingChanged = [&](const QString& path) {
+        ASSERT_EQ(live.cubit().getViewsFromRepo().size(), 1u) << path.toStdString();
+        EXPECT_EQ(live.cubit().getViewsFromRepo()[0].name(), QStringLiteral("View1"));
+        EXPECT_EQ(live.views.storedText(QStringLiteral("control_layouts_test")), before);
+        ui_kit::NoticeHost::of(&window)->hide();
+    };
+    for (const auto& path : viewCases) {
+        live.dialogs.answer(path);
+        ASSERT_TRUE(run(importViewFromFile(&window, deps())));
+        EXPECT_EQ(notice(), QStringLiteral("Error reading file")) << path.toStdString();
+        expectNothingChanged(path);
+    }
+    for (const auto& path : qmsCases) {
+        live.dialogs.answer(path);
+        ASSERT_TRUE(run(importViewsFromQms(&window, deps())));
+        EXPECT_EQ(notice(), QStringLiteral("Error reading QMS file")) << path.toStdString();
+        EXPECT_EQ(button("CONFIRM"), nullptr);
+        expectNothingChanged(path);
+    }
+    EXPECT_FALSE(pipe.readerWaited()) << "a reader waited for the pipe's writer";
+}
 
 QByteArray archiveWith(std::optional<QByteArray> views)
 {

@@ -14,7 +14,6 @@
 #include "quorvanem/ui_kit/question_card.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QtConcurrent/QtConcurrentRun>
 #include <qcoro/qcorofuture.h>
 
@@ -410,10 +409,7 @@ QCoro::Task<> DeviceSetupsPage::setIcon(QString name)
     setStatus(shell::AppLocalizations::updatingIconFor(name));
     std::exception_ptr failure;
     try {
-        QFile file(*picked);
-        if (!file.open(QIODevice::ReadOnly))
-            throw std::runtime_error(("cannot read " + picked->toStdString()).c_str());
-        const QByteArray bytes = file.readAll();
+        const QByteArray bytes = readIconFile(*picked);
         co_await changeIcon(name, bytes);
     } catch (...) {
         failure = std::current_exception();

@@ -1,12 +1,13 @@
 #include "quorvane_m/setups/device_setups_state.h"
 
 #include "quorvane_m/setups/qms_archive.h"
+#include "quorvane_m/setups/qms_image_utils.h"
 #include "quorvane_m/setups/qms_repository.h"
 #include "quorvane_m/shell/app_localizations.h"
 #include "quorvanem/bridge/daq_types.h"
+#include "quorvanem/common/bounded_file.h"
 #include "quorvanem/common/json.h"
 
-#include <QFile>
 #include <QRegularExpression>
 #include <QStringView>
 #include <algorithm>
@@ -156,29 +157,29 @@ std::optional<QString> validateQmsBytes(const QByteArray& bytes)
     return std::nullopt;
 }
 
+namespace {
+
+QByteArray bytesOrThrow(const QString& path, common::BoundedFile read)
+{
+    if (!read)
+        throw std::runtime_error(
+            QStringLiteral("cannot read %1: %2").arg(path, read.error).toStdString());
+    return std::move(*read.bytes);
+}
+
+} // namespace
+
 std::optional<QByteArray> readCappedFile(const QString& path, std::int64_t cap)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QStringLiteral("cannot read %1: %2").arg(path, file.errorString()).toStdString());
-    if (!file.isSequential()) {
-        if (file.size() > cap)
-            return std::nullopt;
-        return file.readAll();
-    }
-    // A pipe or a device: read in pieces, so no buffer of the whole cap is made up front.
-    QByteArray bytes;
-    constexpr qint64 kPiece = qint64{1} << 20;
-    while (bytes.size() <= cap) {
-        const QByteArray piece = file.read(std::min(kPiece, cap + 1 - bytes.size()));
-        if (piece.isEmpty())
-            break;
-        bytes += piece;
-    }
-    if (bytes.size() > cap)
+    auto read = common::readBoundedFile(path, cap);
+    if (!read && read.refusal == common::FileRefusal::tooLarge)
         return std::nullopt;
-    return bytes;
+    return bytesOrThrow(path, std::move(read));
+}
+
+QByteArray readIconFile(const QString& path)
+{
+    return bytesOrThrow(path, common::readBoundedFile(path, kMaxPictureBytes));
 }
 
 QString folderLeafName(const QString& path)

@@ -17,7 +17,6 @@
 #include "quorvanem/ui_kit/question_card.h"
 
 #include <QDebug>
-#include <QFile>
 #include <QFileInfo>
 
 namespace setups {
@@ -29,15 +28,6 @@ using shell::AppLocalizations;
 QString operationError(const std::exception_ptr& error)
 {
     return QString::fromStdString(common::describeException(error));
-}
-
-QByteArray readPickedFile(const QString& path)
-{
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        throw std::runtime_error(
-            QStringLiteral("cannot read %1: %2").arg(path, file.errorString()).toStdString());
-    return file.readAll();
 }
 
 } // namespace
@@ -267,7 +257,7 @@ void DeviceSetupsPage::writeLocalIcon(const QString& name, const QString* picked
         if (setting) {
             if (pickedPath->isEmpty())
                 throw std::runtime_error("the picked file has no path");
-            icon = readPickedFile(*pickedPath);
+            icon = readIconFile(*pickedPath);
         }
         if (!QmsRepository::setLocalIcon(name, icon, setupsRoot())) {
             failLocalOperation(setting ? L::setLocalIconFailed(name)

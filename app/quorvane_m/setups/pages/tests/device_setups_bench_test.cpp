@@ -5,10 +5,12 @@
 
 #include "bench_sftp_server.h"
 #include "quorvane/platform/scripted_file_dialogs.h"
+#include "quorvane/testing/pipe_file.h"
 #include "quorvane/testing/run_to_end.h"
 #include "quorvane_m/connection/testing/connection_bench.h"
 #include "quorvane_m/setups/device_setups_page.h"
 #include "quorvane_m/setups/qms_archive.h"
+#include "quorvane_m/setups/qms_image_utils.h"
 #include "quorvane_m/setups/setup_name_dialogs.h"
 #include "quorvane_m/setups/setup_tile.h"
 #include "quorvane_m/shell/app_localizations.h"
@@ -646,6 +648,34 @@ TEST_F(DeviceSetupsBench, IconsReplaceOnlyIconPngAndABrokenArchiveStays)
     run(page.setIcon("Pic"));
     EXPECT_TRUE(m_noticeText.startsWith("Failed to set icon: ")) << m_noticeText.toStdString();
     EXPECT_EQ(readLocal(served("Pic/Pic.qms")), QByteArray("not an archive"));
+}
+
+// A pipe, which no writer feeds, and a file past what a picture may take are
+// not read: nothing reaches the device.
+TEST_F(DeviceSetupsBench, IconsThatAreNoRegularPictureFileAreNotRead)
+{
+    makeFile(served("Pic.json"), configOf("QV-1001"));
+    makeDir(served("Pic"));
+    QmsArchive archive;
+    archive.addFile("config.json", configOf("QV-1001"));
+    archive.addFile("views.json", "[]");
+    makeFile(served("Pic/Pic.qms"), encodeZip(archive));
+    const auto before = readLocal(served("Pic/Pic.qms"));
+    testing_support::PipeFile pipe(m_documents.filePath("pipe.png"));
+    ASSERT_TRUE(pipe.made());
+    QFile huge(m_documents.filePath("huge.png"));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(kMaxPictureBytes + 1));
+    huge.close();
+
+    auto& page = open();
+    for (const QString& path : {pipe.path(), huge.fileName()}) {
+        m_dialogs.answer(path);
+        run(page.setIcon("Pic"));
+        EXPECT_TRUE(m_noticeText.startsWith("Failed to set icon: ")) << m_noticeText.toStdString();
+        EXPECT_EQ(readLocal(served("Pic/Pic.qms")), before);
+        EXPECT_FALSE(page.state().withIcon.contains("Pic"));
+    }
+    EXPECT_FALSE(pipe.readerWaited());
 }
 
 TEST_F(DeviceSetupsBench, UploadTakesTheNameFromTheFileAndRefusesOtherFiles)

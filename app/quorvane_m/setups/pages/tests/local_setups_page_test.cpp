@@ -5,6 +5,7 @@
 
 #include "quorvane/platform/preferences_store.h"
 #include "quorvane/platform/scripted_file_dialogs.h"
+#include "quorvane/testing/pipe_file.h"
 #include "quorvane/testing/run_to_end.h"
 #include "quorvane_m/connection/device_lock_cubit.h"
 #include "quorvane_m/connection/discovery_repository.h"
@@ -12,6 +13,7 @@
 #include "quorvane_m/connection/opendaq_repository.h"
 #include "quorvane_m/setups/device_setups_page.h"
 #include "quorvane_m/setups/qms_archive.h"
+#include "quorvane_m/setups/qms_image_utils.h"
 #include "quorvane_m/setups/setup_name_dialogs.h"
 #include "quorvane_m/setups/view_thumbnail_utils.h"
 #include "quorvane_m/shell/local_storage_repository.h"
@@ -641,6 +643,21 @@ TEST_F(LocalSetupsPage, TheLocalIconIsSetAndRemovedInTheArchive)
 
     runWith(page.removeLocalIcon(QStringLiteral("Pic")));
     EXPECT_EQ(lastNotice(), "Icon removed for \"Pic\"");
+    const QByteArray withoutIcon = fileBytes(archivePath(QStringLiteral("Pic")));
+
+    // A pipe, which no writer feeds, and a file past what a picture may take are not read.
+    testing_support::PipeFile pipe(m_dir.filePath(QStringLiteral("pipe.png")));
+    ASSERT_TRUE(pipe.made());
+    QFile huge(m_dir.filePath(QStringLiteral("huge.png")));
+    ASSERT_TRUE(huge.open(QIODevice::WriteOnly) && huge.resize(kMaxPictureBytes + 1));
+    huge.close();
+    for (const QString& path : {pipe.path(), huge.fileName()}) {
+        m_dialogs.scripted.answer(path);
+        runWith(page.setLocalIcon(QStringLiteral("Pic")));
+        EXPECT_TRUE(lastNotice().startsWith("Failed to set icon: ")) << lastNotice().toStdString();
+        EXPECT_EQ(fileBytes(archivePath(QStringLiteral("Pic"))), withoutIcon);
+    }
+    EXPECT_FALSE(pipe.readerWaited());
     // The view picture is the tile's picture again.
     EXPECT_TRUE(pictureShown(QStringLiteral("Pic"), false));
     EXPECT_EQ(page.state().thumbnails.value(QStringLiteral("Pic")), picture);

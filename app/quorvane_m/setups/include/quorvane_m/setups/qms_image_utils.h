@@ -10,6 +10,9 @@
 
 namespace setups {
 
+// The largest picture file that is read, as much as an image instrument loads.
+inline constexpr qint64 kMaxPictureBytes = qint64{32} << 20;
+
 // Image path as the views hold it -> its entry name.
 inline const QString kQmsImagesManifest = QStringLiteral("images/manifest.json");
 

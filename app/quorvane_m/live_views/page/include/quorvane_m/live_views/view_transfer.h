@@ -30,6 +30,10 @@ class FileDialogs;
 
 namespace live_views {
 
+// The largest view export file that is read, far past a view that fills its
+// areas (1,024 of them take about 0.5 MB); a larger file is refused unread.
+inline constexpr qint64 kMaxViewFileBytes = qint64{16} << 20;
+
 // Copies of the maps with a new bare v4 id in every area's "data", to any
 // depth of nested splits; nothing else changes.
 common::Json reassignWidgetIds(const common::Json& view);

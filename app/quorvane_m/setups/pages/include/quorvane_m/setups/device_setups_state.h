@@ -136,10 +136,13 @@ QString setupNameFromFileName(const QString& fileName);
 // The error text for bytes that are no setup archive, or none.
 std::optional<QString> validateQmsBytes(const QByteArray& bytes);
 
-// A picked archive file's bytes, read only as far as an archive may reach:
-// none for a larger file, which is never read whole. Throws when the file
-// cannot be read.
+// A picked archive file's bytes when it is a regular file of at most `cap`
+// bytes: none for a larger file, which is never read. Throws with the reason
+// when the file cannot be read or is no regular file (a pipe would block).
 std::optional<QByteArray> readCappedFile(const QString& path, std::int64_t cap);
+// A picked icon's bytes, at most kMaxPictureBytes of a regular file; throws
+// with the reason otherwise.
+QByteArray readIconFile(const QString& path);
 
 // The local source.
 
