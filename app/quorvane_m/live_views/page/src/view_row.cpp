@@ -39,6 +39,20 @@ QToolButton* iconButton(const QString& glyph, int size, const QColor& color, QWi
     return button;
 }
 
+// No glyph of the title is narrower than a pixel: a name longer than the
+// title's width in characters is cut to that before it is measured, so a
+// name of any length costs what a short one does.
+QString shownPart(const QString& text, int width)
+{
+    const qsizetype most = std::max(width, 0) + 1;
+    if (text.size() <= most)
+        return text;
+    QString head = text.left(most);
+    if (head.back().isHighSurrogate())
+        head.chop(1);
+    return head;
+}
+
 } // namespace
 
 ViewRow::ViewRow(LiveDeps deps, LivePageController& controller, QWidget* parent)
@@ -179,7 +193,7 @@ void ViewRow::place()
                            leading.height());
     // Centred in the row; narrow windows keep room for the buttons on each side. A name too
     // long for the middle takes the room right of the buttons before it is cut.
-    const QString text = titleText();
+    const QString text = shownPart(titleText(), width());
     QRect area;
     if (window()->width() <= kNarrowUpTo) {
         area = QRect(kNarrowTitleClearance, 0, std::max(0, width() - 2 * kNarrowTitleClearance),
