@@ -86,6 +86,7 @@ struct Bench
         // Records the input before left behind (the views, an unreadable one
         // kept aside) would make every later reload longer.
         preferences.clear();
+        QDir(storage.unreadableControlLayoutsFolder()).removeRecursively();
         key = QStringLiteral("control_layouts_fuzz_%1").arg(++runs);
         connection::OpenDAQDevice device;
         device.id = QStringLiteral("/quorvanem/Dev/") + kSerial;
@@ -109,7 +110,7 @@ void readStoredRecord(Bench& b, const QString& text)
     try {
         map_test::await(b.cubit->getViews());
     } catch (const std::exception&) {
-        // An unreadable record fails the reading; the app shows that.
+        // A record that cannot be kept aside fails the reading; the app shows that.
     }
 }
 

@@ -107,6 +107,50 @@ std::vector<ControlLayout> ViewsCubit::readViews(const std::vector<common::Json>
     return views;
 }
 
+struct ViewsCubit::StoredViews
+{
+    shell::ControlLayoutsRecord record;
+    std::vector<ControlLayout> views;
+    // Where each of `views` stood in the record.
+    std::vector<int> positions;
+    bool keptAside = false;
+};
+
+ViewsCubit::StoredViews ViewsCubit::readStoredViews(const QString& key)
+{
+    StoredViews read;
+    std::exception_ptr failure;
+    try {
+        read.record = m_storage.readControlLayouts(key);
+    } catch (...) {
+        failure = std::current_exception();
+        read.record = m_storage.readReadableControlLayouts(key);
+    }
+    const auto readerDeps = deps();
+    for (std::size_t i = 0; i < read.record.controlLayouts.size(); ++i) {
+        try {
+            read.views.push_back(
+                ControlLayout::fromJson(read.record.controlLayouts[i], readerDeps));
+            read.positions.push_back(static_cast<int>(i));
+        } catch (...) {
+            if (!failure)
+                failure = std::current_exception();
+        }
+    }
+    if (!failure)
+        return read;
+    // Only once the whole record is safe on disk may the readable part go over it.
+    const auto aside = m_storage.keepUnreadableControlLayouts(key);
+    if (!aside)
+        std::rethrow_exception(failure);
+    qWarning().noquote() << "ViewsCubit: the stored views of" << key
+                         << "could not all be read; kept as" << *aside;
+    shell::logError(failure);
+    read.record.id = key;
+    read.keptAside = true;
+    return read;
+}
+
 void ViewsCubit::store()
 {
     shell::ControlLayoutsRecord record;
@@ -188,19 +232,10 @@ QCoro::Task<> ViewsCubit::getViews()
     }
     if (m_repository.controlLayouts().empty()) {
         qDebug().noquote() << "ViewsCubit: getViews() isEmpty";
-        shell::ControlLayoutsRecord record;
-        std::vector<ControlLayout> stored;
-        try {
-            record = m_storage.readControlLayouts(key);
-            stored = readViews(record.controlLayouts);
-        } catch (...) {
-            // Kept aside before the next store writes over it.
-            if (m_storage.keepUnreadableControlLayouts(key))
-                qWarning().noquote()
-                    << "ViewsCubit: the stored views of" << key << "cannot be read; kept as"
-                    << shell::LocalStorageRepository::unreadableControlLayoutsKey(key);
-            throw;
-        }
+        auto read = readStoredViews(key);
+        const auto& record = read.record;
+        auto& stored = read.views;
+        const bool keptAside = read.keptAside;
         if (m_services.devices.revision() != revision)
             co_return;
         bool walkthrough = false;
@@ -221,12 +256,31 @@ QCoro::Task<> ViewsCubit::getViews()
             m_repository.addAllControlLayouts(std::move(views));
             m_repository.setCurrentPage(0);
         } else {
+            // The view shown last keeps its place on screen when views before it are gone.
+            const auto shownBefore = record.currentPage;
+            const auto shown =
+                keptAside
+                    ? std::count_if(read.positions.begin(), read.positions.end(),
+                                    [shownBefore](int position) { return position < shownBefore; })
+                    : shownBefore;
             const auto last =
                 std::max<std::int64_t>(static_cast<std::int64_t>(stored.size()) - 1, 0);
-            const auto page =
-                static_cast<int>(std::clamp<std::int64_t>(record.currentPage, 0, last));
+            const auto page = static_cast<int>(std::clamp<std::int64_t>(shown, 0, last));
             m_repository.addAllControlLayouts(std::move(stored));
             m_repository.setCurrentPage(page);
+        }
+        if (keptAside) {
+            m_keptAsideNotice = true;
+            ViewThumbnailCapture::renumber(key, static_cast<int>(record.controlLayouts.size()),
+                                           read.positions);
+            // What could be read goes over the record kept aside, so that the
+            // next start reads it again; with nothing, a new "View1" does below.
+            if (walkthrough)
+                m_storage.deleteDeviceControlLayouts(key);
+            else if (!m_repository.controlLayouts().empty()) {
+                m_repository.reindex();
+                store();
+            }
         }
     }
     if (!m_repository.controlLayouts().empty()) {

@@ -3,6 +3,8 @@
 #include "quorvane/testing/run_to_end.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 #include <chrono>
 
 namespace live_views::testing {
@@ -72,6 +74,19 @@ ViewDeserializationDeps ViewsBench::deps()
 std::string ViewsBench::storedText(const QString& key) const
 {
     return preferences.getString(key).value_or(QString()).toStdString();
+}
+
+std::string ViewsBench::keptAsideText(const QString& key, int copy) const
+{
+    QFile file(storage.unreadableControlLayoutsFile(key, copy));
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    return file.readAll().toStdString();
+}
+
+bool ViewsBench::keptAside(const QString& key, int copy) const
+{
+    return QFileInfo::exists(storage.unreadableControlLayoutsFile(key, copy));
 }
 
 namespace {

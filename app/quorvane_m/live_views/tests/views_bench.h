@@ -50,6 +50,9 @@ public:
 
     ViewDeserializationDeps deps();
     std::string storedText(const QString& key) const;
+    // The copy of an unreadable record kept aside for the key; empty when none.
+    std::string keptAsideText(const QString& key, int copy = 1) const;
+    bool keptAside(const QString& key, int copy = 1) const;
     std::vector<std::string> states() const { return m_states; }
     void clearStates() { m_states.clear(); }
 

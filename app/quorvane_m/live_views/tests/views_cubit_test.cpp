@@ -1,10 +1,13 @@
 #include "quorvane/fft/fft_widget.h"
+#include "quorvane/testing/pipe_file.h"
 #include "quorvane_m/live_views/views_cubit.h"
 #include "quorvane_m/live_views/walkthrough_control_layout.h"
 #include "quorvane_m/setups/view_thumbnail_utils.h"
 #include "views_bench.h"
 
 #include <QCoreApplication>
+#include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -178,21 +181,199 @@ TEST_F(ViewsCubitTest, ChangeWidgetLiveStoresWithoutAState)
     EXPECT_NE(bench.storedText(kKey).find("\"name\":\"Renamed\""), std::string::npos);
 }
 
-TEST_F(ViewsCubitTest, UnreadableRecordIsKeptAndSurvivesAnImport)
+TEST_F(ViewsCubitTest, AnUnreadableRecordIsKeptAsideAndAFreshViewGoesOverIt)
 {
     auto newer = testing::barMap("b");
     newer["version"] = 2;
     const auto bad = record(viewMap("Bad", R"({"data":)" + common::writeJson(newer) + "}"));
     store(bad);
-    EXPECT_TRUE(testing::raises(cubit.getViews())) << "the error reaches the caller";
-    EXPECT_EQ(bench.states(), (States{"ViewsGetLoadingState"}));
-    EXPECT_EQ(bench.storedText(kKey + "_unreadable"), bad);
-    EXPECT_TRUE(cubit.getViewsFromRepo().empty());
+    ASSERT_TRUE(run(cubit.getViews()));
+    EXPECT_EQ(bench.states(), (States{"ViewsGetLoadingState", "ViewsAddLoadingState",
+                                      "ViewsAddSuccessState", "ViewsGetSuccessState"}));
+    EXPECT_EQ(bench.keptAsideText(kKey), bad);
+    EXPECT_EQ(names(cubit), "View1 ");
+    EXPECT_EQ(bench.storedText(kKey), record(viewMap("View1")));
+    EXPECT_TRUE(cubit.takeKeptAsideNotice());
+    EXPECT_FALSE(cubit.takeKeptAsideNotice()) << "said once";
 
     ASSERT_TRUE(run(cubit.importView(view("Imported"))));
     EXPECT_EQ(names(cubit), "Imported ");
     EXPECT_EQ(bench.storedText(kKey), record(viewMap("Imported")));
-    EXPECT_EQ(bench.storedText(kKey + "_unreadable"), bad);
+    EXPECT_EQ(bench.keptAsideText(kKey), bad);
+}
+
+struct PartlyReadable
+{
+    const char* name;
+    std::string text;
+    const char* readable;
+};
+
+void PrintTo(const PartlyReadable& record, std::ostream* out)
+{
+    *out << record.name;
+}
+
+std::string cutAt(const std::string& text, const std::string& marker)
+{
+    return text.substr(0, text.find(marker) + marker.size() / 2);
+}
+
+std::string viewWithBar(const std::string& name, const std::string& id)
+{
+    return viewMap(name,
+                   R"({"data":)" + common::writeJson(testing::barMap(id)) + R"(,"flex":1.0})");
+}
+
+std::vector<PartlyReadable> partlyReadableRecords()
+{
+    const auto good1 = viewWithBar("Good1", "bar_1");
+    const auto good2 = viewWithBar("Good2", "bar_2");
+    auto newer = testing::barMap("bar_new");
+    newer["version"] = 2;
+    const auto newerView = viewMap("Newer", R"({"data":)" + common::writeJson(newer) + "}");
+    const auto whole = testing::recordText({good1, good2});
+    return {
+        {"oneViewOverTheSplitBound",
+         testing::recordText({good1, testing::deepViewText(kMaxSplitDepth + 1), good2}),
+         "Good1 Good2 "},
+        {"oneViewNested3000Deep", testing::recordText({good1, testing::deepViewText(3000)}),
+         "Good1 "},
+        {"oneNameJustOverTheTextBound",
+         testing::recordText({good1, viewMap(std::string(kMaxViewTextBytes + 1, 'n')), good2}),
+         "Good1 Good2 "},
+        {"oneName1MB", testing::recordText({viewMap(std::string(1 << 20, 'n')), good2}), "Good2 "},
+        {"oneNewerInstrument", testing::recordText({newerView, good1}), "Good1 "},
+        {"cutInTheSecondView", cutAt(whole, "Good2"), "Good1 "},
+        {"cutInTheFirstView", cutAt(whole, "Good1"), "View1 "},
+        {"noViewsList", R"({"id":"control_layouts_test","currentPage":0})", "View1 "},
+        {"notJson", "views, but not as JSON", "View1 "},
+        {"allNested3000Deep", testing::recordText({testing::deepViewText(3000)}), "View1 "},
+    };
+}
+
+class PartlyReadableRecords : public ViewsCubitTest,
+                              public ::testing::WithParamInterface<PartlyReadable>
+{};
+
+// A record that cannot be read whole is kept aside as it was; what reads of it
+// (a fresh "View1" where nothing does) is shown and goes over the record, so
+// that the next start reads it at once and says nothing.
+TEST_P(PartlyReadableRecords, KeepTheRecordAsideAndGoOnWithWhatReads)
+{
+    const auto& text = GetParam().text;
+    store(text);
+    ASSERT_TRUE(run(cubit.getViews()));
+    EXPECT_EQ(bench.states().back(), "ViewsGetSuccessState");
+    EXPECT_EQ(names(cubit), GetParam().readable);
+    EXPECT_TRUE(bench.keptAsideText(kKey) == text) << "kept aside as it was";
+    EXPECT_TRUE(cubit.takeKeptAsideNotice());
+    const auto& views = cubit.getViewsFromRepo();
+    for (std::size_t i = 0; i < views.size(); ++i)
+        EXPECT_EQ(views[i].index(), static_cast<int>(i));
+
+    const auto stored = bench.storedText(kKey);
+    ASSERT_NE(stored, text);
+    cubit.clearViews();
+    bench.clearStates();
+    ASSERT_TRUE(run(cubit.getViews()));
+    EXPECT_EQ(bench.states(), (States{"ViewsGetLoadingState", "ViewsGetSuccessState"}));
+    EXPECT_EQ(names(cubit), GetParam().readable);
+    EXPECT_FALSE(cubit.takeKeptAsideNotice());
+    EXPECT_EQ(bench.storedText(kKey), stored);
+    EXPECT_TRUE(bench.keptAsideText(kKey) == text);
+    EXPECT_FALSE(bench.keptAside(kKey, 2));
+}
+
+INSTANTIATE_TEST_SUITE_P(Records, PartlyReadableRecords,
+                         ::testing::ValuesIn(partlyReadableRecords()),
+                         [](const ::testing::TestParamInfo<PartlyReadable>& info) {
+                             return std::string(info.param.name);
+                         });
+
+// The views that read keep the view shown last on screen and their own
+// pictures; the unreadable one's picture goes with it.
+TEST_F(ViewsCubitTest, TheViewsThatReadKeepTheShownViewAndTheirPictures)
+{
+    using setups::ViewThumbnailUtils;
+    const auto bad = viewMap(std::string(kMaxViewTextBytes + 1, 'b'));
+    store(testing::recordText({viewMap("A"), bad, viewMap("C"), viewMap("D")}, 2));
+    for (int i = 0; i < 4; ++i)
+        ViewThumbnailUtils::saveThumbnailBytes(kKey, i, "picture " + QByteArray::number(i));
+    ASSERT_TRUE(run(cubit.getViews()));
+    EXPECT_EQ(names(cubit), "A C D ");
+    EXPECT_EQ(cubit.getCurrentPage(), 1) << "C is shown, as before";
+    EXPECT_EQ(ViewThumbnailUtils::getThumbnailBytes(kKey, 0), QByteArray("picture 0"));
+    EXPECT_EQ(ViewThumbnailUtils::getThumbnailBytes(kKey, 1), QByteArray("picture 2"));
+    EXPECT_EQ(ViewThumbnailUtils::getThumbnailBytes(kKey, 2), QByteArray("picture 3"));
+    EXPECT_FALSE(ViewThumbnailUtils::getThumbnailBytes(kKey, 3));
+}
+
+// Nothing of the record reads: the simulator shows its walkthrough as over no
+// record, and the record, kept aside, is no longer under the key.
+TEST_F(ViewsCubitTest, TheWalkthroughShowsOverAnUnreadableRecordOfTheSimulator)
+{
+    const QString key = QStringLiteral("control_layouts_sim");
+    store("views, but not as JSON", key);
+    bench.connect("DevSer0", key);
+    ASSERT_TRUE(run(cubit.getViews()));
+    EXPECT_EQ(names(cubit), "Walkthrough ");
+    EXPECT_EQ(bench.keptAsideText(key), "views, but not as JSON");
+    EXPECT_FALSE(bench.preferences.contains(key));
+    EXPECT_TRUE(cubit.takeKeptAsideNotice());
+}
+
+TEST_F(ViewsCubitTest, AKeptCopyIsNeverOverwrittenByALaterStart)
+{
+    const auto first =
+        record(viewMap("First") + "," + viewMap(std::string(kMaxViewTextBytes + 1, 'a')));
+    const auto second = record(viewMap("Second") + ",{\"areas\":[]}");
+    store(first);
+    ASSERT_TRUE(run(cubit.getViews()));
+    EXPECT_EQ(names(cubit), "First ");
+    // A later start finds another unreadable record under the key.
+    cubit.clearViews();
+    store(second);
+    ASSERT_TRUE(run(cubit.getViews()));
+    EXPECT_EQ(names(cubit), "Second ");
+    EXPECT_TRUE(bench.keptAsideText(kKey) == first);
+    EXPECT_EQ(bench.keptAsideText(kKey, 2), second);
+    // The same text again makes no third copy.
+    cubit.clearViews();
+    store(second);
+    ASSERT_TRUE(run(cubit.getViews()));
+    EXPECT_FALSE(bench.keptAside(kKey, 3));
+    // Kept beside the preferences, which do not carry them.
+    platform::PreferencesStore reopened(bench.preferences.filePath());
+    for (const QString& key : reopened.keys())
+        EXPECT_FALSE(key.contains(QStringLiteral("unreadable"))) << key.toStdString();
+}
+
+// Until the record is whole on disk aside, it stays under its key as it was
+// and the reading fails as before; a place for the copy that is no file of
+// ours (here a pipe) is passed over without waiting on it.
+TEST_F(ViewsCubitTest, ARecordIsReplacedOnlyOnceItsCopyIsOnDisk)
+{
+    const auto text = record(viewMap("Kept") + ",{\"areas\":[]}");
+    const QString folder = bench.storage.unreadableControlLayoutsFolder();
+    {
+        QFile blocker(folder);
+        ASSERT_TRUE(blocker.open(QIODevice::WriteOnly)) << "a file where the folder goes";
+    }
+    store(text);
+    EXPECT_TRUE(testing::raises(cubit.getViews()));
+    EXPECT_EQ(bench.storedText(kKey), text);
+    EXPECT_FALSE(cubit.takeKeptAsideNotice());
+    EXPECT_TRUE(cubit.getViewsFromRepo().empty());
+
+    ASSERT_TRUE(QFile::remove(folder));
+    ASSERT_TRUE(QDir().mkpath(folder));
+    testing_support::PipeFile pipe(bench.storage.unreadableControlLayoutsFile(kKey));
+    ASSERT_TRUE(pipe.made());
+    ASSERT_TRUE(run(cubit.getViews()));
+    EXPECT_EQ(names(cubit), "Kept ");
+    EXPECT_EQ(bench.keptAsideText(kKey, 2), text);
+    EXPECT_FALSE(pipe.readerWaited());
 }
 
 std::string wideViewText(int bars)
@@ -214,8 +395,8 @@ struct StoredTree
 class StoredTreeBounds : public ViewsCubitTest, public ::testing::WithParamInterface<StoredTree>
 {};
 
-// A record over the bounds is set aside like any unreadable one and nothing is
-// installed; one within them loads whole.
+// A record over the bounds is set aside like any unreadable one and a fresh
+// view goes over it; one within them loads whole.
 TEST_P(StoredTreeBounds, LoadWithinTheBoundsAndAreSetAsideBeyond)
 {
     const auto text = testing::recordText({GetParam().view});
@@ -224,14 +405,13 @@ TEST_P(StoredTreeBounds, LoadWithinTheBoundsAndAreSetAsideBeyond)
         ASSERT_TRUE(run(cubit.getViews()));
         ASSERT_EQ(cubit.getViewsFromRepo().size(), 1u);
         EXPECT_FALSE(collectWidgets(*cubit.getViewsFromRepo()[0].controller()).empty());
-        EXPECT_EQ(bench.storedText(kKey + "_unreadable"), "");
+        EXPECT_EQ(bench.keptAsideText(kKey), "");
         return;
     }
-    EXPECT_TRUE(testing::raises(cubit.getViews()));
-    EXPECT_EQ(bench.states(), (States{"ViewsGetLoadingState"}));
-    EXPECT_TRUE(cubit.getViewsFromRepo().empty());
-    EXPECT_EQ(bench.storedText(kKey + "_unreadable"), text);
-    EXPECT_EQ(bench.storedText(kKey), text) << "the record stays as it was";
+    ASSERT_TRUE(run(cubit.getViews()));
+    EXPECT_EQ(names(cubit), "View1 ");
+    EXPECT_EQ(bench.keptAsideText(kKey), text);
+    EXPECT_EQ(bench.storedText(kKey), record(viewMap("View1")));
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -451,6 +631,70 @@ TEST(ViewsRecordStorage, WriteReadAndDelete)
     }
     EXPECT_TRUE(storage.deleteDeviceControlLayouts("control_layouts_a"));
     EXPECT_FALSE(bench.preferences.contains("control_layouts_a"));
+}
+
+// A view that nests `levels` deep, counted from the record's object.
+std::string viewNesting(const std::string& name, int levels)
+{
+    const int lists = levels - 3;
+    return R"({"name":")" + name + R"(","areas":[],"x":)" + std::string(lists, '[') +
+           std::string(lists, ']') + "}";
+}
+
+TEST(ViewsRecordStorage, WhatARecordThatCannotBeReadWholeStillHolds)
+{
+    testing::ViewsBench bench;
+    constexpr int bound = shell::LocalStorageRepository::kMaxViewsRecordNesting;
+    const std::string a = R"({"name":"A","areas":[]})";
+    const std::string head = R"({"id":"x","currentPage":1,"name":"Mine","controlLayouts":[)";
+    const struct
+    {
+        const char* name;
+        std::string text;
+        std::vector<std::string> views;
+        std::int64_t currentPage;
+        std::optional<QString> recordName;
+    } cases[] = {
+        {"whole", head + a + "]}", {a}, 1, "Mine"},
+        {"nestingJustUnder",
+         head + viewNesting("U", bound - 1) + "," + a + "]}",
+         {viewNesting("U", bound - 1), a},
+         1,
+         "Mine"},
+        {"nestingAtTheBound",
+         head + viewNesting("B", bound) + "]}",
+         {viewNesting("B", bound)},
+         1,
+         "Mine"},
+        {"nestingJustOver",
+         head + viewNesting("O", bound + 1) + "," + a + "]}",
+         {"null", a},
+         1,
+         "Mine"},
+        {"nesting100000", head + a + "," + viewNesting("D", 100000) + "]}", {a, "null"}, 1, "Mine"},
+        {"cutInTheSecondView", head + a + R"(,{"name":"B","ar)", {a}, 1, "Mine"},
+        {"cutInAKey", R"({"id":"x","currentPa)", {}, 0, std::nullopt},
+        {"garbageAfter", head + a + "]} and more", {a}, 1, "Mine"},
+        {"aViewThatIsNoMap", head + "7," + a + "]}", {"7", a}, 1, "Mine"},
+        {"pageNotAnInteger",
+         R"({"currentPage":"1","controlLayouts":[)" + a + "]}",
+         {a},
+         0,
+         std::nullopt},
+        {"aList", "[" + a + "]", {}, 0, std::nullopt},
+        {"notJson", "views, but not as JSON", {}, 0, std::nullopt},
+    };
+    for (const auto& c : cases) {
+        bench.preferences.setString("control_layouts_c", QString::fromStdString(c.text));
+        const auto read = bench.storage.readReadableControlLayouts("control_layouts_c");
+        EXPECT_EQ(read.id, "control_layouts_c") << c.name;
+        std::vector<std::string> views;
+        for (const auto& view : read.controlLayouts)
+            views.push_back(common::writeJson(view));
+        EXPECT_EQ(views, c.views) << c.name;
+        EXPECT_EQ(read.currentPage, c.currentPage) << c.name;
+        EXPECT_EQ(read.name, c.recordName) << c.name;
+    }
 }
 
 } // namespace

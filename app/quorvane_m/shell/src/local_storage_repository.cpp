@@ -1,7 +1,13 @@
 #include "quorvane_m/shell/local_storage_repository.h"
 
+#include "quorvanem/common/bounded_file.h"
 #include "quorvanem/common/json_access.h"
 #include "quorvanem/common/json_nesting.h"
+#include "views_record_salvage.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QSaveFile>
 
 namespace shell {
 
@@ -13,9 +19,8 @@ const QString kSetupsFolderCustomPathKey = "setups_folder_custom_path";
 const QString kConfigTimeoutKey = "native_config_timeout_ms";
 const QString kInactivityTimeoutKey = "native_inactivity_timeout_ms";
 const QString kSystemMonitorRowPrefix = "system_monitor_row_";
-// A view's split tree is at most 32 levels of three JSON levels each, with its
-// instruments and the record around it: 512 is far past it.
-constexpr int kMaxViewsRecordNesting = 512;
+// Far longer than any views key; a longer one is cut in the file name.
+constexpr qsizetype kMaxAsideNameLength = 160;
 
 std::string idListText(const common::OrderedSet<QString>& ids)
 {
@@ -229,23 +234,72 @@ bool LocalStorageRepository::deleteDeviceControlLayouts(const QString& key)
     return m_preferences.remove(key);
 }
 
-QString LocalStorageRepository::unreadableControlLayoutsKey(const QString& key)
+ControlLayoutsRecord LocalStorageRepository::readReadableControlLayouts(const QString& key) const
 {
-    return key + QStringLiteral("_unreadable");
+    ControlLayoutsRecord record{key, 0, {}, std::nullopt};
+    const auto text = m_preferences.getString(key);
+    if (!text)
+        return record;
+    auto salvaged = detail::salvageViewsRecord(text->toStdString(), kMaxViewsRecordNesting);
+    if (salvaged.currentPage && salvaged.currentPage->is_number_integer())
+        record.currentPage = salvaged.currentPage->get<std::int64_t>();
+    if (salvaged.name && salvaged.name->is_string())
+        record.name = QString::fromStdString(salvaged.name->get<std::string>());
+    record.controlLayouts = std::move(salvaged.views);
+    return record;
 }
 
-bool LocalStorageRepository::keepUnreadableControlLayouts(const QString& key)
+QString LocalStorageRepository::unreadableControlLayoutsFolder() const
+{
+    return QFileInfo(m_preferences.filePath())
+        .absoluteDir()
+        .filePath(QStringLiteral("unreadable_views"));
+}
+
+QString LocalStorageRepository::unreadableControlLayoutsFile(const QString& key, int copy) const
+{
+    QString name = key.left(kMaxAsideNameLength);
+    for (QChar& c : name) {
+        const bool kept = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                          (c >= QLatin1Char('A') && c <= QLatin1Char('Z')) ||
+                          (c >= QLatin1Char('0') && c <= QLatin1Char('9')) ||
+                          c == QLatin1Char('-') || c == QLatin1Char('_') || c == QLatin1Char('.');
+        if (!kept)
+            c = QLatin1Char('_');
+    }
+    name += QStringLiteral("_unreadable");
+    if (copy > 1)
+        name += QLatin1Char('_') + QString::number(copy);
+    return QDir(unreadableControlLayoutsFolder()).filePath(name + QStringLiteral(".json"));
+}
+
+std::optional<QString>
+LocalStorageRepository::keepUnreadableControlLayouts(const QString& key) const
 {
     const auto value = m_preferences.value(key);
     if (!value)
-        return false;
-    QString text;
+        return std::nullopt;
+    QByteArray text;
     if (const auto* stored = std::get_if<QString>(&*value))
-        text = *stored;
+        text = stored->toUtf8();
     else
-        text = QStringLiteral("<a stored value that is no text>");
-    m_preferences.setString(unreadableControlLayoutsKey(key), text);
-    return true;
+        text = QByteArrayLiteral("<a stored value that is no text>");
+    if (!QDir().mkpath(unreadableControlLayoutsFolder()))
+        return std::nullopt;
+    for (int copy = 1;; ++copy) {
+        const QString aside = unreadableControlLayoutsFile(key, copy);
+        if (QFileInfo::exists(aside) || QFileInfo(aside).isSymLink()) {
+            // Read no more than the text it would have to match.
+            const auto kept = common::readBoundedFile(aside, text.size());
+            if (kept && *kept.bytes == text)
+                return aside;
+            continue;
+        }
+        QSaveFile file(aside);
+        if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
+            return std::nullopt;
+        return aside;
+    }
 }
 
 } // namespace shell

@@ -34,6 +34,7 @@
 #include "quorvane_m/system_monitor/system_monitor_feature.h"
 #include "quorvanem/bridge/testing/sim_module.h"
 #include "quorvanem/ui_kit/navigation_stack.h"
+#include "quorvanem/ui_kit/notice_host.h"
 #include "quorvanem/ui_kit/notification_dialogs.h"
 #include "quorvanem/ui_kit/theme.h"
 #include "views_road.h"
@@ -820,6 +821,66 @@ TEST(LiveTabRoad, TheMenusTilesFollowTheRightsAndMoveViewsThroughFiles)
     confirm->click();
     ASSERT_TRUE(waitLong([&] { return road.cubit().getViewsFromRepo().size() == 1u; }));
     EXPECT_EQ(road.cubit().getCurrentPage(), 0);
+}
+
+// A stored record an earlier run left that cannot be read whole (a view past
+// the split bound, one whose name is a megabyte): the device's LIVE opens
+// with the view that reads and its "+", says once that the record was kept
+// aside, and the next connect reads the record that went over it.
+TEST(LiveTabRoad, ARecordThatCannotBeReadWholeOpensLiveWithWhatReadsAndItsPlus)
+{
+    LiveRoad road;
+    const QString device = QStringLiteral("daq.nd://127.0.0.1:7420");
+    ASSERT_TRUE(road.connect(device));
+    const QString key = *road.connection->devices().device()->controlLayoutId;
+    const std::string meter = common::writeJson(
+        testing::digitalMeterMap("digital_meter_kept", road.signalEndingWith("/AI0/Sig/AI0")));
+    const std::string kept = R"({"version":"1","index":0,"name":"Kept","locked":false,)"
+                             R"("axis":"Axis.vertical","areas":[{"data":)" +
+                             meter + R"(,"flex":100.0}]})";
+    const std::string longName = R"({"name":")" + std::string(1 << 20, 'n') + R"(","areas":[]})";
+    const std::string record =
+        R"({"id":")" + key.toStdString() + R"(","currentPage":0,"controlLayouts":[)" +
+        testing::deepViewText(kMaxSplitDepth + 1) + "," + kept + "," + longName + "]}";
+    ASSERT_TRUE(finish(road.connection->connectBloc().add(connection::DisconnectEvent{})));
+    road.app->localStorageRepository().preferences().setString(key, QString::fromStdString(record));
+
+    ASSERT_TRUE(road.connect(device));
+    ASSERT_EQ(road.cubit().getViewsFromRepo().size(), 1u);
+    EXPECT_EQ(road.cubit().getViewsFromRepo()[0].name(), QStringLiteral("Kept"));
+    auto* notices = ui_kit::NoticeHost::of(road.window.get());
+    ASSERT_TRUE(waitLong([&] { return notices->isShowing(); }));
+    EXPECT_EQ(notices->text(), QStringLiteral("The stored screens could not all be read; a copy "
+                                              "of them was kept aside"));
+    EXPECT_EQ(notices->color(), ui_kit::NoticeColor::orange);
+    QFile aside(road.app->localStorageRepository().unreadableControlLayoutsFile(key));
+    ASSERT_TRUE(aside.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(aside.readAll().toStdString() == record);
+    testing::settle();
+    auto* row = road.window->findChild<ViewRow*>();
+    ASSERT_TRUE(row);
+    EXPECT_EQ(row->title()->text(), QStringLiteral("Kept"));
+    auto* layout = road.layoutOf(0);
+    ASSERT_TRUE(layout);
+    EXPECT_EQ(layout->boxes().size(), 1u);
+    auto* list = road.listView();
+    ASSERT_TRUE(list->addButton()->isVisible());
+    for (int i = 0; i < 4; ++i)
+        road.step(130ms);
+    testing_support::grabWidgetToPng(*road.window, QStringLiteral("live_kept_aside_900"));
+
+    ASSERT_TRUE(finish(road.connection->connectBloc().add(connection::DisconnectEvent{})));
+    testing::settle();
+    notices->hide();
+    ASSERT_TRUE(road.connect(device));
+    EXPECT_EQ(road.cubit().getViewsFromRepo()[0].name(), QStringLiteral("Kept"));
+    testing::settle();
+    EXPECT_FALSE(notices->isShowing()) << "said once";
+    // The view takes instruments again.
+    list = road.listView();
+    ASSERT_TRUE(list && list->addButton()->isVisible());
+    list->addButton()->click();
+    ASSERT_TRUE(waitLong([&] { return road.window->findChild<AddWidgetSheet*>() != nullptr; }));
 }
 
 TEST(LiveTabRoad, TheReferenceDeviceShowsTheWalkthroughViewAndItsHint)

@@ -20,6 +20,7 @@
 #include <optional>
 #include <qcoro/qcorotask.h>
 #include <string_view>
+#include <utility>
 #include <variant>
 #include <vector>
 
@@ -161,6 +162,10 @@ public:
     // What the view readers are given: this holder's two callbacks and its services.
     ViewDeserializationDeps deps();
 
+    // True once after the stored views could not all be read and were kept
+    // aside, so that the live page says so a single time.
+    bool takeKeptAsideNotice() { return std::exchange(m_keptAsideNotice, false); }
+
     // setups::QmsViewsHolder
     QString viewsKey() const override { return m_repository.id; }
     // Reads each map; a map that cannot be read throws before anything changes.
@@ -187,6 +192,10 @@ private:
     void scheduleDelayedThumbnail();
     void captureAfterNextPaint(CaptureBoundaryKey key, QString viewsId, int page);
     std::vector<ControlLayout> readViews(const std::vector<common::Json>& maps);
+    struct StoredViews;
+    // The record under the key and every view of it that reads. When some do
+    // not, the record is kept aside first; throws when that fails.
+    StoredViews readStoredViews(const QString& key);
 
     ViewsCubitServices m_services;
     shell::LocalStorageRepository& m_storage;
@@ -194,6 +203,7 @@ private:
     std::map<int, CaptureBoundaryKey> m_boundaryKeys;
     std::uint64_t m_sequence = 0;
     std::uint64_t m_timerCount = 0;
+    bool m_keptAsideNotice = false;
     std::map<std::uint64_t, std::unique_ptr<common::ClockTimer>> m_thumbnailTimers;
 };
 

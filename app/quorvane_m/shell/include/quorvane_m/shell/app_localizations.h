@@ -597,6 +597,9 @@ struct AppLocalizations
         "This will replace all your current screens with the ones from the QMS file.";
     // A failed export of a view file.
     static inline const QString viewExportFailed = "Export failed";
+    // Said once when the stored views of a device could not all be read.
+    static inline const QString storedScreensKeptAside =
+        "The stored screens could not all be read; a copy of them was kept aside";
     static inline const QString addNewWidget = "Add new widget";
     static inline const QString digitalMeterRow = "DIGITAL METER";
     static inline const QString analogMeterRow = "ANALOG METER";

@@ -40,6 +40,10 @@ class LocalStorageRepository
 public:
     static constexpr std::int64_t kDefaultConfigTimeoutMs = 20000;
     static constexpr std::int64_t kDefaultInactivityTimeoutMs = 30000;
+    // The deepest a views record nests, its own object as level 1. A view's
+    // split tree is at most 32 levels of three JSON levels each, with its
+    // instruments and the record around it: 512 is far past it.
+    static constexpr int kMaxViewsRecordNesting = 512;
 
     explicit LocalStorageRepository(platform::PreferencesStore& preferences);
 
@@ -97,11 +101,23 @@ public:
     ControlLayoutsRecord readControlLayouts(const QString& key);
     // Reloads the store first; false when the key was absent.
     bool deleteDeviceControlLayouts(const QString& key);
-    // Keeps the stored text of a record that could not be read under
-    // "<key>_unreadable", so that the next store does not lose it; false
-    // when there is no such text.
-    bool keepUnreadableControlLayouts(const QString& key);
-    static QString unreadableControlLayoutsKey(const QString& key);
+    // What a record that readControlLayouts refused still holds: its views up
+    // to a cut, each in its place, null for one nested past the bound; the
+    // key as id, the current page and name when they read. Never throws for
+    // its text.
+    ControlLayoutsRecord readReadableControlLayouts(const QString& key) const;
+    // Keeps the stored text of a record that could not be read in a file of
+    // its own beside the preferences, the first of "<key>_unreadable.json",
+    // "<key>_unreadable_2.json", … that is free or holds that text already, so
+    // that neither the next store nor a later unreadable record loses it and
+    // the preferences do not carry it at every write. Gives that file once it
+    // is whole on disk; none when there is no such text or it could not be
+    // written.
+    std::optional<QString> keepUnreadableControlLayouts(const QString& key) const;
+    // The folder of those files, and the file of one copy (the key as a file
+    // name: characters outside letters, digits, "-", "_" and "." become "_").
+    QString unreadableControlLayoutsFolder() const;
+    QString unreadableControlLayoutsFile(const QString& key, int copy = 1) const;
 
     // A key that is absent reads as the empty text.
     QString readText(const QString& key) const;

@@ -33,7 +33,15 @@ public:
     QWidget* monitorRow() const { return m_monitorRow; }
     ControlLayoutListView* listView() const { return m_listView; }
 
+protected:
+    void showEvent(QShowEvent* event) override;
+
 private:
+    // Tells the operator, once and while the page is seen, that stored views
+    // were kept aside.
+    void sayKeptAside();
+
+    ViewsCubit& m_views;
     std::shared_ptr<QObject> m_keep;
     connection::ConnectionAlert* m_alert;
     QWidget* m_monitorRow = nullptr;
