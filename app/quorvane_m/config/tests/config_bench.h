@@ -173,8 +173,15 @@ protected:
         ConfigBench& b = bench();
         ASSERT_TRUE(b.started);
         b.appSettings.walkthrough.enabled = false;
-        if (!b.connectBloc.isConnected())
+        if (!b.connectBloc.isConnected()) {
             b.connectTo(kQuenby);
+            // A fresh connect's structure announcement comes on the worker's own debounce and
+            // reloads the structure; it lands here, so that the first test of a process counts
+            // what later ones do.
+            ASSERT_TRUE(b.waitForWorkerRest());
+            b.clock.advance(std::chrono::milliseconds(1500));
+            ASSERT_TRUE(b.waitForStructure());
+        }
         ASSERT_TRUE(b.connectBloc.isConnected());
     }
 };
