@@ -1,12 +1,14 @@
 #include "sftp_endpoint.h"
 
 #define WITH_SERVER 1
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
+#include <grp.h>
 #include <iostream>
 #include <libssh/libssh.h>
 #include <libssh/server.h>
@@ -14,6 +16,7 @@
 #include <netinet/in.h>
 #include <optional>
 #include <poll.h>
+#include <pwd.h>
 #include <set>
 #include <stdexcept>
 #include <sys/socket.h>
@@ -28,6 +31,7 @@ namespace {
 constexpr uint32_t kMaxRead = 64 * 1024;
 constexpr int kReaddirBatch = 64;
 constexpr int kMaxLoginFailures = 3;
+constexpr std::chrono::seconds kLeaveTime{5};
 
 class Fd
 {
@@ -87,6 +91,8 @@ Refusal fromErrno(int error)
 }
 
 const Refusal kOutside{SSH_FX_PERMISSION_DENIED, "Outside the device's folder"};
+// Links are never followed here, so none are made: one could point past the device's folder.
+const Refusal kNoLinks{SSH_FX_PERMISSION_DENIED, "Links are not made on this device"};
 
 // A request's path below the served root: the folder that holds it (opened without following
 // links) and its last segment; an empty name is the root itself.
@@ -141,6 +147,68 @@ std::optional<Refusal> resolve(int rootFd, const char* requested, Place& place)
 const char* nameOrDot(const Place& place)
 {
     return place.name.empty() ? "." : place.name.c_str();
+}
+
+// A user's or group's name by its id, or the number where the system has no name for it.
+template <typename Entry, typename Id>
+std::string nameOf(Id id, int (*lookup)(Id, Entry*, char*, size_t, Entry**), char* Entry::*name)
+{
+    Entry entry{};
+    Entry* found = nullptr;
+    char buffer[1024];
+    if (lookup(id, &entry, buffer, sizeof buffer, &found) == 0 && found)
+        return found->*name;
+    return std::to_string(id);
+}
+
+// An entry's long name, laid out as `ls -l` does: OpenSSH's client prints it as it stands for its
+// own `ls -l`. Month names are English whatever the process's locale.
+std::string longName(const struct stat& st, const char* name, time_t now)
+{
+    std::string mode = "----------";
+    static const std::pair<mode_t, char> kTypes[] = {{S_IFDIR, 'd'}, {S_IFLNK, 'l'},
+                                                     {S_IFCHR, 'c'}, {S_IFBLK, 'b'},
+                                                     {S_IFIFO, 'p'}, {S_IFSOCK, 's'}};
+    for (const auto& [type, letter] : kTypes)
+        if ((st.st_mode & S_IFMT) == type)
+            mode[0] = letter;
+    for (int bit = 0; bit < 9; ++bit)
+        if (st.st_mode & (0400 >> bit))
+            mode[1 + bit] = "rwxrwxrwx"[bit];
+    const auto special = [&](mode_t flag, size_t at, char set, char unset) {
+        if (st.st_mode & flag)
+            mode[at] = mode[at] == '-' ? unset : set;
+    };
+    special(S_ISUID, 3, 's', 'S');
+    special(S_ISGID, 6, 's', 'S');
+    special(S_ISVTX, 9, 't', 'T');
+
+    static const char* const kMonths[] = {"Jan", "Feb", "Mar", "Apr", "May", "Jun",
+                                          "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"};
+    struct tm local
+    {};
+    const time_t modified = st.st_mtime;
+    ::localtime_r(&modified, &local);
+    // A time within the last half year shows its clock time, an older or a future one its year.
+    constexpr time_t kHalfYear = 182 * 24 * 3600;
+    char when[32];
+    if (modified <= now && now - modified < kHalfYear)
+        std::snprintf(when, sizeof when, "%s %2d %02d:%02d", kMonths[local.tm_mon % 12],
+                      local.tm_mday, local.tm_hour, local.tm_min);
+    else
+        std::snprintf(when, sizeof when, "%s %2d  %d", kMonths[local.tm_mon % 12], local.tm_mday,
+                      local.tm_year + 1900);
+
+    const auto ownerName = nameOf<struct passwd>(st.st_uid, ::getpwuid_r, &passwd::pw_name);
+    const auto groupName = nameOf<struct group>(st.st_gid, ::getgrgid_r, &group::gr_name);
+    const int ownerWidth = static_cast<int>(std::max<size_t>(ownerName.size(), 8));
+    const int groupWidth = static_cast<int>(std::max<size_t>(groupName.size(), 8));
+    std::vector<char> line(mode.size() + ownerName.size() + groupName.size() + std::strlen(name) +
+                           96);
+    std::snprintf(line.data(), line.size(), "%s %3u %-*s %-*s %8llu %s %s", mode.c_str(),
+                  static_cast<unsigned>(st.st_nlink), ownerWidth, ownerName.c_str(), groupWidth,
+                  groupName.c_str(), static_cast<unsigned long long>(st.st_size), when, name);
+    return line.data();
 }
 
 void fillAttributes(const struct stat& st, struct sftp_attributes_struct& attr)
@@ -217,7 +285,11 @@ public:
         case SSH_FXP_REALPATH:
             return realpath(msg);
         case SSH_FXP_RENAME:
-            return rename(msg);
+            return rename(msg, RENAME_NOREPLACE);
+        case SSH_FXP_SYMLINK:
+            return refuse(msg, kNoLinks);
+        case SSH_FXP_EXTENDED:
+            return extended(msg);
         default:
             sftp_reply_status(msg, SSH_FX_OP_UNSUPPORTED, "Unsupported");
         }
@@ -469,6 +541,7 @@ private:
         if (!handle || !handle->dir)
             return refuse(msg, {SSH_FX_INVALID_HANDLE, "Invalid handle"});
         int count = 0;
+        const time_t now = ::time(nullptr);
         while (count < kReaddirBatch) {
             errno = 0;
             const auto* entry = ::readdir(handle->dir);
@@ -483,7 +556,8 @@ private:
             struct sftp_attributes_struct attr
             {};
             fillAttributes(st, attr);
-            sftp_reply_names_add(msg, entry->d_name, entry->d_name, &attr);
+            const auto line = longName(st, entry->d_name, now);
+            sftp_reply_names_add(msg, entry->d_name, line.c_str(), &attr);
             ++count;
         }
         if (count == 0)
@@ -563,7 +637,20 @@ private:
         sftp_reply_name(msg, path.c_str(), &attr);
     }
 
-    void rename(sftp_client_message msg)
+    // The extensions libssh's server announces: an atomic replace is served, links are not.
+    void extended(sftp_client_message msg)
+    {
+        const char* name = sftp_client_message_get_submessage(msg);
+        if (name && std::strcmp(name, "posix-rename@openssh.com") == 0)
+            return rename(msg, 0);
+        if (name && std::strcmp(name, "hardlink@openssh.com") == 0)
+            return refuse(msg, kNoLinks);
+        sftp_reply_status(msg, SSH_FX_OP_UNSUPPORTED, "Unsupported");
+    }
+
+    // `flags` are renameat2's: RENAME_NOREPLACE keeps an existing target, as OpenSSH's server
+    // does for a plain rename; none replaces it in one step.
+    void rename(sftp_client_message msg, unsigned int flags)
     {
         Place from;
         Place to;
@@ -574,9 +661,8 @@ private:
             return refuse(msg, *refusal);
         if (from.name.empty() || to.name.empty())
             return refuse(msg, kOutside);
-        // As OpenSSH's server: an existing target is not replaced.
         if (::renameat2(from.folder.get(), from.name.c_str(), to.folder.get(), to.name.c_str(),
-                        RENAME_NOREPLACE) != 0)
+                        flags) != 0)
             return refuseErrno(msg);
         ok(msg);
     }
@@ -616,6 +702,8 @@ struct SftpEndpoint::Connection
 {
     int fd = -1; // -1 once the session owns no live socket any more
     bool finished = false;
+    // Until SFTP runs: the client is cut off when it has not got there by then.
+    std::optional<std::chrono::steady_clock::time_point> deadline;
     std::thread thread;
 };
 
@@ -666,8 +754,7 @@ SftpEndpoint::~SftpEndpoint()
             if (connection->fd >= 0)
                 ::shutdown(connection->fd, SHUT_RDWR);
     }
-    const char stop = 's';
-    [[maybe_unused]] const auto written = ::write(m_wake[1], &stop, 1);
+    wakeAcceptor();
     if (m_acceptor.joinable())
         m_acceptor.join();
     {
@@ -700,17 +787,51 @@ void SftpEndpoint::reapFinished()
         connection->thread.join();
 }
 
+void SftpEndpoint::wakeAcceptor()
+{
+    const char wake = 'w';
+    [[maybe_unused]] const auto written = ::write(m_wake[1], &wake, 1);
+}
+
+int SftpEndpoint::cutOverdue()
+{
+    const auto now = std::chrono::steady_clock::now();
+    std::optional<std::chrono::steady_clock::time_point> next;
+    std::lock_guard lock(m_mutex);
+    for (const auto& connection : m_connections) {
+        if (!connection->deadline || connection->fd < 0)
+            continue;
+        if (*connection->deadline <= now) {
+            // The serving thread's blocking read ends and it closes the session.
+            ::shutdown(connection->fd, SHUT_RDWR);
+            connection->deadline.reset();
+        } else if (!next || *connection->deadline < *next) {
+            next = connection->deadline;
+        }
+    }
+    if (!next)
+        return -1;
+    return static_cast<int>(std::max<std::int64_t>(
+        1, std::chrono::ceil<std::chrono::milliseconds>(*next - now).count()));
+}
+
 void SftpEndpoint::acceptLoop()
 {
     while (true) {
         pollfd waits[2] = {{m_listen, POLLIN, 0}, {m_wake[0], POLLIN, 0}};
-        if (::poll(waits, 2, -1) < 0) {
+        if (::poll(waits, 2, cutOverdue()) < 0) {
             if (errno == EINTR)
                 continue;
             return;
         }
-        if (waits[1].revents != 0)
-            return;
+        if (waits[1].revents != 0) {
+            char drained[64];
+            [[maybe_unused]] const auto got = ::read(m_wake[0], drained, sizeof drained);
+            std::lock_guard lock(m_mutex);
+            if (m_stopping)
+                return;
+            continue; // a new deadline to keep
+        }
         if ((waits[0].revents & POLLIN) == 0)
             continue;
         const int fd = ::accept4(m_listen, nullptr, nullptr, SOCK_CLOEXEC);
@@ -719,10 +840,17 @@ void SftpEndpoint::acceptLoop()
         reapFinished();
         auto connection = std::make_shared<Connection>();
         connection->fd = fd;
+        connection->deadline = std::chrono::steady_clock::now() + m_config.loginGraceTime;
         std::lock_guard lock(m_mutex);
         if (m_stopping) {
             ::close(fd);
             return;
+        }
+        const auto open = std::count_if(m_connections.begin(), m_connections.end(),
+                                        [](const auto& other) { return !other->finished; });
+        if (open >= m_config.maxConnections) {
+            ::close(fd);
+            continue;
         }
         m_connections.push_back(connection);
         connection->thread = std::thread([this, connection] { serve(connection); });
@@ -801,16 +929,20 @@ void SftpEndpoint::serve(const std::shared_ptr<Connection>& connection)
                    std::strcmp(ssh_message_channel_request_subsystem(message), "sftp") == 0) {
             ssh_message_channel_request_reply_success(message);
             subsystem = true;
+            std::lock_guard lock(m_mutex);
+            connection->deadline.reset();
         } else {
             ssh_message_reply_default(message);
         }
         ssh_message_free(message);
     }
 
+    bool served = false;
     if (subsystem) {
         Fd root(::open(m_config.root.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         sftp_session sftp = root.valid() ? sftp_server_new(session, channel) : nullptr;
         if (sftp && sftp_server_init(sftp) == 0) {
+            served = true;
             SftpRequests requests(sftp, root.get());
             while (sftp_client_message message = sftp_get_client_message(sftp)) {
                 requests.answer(message);
@@ -820,14 +952,28 @@ void SftpEndpoint::serve(const std::shared_ptr<Connection>& connection)
         if (sftp)
             sftp_server_free(sftp);
     }
+    if (channel) {
+        // As sshd's subsystems: the client learns how the session ended.
+        if (subsystem)
+            ssh_channel_request_send_exit_status(channel, served ? 0 : 1);
+        ssh_channel_send_eof(channel);
+        ssh_channel_close(channel);
+        // A client leaves once its channel is closed; cut off before that, OpenSSH's reports
+        // a connection closed by the remote host. It gets a moment, and no more.
+        {
+            std::lock_guard lock(m_mutex);
+            connection->deadline = std::chrono::steady_clock::now() + kLeaveTime;
+        }
+        wakeAcceptor();
+        while (ssh_message message = ssh_message_get(session)) {
+            ssh_message_reply_default(message);
+            ssh_message_free(message);
+        }
+        ssh_channel_free(channel);
+    }
     {
         std::lock_guard lock(m_mutex);
         connection->fd = -1;
-    }
-    if (channel) {
-        ssh_channel_send_eof(channel);
-        ssh_channel_close(channel);
-        ssh_channel_free(channel);
     }
     ssh_disconnect(session);
     ssh_free(session);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <list>
@@ -26,13 +27,19 @@ struct SftpEndpointConfig
     SftpLogin login;
     // An OpenSSH private key file (made by loadOrMakeSftpHostKey).
     std::filesystem::path hostKeyFile;
+    // A client that has not logged in and started SFTP by then is cut off, as sshd's
+    // LoginGraceTime does, so a silent peer holds no thread for long.
+    std::chrono::milliseconds loginGraceTime{std::chrono::seconds(30)};
+    // Connections beyond this many open ones are closed as they arrive.
+    int maxConnections = 16;
 };
 
 /*
  * A device's SFTP server in the bench's process: SSH with password login over libssh's server
  * side, the SFTP requests answered from the device's folder. Listens on loopback only; one
- * thread accepts, one thread serves each connection. Destroying it closes the listening socket,
- * cuts every open connection and joins every thread.
+ * thread accepts and cuts off clients past their login grace time, one thread serves each
+ * connection. Destroying it closes the listening socket, cuts every open connection and joins
+ * every thread.
  */
 class SftpEndpoint
 {
@@ -54,6 +61,11 @@ private:
     void acceptLoop();
     void serve(const std::shared_ptr<Connection>& connection);
     void reapFinished();
+    // Cuts the connections past their grace time; the milliseconds until the next one is due,
+    // or -1 when none is waiting.
+    int cutOverdue();
+    // Has the acceptor look at the deadlines again.
+    void wakeAcceptor();
 
     SftpEndpointConfig m_config;
     std::unique_ptr<Bind> m_bind;
