@@ -155,7 +155,7 @@ QCoro::Task<> SftpBloc::handle(SftpDownloadEvent event)
                                                          : event.name,
                                                std::move(success->value)});
     else
-        emitState(SftpDownloadFileFailureState{});
+        emitState(SftpDownloadFileFailureState{event.name});
 }
 
 QCoro::Task<> SftpBloc::handle(SftpDeleteEvent event)

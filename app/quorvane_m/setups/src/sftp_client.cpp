@@ -200,25 +200,29 @@ SftpResult<QByteArray> sftpDownload(const SftpSnapshot& login, const SftpClientS
 {
     return runOnFreshConnection<QByteArray>(
         login, settings, path, {}, [&](const SftpConnection& connection) {
+            // Asked before anything is opened: a server need not open a folder as a file.
             SftpAttributes stat;
-            QByteArray bytes;
             try {
-                bytes = connection.readFile(path, &stat);
+                stat = connection.attributesOf(path);
             } catch (const StatusError& error) {
                 // A replace cut short may have left the file under its aside name.
                 if (error.status != SSH_FX_NO_SUCH_FILE)
                     throw;
                 recoverLeftovers(connection, path, settings);
-                bytes = connection.readFile(path, &stat);
+                stat = connection.attributesOf(path);
             }
-            if (stat->type == SSH_FILEXFER_TYPE_REGULAR)
-                return bytes;
             if (stat->type == SSH_FILEXFER_TYPE_DIRECTORY) {
                 QmsArchive archive;
                 std::int64_t total = 0;
                 addFolderToArchive(connection, path, QString(), archive, total,
                                    settings.maxFolderZipBytes);
                 return encodeZip(archive);
+            }
+            if (stat->type == SSH_FILEXFER_TYPE_REGULAR) {
+                // The open file's own attributes, in case the name changed hands meanwhile.
+                auto bytes = connection.readFile(path, &stat);
+                if (stat->type == SSH_FILEXFER_TYPE_REGULAR)
+                    return bytes;
             }
             throw std::runtime_error("Can download only files & directories: type " +
                                      std::to_string(stat->type) + ", permissions " +

@@ -154,6 +154,14 @@ std::vector<SftpAttributes> SftpConnection::list(const QString& path) const
     return entries;
 }
 
+SftpAttributes SftpConnection::attributesOf(const QString& path) const
+{
+    SftpAttributes attributes(sftp_stat(m_sftp.get(), utf8(path).c_str()));
+    if (!attributes)
+        fail("cannot read the attributes of", path);
+    return attributes;
+}
+
 QByteArray SftpConnection::readFile(const QString& path, SftpAttributes* stat,
                                     const std::function<void(qint64)>& checkSize) const
 {

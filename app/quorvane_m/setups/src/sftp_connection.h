@@ -56,6 +56,8 @@ public:
 
     [[noreturn]] void fail(const char* what, const QString& path) const;
     std::vector<SftpAttributes> list(const QString& path) const;
+    // What the path names, links followed as an open would follow them.
+    SftpAttributes attributesOf(const QString& path) const;
     // A file is read whole, up to the settings' cap for one file.
     QByteArray readFile(const QString& path, SftpAttributes* stat = nullptr,
                         const std::function<void(qint64)>& checkSize = {}) const;

@@ -353,6 +353,8 @@ void SftpPage::react(const SftpState& state)
                        ui_kit::NoticeColor::red);
             } else if constexpr (std::is_same_v<Kind, SftpUploadFileFailureState>) {
                 notice(AppLocalizations::failedToUploadFile, ui_kit::NoticeColor::red);
+            } else if constexpr (std::is_same_v<Kind, SftpDownloadFileFailureState>) {
+                notice(AppLocalizations::failedToDownload(kind.name), ui_kit::NoticeColor::red);
             } else if constexpr (std::is_same_v<Kind, SftpDownloadFileSuccessState>) {
                 shell::fireAndForget(saveDownload(kind.name, kind.bytes));
             }

@@ -285,6 +285,24 @@ TEST_F(SftpPageTest, UploadsAFileAndSavesAFolderAsAZipArchive)
     EXPECT_EQ(entries[0].data, QByteArray("alpha"));
 }
 
+TEST_F(SftpPageTest, AFailedDownloadIsSaidInRed)
+{
+    makeFile(QStringLiteral("gone.txt"), "soon gone");
+    auto* page = open(m_host);
+    walkIntoTestFolder(page);
+    // Listed, then removed on the device before the operator asks for it.
+    ASSERT_TRUE(QFile::remove(local(QStringLiteral("gone.txt"))));
+    tap(page, "gone.txt");
+    auto* fileDialog = m_window->findChild<QWidget*>("sftpFileDialog");
+    ASSERT_NE(fileDialog, nullptr);
+    click(fileDialog, "DOWNLOAD");
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return noticeText() == QStringLiteral("Failed to download \"gone.txt\""); }, 20000))
+        << noticeText().toStdString();
+    EXPECT_EQ(ui_kit::NoticeHost::of(m_window.get())->color(), ui_kit::NoticeColor::red);
+    EXPECT_TRUE(m_dialogs.requests().empty()) << "nothing is offered for saving";
+}
+
 TEST_F(SftpPageTest, AWrongPasswordResetsAndAChangedHostKeyCanBeTrusted)
 {
     auto* page = open(m_host);

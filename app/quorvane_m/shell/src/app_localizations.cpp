@@ -453,7 +453,7 @@ QString AppLocalizations::downloadingSetup(const QString& name)
     return "Downloading " + name + " ...";
 }
 
-QString AppLocalizations::failedToDownloadSetup(const QString& name)
+QString AppLocalizations::failedToDownload(const QString& name)
 {
     return "Failed to download " + quoted(name);
 }

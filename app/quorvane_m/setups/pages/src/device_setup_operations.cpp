@@ -536,7 +536,7 @@ QCoro::Task<> DeviceSetupsPage::downloadQms(QString name)
         if (auto* success = std::get_if<SftpSuccess<QByteArray>>(&downloaded))
             bytes = std::move(success->value);
         else
-            notice(shell::AppLocalizations::failedToDownloadSetup(name), ui_kit::NoticeColor::red);
+            notice(shell::AppLocalizations::failedToDownload(name), ui_kit::NoticeColor::red);
         maybeResumeThumbnails();
     } catch (...) {
         failure = std::current_exception();

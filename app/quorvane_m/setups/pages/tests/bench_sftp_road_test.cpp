@@ -224,6 +224,48 @@ protected:
         button->click();
     }
 
+    // The device file browser on the connected device, once the root is listed.
+    SftpPage* openFileBrowser(SftpBloc& bloc)
+    {
+        const auto device = *s_bench->devices.device();
+        auto* page = new SftpPage(device, bloc, m_dialogs, &m_window);
+        page->resize(m_window.size());
+        page->show();
+        EXPECT_TRUE(
+            QTest::qWaitFor([&] { return listed(QStringLiteral("configurations")); }, 30000))
+            << "the root of the device's folder was not listed";
+        return page;
+    }
+
+    bool listed(const QString& name) const
+    {
+        for (const auto& item : m_sftp->items())
+            if (sftpItemName(item) == name)
+                return true;
+        return false;
+    }
+
+    // The dialog's button of the row's entry, once the dialog has opened.
+    void pressInDialogOf(SftpPage* page, const QString& entry, const char* dialog,
+                         const QString& button)
+    {
+        QWidget* row = nullptr;
+        for (auto* candidate : page->findChildren<QWidget*>(SftpPage::kRowName))
+            if (candidate->property("entryName").toString() == entry && candidate->isVisible())
+                row = candidate;
+        ASSERT_NE(row, nullptr) << "no row for " << entry.toStdString();
+        auto* more = row->findChild<QPushButton*>(QStringLiteral("sftpRowMore"));
+        ASSERT_NE(more, nullptr);
+        more->click();
+        QWidget* shown = nullptr;
+        ASSERT_TRUE(
+            QTest::qWaitFor([&] { return (shown = m_window.findChild<QWidget*>(dialog)); }, 10000))
+            << "no " << dialog;
+        auto* pressed = shown->findChild<QPushButton*>(button);
+        ASSERT_NE(pressed, nullptr) << button.toStdString();
+        pressed->click();
+    }
+
     bool noticed(const QString& text) const
     {
         return std::find(m_notices.begin(), m_notices.end(), text) != m_notices.end();
@@ -385,18 +427,7 @@ TEST_F(BenchSftpRoad, AViewOnlyConnectionNeitherOffersNorRunsAnUpload)
 TEST_F(BenchSftpRoad, TheDeviceFileBrowserListsTheDeviceFolder)
 {
     SftpBloc bloc(*m_sftp, [](const std::exception_ptr&) {});
-    const auto device = *s_bench->devices.device();
-    auto* page = new SftpPage(device, bloc, m_dialogs, &m_window);
-    page->resize(m_window.size());
-    page->show();
-    const auto listed = [&](const QString& name) {
-        for (const auto& item : m_sftp->items())
-            if (sftpItemName(item) == name)
-                return true;
-        return false;
-    };
-    ASSERT_TRUE(QTest::qWaitFor([&] { return listed(QStringLiteral("configurations")); }, 30000))
-        << "the root of the device's folder was not listed";
+    auto* page = openFileBrowser(bloc);
     EXPECT_EQ(m_sftp->currentPath(), QStringLiteral("/"));
     bool shown = false;
     ASSERT_TRUE(QTest::qWaitFor(
@@ -618,6 +649,54 @@ TEST_F(GroupFileRoad, TheGroupIsConnectedAndItsSetupAppliedToEveryMember)
     ASSERT_TRUE(QTest::qWaitFor(
         [&] { return page && !page->state().loading && !page->state().backgroundBusy; }, 20000));
     EXPECT_EQ(page->state().loadedGroupSetup, std::optional<QString>("GroupSetup1"));
+}
+
+TEST_F(BenchSftpRoad, TheDeviceFileBrowserDownloadsAFolderAsAZipAndSaysAFailureInRed)
+{
+    const auto root = qEnvironmentVariable("QUORVANEM_BENCH_FOLDER") + QStringLiteral("/QV-1001/");
+    {
+        QFile doomed(root + QStringLiteral("gone.txt"));
+        ASSERT_TRUE(doomed.open(QIODevice::WriteOnly));
+        doomed.write("soon gone");
+    }
+    SftpBloc bloc(*m_sftp, [](const std::exception_ptr&) {});
+    auto* page = openFileBrowser(bloc);
+    ASSERT_TRUE(listed(QStringLiteral("gone.txt")));
+
+    const QString saved = m_documents.filePath(QStringLiteral("configurations.zip"));
+    m_dialogs.answer(saved);
+    pressInDialogOf(page, QStringLiteral("configurations"), "sftpFolderDialog",
+                    QStringLiteral("DOWNLOAD"));
+    ASSERT_TRUE(QTest::qWaitFor([&] { return noticed("Downloaded to " + saved); }, 30000))
+        << "notices: " << QStringList(m_notices.begin(), m_notices.end()).join(" | ").toStdString();
+    EXPECT_EQ(m_dialogs.requests().back().proposedName, QStringLiteral("configurations.zip"));
+    QFile archive(saved);
+    ASSERT_TRUE(archive.open(QIODevice::ReadOnly));
+    const auto opened = openQms(archive.readAll());
+    std::map<QString, QByteArray> zipped;
+    for (const auto& entry : opened.entries())
+        zipped[entry.name] = entry.data;
+    // Every file of the device's folder, at its place below it.
+    std::map<QString, QByteArray> onDisk;
+    const QString folder = root + QStringLiteral("configurations/");
+    for (const auto& [path, bytes] : filesBelow(folder))
+        onDisk[path.mid(folder.size())] = bytes;
+    EXPECT_TRUE(zipped.count(QStringLiteral("Default/Default.qms")));
+    EXPECT_TRUE(zipped.count(QStringLiteral("Default.json")));
+    EXPECT_EQ(zipped, onDisk);
+
+    // Listed, then gone from the device before the operator asks for it.
+    ASSERT_TRUE(QFile::remove(root + QStringLiteral("gone.txt")));
+    const auto asked = m_dialogs.requests().size();
+    pressInDialogOf(page, QStringLiteral("gone.txt"), "sftpFileDialog", QStringLiteral("DOWNLOAD"));
+    auto* notices = ui_kit::NoticeHost::of(&m_window);
+    ASSERT_TRUE(QTest::qWaitFor(
+        [&] { return notices->text() == QStringLiteral("Failed to download \"gone.txt\""); },
+        30000))
+        << "notices: " << QStringList(m_notices.begin(), m_notices.end()).join(" | ").toStdString();
+    EXPECT_EQ(notices->color(), ui_kit::NoticeColor::red);
+    EXPECT_EQ(m_dialogs.requests().size(), asked) << "nothing is offered for saving";
+    delete page;
 }
 
 } // namespace

@@ -113,7 +113,10 @@ struct SftpDownloadFileSuccessState
     QByteArray bytes;
 };
 struct SftpDownloadFileFailureState
-{};
+{
+    // The entry that could not be downloaded, for the page to name.
+    QString name;
+};
 struct SftpDeleteFileLoadingState
 {};
 struct SftpDeleteFileSuccessState

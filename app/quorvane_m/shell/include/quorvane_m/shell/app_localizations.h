@@ -717,7 +717,7 @@ struct AppLocalizations
     static QString iconRemovedFor(const QString& name);
     static QString iconShownUntilRefresh(const QString& name);
     static QString downloadingSetup(const QString& name);
-    static QString failedToDownloadSetup(const QString& name);
+    static QString failedToDownload(const QString& name);
     static QString failedToDownloadWith(const QString& error);
     static QString loadSetupMessage(const QString& name);
     static QString failedToLoadSetupFileFor(const QString& name);
