@@ -23,6 +23,12 @@ half the body, then close), "body" (text sent instead of a tile), "base64"
 (bytes, in base64, sent as image/png instead of a tile), "json" (a value sent
 as JSON), "pad" (bytes of padding added to a tile).
 
+Hostile answers: "deep" (n: one sample place beside a member nested n
+levels deep), "endless" (true: a body that never ends, until the client
+hangs up), "length" (with "endless": the Content-Length announced, none
+otherwise), "undeclared" (true: the body without a Content-Length, ended by
+closing the connection).
+
 Every answer leaves in one write on a socket without Nagle's algorithm, so a
 kept-alive connection answers as fast as a new one.
 
@@ -149,6 +155,12 @@ def sample_places(query):
     return found[:5]
 
 
+def deep_answer(levels):
+    """One readable place and, beside it, a member nested `levels` deep."""
+    place = '{"display_name":"Deep","boundingbox":["1","2","3","4"],"x":'
+    return ("[" + place + "[" * levels + "]" * levels + "}]").encode()
+
+
 def prefix_of(name):
     with LOCK:
         return PREFIXES.setdefault(name, Prefix())
@@ -166,15 +178,23 @@ class Handler(BaseHTTPRequestHandler):
     def log_message(self, *args):
         pass
 
-    def send_body(self, status, body, content_type, truncate=False):
+    def head_lines(self, status, content_type, length):
         reason = self.responses.get(status, ("",))[0]
         head = [
             "%s %d %s" % (self.protocol_version, status, reason),
             "Server: " + self.version_string(),
             "Date: " + self.date_time_string(),
             "Content-Type: " + content_type,
-            "Content-Length: %d" % len(body),
         ]
+        if length is None:
+            head.append("Connection: close")
+            self.close_connection = True
+        else:
+            head.append("Content-Length: %d" % length)
+        return head
+
+    def send_body(self, status, body, content_type, truncate=False, undeclared=False):
+        head = self.head_lines(status, content_type, None if undeclared else len(body))
         if truncate:
             head.append("Connection: close")
             body = body[: len(body) // 2]
@@ -241,12 +261,18 @@ class Handler(BaseHTTPRequestHandler):
             return
         status = int(answer.get("status", 200))
         truncate = bool(answer.get("truncate"))
-        if "json" in answer:
+        undeclared = bool(answer.get("undeclared"))
+        if answer.get("endless"):
+            self.send_endless(status, answer.get("length"))
+        elif "deep" in answer:
+            self.send_body(status, deep_answer(int(answer["deep"])), "application/json", truncate,
+                           undeclared)
+        elif "json" in answer:
             self.send_body(status, json.dumps(answer["json"]).encode(), "application/json", truncate)
         elif "base64" in answer:
             self.send_body(status, base64.b64decode(answer["base64"]), "image/png", truncate)
         elif "body" in answer:
-            self.send_body(status, answer["body"].encode(), "text/plain", truncate)
+            self.send_body(status, answer["body"].encode(), "text/plain", truncate, undeclared)
         elif len(segments) >= 2 and segments[1] == "search":
             places = []
             if SERVE_SAMPLE_PLACES:
@@ -258,6 +284,14 @@ class Handler(BaseHTTPRequestHandler):
             self.send_body(status, tile_png(label, int(answer.get("pad", 0))), "image/png", truncate)
         else:
             self.send_body(404, b"not found", "text/plain")
+
+    def send_endless(self, status, length):
+        head = self.head_lines(status, "application/json", None if length is None else int(length))
+        self.wfile.write(("\r\n".join(head) + "\r\n\r\n").encode("latin-1") + b"[")
+        piece = b'{"display_name":"Again","boundingbox":["1","2","3","4"]},' * 1024
+        # Until the client hangs up (BrokenPipeError ends the request).
+        while True:
+            self.wfile.write(piece)
 
     def do_GET(self):
         try:

@@ -1,5 +1,7 @@
 #include "quorvane/map/place_search.h"
 
+#include "quorvanem/common/json_nesting.h"
+
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -25,14 +27,35 @@ std::optional<double> decimalText(const common::Json& value)
     return ok && std::isfinite(number) ? std::optional(number) : std::nullopt;
 }
 
+// Deleted on the event loop: a reply's own signal may end its request.
+struct LaterDelete
+{
+    void operator()(QObject* object) const { object->deleteLater(); }
+};
+
 class NetworkSearchRequest final : public PlaceSearchRequest
 {
 public:
-    NetworkSearchRequest(QNetworkReply* reply, common::Clock& clock,
-                         std::chrono::milliseconds timeout, PlaceSearchClient::Done done)
-        : m_reply(reply), m_done(std::move(done))
+    // Each request has a connection of its own: an aborted reply leaves Qt
+    // reading its connection to the end, and a hostile server never ends it;
+    // only going with the request's own manager closes it.
+    NetworkSearchRequest(const QNetworkRequest& request, common::Clock& clock,
+                         std::chrono::milliseconds timeout, std::weak_ptr<const bool> client,
+                         PlaceSearchClient::Done done)
+        : m_network(new QNetworkAccessManager), m_client(std::move(client)), m_done(std::move(done))
     {
+        QNetworkReply* reply = m_network->get(request);
+        m_reply = reply;
         QObject::connect(reply, &QNetworkReply::finished, reply, [this] { finish(); });
+        // An announced or received length past the cap ends the request at
+        // once, so an endless body is never held.
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, [this] {
+            const QVariant length = m_reply->header(QNetworkRequest::ContentLengthHeader);
+            if (length.isValid())
+                refusePast(length.toLongLong());
+        });
+        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
+                         [this](qint64 received, qint64) { refusePast(received); });
         m_limit = clock.startTimer(timeout, [this] {
             m_timedOut = true;
             if (m_reply)
@@ -45,31 +68,47 @@ public:
         if (m_reply) {
             m_reply->disconnect();
             m_reply->abort();
-            m_reply->deleteLater();
         }
     }
 
 private:
+    void refusePast(qint64 bytes)
+    {
+        if (bytes <= kPlaceSearchMaxAnswerBytes || !m_reply || !m_reply->isRunning())
+            return;
+        m_tooLarge = true;
+        m_reply->abort();
+    }
+
     void finish()
     {
         m_limit.reset();
         QNetworkReply* reply = m_reply;
         m_reply = nullptr;
         reply->disconnect();
-        reply->deleteLater();
         const QVariant status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute);
         std::optional<QList<PlaceSuggestion>> result;
-        if (!m_timedOut && reply->error() == QNetworkReply::NoError && status.toInt() == 200)
-            result = placeSuggestionsFrom(reply->readAll());
+        // The body is measured here too: one that arrived whole before any
+        // progress was reported has passed no check yet.
+        if (!m_timedOut && !m_tooLarge && reply->error() == QNetworkReply::NoError &&
+            status.toInt() == 200)
+            result = placeSuggestionsFrom(reply->read(kPlaceSearchMaxAnswerBytes + 1));
+        // Its connection goes now, whatever the answer was.
+        m_network.reset();
+        if (m_client.expired())
+            return;
         // The callback may drop this request.
         auto done = std::move(m_done);
         done(std::move(result));
     }
 
+    std::unique_ptr<QNetworkAccessManager, LaterDelete> m_network;
     QPointer<QNetworkReply> m_reply;
+    std::weak_ptr<const bool> m_client;
     PlaceSearchClient::Done m_done;
     std::unique_ptr<common::ClockTimer> m_limit;
     bool m_timedOut = false;
+    bool m_tooLarge = false;
 };
 
 } // namespace
@@ -89,12 +128,18 @@ std::optional<PlaceSuggestion> placeSuggestionFrom(const common::Json& result)
             return std::nullopt;
     return PlaceSuggestion{
         QString::fromStdString(name->get<std::string>()),
-        LatLngBounds::fromCorners({*edges[0], *edges[2]}, {*edges[1], *edges[3]}), result};
+        LatLngBounds::fromCorners({*edges[0], *edges[2]}, {*edges[1], *edges[3]})};
 }
 
 std::optional<QList<PlaceSuggestion>> placeSuggestionsFrom(const QByteArray& body)
 {
-    const auto decoded = common::tryParseJson(std::string_view(body.constData(), body.size()));
+    const std::string_view text(body.constData(), static_cast<std::size_t>(body.size()));
+    // Parsing keeps its own stack, but a deep value would still be walked by
+    // recursion afterwards; no real answer comes near either bound.
+    if (body.size() > kPlaceSearchMaxAnswerBytes ||
+        common::jsonNestsDeeperThan(text, kPlaceSearchMaxNesting))
+        return std::nullopt;
+    const auto decoded = common::tryParseJson(text);
     if (!decoded || !decoded->is_array())
         return std::nullopt;
     QList<PlaceSuggestion> results;
@@ -114,7 +159,7 @@ QUrl placeSearchUrl(const QString& baseUrl, const QString& text)
 PlaceSearchClient::PlaceSearchClient(QString baseUrl, QString userAgent, common::Clock& clock,
                                      std::chrono::milliseconds timeout)
     : m_baseUrl(std::move(baseUrl)), m_userAgent(std::move(userAgent)), m_clock(clock),
-      m_timeout(timeout), m_network(std::make_unique<QNetworkAccessManager>())
+      m_timeout(timeout), m_alive(std::make_shared<const bool>(true))
 {}
 
 PlaceSearchClient::~PlaceSearchClient() = default;
@@ -123,10 +168,8 @@ std::unique_ptr<PlaceSearchRequest> PlaceSearchClient::search(const QString& tex
 {
     QNetworkRequest request(placeSearchUrl(m_baseUrl, text));
     request.setHeader(QNetworkRequest::UserAgentHeader, m_userAgent);
-    QNetworkReply* reply = m_network->get(request);
-    // The reply outlives the client only as a deferred deletion.
-    reply->setParent(m_network.get());
-    return std::make_unique<NetworkSearchRequest>(reply, m_clock, m_timeout, std::move(done));
+    return std::make_unique<NetworkSearchRequest>(request, m_clock, m_timeout, m_alive,
+                                                  std::move(done));
 }
 
 PlaceSearchCubit::PlaceSearchCubit(PlaceSearchClient& client, common::Clock& clock, QObject* parent)
@@ -179,7 +222,6 @@ void PlaceSearchCubit::stop()
 
 void PlaceSearchCubit::fetch(const QString& text)
 {
-    // A newer request replaces the older one, whose answer is dropped.
     // A newer request replaces the older one, whose answer is dropped; a
     // finished request stays until then and does nothing.
     m_request = m_client.search(text, [this](std::optional<QList<PlaceSuggestion>> results) {

@@ -2,9 +2,12 @@
 #include "quorvane/map/place_search.h"
 
 #include <QJsonArray>
+#include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
 #include <optional>
+#include <tuple>
+#include <vector>
 
 namespace {
 
@@ -35,7 +38,6 @@ TEST(PlaceSuggestion, KeepsOnlyResultsWithANameAndFourDecimalTexts)
     ASSERT_TRUE(good);
     EXPECT_EQ(good->name, "Rome");
     EXPECT_EQ(good->box, (map::LatLngBounds{10.5, 10.0, 20.5, 20.0}));
-    EXPECT_EQ(good->raw.at("x"), 1);
     for (const char* bad : {
              R"({"boundingbox":["1","2","3","4"]})",
              R"({"display_name":5,"boundingbox":["1","2","3","4"]})",
@@ -179,15 +181,69 @@ TEST_F(PlaceSearchBox, WaitsForThreeCharactersAndAPause)
 TEST_F(PlaceSearchBox, FailedAnswersKeepTheList)
 {
     showRome();
-    for (const int status : {429, 500}) {
-        server.script({QJsonObject{{"status", status}, {"json", QJsonArray{}}}});
+    for (const auto& failed : {QJsonObject{{"status", 429}, {"json", QJsonArray{}}},
+                               QJsonObject{{"status", 500}, {"json", QJsonArray{}}},
+                               QJsonObject{{"deep", 100000}}, QJsonObject{{"endless", true}}}) {
+        server.script({failed});
         const int before = server.hits();
         cubit.textEdited("Romeo");
         pause();
         ASSERT_TRUE(settle(before + 1));
         map_test::pumpUntil([] { return false; }, 100);
-        EXPECT_EQ(names(cubit.suggestions()), QStringList{"Rome"}) << status;
+        EXPECT_EQ(names(cubit.suggestions()), QStringList{"Rome"})
+            << QJsonDocument(failed).toJson().toStdString();
     }
+}
+
+// A readable answer of exactly `size` bytes: one place, then blanks.
+QString answerOfSize(qsizetype size)
+{
+    QString body = R"([{"display_name":"Sized","boundingbox":["1","2","3","4"]})";
+    body += QString(size - body.size() - 1, QLatin1Char(' '));
+    return body + QLatin1Char(']');
+}
+
+struct AnswerCase
+{
+    QString what;
+    QJsonObject answer;
+    // The names read, or nothing for a failed search.
+    std::optional<QStringList> names;
+};
+
+TEST_F(PlaceSearch, AnswersPastTheNestingBoundOrTheSizeCapFail)
+{
+    // The list and the object around the deep member add two levels.
+    const int bound = map::kPlaceSearchMaxNesting;
+    const qsizetype cap = map::kPlaceSearchMaxAnswerBytes;
+    std::vector<AnswerCase> cases = {
+        {"nested one under the bound", QJsonObject{{"deep", bound - 3}}, QStringList{"Deep"}},
+        {"nested at the bound", QJsonObject{{"deep", bound - 2}}, QStringList{"Deep"}},
+        {"nested one over the bound", QJsonObject{{"deep", bound - 1}}, std::nullopt},
+        {"nested 100,000 levels in 200 KB", QJsonObject{{"deep", 100000}}, std::nullopt},
+        {"an endless body", QJsonObject{{"endless", true}}, std::nullopt},
+        {"an endless body announcing 10 GB", QJsonObject{{"endless", true}, {"length", 1e10}},
+         std::nullopt},
+    };
+    for (const bool undeclared : {false, true}) {
+        const QString how = undeclared ? " without a length" : " with its length";
+        for (const auto& [what, size, names] :
+             {std::tuple{"one byte under the cap", cap - 1, std::optional(QStringList{"Sized"})},
+              std::tuple{"at the cap", cap, std::optional(QStringList{"Sized"})},
+              std::tuple{"one byte over the cap", cap + 1, std::optional<QStringList>()}})
+            cases.push_back({what + how,
+                             QJsonObject{{"body", answerOfSize(size)}, {"undeclared", undeclared}},
+                             names});
+    }
+    for (const auto& c : cases) {
+        server.script({c.answer});
+        const auto answer = searchOnce("Rome");
+        ASSERT_TRUE(answer) << c.what.toStdString();
+        EXPECT_EQ(answer->has_value(), c.names.has_value()) << c.what.toStdString();
+        if (*answer && c.names)
+            EXPECT_EQ(names(**answer), *c.names) << c.what.toStdString();
+    }
+    EXPECT_EQ(server.hits(), int(cases.size()));
 }
 
 TEST_F(PlaceSearchBox, OnlyTheLatestRequestIsAnswered)

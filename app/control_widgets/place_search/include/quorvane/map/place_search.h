@@ -16,16 +16,13 @@
 #include <memory>
 #include <optional>
 
-class QNetworkAccessManager;
-
 namespace map {
 
-// One result of the service: its label, its box and the object as received.
+// One result of the service: what the page reads of it, its label and its box.
 struct PlaceSuggestion
 {
     QString name;
     LatLngBounds box;
-    common::Json raw;
 
     friend bool operator==(const PlaceSuggestion&, const PlaceSuggestion&) = default;
 };
@@ -34,12 +31,19 @@ struct PlaceSuggestion
 // four decimal texts (latitude, latitude, longitude, longitude).
 std::optional<PlaceSuggestion> placeSuggestionFrom(const common::Json& result);
 // The results of a 200 answer's body in reply order, the unreadable ones left
-// out; nothing when the body is no JSON array.
+// out; nothing when the body is no JSON array, is longer than
+// kPlaceSearchMaxAnswerBytes or nests deeper than kPlaceSearchMaxNesting.
 std::optional<QList<PlaceSuggestion>> placeSuggestionsFrom(const QByteArray& body);
 // "<base>/search?q=<text percent-encoded as typed>&format=json&limit=5".
 QUrl placeSearchUrl(const QString& baseUrl, const QString& text);
 
 inline constexpr std::chrono::milliseconds kPlaceSearchTimeout{10000};
+// Five results of a few hundred bytes each, with room for the extra members a
+// service adds; a longer answer is cut off while it arrives.
+inline constexpr qsizetype kPlaceSearchMaxAnswerBytes = 256 * 1024;
+// A list of result objects holding a list of box texts, and whatever little
+// nesting a service adds beside them.
+inline constexpr int kPlaceSearchMaxNesting = 32;
 inline constexpr std::chrono::milliseconds kPlaceSearchDebounce{500};
 
 // A request in flight; destroying it abandons the request and its answer.
@@ -53,7 +57,8 @@ class PlaceSearchClient
 {
 public:
     // The results in reply order, or nothing on any failure (transport, time-out,
-    // a status other than 200, a body that is no JSON array).
+    // a status other than 200, a body that is too long, too deep or no JSON
+    // array).
     using Done = std::function<void(std::optional<QList<PlaceSuggestion>>)>;
 
     PlaceSearchClient(QString baseUrl, QString userAgent,
@@ -72,7 +77,8 @@ private:
     QString m_userAgent;
     common::Clock& m_clock;
     std::chrono::milliseconds m_timeout;
-    std::unique_ptr<QNetworkAccessManager> m_network;
+    // Requests still running when the client goes answer nobody.
+    std::shared_ptr<const bool> m_alive;
 };
 
 // The suggestions under the search box. The page feeds it from the field's
