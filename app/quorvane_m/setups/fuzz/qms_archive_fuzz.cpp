@@ -1,8 +1,9 @@
 // libFuzzer target: archive bytes through the reader, every part reader, the
-// picture extraction, a rewrite, the whole decoding with the instrument images
-// restored, and the retarget routines. The bytes are also taken as the views
-// and the configuration of an archive around them, so that mutations reach
-// the view walks without having to get through Deflate.
+// picture extraction, a rewrite, the group members' meta.json rewrite, the
+// whole decoding with the instrument images restored, and the retarget
+// routines. The bytes are also taken as the views, the configuration and the
+// meta.json of archives around them, so that mutations reach the view walks
+// and the member readers without having to get through Deflate.
 #include "quorvane_m/setups/config_device_retarget.h"
 #include "quorvane_m/setups/qms_archive.h"
 #include "quorvane_m/setups/qms_device_retarget.h"
@@ -16,6 +17,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
+#include <vector>
 
 namespace {
 
@@ -87,6 +90,36 @@ QByteArray archiveAround(const QByteArray& text)
     return setups::encodeZip(archive);
 }
 
+// The members' road of a local group setup: read them, put one more in, and
+// write meta.json and the archive again.
+void rewriteMembers(const setups::QmsArchive& archive)
+{
+    std::vector<setups::QmsOrigin> origins;
+    for (auto& member : setups::findQmsMembers(archive))
+        origins.push_back(std::move(member.origin));
+    setups::QmsOrigin added;
+    added.serialNumber = QStringLiteral("QF2099");
+    origins.push_back(added);
+    try {
+        const auto meta = setups::qmsMetaWithMembers(archive, origins);
+        setups::rebuildQmsArchive(archive, {{QStringLiteral("configs/QF2099.json"), "{}"},
+                                            {QStringLiteral("meta.json"), meta}});
+    } catch (const std::runtime_error&) {
+        // A meta.json too deep to carry over, or a name libzip refuses.
+    }
+}
+
+void readMeta(const QByteArray& text)
+{
+    setups::QmsArchive archive;
+    archive.addFile(QStringLiteral("meta.json"), text);
+    archive.addFile(QStringLiteral("configs/AB1234.json"), "{}");
+    archive.addFile(QStringLiteral("configs/S1.json"), "{}");
+    setups::findQmsOrigin(archive);
+    setups::findQmsGroup(archive);
+    rewriteMembers(archive);
+}
+
 void decodeWhole(const QByteArray& bytes)
 {
     const auto folder = imagesFolder()->path();
@@ -122,6 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QByteArray(reinterpret_cast<const char*>(data), static_cast<qsizetype>(size));
     setups::extractSetupThumbnail(bytes, limits);
     retargetTexts(bytes);
+    readMeta(bytes);
     const auto around = archiveAround(bytes);
     decodeWhole(around);
     retargetArchive(around);
@@ -130,7 +164,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         setups::readQmsMeta(archive);
         setups::findQmsOrigin(archive);
         setups::findQmsGroup(archive);
-        setups::findQmsMembers(archive);
+        rewriteMembers(archive);
         setups::findQmsConfig(archive);
         try {
             setups::readQmsViewMaps(archive, setups::QmsParseErrorCode::invalidViews);

@@ -132,14 +132,6 @@ QByteArray emptyZip()
     return bytes;
 }
 
-std::optional<common::Json> entryJson(const QmsArchive& archive, const QString& name)
-{
-    const auto* entry = archive.find(name);
-    if (!entry)
-        return std::nullopt;
-    return common::tryParseJson(qmsEntryText(*entry));
-}
-
 } // namespace
 
 void QmsArchive::add(QmsEntry entry)
@@ -315,12 +307,41 @@ std::string qmsEntryText(const QmsEntry& entry)
     return latin.toStdString();
 }
 
+namespace {
+
+bool metaTooDeep(const QmsEntry& entry)
+{
+    return common::jsonNestsDeeperThan(qmsEntryText(entry), kQmsMaxMetaNesting);
+}
+
+} // namespace
+
 std::optional<common::Json> readQmsMeta(const QmsArchive& archive)
 {
-    auto meta = entryJson(archive, QStringLiteral("meta.json"));
+    const auto* entry = archive.find(QStringLiteral("meta.json"));
+    if (!entry || metaTooDeep(*entry))
+        return std::nullopt;
+    auto meta = common::tryParseJson(qmsEntryText(*entry));
     if (!meta || !meta->is_object())
         return std::nullopt;
     return meta;
+}
+
+QByteArray qmsMetaWithMembers(const QmsArchive& archive, const std::vector<QmsOrigin>& origins)
+{
+    if (const auto* entry = archive.find(QStringLiteral("meta.json")); entry && metaTooDeep(*entry))
+        throw common::JsonError("meta.json nests deeper than " +
+                                std::to_string(kQmsMaxMetaNesting) + " levels");
+    common::Json meta = common::Json::object();
+    meta["version"] = 1;
+    if (auto current = readQmsMeta(archive))
+        for (auto& [key, value] : current->items())
+            meta[key] = std::move(value);
+    common::Json members = common::Json::array();
+    for (const auto& origin : origins)
+        members.push_back(origin.toJson());
+    meta["members"] = std::move(members);
+    return QByteArray::fromStdString(common::writeJson(meta));
 }
 
 std::optional<QmsOrigin> findQmsOrigin(const QmsArchive& archive)

@@ -58,20 +58,6 @@ void logLocalFailure(const char* operation, const std::exception& error)
                               .arg(QLatin1String(operation), QString::fromUtf8(error.what()));
 }
 
-QByteArray metaWithMembers(const QmsArchive& archive, const std::vector<QmsOrigin>& origins)
-{
-    common::Json meta = common::Json::object();
-    meta["version"] = 1;
-    if (const auto current = readQmsMeta(archive))
-        for (const auto& [key, value] : current->items())
-            meta[key] = value;
-    common::Json members = common::Json::array();
-    for (const auto& origin : origins)
-        members.push_back(origin.toJson());
-    meta["members"] = std::move(members);
-    return QByteArray::fromStdString(common::writeJson(meta));
-}
-
 } // namespace
 
 ParsedQmsSetup parseQmsBytes(const QByteArray& bytes, const QString& name,
@@ -245,7 +231,7 @@ bool QmsRepository::upsertLocalMember(const QString& name, const QmsSetupMember&
             origins.push_back(member.origin);
         const QmsReplacements replacements{
             {memberConfigEntry(serial), member.configJson.toUtf8()},
-            {QStringLiteral("meta.json"), metaWithMembers(archive, origins)}};
+            {QStringLiteral("meta.json"), qmsMetaWithMembers(archive, origins)}};
         writeWholeFile(path, rebuildQmsArchive(archive, replacements));
         return true;
     } catch (const std::exception& error) {
@@ -269,7 +255,7 @@ bool QmsRepository::removeLocalMember(const QString& name, const QString& serial
         if (kept.size() == members.size())
             return false;
         const auto rebuilt = rebuildQmsArchive(
-            archive, {{QStringLiteral("meta.json"), metaWithMembers(archive, kept)}},
+            archive, {{QStringLiteral("meta.json"), qmsMetaWithMembers(archive, kept)}},
             {memberConfigEntry(serialNumber)});
         writeWholeFile(path, rebuilt);
         return true;

@@ -142,6 +142,58 @@ TEST_F(LocalSetups, MembersAreReplacedAppendedAndRemoved)
     EXPECT_EQ(members[0].origin.serialNumber, QStringLiteral("S2"));
 }
 
+// A group archive of member S1 whose meta.json nests `levels` deep, in a
+// member beside the records (the records themselves need three levels).
+QByteArray groupArchiveNesting(int levels)
+{
+    QmsArchive archive;
+    archive.addFile(QStringLiteral("config.json"), QByteArray());
+    archive.addFile(QStringLiteral("views.json"), "[]");
+    archive.addFile(QStringLiteral("configs/S1.json"), R"({"s":1})");
+    archive.addFile(
+        QStringLiteral("meta.json"),
+        R"({"version":1,"group":{"name":"Rack"},"members":[{"serialNumber":"S1"}],"x":)" +
+            QByteArray(levels - 1, '[') + QByteArray(levels - 1, ']') + "}");
+    return encodeZip(archive);
+}
+
+TEST_F(LocalSetups, MetaNestedPastTheBoundIsNeitherReadNorRewritten)
+{
+    const int bound = kQmsMaxMetaNesting;
+    const struct
+    {
+        int levels;
+        bool readable;
+    } cases[] = {{bound - 1, true}, {bound, true}, {bound + 1, false}, {200000, false}};
+    const auto name = QStringLiteral("rack");
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.levels);
+        const auto bytes = groupArchiveNesting(c.levels);
+        if (c.levels == 200000)
+            EXPECT_LT(bytes.size(), 2048);
+        ASSERT_TRUE(QmsRepository::writeLocalQms(name, bytes, m_folder));
+        const auto archive = openQms(bytes);
+        EXPECT_EQ(findQmsGroup(archive).has_value(), c.readable);
+        EXPECT_EQ(findQmsMembers(archive).size(), c.readable ? 1u : 0u);
+
+        // Saving a member's setup into the group setup, then taking it out.
+        EXPECT_EQ(QmsRepository::upsertLocalMember(name, memberOf("S2", "M2", "{}"), m_folder),
+                  c.readable);
+        const auto after = fileBytes(path(QStringLiteral("rack.qms")));
+        if (!c.readable) {
+            EXPECT_EQ(after, bytes);
+            EXPECT_FALSE(QmsRepository::removeLocalMember(name, QStringLiteral("S1"), m_folder));
+            EXPECT_EQ(fileBytes(path(QStringLiteral("rack.qms"))), bytes);
+            continue;
+        }
+        const auto rewritten = openQms(after);
+        EXPECT_EQ(findQmsGroup(rewritten)->name, QStringLiteral("Rack"));
+        ASSERT_EQ(findQmsMembers(rewritten).size(), 2u);
+        // What meta.json held beside the members is carried over.
+        EXPECT_EQ(readQmsMeta(rewritten)->at("x"), readQmsMeta(archive)->at("x"));
+    }
+}
+
 TEST_F(LocalSetups, IconsAreReplacedAndRemoved)
 {
     const auto name = QStringLiteral("i");

@@ -87,6 +87,12 @@ QString memberConfigEntry(const QString& serialNumber);
 // UTF-8 are read one character per byte.
 std::string qmsEntryText(const QmsEntry& entry);
 
+// The deepest nesting of lists and objects meta.json may hold: its records
+// need four levels; copying or writing it again recurses once per level.
+constexpr int kQmsMaxMetaNesting = 64;
+
+// Nothing when meta.json is missing, unreadable, no object or nested deeper
+// than kQmsMaxMetaNesting.
 std::optional<common::Json> readQmsMeta(const QmsArchive& archive);
 std::optional<QmsOrigin> findQmsOrigin(const QmsArchive& archive);
 std::optional<QmsGroup> findQmsGroup(const QmsArchive& archive);
@@ -108,6 +114,13 @@ struct QmsSetupPicture
 
 // Never throws.
 QmsSetupPicture extractSetupThumbnail(const QByteArray& archiveBytes, const QmsLimits& limits = {});
+
+// The archive's meta.json text with "members" set to the origins' objects:
+// {"version": 1}, every key of the current meta.json in its order, then
+// "members" in its place or last. Throws common::JsonError when the current
+// meta.json nests deeper than kQmsMaxMetaNesting, so a rewrite never drops
+// what it could not read.
+QByteArray qmsMetaWithMembers(const QmsArchive& archive, const std::vector<QmsOrigin>& origins);
 
 // meta.json of a setup, or nothing when it has no origin, group or members.
 std::optional<common::Json> qmsMetaJson(const std::optional<QmsOrigin>& origin,
