@@ -1,4 +1,5 @@
 #include "property_rows.h"
+#include "quorvane_m/property_editing/callable_result.h"
 #include "quorvane_m/property_editing/property_list.h"
 
 #include <QLabel>
@@ -354,6 +355,31 @@ TEST(PropertyListRows, StructAndDictionarySections)
     EXPECT_EQ(tileTexts(w.window),
               QStringList({"xValue=1.5", "Name=p", "Broken={no", "k=2", "Add=-"}))
         << "field names stay unconverted; an empty dictionary shows Add";
+}
+
+// A struct whose field "deep" holds lists nested until the value is `levels` deep.
+QString structNesting(int levels)
+{
+    return R"({"__type": "Point", "xValue": 1.5, "deep": )" + QString(levels - 1, '[') +
+           QString(levels - 1, ']') + "}";
+}
+
+TEST(PropertyListRows, ValuesNestedPastTheBoundShowAsTheyCame)
+{
+    const int bound = common::kMaxJsonNesting;
+    for (const int levels : {bound - 1, bound, bound + 1, 100000}) {
+        SCOPED_TRACE(levels);
+        const bool readable = levels <= bound;
+        const QString value = structNesting(levels);
+        ListWindow w;
+        w.show({record("Point", value, "struct")});
+        const auto texts = tileTexts(w.window);
+        ASSERT_EQ(texts.size(), readable ? 2 : 1);
+        EXPECT_EQ(texts.front(), readable ? QString("xValue=1.5") : "Point=" + value);
+        // A function that answers with the same text: read and shown
+        // indented, or shown as it came.
+        EXPECT_EQ(parseCallableResult(value).text == value, !readable);
+    }
 }
 
 TEST(PropertyListRows, ValueTextsAlignRightOnlyAbove480)

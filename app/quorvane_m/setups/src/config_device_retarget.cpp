@@ -93,7 +93,7 @@ bool stringsHoldOldSerial(const common::Json& value, const SerialRewriteMap& map
 bool isRetargeted(const QString& text, const QString& destinationSerial,
                   const SerialRewriteMap& map)
 {
-    const auto decoded = common::tryParseJson(common::encodeUtf8(text));
+    const auto decoded = common::tryParseJsonAtAnyDepth(common::encodeUtf8(text));
     if (!decoded || !decoded->is_object())
         return false;
     const auto* serial = common::findMember(*decoded, "serialNumber");
@@ -127,7 +127,7 @@ OptionalText ConfigDeviceIdentity::displayName() const
 
 std::optional<ConfigDeviceIdentity> ConfigDeviceIdentity::fromConfigJson(const QString& text)
 {
-    const auto decoded = common::tryParseJson(common::encodeUtf8(text));
+    const auto decoded = common::tryParseJsonAtAnyDepth(common::encodeUtf8(text));
     if (!decoded || !decoded->is_object())
         return std::nullopt;
     ConfigDeviceIdentity identity;

@@ -1,5 +1,6 @@
 #include "quorvanem/common/json.h"
 
+#include "quorvanem/common/json_nesting.h"
 #include "quorvanem/common/number_text.h"
 #include "quorvanem/common/utf8.h"
 
@@ -88,6 +89,9 @@ std::size_t combine(std::size_t seed, std::size_t hash)
 
 Json parseJson(std::string_view text)
 {
+    if (jsonNestsDeeperThan(text, kMaxJsonNesting))
+        throw JsonError("JSON text nested deeper than " + std::to_string(kMaxJsonNesting) +
+                        " levels");
     try {
         return Json::parse(text.begin(), text.end());
     } catch (const Json::exception& error) {
@@ -96,6 +100,13 @@ Json parseJson(std::string_view text)
 }
 
 std::optional<Json> tryParseJson(std::string_view text)
+{
+    if (jsonNestsDeeperThan(text, kMaxJsonNesting))
+        return std::nullopt;
+    return tryParseJsonAtAnyDepth(text);
+}
+
+std::optional<Json> tryParseJsonAtAnyDepth(std::string_view text)
 {
     Json value = Json::parse(text.begin(), text.end(), nullptr, false);
     if (value.is_discarded())

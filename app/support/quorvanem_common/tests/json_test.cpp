@@ -109,9 +109,14 @@ TEST(JsonNesting, CountsListsAndObjectsButNotBracketsInStrings)
     for (const auto& [levels, deeper] : {Case{511, false}, Case{512, false}, Case{513, true},
                                          Case{3000, true}, Case{100000, true}}) {
         const auto text = nested(levels);
-        EXPECT_EQ(common::jsonNestsDeeperThan(text, 512), deeper) << levels;
+        EXPECT_EQ(common::jsonNestsDeeperThan(text, common::kMaxJsonNesting), deeper) << levels;
+        // The parser refuses what the recursive routines could not carry.
+        EXPECT_EQ(common::tryParseJson(text).has_value(), !deeper) << levels;
+        EXPECT_TRUE(common::tryParseJsonAtAnyDepth(text).has_value()) << levels;
         if (!deeper)
             EXPECT_EQ(writeJson(parseJson(text)), text) << levels;
+        else
+            EXPECT_THROW(parseJson(text), common::JsonError) << levels;
     }
     EXPECT_FALSE(common::jsonNestsDeeperThan(R"(["[[[\"{{"])", 1));
 }

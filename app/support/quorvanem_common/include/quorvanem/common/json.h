@@ -5,8 +5,8 @@
 // stored formats and the device's typed JSON need.
 
 #include <cstddef>
-#include <nlohmann/json.hpp>
 #include <iosfwd>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -22,10 +22,21 @@ public:
     using std::runtime_error::runtime_error;
 };
 
-// Strict JSON (no comments, no trailing commas, valid UTF-8 only). A repeated
-// key keeps its first position and takes the last value. Throws JsonError.
+// The deepest nesting of lists and objects a text may hold. Parsing keeps its
+// own stack, but copying, comparing and writing a value recurse once per
+// level: texts from devices, servers and files nested deeper are refused
+// before parsing. Readers that need less refuse earlier.
+inline constexpr int kMaxJsonNesting = 512;
+
+// Strict JSON (no comments, no trailing commas, valid UTF-8 only), nested at
+// most kMaxJsonNesting deep. A repeated key keeps its first position and
+// takes the last value. Throws JsonError.
 Json parseJson(std::string_view text);
 std::optional<Json> tryParseJson(std::string_view text);
+
+// As tryParseJson at any depth, for readers that walk the value with their own
+// stack and never copy, compare or write it.
+std::optional<Json> tryParseJsonAtAnyDepth(std::string_view text);
 
 // Compact JSON text: no blanks, keys in order, doubles in the app's number text
 // (1.0 stays "1.0", 1e21 is "1e+21"), only quotes, backslashes and control
