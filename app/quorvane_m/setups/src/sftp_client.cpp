@@ -6,6 +6,7 @@
 #include "sftp_failure_mapping.h"
 #include "sftp_known_hosts.h"
 #include "sftp_leftovers.h"
+#include "sftp_listing.h"
 #include "sftp_safe_replace.h"
 
 #include <QDebug>
@@ -85,30 +86,9 @@ SftpResult<std::vector<SftpItem>> sftpList(const SftpSnapshot& login,
 {
     return runOnFreshConnection<std::vector<SftpItem>>(
         login, settings, path, {}, [&](const SftpConnection& connection) {
-            std::vector<SftpItem> items;
             const auto entries = connection.list(path);
             const auto cleared = clearListedLeftovers(connection, path, entries, settings);
-            for (const auto& entry : entries) {
-                if (!(entry->flags & SSH_FILEXFER_ATTR_PERMISSIONS))
-                    continue;
-                const auto name = childName(*entry);
-                if (cleared.contains(name))
-                    continue;
-                const bool readOnly = (entry->permissions & 0200) == 0;
-                if (hasType(*entry, 0x8000)) {
-                    items.push_back(SftpFFile{name, modifiedOf(*entry),
-                                              (entry->flags & SSH_FILEXFER_ATTR_SIZE)
-                                                  ? static_cast<qint64>(entry->size)
-                                                  : 0,
-                                              readOnly});
-                } else if (hasType(*entry, 0x4000)) {
-                    if (name == QLatin1String(".") ||
-                        (name == QLatin1String("..") && path == QLatin1String("/")))
-                        continue;
-                    items.push_back(SftpFolder{name, modifiedOf(*entry), readOnly});
-                }
-            }
-            return items;
+            return sftpItemsFrom(path, entries, cleared);
         });
 }
 
