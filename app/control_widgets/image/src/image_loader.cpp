@@ -3,7 +3,6 @@
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QFile>
-#include <QImageReader>
 #include <QNetworkAccessManager>
 #include <QNetworkReply>
 #include <QNetworkRequest>
@@ -22,13 +21,12 @@ bool isWebAddress(const QUrl& url)
     return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"));
 }
 
-ImageLoadResult readImage(QImageReader& reader, int allocationLimitMb)
+ImageLoadResult readImage(QIODevice& device, const ImageLoadLimits& limits)
 {
-    reader.setAllocationLimit(allocationLimitMb);
-    QImage image = reader.read();
-    if (image.isNull())
-        return reader.errorString();
-    return image;
+    pictures::PictureLimits bounds;
+    bounds.maxPixels = limits.maxPixels;
+    bounds.allocationLimitMb = limits.allocationLimitMb;
+    return pictures::readPicture(device, bounds);
 }
 
 // Back on the UI thread, where the guard may be read: `done` gets the result
@@ -65,16 +63,14 @@ void ImageLoader::load(ImageSource source, const QString& path,
         return;
     }
     QPointer<ImageLoader> guard(this);
-    const int limit = m_limits.allocationLimitMb;
-    const qint64 maxBytes = m_limits.maxBytes;
-    QThreadPool::globalInstance()->start([guard, path, limit, maxBytes, done = std::move(done)] {
+    const ImageLoadLimits limits = m_limits;
+    QThreadPool::globalInstance()->start([guard, path, limits, done = std::move(done)] {
         ImageLoadResult result = QStringLiteral("cannot read the file");
         QFile file(path);
-        if (file.size() > maxBytes) {
-            result = QStringLiteral("the file is larger than %1 bytes").arg(maxBytes);
+        if (file.size() > limits.maxBytes) {
+            result = QStringLiteral("the file is larger than %1 bytes").arg(limits.maxBytes);
         } else if (file.open(QIODevice::ReadOnly)) {
-            QImageReader reader(&file);
-            result = readImage(reader, limit);
+            result = readImage(file, limits);
         } else {
             result = file.errorString();
         }
@@ -138,13 +134,12 @@ void ImageLoader::loadNetwork(const QString& address, std::function<void(ImageLo
 void ImageLoader::decode(QByteArray bytes, std::function<void(ImageLoadResult)> done)
 {
     QPointer<ImageLoader> guard(this);
-    const int limit = m_limits.allocationLimitMb;
+    const ImageLoadLimits limits = m_limits;
     QThreadPool::globalInstance()->start(
-        [guard, bytes = std::move(bytes), limit, done = std::move(done)]() mutable {
+        [guard, bytes = std::move(bytes), limits, done = std::move(done)]() mutable {
             QBuffer buffer(&bytes);
             buffer.open(QIODevice::ReadOnly);
-            QImageReader reader(&buffer);
-            ImageLoadResult result = readImage(reader, limit);
+            ImageLoadResult result = readImage(buffer, limits);
             answerOnUiThread(guard, done, std::move(result));
         });
 }

@@ -2,6 +2,7 @@
 #include "quorvane/image/image_view.h"
 
 #include <QBuffer>
+#include <QDataStream>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QRandomGenerator>
@@ -92,7 +93,8 @@ private:
 };
 
 std::unique_ptr<ImageView> shownImage(ImageSource source, QString path,
-                                      ImageFit fit = ImageFit::contain)
+                                      ImageFit fit = ImageFit::contain,
+                                      qint64 maxPixels = pictures::kMaxPicturePixels)
 {
     auto fields = ImageWidget::newImageFields(path.toStdString());
     fields.imageSource = source;
@@ -100,6 +102,7 @@ std::unique_ptr<ImageView> shownImage(ImageSource source, QString path,
     ImageLoadLimits limits;
     limits.transferTimeout = std::chrono::milliseconds(400);
     limits.maxBytes = 64 * 1024;
+    limits.maxPixels = maxPixels;
     auto view = std::make_unique<ImageView>(
         std::make_shared<ImageWidget>(fields, ControlWidgetCallbacks{}), limits);
     view->resize(300, 200);
@@ -143,6 +146,76 @@ TEST(ImageView, FilesLoadOncePerRecord)
     EXPECT_EQ(missing->errorText(),
               QString("Error loading image: imagePath %1, imageFit: contain, imageSource: file")
                   .arg(dir.filePath("gone.png")));
+}
+
+QString writtenFile(const QTemporaryDir& dir, const QString& name, const QByteArray& bytes)
+{
+    QFile file(dir.filePath(name));
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(bytes);
+    return file.fileName();
+}
+
+// PNG's CRC-32 over a chunk's kind and data.
+quint32 pngCrc(const QByteArray& bytes)
+{
+    quint32 crc = 0xFFFFFFFFu;
+    for (const char byte : bytes) {
+        crc ^= quint8(byte);
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+    }
+    return crc ^ 0xFFFFFFFFu;
+}
+
+// A PNG whose header declares `size` and whose pixels are missing.
+QByteArray pngHeaderOnly(QSize size)
+{
+    const auto chunk = [](const QByteArray& kind, const QByteArray& data) {
+        QByteArray out;
+        QDataStream(&out, QIODevice::WriteOnly) << quint32(data.size());
+        out += kind + data;
+        const quint32 crc = pngCrc(out.mid(4));
+        QByteArray tail;
+        QDataStream(&tail, QIODevice::WriteOnly) << crc;
+        return out + tail;
+    };
+    QByteArray header;
+    QDataStream(&header, QIODevice::WriteOnly)
+        << quint32(size.width()) << quint32(size.height()) << quint8(8) << quint8(6) << quint8(0)
+        << quint8(0) << quint8(0);
+    return QByteArray("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", header) + chunk("IEND", {});
+}
+
+TEST(ImageView, PicturesDeclaringMorePixelsThanTheBoundAreRefused)
+{
+    QTemporaryDir dir;
+    const qint64 small = 100 * 100;
+    const qint64 normal = pictures::kMaxPicturePixels;
+    const struct
+    {
+        const char* what;
+        QByteArray bytes;
+        qint64 bound;
+        bool loads;
+    } cases[] = {
+        {"one row under the bound", PictureServer::png({100, 99}), small, true},
+        {"at the bound", PictureServer::png({100, 100}), small, true},
+        {"one column over the bound", PictureServer::png({101, 100}), small, false},
+        {"an SVG of 200 bytes declaring 100,000 x 100,000",
+         R"(<svg xmlns="http://www.w3.org/2000/svg" width="100000" height="100000">)"
+         R"(<rect width="100%" height="100%" fill="#2196F3"/></svg>)",
+         normal, false},
+        {"a PNG header declaring 30,000 x 30,000", pngHeaderOnly({30000, 30000}), normal, false},
+    };
+    int index = 0;
+    for (const auto& c : cases) {
+        const auto path = writtenFile(dir, QString("picture%1").arg(index++), c.bytes);
+        const auto view = shownImage(ImageSource::file, path, ImageFit::contain, c.bound);
+        ASSERT_TRUE(settles(*view)) << c.what;
+        EXPECT_EQ(view->picture() != nullptr, c.loads) << c.what;
+        EXPECT_EQ(view->errorText().has_value(), !c.loads) << c.what;
+    }
 }
 
 TEST(ImageView, NetworkPicturesLoadAndRefusalsShowTheError)

@@ -4,6 +4,7 @@
 #include "quorvanem/common/bounded_file.h"
 #include "quorvanem/common/json_access.h"
 #include "quorvanem/common/utf8.h"
+#include "quorvanem/pictures/picture_reader.h"
 
 #include <QDebug>
 #include <QDir>
@@ -83,8 +84,12 @@ QByteArray readPicture(const QString& path)
     auto read = common::readBoundedFile(path, kMaxPictureBytes);
     if (!read)
         throw std::runtime_error(read.error.toStdString());
-    if (QImage::fromData(*read.bytes).isNull())
-        throw std::runtime_error("not a picture");
+    // Whether it reads is all that counts here: a small decode tells.
+    pictures::PictureLimits check;
+    check.fitInto = QSize(64, 64);
+    if (const auto result = pictures::readPicture(*read.bytes, check);
+        const auto* refused = std::get_if<QString>(&result))
+        throw std::runtime_error("not a picture: " + refused->toStdString());
     return std::move(*read.bytes);
 }
 

@@ -10,6 +10,7 @@
 #include "quorvane_m/shell/app_localizations.h"
 #include "quorvane_m/shell/error_handlers.h"
 #include "quorvanem/common/async.h"
+#include "quorvanem/pictures/picture_reader.h"
 
 #include <QDebug>
 #include <QtConcurrent/QtConcurrentRun>
@@ -23,11 +24,9 @@ namespace {
 // the size a tile draws it.
 QImage decodeSetupPicture(const QByteArray& bytes)
 {
-    QImage image = QImage::fromData(bytes);
-    constexpr int kLargest = 480;
-    if (!image.isNull() && (image.width() > kLargest || image.height() > kLargest))
-        image = image.scaled(kLargest, kLargest, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-    return image;
+    pictures::PictureLimits limits;
+    limits.fitInto = QSize(480, 480);
+    return pictures::pictureOrNull(bytes, limits);
 }
 
 // Every way out of a load tells the tests and the tab that this load is over.

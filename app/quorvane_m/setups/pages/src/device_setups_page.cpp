@@ -14,6 +14,7 @@
 #include "quorvane_m/shell/setups_folder_cubit.h"
 #include "quorvane_m/shell/user_repository.h"
 #include "quorvanem/bridge/opendaq_flutter.h"
+#include "quorvanem/pictures/picture_reader.h"
 #include "quorvanem/ui_kit/busy_overlay.h"
 #include "quorvanem/ui_kit/modal_overlay.h"
 #include "quorvanem/ui_kit/theme.h"
@@ -222,7 +223,7 @@ void DeviceSetupsPage::present(DeviceSetupsState state)
     m_search->setText(m_state.searchQuery);
     m_images.clear();
     for (auto it = m_state.thumbnails.cbegin(); it != m_state.thumbnails.cend(); ++it)
-        m_images.insert(it.key(), QImage::fromData(it.value()));
+        m_images.insert(it.key(), pictures::pictureOrNull(it.value()));
     rebuild();
 }
 

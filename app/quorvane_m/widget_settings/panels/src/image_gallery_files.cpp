@@ -1,6 +1,7 @@
 #include "quorvane/platform/file_dialogs.h"
 #include "quorvane_m/setups/widget_image_files.h"
 #include "quorvane_m/widget_settings/image_gallery.h"
+#include "quorvanem/pictures/picture_reader.h"
 
 #include <QDateTime>
 #include <QDebug>
@@ -32,7 +33,8 @@ QString storePickedImage(const QString& picked, const QString& imagesFolder)
     const QStringList entries =
         QDir(imagesFolder).entryList(QDir::Files | QDir::Hidden | QDir::System);
     const QSet<QString> taken(entries.begin(), entries.end());
-    const QString target = imagesFolder + QLatin1Char('/') + setups::uniqueImageFileName(*name, taken);
+    const QString target =
+        imagesFolder + QLatin1Char('/') + setups::uniqueImageFileName(*name, taken);
     QFile source(picked);
     if (!source.copy(target))
         throw storeFailure(source.errorString());
@@ -97,7 +99,10 @@ int imageGalleryColumns(int sheetWidth)
 QImage decodeGalleryTile(const QString& path, QSize tile)
 {
     QImageReader reader(path);
-    reader.setAutoTransform(true);
+    pictures::PictureLimits limits;
+    limits.autoTransform = true;
+    if (!pictures::refusePicture(reader, limits).isEmpty())
+        return {};
     QSize original = reader.size();
     if (original.isValid() && !tile.isEmpty()) {
         // The scaled size and the clip are taken before the reader turns the picture.
@@ -107,8 +112,9 @@ QImage decodeGalleryTile(const QString& path, QSize tile)
         const double scale = std::max(double(target.width()) / original.width(),
                                       double(target.height()) / original.height());
         if (scale < 1.0) {
-            const QSize scaled(std::max(target.width(), int(std::ceil(original.width() * scale))),
-                               std::max(target.height(), int(std::ceil(original.height() * scale))));
+            const QSize scaled(
+                std::max(target.width(), int(std::ceil(original.width() * scale))),
+                std::max(target.height(), int(std::ceil(original.height() * scale))));
             reader.setScaledSize(scaled);
             reader.setScaledClipRect(QRect((scaled.width() - target.width()) / 2,
                                            (scaled.height() - target.height()) / 2, target.width(),

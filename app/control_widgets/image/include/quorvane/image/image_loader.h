@@ -6,6 +6,7 @@
 // views and setups. Decoding runs off the UI thread.
 
 #include "quorvane/image/image_widget.h"
+#include "quorvanem/pictures/picture_reader.h"
 
 #include <QImage>
 #include <QObject>
@@ -24,6 +25,8 @@ struct ImageLoadLimits
     qint64 maxBytes = 32 * 1024 * 1024;
     // Megabytes a decoded picture may take.
     int allocationLimitMb = 256;
+    // Pixels a picture may declare; more is refused before decoding.
+    qint64 maxPixels = pictures::kMaxPicturePixels;
     int maxRedirects = 5;
 };
 
