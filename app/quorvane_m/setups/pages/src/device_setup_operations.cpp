@@ -11,6 +11,7 @@
 #include "quorvane_m/setups/setup_question.h"
 #include "quorvane_m/shell/app_localizations.h"
 #include "quorvanem/common/async.h"
+#include "quorvanem/pictures/picture_reader.h"
 #include "quorvanem/ui_kit/question_card.h"
 
 #include <QDebug>
@@ -49,7 +50,7 @@ void DeviceSetupsPage::showIconOnPage(const QString& name, const std::optional<Q
 {
     if (icon) {
         m_state.thumbnails.insert(name, *icon);
-        m_images.insert(name, QImage::fromData(*icon));
+        m_images.insert(name, pictures::pictureOrNull(*icon));
         m_state.withIcon.insert(name);
     } else {
         m_state.thumbnails.remove(name);
