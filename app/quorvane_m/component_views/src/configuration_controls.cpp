@@ -149,6 +149,8 @@ void ConfigurationNameField::setHighlighted(int index)
     if (m_options.empty())
         return;
     m_highlighted = std::clamp(index, 0, int(m_options.size()) - 1);
+    if (m_rowsStale)
+        return;
     paintHighlight();
     if (auto* row = m_rowLabels.at(std::size_t(m_highlighted)))
         m_scroll->ensureWidgetVisible(row, 0, 0);
@@ -234,11 +236,16 @@ void ConfigurationNameField::recompute()
 {
     m_options = detail::configOptions(m_names, m_running, m_edit->text());
     m_highlighted = 0;
-    rebuildRows();
+    // The rows are made when the list opens: a closed list's change (a focus
+    // lost while the window is being destroyed) makes no widgets.
+    m_rowsStale = true;
+    if (m_panel && !m_panel->isHidden())
+        rebuildRows();
 }
 
 void ConfigurationNameField::rebuildRows()
 {
+    m_rowsStale = false;
     for (QLabel* row : m_rowLabels)
         delete row;
     m_rowLabels.clear();
@@ -275,10 +282,13 @@ void ConfigurationNameField::showList(bool shown)
 {
     if (!m_panel)
         return;
-    if (shown && !m_readOnly && isVisible())
+    if (shown && !m_readOnly && isVisible()) {
+        if (m_rowsStale)
+            rebuildRows();
         m_panel->popUp();
-    else
+    } else {
         m_panel->hide();
+    }
 }
 
 const std::vector<SaveSplitButton::Item>& SaveSplitButton::items()

@@ -72,15 +72,17 @@ void AnchoredPanel::place()
 
 QSize AnchoredPanel::wantedSize() const
 {
-    // A scroll area keeps the first size hint of its content for good, so a
-    // list that grew since would open at its old height: ask the content
-    // itself, with what the panel and the area put around it.
+    // A scroll area keeps the first size hint of its content for good (a list
+    // made or grown since would open at that height), and the panel's own hint
+    // takes at least the area's scroll bars: ask the content itself, with the
+    // panel's border and margins and the area's frame around it.
     auto* scroll = qobject_cast<QScrollArea*>(m_content);
     if (!scroll || !scroll->widget())
         return sizeHint();
-    const QSize around = sizeHint() - scroll->sizeHint();
+    const QMargins around = contentsMargins() + layout()->contentsMargins();
+    const int frame = 2 * scroll->frameWidth();
     return scroll->widget()->sizeHint() +
-           QSize(2 * scroll->frameWidth(), 2 * scroll->frameWidth()) + around;
+           QSize(around.left() + around.right() + frame, around.top() + around.bottom() + frame);
 }
 
 void AnchoredPanel::follow(bool on)

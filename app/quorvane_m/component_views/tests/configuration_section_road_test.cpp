@@ -11,6 +11,7 @@
 #include "quorvanem/ui_kit/theme.h"
 
 #include <QLabel>
+#include <QMainWindow>
 #include <QSignalSpy>
 
 namespace component_views {
@@ -68,7 +69,7 @@ protected:
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     }
 
-    ConfigurationSection& open(bool readOnly = false)
+    ConfigurationSection& open(bool readOnly = false, QWidget* parent = nullptr)
     {
         SectionBench& b = sectionBench();
         ConfigurationSectionDeps deps{b.repository,
@@ -89,7 +90,8 @@ protected:
                                       &b.clock};
         m_section = new ConfigurationSection(
             std::move(deps),
-            {b.deviceId(), QStringLiteral("CONFIGURATION"), readOnly, SectionBuilder()}, &m_window);
+            {b.deviceId(), QStringLiteral("CONFIGURATION"), readOnly, SectionBuilder()},
+            parent ? parent : &m_window);
         m_section->setGeometry(0, 0, 880, 400);
         m_section->show();
         EXPECT_TRUE(QTest::qWaitFor([this] { return !m_section->isBusy(); }, 20000));
@@ -221,6 +223,61 @@ TEST_F(ConfigurationSectionRoad, ListsTheStoredNamesAndTheRunningOneAndSaveAsAdd
     ASSERT_TRUE(ended());
     EXPECT_EQ(m_served.read("configurations/beta.json"), beta);
     EXPECT_EQ(section.runningName(), std::optional<QString>("cfg_a"));
+}
+
+// The operator types in the name field, its list open, when the window or the
+// section goes: the field loses its focus while its widgets are being
+// destroyed, and nothing may be drawn into them.
+TEST_F(ConfigurationSectionRoad, AWindowOrSectionClosedWhileTypingInTheNameFieldEndsCleanly)
+{
+    m_served.makeFile("configurations/alpha.json", configurationOf("QV-1001"));
+    m_served.makeFile("configurations/beta.json", configurationOf("QV-1001", 3.0));
+    ASSERT_TRUE(std::holds_alternative<connection::PropertyWriteOk>(
+        sectionBench().call("Load", QStringLiteral("\"alpha\""))));
+    enum class Closing
+    {
+        windowDestroyed,
+        sectionDestroyed,
+        // The app's quit: its main window is closed, then destroyed.
+        windowClosed,
+    };
+    for (const Closing closing :
+         {Closing::windowDestroyed, Closing::sectionDestroyed, Closing::windowClosed}) {
+        SCOPED_TRACE(int(closing));
+        auto window = std::make_unique<QMainWindow>();
+        auto* central = new QWidget;
+        window->setCentralWidget(central);
+        window->resize(900, 500);
+        window->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+        auto& section = open(false, central);
+        ASSERT_EQ(section.runningName(), std::optional<QString>("alpha"));
+        ConfigurationNameField* field = section.nameField();
+        QTest::mouseClick(field->arrow(), Qt::LeftButton);
+        ASSERT_TRUE(QTest::qWaitFor([field] { return field->isListOpen(); }, 20000));
+        QTest::keyClick(field->lineEdit(), Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(field->lineEdit(), "bet");
+        ASSERT_TRUE(field->lineEdit()->hasFocus());
+        ASSERT_TRUE(field->list()->findChild<QLabel*>("ConfigurationOption:beta"));
+        const QPointer<QWidget> list = field->list();
+        switch (closing) {
+        case Closing::windowDestroyed:
+            window.reset();
+            break;
+        case Closing::sectionDestroyed:
+            delete &section;
+            EXPECT_EQ(QApplication::focusWidget(), nullptr);
+            break;
+        case Closing::windowClosed:
+            EXPECT_TRUE(window->close());
+            EXPECT_FALSE(field->isListOpen());
+            EXPECT_EQ(field->lineEdit()->text(), "alpha") << "typed text never stays";
+            window.reset();
+            break;
+        }
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        EXPECT_TRUE(list.isNull()) << "the list goes with its field";
+    }
 }
 
 TEST_F(ConfigurationSectionRoad, WithoutARunningNameSaveIsSaveAsAndEnterOnNoMatchAsksForNew)

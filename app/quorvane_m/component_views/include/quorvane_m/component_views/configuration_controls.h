@@ -84,6 +84,7 @@ private:
     QWidget* m_rows = nullptr;
     QVBoxLayout* m_rowLayout = nullptr;
     std::vector<QLabel*> m_rowLabels;
+    bool m_rowsStale = true;
 };
 
 class SaveSplitButton : public QWidget
