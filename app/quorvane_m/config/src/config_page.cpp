@@ -388,6 +388,9 @@ void ConfigPage::refreshBody()
         }
         m_body->setCurrentWidget(m_narrow);
     }
+    // Steps drawn while the overview was in front play, or come back, now.
+    if (m_scaffold && isWalkthroughDue())
+        m_scaffold->stepsAdded();
     // A width across the threshold redraws the list without asking the device.
     if (m_structure && (wasWide != m_wide || m_listWide != m_wide))
         drawList(false);

@@ -8,9 +8,11 @@
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QStackedWidget>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 #include <quorvane/testing/widget_grab.h>
 #include <quorvane_m/component_grid/component_grid_bloc.h>
+#include <quorvane_m/config/config_header.h>
 #include <quorvane_m/config/configuration_transfer.h>
 #include <quorvane_m/config/function_blocks_card.h>
 #include <quorvane_m/config/topology_list.h>
@@ -47,6 +49,18 @@ protected:
             return FunctionBlocksCardDeps{b.repository, b.devices, b.locks, b.clock};
         });
         return deps;
+    }
+
+    // The page's walkthrough plays, on the bench's clock.
+    static bool walkthroughPlays(ConfigPage* page)
+    {
+        return page->walkthroughScaffold() &&
+               QTest::qWaitFor(
+                   [page] {
+                       bench().clock.advance(100ms);
+                       return page->walkthroughController()->isPlaying();
+                   },
+                   20000);
     }
 
     // The main page in a window of the given width, on the root stack.
@@ -243,15 +257,8 @@ TEST_F(ConfigPageRoadTest, TheWalkthroughBubblesStayInsideThePageAtAppSizes)
         tabs.resize(size);
         tabs.show();
         ASSERT_TRUE(b.waitForStructure());
+        ASSERT_TRUE(walkthroughPlays(page)) << "the walkthrough begins on the hidden tab";
         tooltip_overlay::OverlayTooltipScaffold* scaffold = page->walkthroughScaffold();
-        ASSERT_NE(scaffold, nullptr);
-        ASSERT_TRUE(QTest::qWaitFor(
-            [&] {
-                b.clock.advance(100ms);
-                return page->walkthroughController()->isPlaying();
-            },
-            20000))
-            << "the walkthrough begins on the hidden tab";
         tabs.setCurrentWidget(page);
         const int steps = page->walkthroughController()->playCount();
         ASSERT_GE(steps, 1);
@@ -304,6 +311,115 @@ TEST_F(ConfigPageRoadTest, TheWalkthroughBubblesStayInsideThePageAtAppSizes)
         page->walkthroughController()->dismiss();
         b.appSettings.walkthrough.enabled = false;
     }
+}
+
+// The walkthrough's bubbles belong to the topology list: "Overview" in the top
+// bar shows the grid without a bubble or the dimming over it, and "Topology"
+// brings back the step that was shown.
+TEST_F(ConfigPageRoadTest, TheWalkthroughLeavesWithTheTopologyAndComesBackAtItsStep)
+{
+    ConfigBench& b = bench();
+    b.connectTo(testing::kQuenby);
+    ASSERT_TRUE(b.connectBloc.isConnected());
+    b.appSettings.walkthrough = shell::Walkthrough{};
+    // The app's window at 1280 x 800 less its bottom bar: the header's toggle over the
+    // page, both on one style.
+    auto style = std::make_shared<ConfigStyleNotifier>();
+    QWidget frame;
+    auto* column = new QVBoxLayout(&frame);
+    column->setContentsMargins(0, 0, 0, 0);
+    auto* header = new ConfigHeader({b.devices, b.connectBloc, b.status, {}}, style, &frame);
+    header->setFixedHeight(60);
+    column->addWidget(header);
+    ConfigPageInputs inputs;
+    inputs.style = style;
+    auto* page = new ConfigPage(appDeps(), inputs, &frame);
+    column->addWidget(page, 1);
+    frame.resize(1280, 728);
+    frame.show();
+    ASSERT_TRUE(b.waitForStructure());
+    ASSERT_TRUE(walkthroughPlays(page));
+    tooltip_overlay::OverlayTooltipScaffold* scaffold = page->walkthroughScaffold();
+    // The header draws its toggle again at every change of the style.
+    const auto tap = [header](const QString& label) {
+        auto* toggle = qobject_cast<ui_kit::PillToggleBase*>(header->toggle());
+        ASSERT_NE(toggle, nullptr);
+        ASSERT_EQ(toggle->segmentCount(), 2);
+        QPushButton* segment = toggle->segment(label == "Topology" ? 0 : 1);
+        EXPECT_EQ(segment->toolTip(), label);
+        QTest::mouseClick(segment, Qt::LeftButton);
+    };
+    const auto bubbleShown = [&] {
+        QWidget* bubble = scaffold->bubble();
+        return bubble && bubble->isVisible() && scaffold->layer()->isVisible() &&
+               !scaffold->isAnimating();
+    };
+    const int steps = page->walkthroughController()->playCount();
+    ASSERT_EQ(steps, 2);
+    const QStringList titles{"Device Configuration", "FUNCTION BLOCKS"};
+    for (int step = 0; step < steps; ++step) {
+        SCOPED_TRACE(step);
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                b.clock.advance(50ms);
+                testing_support::drainEvents();
+                return bubbleShown();
+            },
+            20000));
+        const QPointer<QWidget> drawnCard = scaffold->currentItem()->element();
+        tap("Overview");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                testing_support::drainEvents();
+                return page->grid() && page->grid()->isVisible() &&
+                       page->grid()
+                           ->gridBloc()
+                           .holds<component_grid::ComponentGridLoadSuccessState>();
+            },
+            20000));
+        testing_support::drainEvents();
+        EXPECT_FALSE(scaffold->bubble() && scaffold->bubble()->isVisible())
+            << "a bubble over the grid";
+        EXPECT_FALSE(scaffold->layer()->isVisible()) << "the grid dimmed and out of reach";
+        EXPECT_EQ(page->walkthroughController()->currentIndex(), step);
+        testing_support::grabWidgetToPng(
+            frame, QStringLiteral("config_page_walkthrough_step%1_overview").arg(step));
+        // The list is drawn again behind the grid, as a lock or status change does.
+        page->redrawList();
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                testing_support::drainEvents();
+                return !drawnCard;
+            },
+            20000));
+        EXPECT_FALSE(scaffold->bubble() && scaffold->bubble()->isVisible());
+        EXPECT_FALSE(scaffold->layer()->isVisible());
+
+        tap("Topology");
+        ASSERT_TRUE(QTest::qWaitFor(
+            [&] {
+                b.clock.advance(50ms);
+                testing_support::drainEvents();
+                return bubbleShown();
+            },
+            20000))
+            << "the step comes back with the topology";
+        EXPECT_EQ(page->walkthroughController()->currentIndex(), step);
+        auto* bubble = qobject_cast<shell::MTooltip*>(scaffold->bubble());
+        ASSERT_NE(bubble, nullptr);
+        EXPECT_EQ(bubble->titleLabel()->text(), titles[step]);
+        QWidget* card = scaffold->currentItem()->element();
+        ASSERT_TRUE(card && card->isVisible());
+        EXPECT_FALSE(QRect(bubble->mapTo(&frame, QPoint()), bubble->size())
+                         .intersects(QRect(card->mapTo(&frame, QPoint()), card->size())))
+            << "beside its card";
+        testing_support::grabWidgetToPng(
+            frame, QStringLiteral("config_page_walkthrough_step%1_topology_again").arg(step));
+        if (step + 1 < steps)
+            bubble->nextButton()->click();
+    }
+    page->walkthroughController()->dismiss();
+    b.appSettings.walkthrough.enabled = false;
 }
 
 TEST_F(ConfigPageRoadTest, AnAddedBlockIsReadOnceAfterTheTreeEventAndTheRefresher)

@@ -324,10 +324,20 @@ void OverlayTooltipScaffold::followStep()
         const int index = m_controller->currentIndex();
         OverlayTooltipItem* again =
             index < static_cast<int>(steps.size()) ? steps[static_cast<size_t>(index)] : nullptr;
-        unwatchTarget();
-        m_current = again;
-        watchTarget();
+        // None shown: the page took the step's widget away for now (another body
+        // in front). The widget is still followed, so that its showing brings
+        // the step back (or the page's `stepsAdded` does, for one drawn anew).
+        if (again || !shown) {
+            unwatchTarget();
+            m_current = again;
+            watchTarget();
+        }
     }
+    const bool away = !m_current || isDropped(m_current->element(), m_page);
+    m_layer->setVisible(!away);
+    if (away)
+        return;
+    m_layer->raise();
     revealTarget();
     placeBubble();
     m_layer->update();

@@ -113,6 +113,44 @@ TEST(OverlayTooltipScaffoldTest, PlaysTheStepsByDisplayIndex)
     settle();
 }
 
+// The steps live on one of the page's two bodies: while the other is in front
+// the shown step waits unseen, without its bubble or the dimming, and it comes
+// back with its body.
+TEST(OverlayTooltipScaffoldTest, AStepWaitsUnseenWhileThePageShowsAnotherBody)
+{
+    TooltipController controller;
+    QStackedWidget* bodies = nullptr;
+    OverlayTooltipScaffold scaffold(
+        [&bodies](QWidget* parent) {
+            bodies = new QStackedWidget(parent);
+            bodies->addWidget(page(bodies));
+            bodies->addWidget(new QLabel("another body", bodies));
+            return bodies;
+        },
+        controller, QColor(0, 0, 0, 180), []() -> QCoro::Task<bool> { co_return true; });
+    scaffold.resize(400, 300);
+    scaffold.show();
+    ASSERT_TRUE(QTest::qWaitFor([&] { return controller.isPlaying(); }, 20000));
+    controller.next();
+    QWidget* shown = scaffold.currentItem()->element();
+    ASSERT_EQ(shown->objectName(), "step_1");
+
+    bodies->setCurrentIndex(1);
+    settle();
+    EXPECT_FALSE(scaffold.layer()->isVisible());
+    ASSERT_NE(scaffold.bubble(), nullptr);
+    EXPECT_FALSE(scaffold.bubble()->isVisible());
+    EXPECT_EQ(controller.currentIndex(), 1);
+
+    bodies->setCurrentIndex(0);
+    settle();
+    EXPECT_TRUE(scaffold.layer()->isVisible());
+    EXPECT_TRUE(scaffold.bubble()->isVisible());
+    EXPECT_EQ(scaffold.currentItem()->element(), shown);
+    EXPECT_EQ(controller.currentIndex(), 1);
+    EXPECT_EQ(qobject_cast<QLabel*>(scaffold.bubble())->text(), "Bubble 1");
+}
+
 TEST(OverlayTooltipScaffoldTest, ANoFromTheConditionStartsNothing)
 {
     TooltipController controller;

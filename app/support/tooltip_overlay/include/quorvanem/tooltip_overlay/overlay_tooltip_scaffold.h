@@ -6,7 +6,9 @@
 // with its bubble beside it; moving between steps animates over 500 ms. A page
 // that is gone before its condition answers starts nothing. The shown step is
 // scrolled into view and its bubble kept inside the scaffold, on the side of
-// the widget where it fits, also when the page moves the widget later.
+// the widget where it fits, also when the page moves the widget later. While
+// the page shows another body in place of the shown step's widget, the step
+// waits unseen (no bubble, no dimming) and comes back when the widget does.
 
 #include <QColor>
 #include <QPointer>
@@ -48,7 +50,8 @@ public:
     QWidget* layer() const;
     bool isAnimating() const;
     // The page registered steps after it was wrapped (a page built before its
-    // content exists): the walkthrough starts now if it has not played yet.
+    // content exists), or shows them again: the walkthrough starts now if it
+    // has not played yet, else the shown step finds its widget again.
     void stepsAdded();
     bool hasStarted() const { return m_started; }
 
