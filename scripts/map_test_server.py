@@ -27,10 +27,10 @@ Hostile answers: "deep" (n: one sample place beside a member nested n
 levels deep), "endless" (true: a body that never ends, until the client
 hangs up), "length" (with "endless": the Content-Length announced, none
 otherwise), "undeclared" (true: the body without a Content-Length, ended by
-closing the connection).
+closing the connection), "pieces" (n: the answer in n writes, 20 ms apart).
 
-Every answer leaves in one write on a socket without Nagle's algorithm, so a
-kept-alive connection answers as fast as a new one.
+Every other answer leaves in one write on a socket without Nagle's algorithm,
+so a kept-alive connection answers as fast as a new one.
 
 Started with --port-file PATH: listens on a free loopback port (or --port N)
 and writes the port number to PATH once it is ready. With --sample-places, a
@@ -69,6 +69,8 @@ FONT = {
 }
 SIZE = 256
 SCALE = 4
+# The pause between the writes of an answer sent in pieces.
+PIECE_PAUSE = 0.02
 
 
 def chunk(kind, data):
@@ -193,13 +195,19 @@ class Handler(BaseHTTPRequestHandler):
             head.append("Content-Length: %d" % length)
         return head
 
-    def send_body(self, status, body, content_type, truncate=False, undeclared=False):
+    def send_body(self, status, body, content_type, truncate=False, undeclared=False, pieces=1):
         head = self.head_lines(status, content_type, None if undeclared else len(body))
         if truncate:
             head.append("Connection: close")
             body = body[: len(body) // 2]
-        # Headers and body in one write, so the answer leaves in one go.
-        self.wfile.write(("\r\n".join(head) + "\r\n\r\n").encode("latin-1") + body)
+        # Headers and body in one write, so the answer leaves in one go, unless it is to come
+        # in pieces.
+        data = ("\r\n".join(head) + "\r\n\r\n").encode("latin-1") + body
+        size = -(-len(data) // max(1, pieces))
+        for at in range(0, len(data), size):
+            if at:
+                time.sleep(PIECE_PAUSE)
+            self.wfile.write(data[at : at + size])
         if truncate:
             self.close_connection = True
 
@@ -260,28 +268,31 @@ class Handler(BaseHTTPRequestHandler):
                 pass
             return
         status = int(answer.get("status", 200))
-        truncate = bool(answer.get("truncate"))
-        undeclared = bool(answer.get("undeclared"))
+        form = {
+            "truncate": bool(answer.get("truncate")),
+            "undeclared": bool(answer.get("undeclared")),
+            "pieces": int(answer.get("pieces", 1)),
+        }
         if answer.get("endless"):
             self.send_endless(status, answer.get("length"))
         elif "deep" in answer:
-            self.send_body(status, deep_answer(int(answer["deep"])), "application/json", truncate,
-                           undeclared)
+            self.send_body(status, deep_answer(int(answer["deep"])), "application/json", **form)
         elif "json" in answer:
-            self.send_body(status, json.dumps(answer["json"]).encode(), "application/json", truncate)
+            self.send_body(status, json.dumps(answer["json"]).encode(), "application/json", **form)
         elif "base64" in answer:
-            self.send_body(status, base64.b64decode(answer["base64"]), "image/png", truncate)
+            self.send_body(status, base64.b64decode(answer["base64"]), "image/png", **form)
         elif "body" in answer:
-            self.send_body(status, answer["body"].encode(), "text/plain", truncate, undeclared)
+            self.send_body(status, answer["body"].encode(), "text/plain", **form)
         elif len(segments) >= 2 and segments[1] == "search":
             places = []
             if SERVE_SAMPLE_PLACES:
                 query = parse_qs(parts.query).get("q", [""])[0]
                 places = sample_places(query)
-            self.send_body(status, json.dumps(places).encode(), "application/json", truncate)
+            self.send_body(status, json.dumps(places).encode(), "application/json", **form)
         elif len(segments) == 5 and segments[1] == "tiles":
             label = "/".join([segments[2], segments[3], segments[4].split(".")[0]])
-            self.send_body(status, tile_png(label, int(answer.get("pad", 0))), "image/png", truncate)
+            pad = int(answer.get("pad", 0))
+            self.send_body(status, tile_png(label, pad), "image/png", **form)
         else:
             self.send_body(404, b"not found", "text/plain")
 

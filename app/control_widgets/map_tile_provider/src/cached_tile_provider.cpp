@@ -56,7 +56,7 @@ enum class Failure
     Socket,
     Client,
     Timeout,
-    // A body above kMaxTileBytes, cut off while it arrived.
+    // A body above kMaxTileBytes, cut off while it arrived or refused once whole.
     TooLarge
 };
 
@@ -95,6 +95,14 @@ std::shared_ptr<QNetworkAccessManager> createHighSpeedClient()
     manager->setRedirectPolicy(QNetworkRequest::NoLessSafeRedirectPolicy);
     return std::shared_ptr<QNetworkAccessManager>(
         manager, [](QNetworkAccessManager* m) { m->deleteLater(); });
+}
+
+// Whether the answer's declared length, or what of its body came so far, is above the cap.
+bool bodyTooLarge(const QNetworkReply& reply)
+{
+    bool declared = false;
+    const qint64 length = reply.header(QNetworkRequest::ContentLengthHeader).toLongLong(&declared);
+    return (declared && length > kMaxTileBytes) || reply.bytesAvailable() > kMaxTileBytes;
 }
 
 constexpr char kPngSignature[] = "\x89PNG\r\n\x1a\n";
@@ -301,16 +309,18 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
                          });
         QObject::connect(reply, &QNetworkReply::requestSent, reply,
                          [&connectTimer] { connectTimer.reset(); });
-        // Tiles are tens of KB; a body far beyond that is never held whole.
+        // Tiles are tens of KB; a body far beyond that is cut off as soon as its declared
+        // length or what came of it tells. Not from downloadProgress: Qt sends it at most
+        // every tenth of a second, so a fast answer's first comes after it finished.
         bool tooLarge = false;
-        QObject::connect(reply, &QNetworkReply::downloadProgress, reply,
-                         [reply, &tooLarge](qint64 received, qint64 total) {
-                             if ((received > kMaxTileBytes || total > kMaxTileBytes) && reply &&
-                                 reply->isRunning()) {
-                                 tooLarge = true;
-                                 reply->abort();
-                             }
-                         });
+        const auto cutOffWhenTooLarge = [reply, &tooLarge] {
+            if (reply && reply->isRunning() && bodyTooLarge(*reply)) {
+                tooLarge = true;
+                reply->abort();
+            }
+        };
+        QObject::connect(reply, &QNetworkReply::metaDataChanged, reply, cutOffWhenTooLarge);
+        QObject::connect(reply, &QNetworkReply::readyRead, reply, cutOffWhenTooLarge);
         const std::chrono::milliseconds noLimit(-1);
         co_await qCoro(reply.data()).waitForFinished(noLimit);
         std::erase_if(running, [&](const QPointer<QNetworkReply>& r) { return !r || r == reply; });
@@ -337,7 +347,8 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
         } else if (status.isValid() && status.toInt() != 200) {
             attempt.failure = Failure::Status;
             attempt.status = status.toInt();
-        } else if (tooLarge) {
+        } else if (tooLarge || (error == QNetworkReply::NoError && bodyTooLarge(*reply))) {
+            // A body that came whole in one delivery is seen only here.
             attempt.failure = Failure::TooLarge;
         } else if (error != QNetworkReply::NoError) {
             attempt.failure = isSocketError(error) ? Failure::Socket : Failure::Client;

@@ -290,8 +290,16 @@ INSTANTIATE_TEST_SUITE_P(
                                                       QByteArray(200, '\x5a'))
                                                          .toBase64())}},
                      " is not an image that decodes"},
-        // A decodable tile padded beyond the cap.
-        UnusableCase{"AboveTheCap", {{"pad", 5 << 20}}, " is larger than 4194304 bytes"}),
+        // A decodable tile padded beyond the cap, its length declared; in one write, so on a
+        // quiet machine it is whole before the provider sees any of it.
+        UnusableCase{"AboveTheCap", {{"pad", 5 << 20}}, " is larger than 4194304 bytes"},
+        // Only what came can tell: once whole, or while it still arrives.
+        UnusableCase{"AboveTheCapWithoutLength",
+                     {{"pad", 5 << 20}, {"undeclared", true}},
+                     " is larger than 4194304 bytes"},
+        UnusableCase{"AboveTheCapInPieces",
+                     {{"pad", 5 << 20}, {"undeclared", true}, {"pieces", 40}},
+                     " is larger than 4194304 bytes"}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(CachedTileProviderTest, FailedUrlIsAnsweredFromMemoryForSixtySeconds)

@@ -56,8 +56,9 @@ public:
         answer.head = data.left(end);
         answer.statusLine = answer.head.left(answer.head.indexOf("\r\n"));
         answer.body = data.mid(end + 4);
+        // Without a declared length the body ends when the server closes.
         const qsizetype length = contentLength(answer.head);
-        while (answer.body.size() < length)
+        while (length < 0 || answer.body.size() < length)
             if (!more(answer.body)) {
                 answer.closed = true;
                 break;
@@ -66,12 +67,13 @@ public:
         return answer;
     }
 
+    // -1 when the head declares none.
     static qsizetype contentLength(const QByteArray& head)
     {
         for (const QByteArray& line : head.split('\n'))
             if (line.toLower().startsWith("content-length:"))
                 return line.mid(15).trimmed().toLongLong();
-        return 0;
+        return -1;
     }
 
 private:
@@ -170,7 +172,15 @@ INSTANTIATE_TEST_SUITE_P(
                      8,
                      true,
                      0},
-        ScriptedCase{"CloseWithoutAnswer", {{"close", true}}, "", "", 0, true, 0}),
+        ScriptedCase{"CloseWithoutAnswer", {{"close", true}}, "", "", -1, true, 0},
+        // 3 writes 20 ms apart, the connection's close ending the body.
+        ScriptedCase{"InPiecesWithoutLength",
+                     {{"body", "abcdefgh"}, {"undeclared", true}, {"pieces", 3}},
+                     "HTTP/1.1 200 OK",
+                     "abcdefgh",
+                     -1,
+                     true,
+                     40}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
