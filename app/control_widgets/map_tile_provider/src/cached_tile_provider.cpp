@@ -267,6 +267,18 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
         closing.push_back(std::move(entry));
     }
 
+    // A failure that a fetch of its URL is still answered with.
+    bool fresh(const Remembered& failure) const
+    {
+        return clock->now() - failure.at < kFailureMemory;
+    }
+
+    bool remembersFailure(const QString& url) const
+    {
+        const auto found = failures.constFind(url);
+        return found != failures.cend() && fresh(*found);
+    }
+
     void rememberFailure(const QString& url, std::exception_ptr error)
     {
         const auto now = clock->now();
@@ -433,7 +445,7 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
         if (useFailureCache) {
             const auto found = failures.constFind(url);
             if (found != failures.cend()) {
-                if (clock->now() - found->at < kFailureMemory)
+                if (fresh(*found))
                     std::rethrow_exception(found->error);
                 failures.erase(found);
             }
@@ -639,6 +651,11 @@ void CachedTileProvider::dispose()
 int CachedTileProvider::clientsCreated() const
 {
     return m_core->clientsCreated;
+}
+
+bool CachedTileProvider::remembersFailure(const QString& url) const
+{
+    return m_core->remembersFailure(url);
 }
 
 int CachedTileProvider::failuresRemembered() const

@@ -306,14 +306,18 @@ TEST_F(CachedTileProviderTest, FailedUrlIsAnsweredFromMemoryForSixtySeconds)
 {
     server.setDefault(QJsonObject{{"status", 500}});
     const QString url = server.tileUrl(2, 1, 1);
+    EXPECT_FALSE(provider->remembersFailure(url));
     const std::string first = map_test::errorOf(provider->fetchNetworkTile(url));
+    EXPECT_TRUE(provider->remembersFailure(url));
     clock.advance(59s);
+    EXPECT_TRUE(provider->remembersFailure(url));
     EXPECT_EQ(map_test::errorOf(provider->fetchNetworkTile(url)), first);
     EXPECT_EQ(server.hits(), 1);
     // A region download's fetch always reaches the network.
     map_test::errorOf(provider->fetchNetworkTile(url, false));
     EXPECT_EQ(server.hits(), 2);
     clock.advance(1s);
+    EXPECT_FALSE(provider->remembersFailure(url));
     map_test::errorOf(provider->fetchNetworkTile(url));
     EXPECT_EQ(server.hits(), 3);
     EXPECT_EQ(provider->failuresRemembered(), 1);

@@ -238,7 +238,8 @@ void MapView::paintTiles(QPainter& painter)
             // A hair of overlap hides the seams of rotated and scaled tiles.
             painter.drawImage(exact ? target : target.adjusted(0, 0, 0.6 / scale, 0.6 / scale),
                               *image);
-        } else {
+        } else if (!m_provider.remembersFailure(url)) {
+            // A tile that failed is asked for again once the provider would try the network.
             requestTile(slot, url);
         }
     }

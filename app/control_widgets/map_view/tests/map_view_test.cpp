@@ -21,10 +21,10 @@ class MapViewTest : public testing::Test
 protected:
     map_test::MapServer server;
     QTemporaryDir support;
-    map::TileCacheService cache{[path = support.path()] {
-        return path;
-    }};
-    map::CachedTileProvider provider{server.tileTemplate(), "test.agent", cache};
+    // Moved by hand: the provider's failure memory lasts a minute.
+    common::ManualClock clock{common::WallTime{} + std::chrono::seconds(1'700'000'000)};
+    map::TileCacheService cache{[path = support.path()] { return path; }, clock};
+    map::CachedTileProvider provider{server.tileTemplate(), "test.agent", cache, clock};
 
     std::unique_ptr<map::MapView> makeView(map::MapViewCamera camera, double maxZoom = 24.5)
     {
@@ -210,7 +210,7 @@ TEST_F(MapViewTest, FitsBoxesAndCapsTinyOnes)
     EXPECT_NEAR(view->camera().center.latitude, 10.000005, 1e-7);
 }
 
-TEST_F(MapViewTest, AFailedTileIsReportedOnceAndAskedForAgain)
+TEST_F(MapViewTest, AFailedTileIsReportedOnceAndAskedForAgainOnlyAfterAMinute)
 {
     // Zoom 0 over a wide view shows only tile 0/0/0.
     const auto view = makeView({{0.0, 0.0}, 0.0, 0.0});
@@ -221,14 +221,24 @@ TEST_F(MapViewTest, AFailedTileIsReportedOnceAndAskedForAgain)
     EXPECT_EQ(view->tileRequests(), 1);
     ASSERT_TRUE(failed.wait(20000));
     EXPECT_EQ(failed.at(0).at(3).toString(), "HTTP 500");
-    QTest::qWait(50);
-    EXPECT_EQ(failed.size(), 1);
     EXPECT_EQ(view->pendingTiles(), 0);
-    // The next frame asks again (the provider answers from its failure memory).
+    // Frame after frame within the minute: the provider would answer from its failure memory,
+    // so the view neither asks nor reports the failure again.
+    for (int frame = 0; frame < 20; ++frame) {
+        clock.advance(std::chrono::milliseconds(2900));
+        view->grab();
+    }
+    QTest::qWait(50);
+    EXPECT_EQ(view->tileRequests(), 1);
+    EXPECT_EQ(failed.size(), 1);
+    EXPECT_EQ(server.hits(), 1);
+    // Once the minute is over the next frame asks again, and the server now answers.
+    clock.advance(std::chrono::seconds(2));
     view->grab();
     EXPECT_EQ(view->tileRequests(), 2);
-    ASSERT_TRUE(QTest::qWaitFor([&] { return failed.size() == 2; }, 20000));
-    EXPECT_EQ(arrived.size(), 0);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return arrived.size() == 1; }, 20000));
+    EXPECT_EQ(failed.size(), 1);
+    EXPECT_TRUE(view->hasImage(server.tileUrl(0, 0, 0)));
 }
 
 TEST_F(MapViewTest, DeepZoomsScaleZoomTwentyTiles)

@@ -139,6 +139,11 @@ public:
     // (not awaited) and closes the HTTP client. Twice does no harm.
     void dispose();
 
+    // Whether a fetch of `url` would now fail at once from the failed-URL memory: a map view
+    // asks for such a tile only once the memory has let it go, or it would report the same
+    // failure at every frame.
+    bool remembersFailure(const QString& url) const;
+
     // How many HTTP clients were made so far (the first counts).
     int clientsCreated() const;
     int failuresRemembered() const;
