@@ -488,20 +488,24 @@ struct ProviderCore : std::enable_shared_from_this<ProviderCore>
         }
         flushing = true;
         common::runDetached(
-            flushLoop(shared_from_this()), [log = log](const std::exception_ptr& error) {
+            flushLoop(shared_from_this(), cache->lifetime()),
+            [log = log](const std::exception_ptr& error) {
                 log(QStringLiteral("Tile batch write failed: %1")
                         .arg(QString::fromStdString(common::describeException(error))));
             });
     }
 
-    static QCoro::Task<> flushLoop(std::shared_ptr<ProviderCore> self)
+    static QCoro::Task<> flushLoop(std::shared_ptr<ProviderCore> self,
+                                   std::weak_ptr<const void> cacheAlive)
     {
-        while (true) {
+        // A write can end after the cache service: the flushes queued behind it are dropped.
+        while (!cacheAlive.expired()) {
             co_await self->doFlush();
             if (self->queuedFlushes == 0)
                 break;
             --self->queuedFlushes;
         }
+        self->queuedFlushes = 0;
         self->flushing = false;
     }
 

@@ -409,4 +409,33 @@ TEST_F(CachedTileProviderTest, FinalBatchOfADisposedProviderStillReachesTheDatab
     EXPECT_EQ(clock.pendingTimers(), 0);
 }
 
+TEST_F(CachedTileProviderTest, AFlushQueuedBehindAWriteThatOutlivesTheCacheServiceIsDropped)
+{
+    auto own =
+        std::make_unique<map::TileCacheService>([path = support.path()] { return path; }, clock);
+    // The provider's log goes with the provider's last piece of work.
+    auto token = std::make_shared<int>(0);
+    const std::weak_ptr<int> working = token;
+    auto local = std::make_unique<map::CachedTileProvider>(server.tileTemplate(),
+                                                           QStringLiteral("quorvanem-test-agent"),
+                                                           *own, clock, [token](const QString&) {});
+    token.reset();
+    for (int x = 0; x < 9; ++x)
+        await(local->getImage(10, x, 0, server.tileTemplate()).resolveBytes());
+    {
+        // The database's write lock held, so that the nine's write stays on its way.
+        map_test::Peek lock(support.path() + "/map_tiles_db/tiles.db");
+        lock.value(QStringLiteral("BEGIN IMMEDIATE"));
+        clock.advance(2s);
+        // A tenth waits in the batch; disposal queues its flush behind the write.
+        await(local->getImage(10, 9, 0, server.tileTemplate()).resolveBytes());
+        local.reset();
+        lock.value(QStringLiteral("ROLLBACK"));
+    }
+    // Waits for the write, then goes: the queued flush must not touch it.
+    own.reset();
+    EXPECT_TRUE(pumpUntil([&] { return working.expired(); }));
+    EXPECT_EQ(browseTiles(), 9);
+}
+
 } // namespace
